@@ -1,0 +1,231 @@
+#include "os/fileio.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace os {
+
+namespace {
+
+std::atomic<unsigned> g_tempCounter{0};
+
+bool WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+mode_t CurrentUmask() {
+    // umask can only be read by setting it; done once, before threads matter.
+    static const mode_t mask = [] {
+        mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+    }();
+    return mask;
+}
+
+}  // namespace
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string out(folder);
+    if (out.empty()) {
+        return std::string(name);
+    }
+    while (!name.empty() && name.front() == '/') {
+        name.remove_prefix(1);
+    }
+    if (out.back() != '/') {
+        out += '/';
+    }
+    out += name;
+    return out;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::optional<mode_t> mode) {
+    mode_t fileMode = 0666 & ~CurrentUmask();
+    struct stat st {};
+    if (mode) {
+        fileMode = *mode;
+    } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        fileMode = st.st_mode & 07777;
+    }
+    std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(g_tempCounter.fetch_add(1));
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, fileMode) == 0 &&
+              ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    out.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    out.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(fd);
+            out.clear();
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        out.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool CopyFileNoReplace(const std::string& src, const std::string& dst) {
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    int out = ::open(dst.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                     st.st_mode & 0777);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        if (!WriteAll(out, buf, size_t(n))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0) {
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(dst.c_str());
+    }
+    return ok;
+}
+
+bool MoveFileNoReplace(const std::string& src, const std::string& dst) {
+    if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    int err = errno;
+    if (err == EINVAL || err == ENOSYS) {
+        // File system without RENAME_NOREPLACE: a hard link never replaces.
+        if (::link(src.c_str(), dst.c_str()) == 0) {
+            ::unlink(src.c_str());
+            return true;
+        }
+        err = errno;
+        if (err != EXDEV && err != EPERM) {
+            return false;
+        }
+    } else if (err != EXDEV) {
+        return false;
+    }
+    if (!CopyFileNoReplace(src, dst)) {
+        return false;
+    }
+    ::unlink(src.c_str());
+    return true;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsSymlink(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+int64_t FileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return -1;
+    }
+    return int64_t(st.st_size);
+}
+
+bool LockFileExclusive(int fd, int retries, int delayMs) {
+    for (int attempt = 0;; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || attempt >= retries) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    }
+}
+
+}  // namespace os

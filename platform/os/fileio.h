@@ -1,0 +1,51 @@
+// File helpers in place of the Windows file calls the suite relies on:
+// atomic replace (a crash never leaves half a file), a move that never
+// replaces its target, an advisory exclusive lock in place of share modes,
+// and small status queries. Every descriptor is opened close-on-exec.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace os {
+
+// Writes data to "<path>.tmp-<pid>-<n>" beside the file, syncs it and renames
+// it over path. The new file keeps the mode of the file it replaces, else it
+// gets `mode` (default 0666 less the umask). Returns false, leaving the old
+// file untouched, on any failure.
+bool WriteFileAtomic(const std::string& path, std::string_view data,
+                     std::optional<mode_t> mode = std::nullopt);
+
+// Reads a whole regular file. False when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Moves src to dst without ever replacing an existing dst (renameat2 with
+// RENAME_NOREPLACE; copy and delete across file systems). False when dst
+// exists or the move fails.
+bool MoveFileNoReplace(const std::string& src, const std::string& dst);
+
+// Copies a regular file to dst, failing when dst exists (O_EXCL). The copy
+// keeps the source's mode bits.
+bool CopyFileNoReplace(const std::string& src, const std::string& dst);
+
+bool PathExists(const std::string& path);     // follows links
+bool IsFolder(const std::string& path);       // follows links
+bool IsRegularFile(const std::string& path);  // follows links
+bool IsSymlink(const std::string& path);
+// Size of a file, or -1 when it cannot be read.
+int64_t FileSize(const std::string& path);
+
+// Takes flock(LOCK_EX) on fd without blocking, retrying `retries` more times
+// `delayMs` apart while another open file description holds it. This is the
+// suite's form of "opened denying other writers": our own programs exclude
+// each other; programs outside the suite are not excluded.
+bool LockFileExclusive(int fd, int retries, int delayMs);
+
+// Joins a folder and a name with exactly one '/' between them.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+}  // namespace os

@@ -1,0 +1,50 @@
+// INI profile files with the semantics of the Windows profile functions the
+// suite relies on:
+//   - sections and keys match without regard to ASCII case; the first match
+//     counts;
+//   - a missing file, section or key yields the default;
+//   - values are trimmed of blanks, and one pair of enclosing quotes ("" or
+//     '') is removed;
+//   - lines that are neither "[section]" nor "key=value" are ignored when
+//     reading and kept when writing;
+//   - writing keeps every other line, adds a missing key at the end of its
+//     section and a missing section at the end of the file, and replaces the
+//     file atomically; numbers are written with "%d"; lines end in CR LF.
+// Files are UTF-8; a leading byte-order mark is skipped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace os {
+
+std::string GetProfileString(const std::string& section, const std::string& key,
+                             const std::string& defaultValue, const std::string& file);
+// The leading decimal number of the value (sign allowed); the default when the
+// key is missing or the value does not start with a number.
+int GetProfileInt(const std::string& section, const std::string& key, int defaultValue,
+                  const std::string& file);
+// True when the file has the key in the section.
+bool HasProfileKey(const std::string& section, const std::string& key, const std::string& file);
+
+// Writes key=value into the section, creating file and section as needed.
+// A new file gets `newFileMode` (default 0666 less the umask); an existing
+// file keeps its mode.
+bool WriteProfileString(const std::string& section, const std::string& key,
+                        const std::string& value, const std::string& file,
+                        std::optional<mode_t> newFileMode = std::nullopt);
+bool WriteProfileInt(const std::string& section, const std::string& key, int value,
+                     const std::string& file, std::optional<mode_t> newFileMode = std::nullopt);
+// Removes one key, or a whole section with its keys.
+bool DeleteProfileKey(const std::string& section, const std::string& key, const std::string& file);
+bool DeleteProfileSection(const std::string& section, const std::string& file);
+
+std::vector<std::string> GetProfileSectionNames(const std::string& file);
+// The keys of a section in file order, with their values.
+std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& section,
+                                                                   const std::string& file);
+
+}  // namespace os

@@ -1,0 +1,257 @@
+#include "shared/datafolder.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "os/fileio.h"
+#include "os/locale.h"
+#include "os/profile.h"
+#include "os/program_path.h"
+#include "shared/filefuncs.h"
+
+namespace {
+
+// Filled by the first successful GetDataFolder, then only read.
+std::mutex g_cacheMutex;
+std::string g_cache;
+bool g_cacheKnown = false;
+
+StringResourceLoader g_resourceLoader = nullptr;
+
+constexpr const char* kTailJapanese = "Kolta/Lumelle";
+constexpr const char* kTailEnglish = "Kolta/Orvanta";
+
+std::string XdgDataHome() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') {
+        return xdg;
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home) {
+        return std::string(home) + "/.local/share";
+    }
+    return std::string();
+}
+
+}  // namespace
+
+bool IsJapaneseSystem() {
+    return os::IsJapaneseLocale();
+}
+
+bool RemoveLastPathComponent(std::string& path) {
+    if (path.empty() || path == "/") {
+        return false;
+    }
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        path.clear();
+    } else if (slash == 0) {
+        path = "/";
+    } else {
+        path.erase(slash);
+    }
+    return true;
+}
+
+bool GetModuleFolder(std::string& folder, size_t size) {
+    std::string path = os::GetModulePath();
+    if (path.empty() || path.size() >= size) {
+        return false;
+    }
+    RemoveLastPathComponent(path);
+    folder = path;
+    return true;
+}
+
+bool GetCommonDataFolder(std::string& folder, size_t size) {
+    if (size < MAX_PATH) {
+        return false;
+    }
+    std::string base = XdgDataHome();
+    if (base.empty()) {
+        return false;
+    }
+    // The shell made the common folder when it was missing; so do we.
+    if (!os::IsFolder(base) && CreateFolderPath(base) != S_OK) {
+        return false;
+    }
+    const char* own = IsJapaneseSystem() ? kTailJapanese : kTailEnglish;
+    const char* other = IsJapaneseSystem() ? kTailEnglish : kTailJapanese;
+    std::string result = base + "/" + own;
+    // The locale of a Linux session can differ from the one the folder was
+    // made under; an existing folder of the other language wins over none.
+    if (!os::IsFolder(result) && os::IsFolder(base + "/" + other)) {
+        result = base + "/" + other;
+    }
+    if (result.size() >= size) {
+        return false;
+    }
+    folder = result;
+    return true;
+}
+
+bool GetDefaultDataFolder(std::string& folder, size_t size, bool create) {
+    if (!GetCommonDataFolder(folder, size)) {
+        return false;
+    }
+    if (create) {
+        std::string parent = folder;
+        RemoveLastPathComponent(parent);
+        if (parent.size() < MAX_PATH_LONG) {
+            CreateFolderPath(parent);
+        }
+        // The product folder is shared by the suite's programs: 0775 whatever
+        // the umask. Failure is ignored here; callers notice later.
+        if (::mkdir(folder.c_str(), 0775) == 0) {
+            ::chmod(folder.c_str(), 0775);
+        }
+    }
+    return true;
+}
+
+bool GetDataFolder(std::string& folder, size_t size, bool create) {
+    if (size == 0) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    if (g_cacheKnown) {
+        if (g_cache.size() >= size - 1) {
+            return false;
+        }
+        folder = g_cache;
+        return true;
+    }
+    g_cache.clear();
+    std::string moduleFolder = os::GetModulePath();
+    if (moduleFolder.size() < MAX_PATH_LONG) {
+        RemoveLastPathComponent(moduleFolder);
+        std::string ini = moduleFolder + "/DataFolderPath.ini";
+        if (os::IsRegularFile(ini)) {
+            std::string value = os::GetProfileString("DataFolder", "Path", "", ini);
+            // Only a folder can be the data folder: a value that names a file
+            // falls back to the default like a missing path does.
+            if (!value.empty() && value.size() < MAX_PATH_LONG && value.size() < size - 1 &&
+                os::IsFolder(value)) {
+                g_cacheKnown = true;
+                if (value == ".") {
+                    g_cache = moduleFolder;
+                    if (g_cache.size() >= size - 1) {
+                        return false;
+                    }
+                    folder = g_cache;
+                    return true;
+                }
+                g_cache = value;
+                folder = value;
+                return true;
+            }
+        }
+    }
+    std::string result;
+    if (!GetDefaultDataFolder(result, size, create)) {
+        return false;
+    }
+    folder = result;
+    if (size > MAX_PATH_LONG) {
+        return false;
+    }
+    g_cache = result;
+    g_cacheKnown = true;
+    return true;
+}
+
+void ResetDataFolderCacheForTest() {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_cache.clear();
+    g_cacheKnown = false;
+}
+
+bool GetProgramIniPath(std::string& path, size_t size) {
+    std::string name = os::GetModulePath();
+    size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        name.erase(dot);
+    }
+    name += ".ini";
+    std::string folder;
+    if (!GetDataFolder(folder, size, true)) {
+        return false;
+    }
+    std::string result = folder + "/" + name;
+    if (result.size() >= size) {
+        return false;
+    }
+    path = result;
+    return true;
+}
+
+bool GetMyContentsFolder(std::string& folder, size_t size) {
+    std::string data;
+    GetDataFolder(data, MAX_PATH, false);
+    std::string ini = data + "/FTPsetup.ini";
+    std::string def = data + "/My Contents";
+    std::string value = os::GetProfileString("Setup", "MyContents", def, ini);
+    if (value.size() >= MAX_PATH_LONG) {
+        value.resize(MAX_PATH_LONG - 1);
+    }
+    if (value.empty()) {
+        value = def;
+    }
+    if (value.size() >= size) {
+        return false;
+    }
+    folder = value;
+    return true;
+}
+
+bool GetDataFilePath(int id, const std::string& subFolder, std::string& path, size_t size) {
+    std::string result;
+    GetDataFolder(result, size, true);
+    result += "/Data";
+    if (!os::IsFolder(result)) {
+        ::mkdir(result.c_str(), 0775);
+    }
+    result += "/" + subFolder;
+    if (!os::IsFolder(result)) {
+        ::mkdir(result.c_str(), 0775);
+    }
+    if (!os::IsFolder(result)) {
+        return false;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "/%d.dat", id);
+    result += name;
+    if (result.size() >= size) {
+        return false;
+    }
+    path = result;
+    return true;
+}
+
+bool GetProgramTreeFilePath(int id, std::string& path, size_t size) {
+    return GetDataFilePath(id, "PrgTree", path, size);
+}
+
+bool GetScheduleTreeFilePath(int id, std::string& path, size_t size) {
+    return GetDataFilePath(id, "SchTree", path, size);
+}
+
+void SetStringResourceLoader(StringResourceLoader loader) {
+    g_resourceLoader = loader;
+}
+
+std::string LoadLocalizedString(int id, const std::string& japanese, const std::string& english) {
+    std::string text;
+    if (id != 0 && g_resourceLoader && g_resourceLoader(id, text)) {
+        return text;
+    }
+    return IsJapaneseSystem() ? japanese : english;
+}

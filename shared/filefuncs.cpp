@@ -1,0 +1,370 @@
+#include "shared/filefuncs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "os/fileio.h"
+#include "shared/datafolder.h"
+
+namespace {
+
+std::atomic<int> g_trashCounter{0};
+
+bool MatchesMask(const char* name, const std::string& mask) {
+    if (mask == "*.*" || mask == "*") {
+        return true;
+    }
+    return fnmatch(mask.c_str(), name, FNM_PERIOD) == 0;
+}
+
+bool IsDots(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// Deletes everything inside the directory fd (which it closes), never
+// following links.
+void DeleteTreeAt(int dirfd) {
+    DIR* dir = fdopendir(dirfd);
+    if (!dir) {
+        ::close(dirfd);
+        return;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (IsDots(e->d_name)) {
+            continue;
+        }
+        struct stat st {};
+        if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            int child = openat(dirfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                DeleteTreeAt(child);
+            }
+            unlinkat(dirfd, e->d_name, AT_REMOVEDIR);
+        } else {
+            unlinkat(dirfd, e->d_name, 0);
+        }
+    }
+    closedir(dir);
+}
+
+void AddSizesAt(int dirfd, const std::string& mask, bool recurse, uint64_t& total) {
+    DIR* dir = fdopendir(dirfd);
+    if (!dir) {
+        ::close(dirfd);
+        return;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (IsDots(e->d_name)) {
+            continue;
+        }
+        struct stat st {};
+        if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISREG(st.st_mode)) {
+            if (MatchesMask(e->d_name, mask)) {
+                total += uint64_t(st.st_size);
+            }
+        } else if (S_ISDIR(st.st_mode) && recurse) {
+            int child = openat(dirfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (child >= 0) {
+                AddSizesAt(child, mask, true, total);
+            }
+        }
+    }
+    closedir(dir);
+}
+
+// Lexically normalised absolute path: "." and ".." resolved, no trailing '/'.
+std::string Normalise(const std::string& path) {
+    std::string abs = path;
+    if (abs.empty() || abs[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) {
+            return std::string();
+        }
+        abs = std::string(cwd) + "/" + abs;
+    }
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < abs.size()) {
+        size_t j = abs.find('/', i);
+        if (j == std::string::npos) {
+            j = abs.size();
+        }
+        std::string part = abs.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const std::string& p : parts) {
+        out += "/" + p;
+    }
+    return out.empty() ? "/" : out;
+}
+
+// The path with its parent folder resolved through links; the last component
+// stays as it is, so a link there is treated as the link itself.
+std::string ResolveParent(const std::string& path) {
+    std::string norm = Normalise(path);
+    if (norm == "/") {
+        return norm;
+    }
+    size_t slash = norm.rfind('/');
+    std::string parent = slash == 0 ? "/" : norm.substr(0, slash);
+    std::string leaf = norm.substr(slash + 1);
+    char resolved[PATH_MAX];
+    if (!realpath(parent.c_str(), resolved)) {
+        return std::string();
+    }
+    std::string out = resolved;
+    if (out != "/") {
+        out += "/";
+    }
+    return out + leaf;
+}
+
+}  // namespace
+
+void EscapeCsvField(std::string& out, const std::string& text) {
+    out.clear();
+    out.reserve(text.size() * 2 + 4);
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            out += ' ';
+        } else if (c == ',' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else {
+            out += c;
+        }
+    }
+}
+
+const char* ReadCsvField(std::string& out, const char* cursor) {
+    out.clear();
+    if (!cursor) {
+        return nullptr;
+    }
+    const char* p = cursor;
+    while (*p) {
+        if (*p == ',') {
+            ++p;
+            return *p ? p : nullptr;
+        }
+        if (*p == '\\' && (p[1] == ',' || p[1] == '\\')) {
+            out += p[1];
+            p += 2;
+            continue;
+        }
+        out += *p++;
+    }
+    return nullptr;
+}
+
+std::string EscapeXmlText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "&quot;"; break;
+            case '&': out += "&amp;"; break;
+            case '\'': out += "&apos;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c; break;
+        }
+    }
+    return out;
+}
+
+std::string EscapeHtmlText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "&quot;"; break;
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            default: out += c; break;
+        }
+    }
+    return out;
+}
+
+bool SanitizeFileName(std::string* name) {
+    if (!name) {
+        return false;
+    }
+    for (char& c : *name) {
+        switch (c) {
+            case '\\': case '/': case ':': case ',': case ';': case '*':
+            case '?': case '"': case '<': case '>': case '|':
+                c = '_';
+                break;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+void DeleteFilesInFolder(const std::string& folder, const std::string& mask) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (IsDots(e->d_name) || !MatchesMask(e->d_name, mask)) {
+            continue;
+        }
+        struct stat st {};
+        if (fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode)) {
+            unlinkat(fd, e->d_name, 0);
+        }
+    }
+    closedir(dir);
+}
+
+bool IsPathInsideFolder(const std::string& path, const std::string& folder) {
+    std::string p = ResolveParent(path);
+    char resolved[PATH_MAX];
+    if (p.empty() || !realpath(folder.c_str(), resolved)) {
+        return false;
+    }
+    std::string f = resolved;
+    if (f == "/") {
+        return p != "/";
+    }
+    return p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+
+void DeleteFolderTree(const std::string& folder) {
+    if (folder.size() < 5) {
+        return;
+    }
+    std::string data;
+    if (!GetDataFolder(data, MAX_PATH_LONG, false) || !IsPathInsideFolder(folder, data)) {
+        return;  // never outside the data folder, never "/"
+    }
+    std::string target = ResolveParent(folder);
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0) {
+        return;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        unlink(target.c_str());  // a file or a link: removed itself
+        return;
+    }
+    int fd = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    DeleteTreeAt(fd);
+    rmdir(target.c_str());
+}
+
+int DeleteFolderTreeThreadProc(std::unique_ptr<std::string> folder) {
+    if (folder) {
+        DeleteFolderTree(*folder);
+    }
+    return 0;
+}
+
+HRESULT CreateFolderPath(const std::string& path) {
+    if (path.empty() || path.size() >= MAX_PATH_LONG - 1) {
+        return E_FAIL;
+    }
+    for (size_t pos = 1; pos <= path.size(); ++pos) {
+        if (pos != path.size() && path[pos] != '/') {
+            continue;
+        }
+        std::string part = path.substr(0, pos);
+        if (!os::IsFolder(part)) {
+            mkdir(part.c_str(), 0775);
+        }
+    }
+    return os::IsFolder(path) ? S_OK : E_FAIL;
+}
+
+void CopyMissingFiles(const std::string& source, const std::string& target) {
+    DIR* dir = opendir(source.c_str());
+    if (!dir) {
+        return;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (IsDots(e->d_name)) {
+            continue;
+        }
+        std::string from = os::JoinPath(source, e->d_name);
+        if (!os::IsRegularFile(from)) {
+            continue;
+        }
+        os::CopyFileNoReplace(from, os::JoinPath(target, e->d_name));
+    }
+    closedir(dir);
+}
+
+void AddFileSizes(const std::string& folder, const std::string& mask, uint64_t& total) {
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        AddSizesAt(fd, mask, false, total);
+    }
+}
+
+void GetFolderTreeSize(const std::string& folder, uint64_t& total) {
+    if (folder.empty()) {
+        return;
+    }
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        AddSizesAt(fd, "*.*", true, total);
+    }
+}
+
+void FormatDateTime(const os::DateTime& dt, std::string& out) {
+    out = dt.Format(os::DateTime::kTextFormat);
+}
+
+int CompareDateTime(const os::DateTime& a, const os::DateTime& b) {
+    if (!a.IsValid() || !b.IsValid()) {
+        return 0;
+    }
+    if (a > b) {
+        return 1;
+    }
+    return a < b ? -1 : 0;
+}
+
+bool MoveFileToTrash(const std::string& file, const std::string& trashFolder) {
+    int n = ++g_trashCounter;
+    os::DateTime now = os::DateTime::Now();
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d-%d", now.Year(), now.Month(),
+                  now.Day(), now.Hour(), now.Minute(), now.Second(), n);
+    return os::MoveFileNoReplace(file, os::JoinPath(trashFolder, name));
+}

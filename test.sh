@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the asan preset and runs every test with
+# ctest: the tests that need no display directly, GUI tests under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+./scripts/install-deps
+cmake --preset asan >/dev/null
+cmake --build --preset asan
+
+JOBS=$(nproc)
+ctest --preset asan -L core -j "$JOBS"
+# GUI tests may be absent in a partial build; -L gui with none is not a failure.
+if ctest --preset asan -L gui -N | grep -q "Total Tests: [1-9]"; then
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ctest --preset asan -L gui -j "$JOBS"
+fi

@@ -1,0 +1,115 @@
+#include "os/profile.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/support/testsupport.h"
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class ProfileTest : public ::testing::Test {
+protected:
+    testsupport::TempFolder tmp;
+    std::string ini = tmp / "test.ini";
+};
+
+TEST_F(ProfileTest, ReadingFollowsTheProfileRules) {
+    WriteFile(ini,
+              "\xEF\xBB\xBF; comment\r\n"
+              "[General]\r\n"
+              "  Name =  Lumelle  \r\n"
+              "Quoted=\"  spaced  \"\r\n"
+              "Single='x'\r\n"
+              "Empty=\r\n"
+              "Number= -42abc\r\n"
+              "NotNumber=abc\r\n"
+              "Name=second\r\n"
+              "garbage line without equals\n"
+              "=no key\r\n"
+              "[ other ]\n"
+              "Key=v\n"
+              "[general]\n"
+              "Late=1\n"
+              "[broken\n"
+              "Key2=w\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"General", "Name", "Lumelle"},     // trimmed, first one wins
+        {"GENERAL", "name", "Lumelle"},     // case-insensitive
+        {"General", "Quoted", "  spaced  "},
+        {"General", "Single", "x"},
+        {"General", "Empty", ""},
+        {"General", "Missing", "default"},
+        {"Other", "Key", "v"},              // section name trimmed
+        {"Missing", "Key", "default"},
+        {"General", "Late", "default"},     // only the first [General] counts
+        {"general", "Key2", "default"},    // "[broken" is no section line
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(os::GetProfileString(c.section, c.key, "default", ini), c.expected)
+            << c.section << "/" << c.key;
+    }
+    EXPECT_EQ(os::GetProfileInt("General", "Number", 7, ini), -42);
+    EXPECT_EQ(os::GetProfileInt("General", "NotNumber", 7, ini), 7);
+    EXPECT_EQ(os::GetProfileInt("General", "Empty", 7, ini), 7);
+    EXPECT_EQ(os::GetProfileInt("General", "Missing", 7, ini), 7);
+    EXPECT_EQ(os::GetProfileSectionNames(ini),
+              (std::vector<std::string>{"General", "other", "general"}));
+}
+
+TEST_F(ProfileTest, MissingFileGivesDefaults) {
+    EXPECT_EQ(os::GetProfileString("A", "B", "d", tmp / "none.ini"), "d");
+    EXPECT_EQ(os::GetProfileInt("A", "B", 3, tmp / "none.ini"), 3);
+    EXPECT_FALSE(os::HasProfileKey("A", "B", tmp / "none.ini"));
+}
+
+TEST_F(ProfileTest, WritingKeepsOtherLinesAndAppendsWhatIsMissing) {
+    WriteFile(ini, "; keep me\n[Log]\nDays=30\n\n[Other]\nA=1\n");
+    ASSERT_TRUE(os::WriteProfileInt("log", "days", 7, ini));
+    ASSERT_TRUE(os::WriteProfileString("Log", "Level", "high", ini));
+    ASSERT_TRUE(os::WriteProfileString("New", "Key", "value with = sign", ini));
+    EXPECT_EQ(ReadFile(ini),
+              "; keep me\r\n[Log]\r\ndays=7\r\nLevel=high\r\n\r\n[Other]\r\nA=1\r\n"
+              "[New]\r\nKey=value with = sign\r\n");
+    EXPECT_EQ(os::GetProfileString("New", "Key", "", ini), "value with = sign");
+    EXPECT_EQ(os::GetProfileInt("LOG", "Days", 0, ini), 7);
+}
+
+TEST_F(ProfileTest, WritingCreatesTheFileAndDeletes) {
+    ASSERT_TRUE(os::WriteProfileString("S", "K", "v", ini, 0600));
+    struct stat st {};
+    ASSERT_EQ(stat(ini.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFile(ini), "[S]\r\nK=v\r\n");
+    ASSERT_TRUE(os::WriteProfileString("S", "K2", "w", ini));
+    ASSERT_TRUE(os::DeleteProfileKey("S", "K", ini));
+    EXPECT_EQ(ReadFile(ini), "[S]\r\nK2=w\r\n");
+    ASSERT_TRUE(os::DeleteProfileSection("s", ini));
+    EXPECT_EQ(ReadFile(ini), "");
+}
+
+TEST_F(ProfileTest, ValuesThatWouldNotReadBackAreRefusedWithoutTouchingTheFile) {
+    WriteFile(ini, "[S]\nK=v\n");
+    EXPECT_FALSE(os::WriteProfileString("S", "K", "two\nlines", ini));
+    EXPECT_FALSE(os::WriteProfileString("S", "K=x", "v", ini));
+    EXPECT_FALSE(os::WriteProfileString("", "K", "v", ini));
+    EXPECT_EQ(ReadFile(ini), "[S]\nK=v\n");
+}
+
+TEST_F(ProfileTest, LongValuesRoundTrip) {
+    std::string big(100000, 'x');
+    ASSERT_TRUE(os::WriteProfileString("S", "K", big, ini));
+    EXPECT_EQ(os::GetProfileString("S", "K", "", ini), big);
+}
+
+TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
+    std::string folder = tmp / "folder.ini";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    EXPECT_FALSE(os::WriteProfileString("S", "K", "v", folder));
+    EXPECT_EQ(os::GetProfileString("S", "K", "d", folder), "d");
+}

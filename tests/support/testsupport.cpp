@@ -1,0 +1,125 @@
+#include "tests/support/testsupport.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testsupport {
+
+namespace {
+
+void RemoveTree(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        chmod(path.c_str(), 0700);
+        if (DIR* dir = opendir(path.c_str())) {
+            while (dirent* e = readdir(dir)) {
+                std::string name = e->d_name;
+                if (name != "." && name != "..") {
+                    RemoveTree(path + "/" + name);
+                }
+            }
+            closedir(dir);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+void Remember(const char* name, std::string& old, bool& had) {
+    const char* v = std::getenv(name);
+    had = v != nullptr;
+    old = v ? v : "";
+}
+
+void Restore(const char* name, const std::string& old, bool had) {
+    if (had) {
+        setenv(name, old.c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string base = (tmp && *tmp) ? tmp : "/tmp";
+    std::string templ = base + "/lumelle-test-XXXXXX";
+    if (!mkdtemp(templ.data())) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    m_path = templ;
+}
+
+TempFolder::~TempFolder() {
+    RemoveTree(m_path);
+}
+
+std::string TempFolder::operator/(std::string_view name) const {
+    return m_path + "/" + std::string(name);
+}
+
+void WriteFile(const std::string& path, std::string_view data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(data.data(), std::streamsize(data.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string BinaryDir() {
+    const char* dir = std::getenv("LUMELLE_TEST_BINARY_DIR");
+    if (dir && *dir) {
+        return dir;
+    }
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self = n > 0 ? std::string(buf, size_t(n)) : std::string();
+    return self.substr(0, self.rfind('/'));
+}
+
+std::string HelperPath(const std::string& name) {
+    return BinaryDir() + "/" + name;
+}
+
+ScopedTestEnvironment::ScopedTestEnvironment() {
+    Remember("LUMELLE_RUNTIME_DIR", m_oldRuntime, m_hadRuntime);
+    Remember("XDG_DATA_HOME", m_oldData, m_hadData);
+    Remember("LANG", m_oldLang, m_hadLang);
+    Remember("LC_ALL", m_oldLcAll, m_hadLcAll);
+    Remember("LC_MESSAGES", m_oldLcMessages, m_hadLcMessages);
+    m_runtime = m_root / "run";
+    m_dataHome = m_root / "data";
+    mkdir(m_runtime.c_str(), 0700);
+    mkdir(m_dataHome.c_str(), 0700);
+    setenv("LUMELLE_RUNTIME_DIR", m_runtime.c_str(), 1);
+    setenv("XDG_DATA_HOME", m_dataHome.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+}
+
+ScopedTestEnvironment::~ScopedTestEnvironment() {
+    Restore("LUMELLE_RUNTIME_DIR", m_oldRuntime, m_hadRuntime);
+    Restore("XDG_DATA_HOME", m_oldData, m_hadData);
+    Restore("LANG", m_oldLang, m_hadLang);
+    Restore("LC_ALL", m_oldLcAll, m_hadLcAll);
+    Restore("LC_MESSAGES", m_oldLcMessages, m_hadLcMessages);
+}
+
+}  // namespace testsupport

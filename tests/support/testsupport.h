@@ -1,0 +1,54 @@
+// Small helpers for tests: a temporary folder removed at the end, a private
+// runtime folder, files written and read in one call, and the path of a
+// helper program built beside the tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+// A fresh folder under $TMPDIR (or /tmp), deleted with its contents when the
+// object goes away.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string operator/(std::string_view name) const;
+
+private:
+    std::string m_path;
+};
+
+void WriteFile(const std::string& path, std::string_view data);
+std::string ReadFile(const std::string& path);
+
+// Folder of the test programs (and the helper programs built with them).
+std::string BinaryDir();
+std::string HelperPath(const std::string& name);
+
+// Points LUMELLE_RUNTIME_DIR (and XDG_DATA_HOME) of this process, and so of
+// its children, at sub-folders of a TempFolder for the scope of the object.
+class ScopedTestEnvironment {
+public:
+    ScopedTestEnvironment();
+    ~ScopedTestEnvironment();
+    const std::string& RuntimeFolder() const { return m_runtime; }
+    const std::string& DataHome() const { return m_dataHome; }
+    // <data home>/Kolta/Orvanta, the default data folder of an English locale.
+    std::string DefaultDataFolder() const { return m_dataHome + "/Kolta/Orvanta"; }
+    const TempFolder& Root() const { return m_root; }
+
+private:
+    TempFolder m_root;
+    std::string m_runtime;
+    std::string m_dataHome;
+    std::string m_oldRuntime, m_oldData, m_oldLang, m_oldLcAll, m_oldLcMessages;
+    bool m_hadRuntime = false, m_hadData = false, m_hadLang = false, m_hadLcAll = false,
+         m_hadLcMessages = false;
+};
+
+}  // namespace testsupport
