@@ -29,7 +29,6 @@ bool IsImageKitLoaded();
 void FreeImageKit();
 
 // Calls through the table that do nothing (or fail) when an entry is null.
-IKHandle ImageKitFileLoad(const char* path, int a1, int a2, int a3, int a4, int a5, int a6,
-                          int a7);
+IKHandle ImageKitFileLoad(const char* path, int a1, int a2, int a3, int a4, int a5, int a6, int a7);
 int ImageKitImageOut(void* dc, IKHandle image, const IKRect* rect, int a1, int a2, int a3);
 int ImageKitFreeMemory(IKHandle image);

@@ -87,8 +87,8 @@ bool IsValidCivilDate(int year, int month, int day) {
 }
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second) {
-    if (!IsValidCivilDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59) {
+    if (!IsValidCivilDate(year, month, day) || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59) {
         return;
     }
     m_valid = true;
@@ -159,15 +159,33 @@ std::string DateTime::Format(const char* format) const {
         }
         ++p;
         switch (*p) {
-            case 'Y': std::snprintf(num, sizeof num, "%04d", m_year); break;
-            case 'y': std::snprintf(num, sizeof num, "%02d", m_year % 100); break;
-            case 'm': std::snprintf(num, sizeof num, "%02d", m_month); break;
-            case 'd': std::snprintf(num, sizeof num, "%02d", m_day); break;
-            case 'H': std::snprintf(num, sizeof num, "%02d", m_hour); break;
-            case 'M': std::snprintf(num, sizeof num, "%02d", m_minute); break;
-            case 'S': std::snprintf(num, sizeof num, "%02d", m_second); break;
-            case '%': std::snprintf(num, sizeof num, "%%"); break;
-            default: std::snprintf(num, sizeof num, "%%%c", *p); break;
+            case 'Y':
+                std::snprintf(num, sizeof num, "%04d", m_year);
+                break;
+            case 'y':
+                std::snprintf(num, sizeof num, "%02d", m_year % 100);
+                break;
+            case 'm':
+                std::snprintf(num, sizeof num, "%02d", m_month);
+                break;
+            case 'd':
+                std::snprintf(num, sizeof num, "%02d", m_day);
+                break;
+            case 'H':
+                std::snprintf(num, sizeof num, "%02d", m_hour);
+                break;
+            case 'M':
+                std::snprintf(num, sizeof num, "%02d", m_minute);
+                break;
+            case 'S':
+                std::snprintf(num, sizeof num, "%02d", m_second);
+                break;
+            case '%':
+                std::snprintf(num, sizeof num, "%%");
+                break;
+            default:
+                std::snprintf(num, sizeof num, "%%%c", *p);
+                break;
         }
         out += num;
     }

@@ -73,8 +73,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::option
     if (fd < 0) {
         return false;
     }
-    bool ok = WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, fileMode) == 0 &&
-              ::fsync(fd) == 0;
+    bool ok =
+        WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, fileMode) == 0 && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());

@@ -14,9 +14,9 @@
 namespace os {
 
 struct SpawnOptions {
-    bool wait = false;                   // wait for the child to end
-    std::string workingFolder;           // empty: the caller's
-    std::vector<std::string> extraEnv;   // "NAME=value" added to the environment
+    bool wait = false;                  // wait for the child to end
+    std::string workingFolder;          // empty: the caller's
+    std::vector<std::string> extraEnv;  // "NAME=value" added to the environment
 };
 
 // Starts argv[0] (searched in PATH when it has no '/') with argv. Returns the

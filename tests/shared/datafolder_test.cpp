@@ -72,7 +72,7 @@ TEST_F(DataFolderTest, DataFolderPathIniCases) {
         {existing, existing},
         {env.Root() / "missing", env.DataHome() + "/Kolta/Orvanta"},
         {env.Root() / "plainfile", env.DataHome() + "/Kolta/Orvanta"},  // a file is no folder
-        {std::string(600, 'a'), env.DataHome() + "/Kolta/Orvanta"},    // does not fit
+        {std::string(600, 'a'), env.DataHome() + "/Kolta/Orvanta"},     // does not fit
     };
     for (const Case& c : cases) {
         ResetDataFolderCacheForTest();
@@ -121,11 +121,8 @@ TEST_F(DataFolderTest, RemoveLastPathComponent) {
         std::string out;
     };
     const Case cases[] = {
-        {"/", false, "/"},
-        {"", false, ""},
-        {"file.txt", true, ""},
-        {"/a/b/c", true, "/a/b"},
-        {"/a", true, "/"},
+        {"/", false, "/"},        {"", false, ""},   {"file.txt", true, ""},
+        {"/a/b/c", true, "/a/b"}, {"/a", true, "/"},
     };
     for (const Case& c : cases) {
         std::string p = c.in;

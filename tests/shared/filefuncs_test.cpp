@@ -122,8 +122,8 @@ TEST_F(FolderTest, DeleteFolderTreeNeverFollowsLinksOrLeavesTheDataFolder) {
     EXPECT_EQ(ReadFile(outside + "/deep/keep2.txt"), "keep");
 
     // Refused: outside the data folder, the root, short paths, escapes.
-    for (const std::string& p : {outside, std::string("/"), std::string("/tmp"),
-                                  data + "/../outside", data}) {
+    for (const std::string& p :
+         {outside, std::string("/"), std::string("/tmp"), data + "/../outside", data}) {
         DeleteFolderTree(p);
     }
     EXPECT_TRUE(os::PathExists(outside + "/keep.txt"));

@@ -14,7 +14,8 @@ TEST(ImageKit, BindsByNameLoadsAndFreesImages) {
 
     testsupport::TempFolder tmp;
     // A 2x1 binary PPM: one red and one blue pixel.
-    testsupport::WriteFile(tmp / "image.ppm", std::string("P6\n2 1\n255\n\xFF\x00\x00\x00\x00\xFF", 17));
+    testsupport::WriteFile(tmp / "image.ppm",
+                           std::string("P6\n2 1\n255\n\xFF\x00\x00\x00\x00\xFF", 17));
     testsupport::WriteFile(tmp / "broken.png", "not an image");
     IKHandle image = ImageKitFileLoad((tmp / "image.ppm").c_str(), 0, -1, -1, 0, 0, 0, 0);
     EXPECT_NE(image, 0u);

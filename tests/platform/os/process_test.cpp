@@ -62,10 +62,10 @@ TEST(SpawnProcess, ArgumentsReachTheChildUnchangedWithoutAShell) {
     os::SpawnOptions options;
     options.wait = true;
     // `$HOME;x` would be expanded or split by a shell; here it is one argument.
-    ASSERT_GT(os::SpawnProcess({"sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a b", "$HOME;x",
-                                "\"q\""},
-                               options),
-              0);
+    ASSERT_GT(
+        os::SpawnProcess(
+            {"sh", "-c", "printf '%s|' \"$@\" > \"$0\"", out, "a b", "$HOME;x", "\"q\""}, options),
+        0);
     EXPECT_EQ(testsupport::ReadFile(out), "a b|$HOME;x|\"q\"|");
 }
 

@@ -39,16 +39,16 @@ TEST_F(ProfileTest, ReadingFollowsTheProfileRules) {
         const char* expected;
     };
     const Case cases[] = {
-        {"General", "Name", "Lumelle"},     // trimmed, first one wins
-        {"GENERAL", "name", "Lumelle"},     // case-insensitive
+        {"General", "Name", "Lumelle"},  // trimmed, first one wins
+        {"GENERAL", "name", "Lumelle"},  // case-insensitive
         {"General", "Quoted", "  spaced  "},
         {"General", "Single", "x"},
         {"General", "Empty", ""},
         {"General", "Missing", "default"},
-        {"Other", "Key", "v"},              // section name trimmed
+        {"Other", "Key", "v"},  // section name trimmed
         {"Missing", "Key", "default"},
-        {"General", "Late", "default"},     // only the first [General] counts
-        {"general", "Key2", "default"},    // "[broken" is no section line
+        {"General", "Late", "default"},  // only the first [General] counts
+        {"general", "Key2", "default"},  // "[broken" is no section line
     };
     for (const Case& c : cases) {
         EXPECT_EQ(os::GetProfileString(c.section, c.key, "default", ini), c.expected)
