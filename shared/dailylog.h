@@ -4,17 +4,31 @@
 // named mutex "Global\QVX Log Lock".
 //
 // Lines: "YYYY/MM/DD HH:MM:SS: Trace: <message>" or ": ERROR: ", ended by
-// CR LF. The manager writes through theLog(), which main() creates after the
-// data folder is known.
+// CR LF. Each line costs a scan of the Log folder (the purge), a size check
+// and an exclusive open, write and close; nothing stays open or buffered, so
+// a crash loses no line already written. A day file larger than 50 MiB takes
+// no more lines until the next day. A line that cannot be written is lost
+// without notice.
+//
+// The manager writes through theLog(), created on first use; main() asks for
+// the data folder (creating it) before the first line.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "os/datetime.h"
 
+namespace logfile {
+class CLogFile;
+}
+
 class CDailyLog {
 public:
+    // Day files larger than this take no further line.
+    static constexpr int64_t kSizeCap = 52428800;
+
     CDailyLog();
     virtual ~CDailyLog();
     CDailyLog(const CDailyLog&) = delete;
@@ -22,12 +36,17 @@ public:
 
     void Trace(const std::string& message);
     void Error(const std::string& message);
-    // Appends one complete, formatted line (without its line end).
+    // Appends one formatted line as given ("...: Trace: x\n"); each line feed
+    // reaches the disk as CR LF. A missing final line feed is added.
     void WriteLine(const std::string& line);
+    // Opens the current day file for appending, denying other log writers
+    // (retried while one holds it). True on success.
+    bool OpenFile(logfile::CLogFile& file);
 
-    // Deletes day files older than the keep-days value.
+    // Deletes "Log/Marvik.log" and the day files that IsKeptFile rejects.
     void PurgeOldFiles(const os::DateTime& now);
-    // Whether the day file `name` ("Marvik-YYYYMMDD.log") is young enough to keep.
+    // Whether the day file `name` ("Marvik-YYYYMMDD.log") is young enough to
+    // keep: dated from keep-days calendar days before `today` up to today.
     bool IsKeptFile(const std::string& name, const os::DateTime& today) const;
 
     int KeepDays() const { return m_keepDays; }

@@ -1,0 +1,135 @@
+#include "shared/logfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "os/datetime.h"
+#include "os/fileio.h"
+
+namespace logfile {
+
+namespace {
+
+std::mutex g_timingsMutex;
+Timings g_timings;
+
+std::string FormatLine(std::string_view kind, std::string_view message) {
+    std::string line = os::DateTime::Now().Format();
+    line += kind;
+    line += message;
+    line += '\n';
+    return line;
+}
+
+}  // namespace
+
+Timings GetTimings() {
+    std::lock_guard<std::mutex> lock(g_timingsMutex);
+    return g_timings;
+}
+
+void SetTimingsForTest(const Timings& timings) {
+    std::lock_guard<std::mutex> lock(g_timingsMutex);
+    g_timings = timings;
+}
+
+std::string FormatTraceLine(std::string_view message) {
+    return FormatLine(": Trace: ", message);
+}
+
+std::string FormatErrorLine(std::string_view message) {
+    return FormatLine(": ERROR: ", message);
+}
+
+std::string ToDiskLineEnds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) {
+            out += '\r';
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+ScopedLogLock::ScopedLogLock(os::NamedMutex& mutex) : m_mutex(mutex) {
+    m_acquired = m_mutex.Wait(GetTimings().mutexWaitMs) == os::NamedMutex::kAcquired;
+}
+
+ScopedLogLock::~ScopedLogLock() {
+    if (m_acquired) {
+        m_mutex.Release();
+    }
+}
+
+bool CLogFile::Open(const std::string& path) {
+    Close();
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0664);
+    if (fd < 0) {
+        return false;
+    }
+    Timings t = GetTimings();
+    if (!os::LockFileExclusive(fd, t.openRetries, t.retryDelayMs)) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool CLogFile::Append(std::string_view text) {
+    if (m_fd < 0) {
+        return false;
+    }
+    std::string data = ToDiskLineEnds(text);
+    const char* p = data.data();
+    size_t left = data.size();
+    while (left > 0) {
+        ssize_t n = ::write(m_fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+bool CLogFile::ReadAll(std::string& out) {
+    if (m_fd < 0 || ::lseek(m_fd, 0, SEEK_SET) < 0) {
+        return false;
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        data.append(buf, size_t(n));
+    }
+    out = std::move(data);
+    return true;
+}
+
+void CLogFile::Close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);  // also drops the lock
+        m_fd = -1;
+    }
+}
+
+}  // namespace logfile
