@@ -1,0 +1,754 @@
+// The distribution store over SQLite.
+//
+// Tables:
+//   entries(type, side, id, status, record)  one row per entry; `record` is
+//                                            the caller's structure as bytes
+//   counters(type, side, last_id)            the last identifier handed out,
+//                                            so identifiers are never reused
+//   changed(seq, type, side, id)             the changed lists; seq keeps the
+//                                            order of the first change
+// Every write runs in one IMMEDIATE transaction, so a batch is added, moved
+// or fetched as a whole even while the distributor works in its own process.
+#include "qvxdist/qvxdist.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "os/datetime.h"
+#include "os/fileio.h"
+#include "os/logsink.h"
+#include "shared/datafolder.h"
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+constexpr const char* kStoreFileName = "QVXDist.db";
+
+// Where each record type keeps its status, dates, message and text fields.
+struct TextField {
+    size_t offset;
+    size_t width;
+};
+
+struct TypeInfo {
+    int type;
+    size_t size;
+    std::vector<TextField> texts;
+};
+
+const TypeInfo& InfoOf(int type) {
+    static const TypeInfo reserve{QVXDIST_TYPE_RESERVE,
+                                  sizeof(QVXDIST_RESERVE_DATA),
+                                  {{offsetof(QVXDIST_RESERVE_DATA, Tag), 32},
+                                   {offsetof(QVXDIST_RESERVE_DATA, HostKey), 32},
+                                   {offsetof(QVXDIST_RESERVE_DATA, Message), 256},
+                                   {offsetof(QVXDIST_RESERVE_DATA, RequestedName), 256},
+                                   {offsetof(QVXDIST_RESERVE_DATA, Package), 520},
+                                   {offsetof(QVXDIST_RESERVE_DATA, ContentsFolder), 520}}};
+    static const TypeInfo interrupt{QVXDIST_TYPE_INTERRUPT,
+                                    sizeof(QVXDIST_INTERRUPT_DATA),
+                                    {{offsetof(QVXDIST_INTERRUPT_DATA, Tag), 32},
+                                     {offsetof(QVXDIST_INTERRUPT_DATA, HostKey), 32},
+                                     {offsetof(QVXDIST_INTERRUPT_DATA, Message), 256},
+                                     {offsetof(QVXDIST_INTERRUPT_DATA, RequestedName), 256},
+                                     {offsetof(QVXDIST_INTERRUPT_DATA, Package), 520},
+                                     {offsetof(QVXDIST_INTERRUPT_DATA, ContentsFolder), 520}}};
+    static const TypeInfo command{QVXDIST_TYPE_COMMAND,
+                                  sizeof(QVXDIST_COMMAND_DATA),
+                                  {{offsetof(QVXDIST_COMMAND_DATA, Tag), 32},
+                                   {offsetof(QVXDIST_COMMAND_DATA, HostKey), 32},
+                                   {offsetof(QVXDIST_COMMAND_DATA, Message), 256},
+                                   {offsetof(QVXDIST_COMMAND_DATA, ResultFolder), 520},
+                                   {offsetof(QVXDIST_COMMAND_DATA, CommandText), 64}}};
+    switch (type) {
+        case QVXDIST_TYPE_RESERVE:
+            return reserve;
+        case QVXDIST_TYPE_INTERRUPT:
+            return interrupt;
+        default:
+            return command;
+    }
+}
+
+// The head shared by the three records.
+constexpr size_t kIdOffset = offsetof(QVXDIST_RESERVE_DATA, Id);
+constexpr size_t kStatusOffset = offsetof(QVXDIST_RESERVE_DATA, Status);
+constexpr size_t kStartOffset = offsetof(QVXDIST_RESERVE_DATA, StartDate);
+constexpr size_t kEndOffset = offsetof(QVXDIST_RESERVE_DATA, EndDate);
+constexpr size_t kMessageOffset = offsetof(QVXDIST_RESERVE_DATA, Message);
+static_assert(offsetof(QVXDIST_INTERRUPT_DATA, EndDate) == kEndOffset);
+static_assert(offsetof(QVXDIST_COMMAND_DATA, EndDate) == kEndOffset);
+static_assert(offsetof(QVXDIST_INTERRUPT_DATA, StartDate) == kStartOffset);
+static_assert(offsetof(QVXDIST_COMMAND_DATA, StartDate) == kStartOffset);
+
+int Side(int pull) {
+    return pull ? 1 : 0;
+}
+
+void PutU32(unsigned char* record, size_t offset, uint32_t value) {
+    std::memcpy(record + offset, &value, sizeof value);
+}
+
+QVXDIST_DATETIME NowStamp() {
+    const os::DateTime now = os::DateTime::Now();
+    return QVXDIST_DATETIME{uint32_t(now.Year()), uint32_t(now.Month()),  uint32_t(now.Day()),
+                            uint32_t(now.Hour()), uint32_t(now.Minute()), uint32_t(now.Second())};
+}
+
+// One prepared statement, reset after each use.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) !=
+            SQLITE_OK) {
+            os::LogError(std::string("[QVXDist] cannot prepare: ") + sqlite3_errmsg(db));
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool Ok() const { return m_stmt != nullptr; }
+    sqlite3_stmt* Get() { return m_stmt; }
+    Statement& Bind(int index, int64_t value) {
+        sqlite3_bind_int64(m_stmt, index, value);
+        return *this;
+    }
+    Statement& BindBlob(int index, const void* data, size_t size) {
+        sqlite3_bind_blob(m_stmt, index, data, int(size), SQLITE_STATIC);
+        return *this;
+    }
+    int Step() { return sqlite3_step(m_stmt); }
+    void Reset() {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+    int64_t Int(int column) { return sqlite3_column_int64(m_stmt, column); }
+    // Copies a blob column into record when it has exactly `size` bytes.
+    bool Blob(int column, void* record, size_t size) {
+        const void* data = sqlite3_column_blob(m_stmt, column);
+        if (!data || size_t(sqlite3_column_bytes(m_stmt, column)) != size)
+            return false;
+        std::memcpy(record, data, size);
+        return true;
+    }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// Resets the statement when the scope ends, whatever path it takes.
+class Use {
+public:
+    explicit Use(Statement& s) : m_s(s) {}
+    ~Use() { m_s.Reset(); }
+    Statement* operator->() { return &m_s; }
+
+private:
+    Statement& m_s;
+};
+
+class Store {
+public:
+    ~Store() { Close(); }
+
+    bool Open(const std::string& path) {
+        Close();
+        if (path.empty()) {
+            os::LogError("[QVXDist] no data folder for the store");
+            return false;
+        }
+        if (sqlite3_open_v2(path.c_str(), &m_db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            os::LogError("[QVXDist] cannot open " + path + ": " +
+                         (m_db ? sqlite3_errmsg(m_db) : "out of memory"));
+            Close();
+            return false;
+        }
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        const char* setup =
+            "PRAGMA journal_mode=WAL;"
+            "PRAGMA synchronous=NORMAL;"
+            "CREATE TABLE IF NOT EXISTS entries(type INTEGER NOT NULL, side INTEGER NOT NULL,"
+            " id INTEGER NOT NULL, status INTEGER NOT NULL, record BLOB NOT NULL,"
+            " UNIQUE(type, side, id));"
+            "CREATE TABLE IF NOT EXISTS counters(type INTEGER NOT NULL, side INTEGER NOT NULL,"
+            " last_id INTEGER NOT NULL, PRIMARY KEY(type, side)) WITHOUT ROWID;"
+            "CREATE TABLE IF NOT EXISTS changed(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " type INTEGER NOT NULL, side INTEGER NOT NULL, id INTEGER NOT NULL,"
+            " UNIQUE(type, side, id));"
+            "CREATE INDEX IF NOT EXISTS changed_order ON changed(type, side, seq);";
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, setup, nullptr, nullptr, &error) != SQLITE_OK) {
+            os::LogError("[QVXDist] cannot set up " + path + ": " + (error ? error : ""));
+            sqlite3_free(error);
+            Close();
+            return false;
+        }
+        m_path = path;
+        return true;
+    }
+
+    void Close() {
+        m_stmts.clear();
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+        m_path.clear();
+    }
+
+    bool IsOpen() const { return m_db != nullptr; }
+
+    // ---- transactions
+
+    bool Begin() { return Exec("BEGIN IMMEDIATE"); }
+    bool Commit() {
+        if (Exec("COMMIT"))
+            return true;
+        Rollback();
+        return false;
+    }
+    void Rollback() { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+    // ---- operations
+
+    bool Add(int type, int side, unsigned char* records, int count) {
+        const TypeInfo& info = InfoOf(type);
+        for (int i = 0; i < count; ++i) {
+            const unsigned char* rec = records + size_t(i) * info.size;
+            for (const TextField& f : info.texts) {
+                if (!std::memchr(rec + f.offset, 0, f.width)) {
+                    os::LogError("[QVXDist] record " + std::to_string(i) + " of type " +
+                                 std::to_string(type) + " has a text field at offset " +
+                                 std::to_string(f.offset) + " without its end; array refused");
+                    return false;
+                }
+            }
+        }
+        if (!Begin())
+            return false;
+        int64_t last = 0;
+        {
+            Use ins(S("INSERT OR IGNORE INTO counters VALUES(?1, ?2, 0)"));
+            ins->Bind(1, type).Bind(2, side);
+            if (ins->Step() != SQLITE_DONE)
+                return Fail();
+        }
+        {
+            Use sel(S("SELECT last_id FROM counters WHERE type = ?1 AND side = ?2"));
+            sel->Bind(1, type).Bind(2, side);
+            if (sel->Step() != SQLITE_ROW)
+                return Fail();
+            last = sel->Int(0);
+        }
+        if (last + count > INT32_MAX) {
+            os::LogError("[QVXDist] identifiers of type " + std::to_string(type) + " used up");
+            return Fail();
+        }
+        std::vector<unsigned char> copy(info.size);
+        for (int i = 0; i < count; ++i) {
+            unsigned char* rec = records + size_t(i) * info.size;
+            const int32_t id = int32_t(last + i + 1);
+            std::memcpy(copy.data(), rec, info.size);
+            std::memcpy(copy.data() + kIdOffset, &id, sizeof id);
+            PutU32(copy.data(), kStatusOffset, QVXDIST_STATUS_WAITING);
+            Use put(
+                S("INSERT INTO entries(type, side, id, status, record)"
+                  " VALUES(?1, ?2, ?3, ?4, ?5)"));
+            put->Bind(1, type).Bind(2, side).Bind(3, id).Bind(4, QVXDIST_STATUS_WAITING);
+            put->BindBlob(5, copy.data(), copy.size());
+            if (put->Step() != SQLITE_DONE)
+                return Fail();
+        }
+        {
+            Use upd(S("UPDATE counters SET last_id = ?3 WHERE type = ?1 AND side = ?2"));
+            upd->Bind(1, type).Bind(2, side).Bind(3, last + count);
+            if (upd->Step() != SQLITE_DONE)
+                return Fail();
+        }
+        if (!Commit())
+            return false;
+        // Only a committed batch hands its identifiers to the caller.
+        for (int i = 0; i < count; ++i) {
+            unsigned char* rec = records + size_t(i) * info.size;
+            const int32_t id = int32_t(last + i + 1);
+            std::memcpy(rec + kIdOffset, &id, sizeof id);
+            PutU32(rec, kStatusOffset, QVXDIST_STATUS_WAITING);
+        }
+        return true;
+    }
+
+    // Reads an entry's record; false when it does not exist.
+    bool Read(int type, int side, int32_t id, unsigned char* record) {
+        Use sel(S("SELECT record FROM entries WHERE type = ?1 AND side = ?2 AND id = ?3"));
+        sel->Bind(1, type).Bind(2, side).Bind(3, id);
+        if (sel->Step() != SQLITE_ROW)
+            return false;
+        return sel->Blob(0, record, InfoOf(type).size);
+    }
+
+    bool Enum(int type, int side, int index, unsigned char* record) {
+        if (index < 1)
+            return false;
+        Use sel(
+            S("SELECT record FROM entries WHERE type = ?1 AND side = ?2"
+              " ORDER BY id LIMIT 1 OFFSET ?3"));
+        sel->Bind(1, type).Bind(2, side).Bind(3, index - 1);
+        if (sel->Step() != SQLITE_ROW)
+            return false;
+        return sel->Blob(0, record, InfoOf(type).size);
+    }
+
+    // Writes a record back.
+    bool WriteRecord(int type, int side, int32_t id, const unsigned char* record) {
+        uint32_t status = 0;
+        std::memcpy(&status, record + kStatusOffset, sizeof status);
+        Use upd(
+            S("UPDATE entries SET status = ?4, record = ?5"
+              " WHERE type = ?1 AND side = ?2 AND id = ?3"));
+        upd->Bind(1, type).Bind(2, side).Bind(3, id).Bind(4, status);
+        upd->BindBlob(5, record, InfoOf(type).size);
+        return upd->Step() == SQLITE_DONE;
+    }
+
+    // Writes a changed record back and puts it on the changed list.
+    bool WriteChanged(int type, int side, int32_t id, const unsigned char* record) {
+        if (!WriteRecord(type, side, id, record))
+            return false;
+        Use mark(S("INSERT OR IGNORE INTO changed(type, side, id) VALUES(?1, ?2, ?3)"));
+        mark->Bind(1, type).Bind(2, side).Bind(3, id);
+        return mark->Step() == SQLITE_DONE;
+    }
+
+    bool Delete(int type, int side, int32_t id, bool* existed = nullptr) {
+        {
+            Use del(S("DELETE FROM entries WHERE type = ?1 AND side = ?2 AND id = ?3"));
+            del->Bind(1, type).Bind(2, side).Bind(3, id);
+            if (del->Step() != SQLITE_DONE)
+                return false;
+        }
+        if (existed)
+            *existed = sqlite3_changes(m_db) > 0;
+        Use unmark(S("DELETE FROM changed WHERE type = ?1 AND side = ?2 AND id = ?3"));
+        unmark->Bind(1, type).Bind(2, side).Bind(3, id);
+        return unmark->Step() == SQLITE_DONE;
+    }
+
+    int CountChanged(int type, int side) {
+        Use sel(S("SELECT COUNT(*) FROM changed WHERE type = ?1 AND side = ?2"));
+        sel->Bind(1, type).Bind(2, side);
+        return sel->Step() == SQLITE_ROW ? int(sel->Int(0)) : 0;
+    }
+
+    // Fetches up to max changed records of a side into records and removes
+    // them from the changed list; -1 on a store failure.
+    int FetchChanged(int type, int side, unsigned char* records, int max) {
+        const size_t size = InfoOf(type).size;
+        int n = 0;
+        std::vector<int64_t> seqs;
+        {
+            Use sel(
+                S("SELECT c.seq, e.record FROM changed c JOIN entries e"
+                  " ON e.type = c.type AND e.side = c.side AND e.id = c.id"
+                  " WHERE c.type = ?1 AND c.side = ?2 ORDER BY c.seq LIMIT ?3"));
+            sel->Bind(1, type).Bind(2, side).Bind(3, max);
+            int rc;
+            while ((rc = sel->Step()) == SQLITE_ROW) {
+                seqs.push_back(sel->Int(0));
+                if (sel->Blob(1, records + size_t(n) * size, size))
+                    ++n;
+            }
+            if (rc != SQLITE_DONE)
+                return -1;
+        }
+        for (int64_t seq : seqs) {
+            Use del(S("DELETE FROM changed WHERE seq = ?1"));
+            del->Bind(1, seq);
+            if (del->Step() != SQLITE_DONE)
+                return -1;
+        }
+        return n;
+    }
+
+    int Status(int type, int side, int32_t id) {
+        Use sel(S("SELECT status FROM entries WHERE type = ?1 AND side = ?2 AND id = ?3"));
+        sel->Bind(1, type).Bind(2, side).Bind(3, id);
+        return sel->Step() == SQLITE_ROW ? int(sel->Int(0)) : -1;
+    }
+
+private:
+    bool Exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+            os::LogError(std::string("[QVXDist] ") + sql + ": " + (error ? error : ""));
+            sqlite3_free(error);
+            return false;
+        }
+        return true;
+    }
+
+    bool Fail() {
+        os::LogError(std::string("[QVXDist] store error: ") + sqlite3_errmsg(m_db));
+        Rollback();
+        return false;
+    }
+
+    // Prepared statements are cached by their text's address.
+    Statement& S(const char* sql) {
+        for (auto& [key, stmt] : m_stmts) {
+            if (key == sql)
+                return *stmt;
+        }
+        m_stmts.emplace_back(sql, std::make_unique<Statement>(m_db, sql));
+        return *m_stmts.back().second;
+    }
+
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    std::vector<std::pair<const char*, std::unique_ptr<Statement>>> m_stmts;
+};
+
+std::mutex g_mutex;
+Store g_store;
+
+// The store, opened on first use; null when it cannot be opened.
+Store* Get() {
+    if (!g_store.IsOpen() && !g_store.Open(qvxdist::StorePath()))
+        return nullptr;
+    return &g_store;
+}
+
+int AddArray(int type, int pull, void* records, int count) {
+    if (count < 0 || (count > 0 && !records))
+        return 0;
+    std::lock_guard lock(g_mutex);
+    Store* store = Get();
+    if (!store)
+        return 0;
+    if (count == 0)
+        return 1;
+    return store->Add(type, Side(pull), static_cast<unsigned char*>(records), count) ? 1 : 0;
+}
+
+int CancelArray(int type, int pull, int32_t* ids, int count) {
+    if (count <= 0 || !ids)
+        return 1;
+    std::lock_guard lock(g_mutex);
+    Store* store = Get();
+    if (!store || !store->Begin())
+        return 0;
+    const int side = Side(pull);
+    std::vector<unsigned char> record(InfoOf(type).size);
+    std::vector<int> cancelled;
+    for (int i = 0; i < count; ++i) {
+        const int status = store->Status(type, side, ids[i]);
+        if (status == QVXDIST_STATUS_CANCELED) {
+            cancelled.push_back(i);
+        } else if (status == QVXDIST_STATUS_WAITING) {
+            if (!store->Read(type, side, ids[i], record.data()))
+                continue;
+            PutU32(record.data(), kStatusOffset, QVXDIST_STATUS_CANCELED);
+            const QVXDIST_DATETIME now = NowStamp();
+            std::memcpy(record.data() + kEndOffset, &now, sizeof now);
+            if (!store->WriteChanged(type, side, ids[i], record.data())) {
+                store->Rollback();
+                return 0;
+            }
+            cancelled.push_back(i);
+        }
+    }
+    if (!store->Commit())
+        return 0;
+    for (int i : cancelled)
+        ids[i] = -1;
+    return int(cancelled.size()) == count ? 1 : 0;
+}
+
+int DeleteArray(int type, int pull, const int32_t* ids, int count) {
+    if (count <= 0 || !ids)
+        return 1;
+    std::lock_guard lock(g_mutex);
+    Store* store = Get();
+    if (!store || !store->Begin())
+        return 0;
+    for (int i = 0; i < count; ++i) {
+        if (!store->Delete(type, Side(pull), ids[i])) {
+            store->Rollback();
+            return 0;
+        }
+    }
+    return store->Commit() ? 1 : 0;
+}
+
+int GetChanged(int type, int pull, void* records, int max) {
+    std::lock_guard lock(g_mutex);
+    Store* store = Get();
+    if (!store)
+        return 0;
+    if (!records || max <= 0)
+        return store->CountChanged(type, Side(pull));
+    if (!store->Begin())
+        return 0;
+    const int n = store->FetchChanged(type, Side(pull), static_cast<unsigned char*>(records), max);
+    if (n < 0) {
+        store->Rollback();
+        return 0;
+    }
+    return store->Commit() ? n : 0;
+}
+
+int GetAllChanged(int type, void* records, int max) {
+    if (!records || max <= 0) {
+        return GetChanged(type, 1, nullptr, 0) + GetChanged(type, 0, nullptr, 0);
+    }
+    const int pulled = GetChanged(type, 1, records, max);
+    const int pushed = GetChanged(
+        type, 0, static_cast<unsigned char*>(records) + size_t(pulled) * InfoOf(type).size,
+        max - pulled);
+    return pulled + pushed;
+}
+
+int Find(int type, int pull, int32_t id, void* record) {
+    if (!record)
+        return 0;
+    std::lock_guard lock(g_mutex);
+    Store* store = Get();
+    if (!store)
+        return 0;
+    std::vector<unsigned char> copy(InfoOf(type).size);
+    if (!store->Read(type, Side(pull), id, copy.data()))
+        return 0;
+    std::memcpy(record, copy.data(), copy.size());
+    return 1;
+}
+
+int Enum(int type, int pull, int index, void* record) {
+    if (!record)
+        return 0;
+    std::lock_guard lock(g_mutex);
+    Store* store = Get();
+    if (!store)
+        return 0;
+    std::vector<unsigned char> copy(InfoOf(type).size);
+    if (!store->Enum(type, Side(pull), index, copy.data()))
+        return 0;
+    std::memcpy(record, copy.data(), copy.size());
+    return 1;
+}
+
+// Reads, changes and writes back one entry in one transaction. `change`
+// returns false to leave the entry alone.
+template <typename Change>
+int Modify(int type, int pull, int32_t id, bool notice, Change change) {
+    if (type < QVXDIST_TYPE_RESERVE || type > QVXDIST_TYPE_COMMAND)
+        return 0;
+    std::lock_guard lock(g_mutex);
+    Store* store = Get();
+    if (!store || !store->Begin())
+        return 0;
+    std::vector<unsigned char> record(InfoOf(type).size);
+    const int side = Side(pull);
+    if (!store->Read(type, side, id, record.data()) || !change(record.data())) {
+        store->Rollback();
+        return 0;
+    }
+    const bool written = notice ? store->WriteChanged(type, side, id, record.data())
+                                : store->WriteRecord(type, side, id, record.data());
+    if (!written) {
+        store->Rollback();
+        return 0;
+    }
+    return store->Commit() ? 1 : 0;
+}
+
+int ForceCancel(int type, int pull, int32_t id) {
+    return Modify(type, pull, id, true, [](unsigned char* record) {
+        uint32_t status = 0;
+        std::memcpy(&status, record + kStatusOffset, sizeof status);
+        if (status == QVXDIST_STATUS_CANCELED)
+            return false;
+        PutU32(record, kStatusOffset, QVXDIST_STATUS_CANCELED);
+        const QVXDIST_DATETIME now = NowStamp();
+        std::memcpy(record + kEndOffset, &now, sizeof now);
+        return true;
+    });
+}
+
+}  // namespace
+
+// ---- entry points ----------------------------------------------------------
+
+int QVXDIST_Initialize(int /*mode*/) {
+    std::lock_guard lock(g_mutex);
+    return g_store.Open(qvxdist::StorePath()) ? 1 : 0;
+}
+
+void QVXDIST_Uninitialize() {
+    std::lock_guard lock(g_mutex);
+    g_store.Close();
+}
+
+int QVXDIST_AddReserveArray(int pull, QVXDIST_RESERVE_DATA* records, int count) {
+    return AddArray(QVXDIST_TYPE_RESERVE, pull, records, count);
+}
+int QVXDIST_AddInterruptArray(int pull, QVXDIST_INTERRUPT_DATA* records, int count) {
+    return AddArray(QVXDIST_TYPE_INTERRUPT, pull, records, count);
+}
+int QVXDIST_AddCommandArray(int pull, QVXDIST_COMMAND_DATA* records, int count) {
+    return AddArray(QVXDIST_TYPE_COMMAND, pull, records, count);
+}
+
+int QVXDIST_CancelReserveArray(int pull, int32_t* ids, int count) {
+    return CancelArray(QVXDIST_TYPE_RESERVE, pull, ids, count);
+}
+int QVXDIST_CancelInterruptArray(int pull, int32_t* ids, int count) {
+    return CancelArray(QVXDIST_TYPE_INTERRUPT, pull, ids, count);
+}
+int QVXDIST_CancelCommandArray(int pull, int32_t* ids, int count) {
+    return CancelArray(QVXDIST_TYPE_COMMAND, pull, ids, count);
+}
+
+int QVXDIST_DeleteReserveArray(int pull, const int32_t* ids, int count) {
+    return DeleteArray(QVXDIST_TYPE_RESERVE, pull, ids, count);
+}
+int QVXDIST_DeleteInterruptArray(int pull, const int32_t* ids, int count) {
+    return DeleteArray(QVXDIST_TYPE_INTERRUPT, pull, ids, count);
+}
+int QVXDIST_DeleteCommandArray(int pull, const int32_t* ids, int count) {
+    return DeleteArray(QVXDIST_TYPE_COMMAND, pull, ids, count);
+}
+int QVXDIST_DeleteCommandData(int pull, int32_t id) {
+    std::lock_guard lock(g_mutex);
+    Store* store = Get();
+    if (!store || !store->Begin())
+        return 0;
+    bool existed = false;
+    if (!store->Delete(QVXDIST_TYPE_COMMAND, Side(pull), id, &existed)) {
+        store->Rollback();
+        return 0;
+    }
+    return store->Commit() && existed ? 1 : 0;
+}
+
+int QVXDIST_GetChangedReserveArray(int pull, QVXDIST_RESERVE_DATA* records, int max) {
+    return GetChanged(QVXDIST_TYPE_RESERVE, pull, records, max);
+}
+int QVXDIST_GetChangedInterruptArray(int pull, QVXDIST_INTERRUPT_DATA* records, int max) {
+    return GetChanged(QVXDIST_TYPE_INTERRUPT, pull, records, max);
+}
+int QVXDIST_GetChangedCommandArray(int pull, QVXDIST_COMMAND_DATA* records, int max) {
+    return GetChanged(QVXDIST_TYPE_COMMAND, pull, records, max);
+}
+int QVXDIST_GetAllChangedReserveArray(QVXDIST_RESERVE_DATA* records, int max) {
+    return GetAllChanged(QVXDIST_TYPE_RESERVE, records, max);
+}
+int QVXDIST_GetAllChangedInterruptArray(QVXDIST_INTERRUPT_DATA* records, int max) {
+    return GetAllChanged(QVXDIST_TYPE_INTERRUPT, records, max);
+}
+int QVXDIST_GetAllChangedCommandArray(QVXDIST_COMMAND_DATA* records, int max) {
+    return GetAllChanged(QVXDIST_TYPE_COMMAND, records, max);
+}
+
+int QVXDIST_FindReserveData(int pull, int32_t id, QVXDIST_RESERVE_DATA* record) {
+    return Find(QVXDIST_TYPE_RESERVE, pull, id, record);
+}
+int QVXDIST_FindInterruptData(int pull, int32_t id, QVXDIST_INTERRUPT_DATA* record) {
+    return Find(QVXDIST_TYPE_INTERRUPT, pull, id, record);
+}
+int QVXDIST_FindCommandData(int pull, int32_t id, QVXDIST_COMMAND_DATA* record) {
+    return Find(QVXDIST_TYPE_COMMAND, pull, id, record);
+}
+
+int QVXDIST_EnumReserveData(int pull, int index, QVXDIST_RESERVE_DATA* record) {
+    return Enum(QVXDIST_TYPE_RESERVE, pull, index, record);
+}
+int QVXDIST_EnumInterruptData(int pull, int index, QVXDIST_INTERRUPT_DATA* record) {
+    return Enum(QVXDIST_TYPE_INTERRUPT, pull, index, record);
+}
+int QVXDIST_EnumCommandData(int pull, int index, QVXDIST_COMMAND_DATA* record) {
+    return Enum(QVXDIST_TYPE_COMMAND, pull, index, record);
+}
+
+int QVXDIST_ForceCancelReserveData(int pull, int32_t id) {
+    return ForceCancel(QVXDIST_TYPE_RESERVE, pull, id);
+}
+int QVXDIST_ForceCancelInterruptData(int pull, int32_t id) {
+    return ForceCancel(QVXDIST_TYPE_INTERRUPT, pull, id);
+}
+int QVXDIST_ForceCancelCommandData(int pull, int32_t id) {
+    return ForceCancel(QVXDIST_TYPE_COMMAND, pull, id);
+}
+
+int QVXDIST_ChangeStatus(int type, int pull, int32_t id, uint32_t from, uint32_t to,
+                         const char* message) {
+    return Modify(type, pull, id, true, [&](unsigned char* record) {
+        uint32_t status = 0;
+        std::memcpy(&status, record + kStatusOffset, sizeof status);
+        if (status != from)
+            return false;
+        PutU32(record, kStatusOffset, to);
+        const QVXDIST_DATETIME now = NowStamp();
+        if (to == QVXDIST_STATUS_COMMUNICATING || to == QVXDIST_STATUS_BOOTING) {
+            std::memcpy(record + kStartOffset, &now, sizeof now);
+        }
+        if (to == QVXDIST_STATUS_SUCCESS || to == QVXDIST_STATUS_ERROR ||
+            to == QVXDIST_STATUS_CANCELED) {
+            std::memcpy(record + kEndOffset, &now, sizeof now);
+        }
+        if (message) {
+            char(&field)[256] = *reinterpret_cast<char(*)[256]>(record + kMessageOffset);
+            qvxdist::SetTextCut(field, message);
+        }
+        return true;
+    });
+}
+
+int QVXDIST_SetCommandViewerAnswered(int pull, int32_t id, uint32_t value) {
+    return Modify(QVXDIST_TYPE_COMMAND, pull, id, false, [&](unsigned char* record) {
+        PutU32(record, offsetof(QVXDIST_COMMAND_DATA, ViewerAnswered), value);
+        return true;
+    });
+}
+
+// ---- helpers ---------------------------------------------------------------
+
+namespace qvxdist {
+
+std::string StorePath() {
+    std::string folder;
+    if (!GetDataFolder(folder, MAX_PATH_LONG, true))
+        return std::string();
+    return os::JoinPath(folder, kStoreFileName);
+}
+
+const char* StatusName(uint32_t status) {
+    static const char* const names[] = {"WAITING", "COMMUNICATING", "SUCCESS", "CANCELED",
+                                        "ERROR",   "CANCELING",     "BOOTING", "DELAY4SHUTTING"};
+    return status < std::size(names) ? names[status] : "OTHER";
+}
+
+void LogRefusedText(const char* what, std::string_view text, size_t width) {
+    os::LogError(std::string("[QVXDist] ") + (what ? what : "text") +
+                 " does not fit its field of " + std::to_string(width) +
+                 " bytes and is refused: " + std::string(text.substr(0, text.find('\0'))));
+}
+
+size_t Utf8PrefixLength(std::string_view text, size_t limit) {
+    if (text.size() <= limit)
+        return text.size();
+    size_t n = limit;
+    // Step back over continuation bytes to the start of the cut character.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+}  // namespace qvxdist

@@ -1,0 +1,320 @@
+#include "qvxdist/qvxdist.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "os/datetime.h"
+#include "shared/datafolder.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+class QvxDistTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDataFolderCacheForTest();
+        QVXDIST_Uninitialize();
+        ASSERT_EQ(QVXDIST_Initialize(1), 1);
+    }
+    void TearDown() override {
+        QVXDIST_Uninitialize();
+        os::SetClockForTest({});
+        ResetDataFolderCacheForTest();
+    }
+
+    // Adds one reserve record for the host on a side; its identifier.
+    static int32_t AddReserve(int pull, const std::string& host) {
+        QVXDIST_RESERVE_DATA r{};
+        EXPECT_TRUE(qvxdist::SetText(r.HostKey, host, "host key"));
+        EXPECT_EQ(QVXDIST_AddReserveArray(pull, &r, 1), 1);
+        return r.Id;
+    }
+
+    static std::vector<QVXDIST_RESERVE_DATA> FetchReserve(int pull, int max) {
+        std::vector<QVXDIST_RESERVE_DATA> records(size_t(max), QVXDIST_RESERVE_DATA{});
+        const int n = QVXDIST_GetChangedReserveArray(pull, records.data(), max);
+        records.resize(size_t(n));
+        return records;
+    }
+
+    testsupport::ScopedTestEnvironment env;
+};
+
+struct FieldAt {
+    const char* name;
+    size_t actual;
+    size_t expected;
+};
+
+TEST(QvxDistRecords, SizesAndOffsetsAreThoseTheDistributorReads) {
+    EXPECT_EQ(sizeof(QVXDIST_RESERVE_DATA), 1716u);
+    EXPECT_EQ(sizeof(QVXDIST_INTERRUPT_DATA), 1680u);
+    EXPECT_EQ(sizeof(QVXDIST_COMMAND_DATA), 988u);
+    const FieldAt fields[] = {
+        {"reserve host key", offsetof(QVXDIST_RESERVE_DATA, HostKey), 36},
+        {"reserve status", offsetof(QVXDIST_RESERVE_DATA, Status), 68},
+        {"reserve start", offsetof(QVXDIST_RESERVE_DATA, StartDate), 72},
+        {"reserve end", offsetof(QVXDIST_RESERVE_DATA, EndDate), 96},
+        {"reserve message", offsetof(QVXDIST_RESERVE_DATA, Message), 120},
+        {"reserve name", offsetof(QVXDIST_RESERVE_DATA, RequestedName), 380},
+        {"reserve package", offsetof(QVXDIST_RESERVE_DATA, Package), 636},
+        {"reserve send time", offsetof(QVXDIST_RESERVE_DATA, SendTime), 1156},
+        {"reserve power off", offsetof(QVXDIST_RESERVE_DATA, PowerOff), 1184},
+        {"reserve contents folder", offsetof(QVXDIST_RESERVE_DATA, ContentsFolder), 1192},
+        {"reserve without contents", offsetof(QVXDIST_RESERVE_DATA, WithoutContents), 1712},
+        {"interrupt kind", offsetof(QVXDIST_INTERRUPT_DATA, Kind), 376},
+        {"interrupt contents folder", offsetof(QVXDIST_INTERRUPT_DATA, ContentsFolder), 1156},
+        {"interrupt without contents", offsetof(QVXDIST_INTERRUPT_DATA, WithoutContents), 1676},
+        {"command class", offsetof(QVXDIST_COMMAND_DATA, CommandClass), 376},
+        {"command kind", offsetof(QVXDIST_COMMAND_DATA, Kind), 380},
+        {"command result folder", offsetof(QVXDIST_COMMAND_DATA, ResultFolder), 384},
+        {"command viewer answered", offsetof(QVXDIST_COMMAND_DATA, ViewerAnswered), 908},
+        {"command text", offsetof(QVXDIST_COMMAND_DATA, CommandText), 912},
+        {"command value", offsetof(QVXDIST_COMMAND_DATA, Value), 980},
+    };
+    for (const auto& f : fields)
+        EXPECT_EQ(f.actual, f.expected) << f.name;
+}
+
+TEST(QvxDistText, HostKeysAndPathsThatDoNotFitAreRefusedNeverCut) {
+    char field[32];
+    std::memset(field, 'x', sizeof field);
+    EXPECT_TRUE(qvxdist::SetText(field, std::string(31, 'a'), "host key"));
+    EXPECT_EQ(qvxdist::GetText(field), std::string(31, 'a'));
+    EXPECT_FALSE(qvxdist::SetText(field, std::string(32, 'b'), "host key"));
+    EXPECT_EQ(qvxdist::GetText(field), std::string(31, 'a')) << "a refused text leaves the field";
+}
+
+TEST(QvxDistText, CutTextsEndOnACharacterBoundary) {
+    struct Case {
+        std::string text;
+        std::string expected;  // in a field of 8 bytes (7 and the terminator)
+    } cases[] = {
+        {"abcdefghij", "abcdefg"},
+        {"abcdef\xC3\xA9", "abcdef"},                      // 2-byte character across the limit
+        {"ab\xE6\x97\xA5\xE6\x9C\xAC", "ab\xE6\x97\xA5"},  // 日本: the second does not fit
+        {"abcdefg", "abcdefg"},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        char field[8];
+        qvxdist::SetTextCut(field, c.text);
+        EXPECT_EQ(qvxdist::GetText(field), c.expected) << c.text;
+    }
+}
+
+TEST_F(QvxDistTest, AddWritesEachElementItsOwnIdentifierPerTypeAndSide) {
+    std::vector<QVXDIST_RESERVE_DATA> pull(2, QVXDIST_RESERVE_DATA{});
+    ASSERT_TRUE(qvxdist::SetText(pull[0].HostKey, "@viewer-a", "host key"));
+    ASSERT_TRUE(qvxdist::SetText(pull[1].HostKey, "@viewer-b", "host key"));
+    pull[1].Status = 99;  // whatever the caller left, a new entry waits
+    ASSERT_EQ(QVXDIST_AddReserveArray(1, pull.data(), 2), 1);
+    EXPECT_GT(pull[0].Id, 0);
+    EXPECT_NE(pull[0].Id, pull[1].Id);
+
+    QVXDIST_RESERVE_DATA found{};
+    ASSERT_EQ(QVXDIST_FindReserveData(1, pull[1].Id, &found), 1);
+    EXPECT_EQ(qvxdist::GetText(found.HostKey), "@viewer-b");
+    EXPECT_EQ(found.Status, QVXDIST_STATUS_WAITING);
+    EXPECT_EQ(QVXDIST_FindReserveData(0, pull[1].Id, &found), 0) << "sides are kept apart";
+    EXPECT_EQ(QVXDIST_FindInterruptData(1, pull[1].Id, nullptr), 0);
+
+    QVXDIST_COMMAND_DATA command{};
+    command.CommandClass = 3;
+    command.Value = 1;
+    ASSERT_TRUE(qvxdist::SetText(command.CommandText, "power on", "command text"));
+    ASSERT_EQ(QVXDIST_AddCommandArray(0, &command, 1), 1);
+    QVXDIST_COMMAND_DATA back{};
+    ASSERT_EQ(QVXDIST_FindCommandData(0, command.Id, &back), 1);
+    EXPECT_EQ(std::memcmp(&back, &command, sizeof back), 0) << "every byte is kept";
+
+    EXPECT_EQ(QVXDIST_AddInterruptArray(0, nullptr, 0), 1) << "an empty side succeeds";
+}
+
+TEST_F(QvxDistTest, IdentifiersAreNeverReusedAfterDeleteOrRestart) {
+    const int32_t first = AddReserve(0, "host1");
+    ASSERT_EQ(QVXDIST_DeleteReserveArray(0, &first, 1), 1);
+    const int32_t second = AddReserve(0, "host1");
+    EXPECT_GT(second, first);
+    ASSERT_EQ(QVXDIST_DeleteReserveArray(0, &second, 1), 1);
+    QVXDIST_Uninitialize();
+    ASSERT_EQ(QVXDIST_Initialize(1), 1);
+    EXPECT_GT(AddReserve(0, "host1"), second);
+}
+
+TEST_F(QvxDistTest, AnArrayWithAnUnterminatedTextIsRefusedWhole) {
+    std::vector<QVXDIST_INTERRUPT_DATA> records(2, QVXDIST_INTERRUPT_DATA{});
+    std::memset(records[1].Package, 'p', sizeof records[1].Package);
+    EXPECT_EQ(QVXDIST_AddInterruptArray(0, records.data(), 2), 0);
+    EXPECT_EQ(records[0].Id, 0);
+    QVXDIST_INTERRUPT_DATA any{};
+    EXPECT_EQ(QVXDIST_EnumInterruptData(0, 1, &any), 0) << "nothing of the array was added";
+}
+
+TEST_F(QvxDistTest, ChangedListIsPerSideAndAFetchRemovesOnlyWhatItReturns) {
+    const int32_t a = AddReserve(1, "@a");
+    const int32_t b = AddReserve(1, "@b");
+    const int32_t c = AddReserve(1, "@c");
+    const int32_t push = AddReserve(0, "host");
+    EXPECT_EQ(QVXDIST_GetChangedReserveArray(1, nullptr, 0), 0) << "adding is no change";
+
+    for (int32_t id : {b, a, c}) {
+        ASSERT_EQ(QVXDIST_ChangeStatus(QVXDIST_TYPE_RESERVE, 1, id, QVXDIST_STATUS_WAITING,
+                                       QVXDIST_STATUS_COMMUNICATING, nullptr),
+                  1);
+    }
+    // A second change of b keeps its place and gives its latest record.
+    ASSERT_EQ(QVXDIST_ChangeStatus(QVXDIST_TYPE_RESERVE, 1, b, QVXDIST_STATUS_COMMUNICATING,
+                                   QVXDIST_STATUS_SUCCESS, nullptr),
+              1);
+    EXPECT_EQ(QVXDIST_GetChangedReserveArray(1, nullptr, 0), 3);
+    EXPECT_EQ(QVXDIST_GetChangedReserveArray(0, nullptr, 0), 0);
+
+    auto first = FetchReserve(1, 2);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].Id, b);
+    EXPECT_EQ(first[0].Status, QVXDIST_STATUS_SUCCESS);
+    EXPECT_EQ(first[1].Id, a);
+    EXPECT_EQ(QVXDIST_GetChangedReserveArray(1, nullptr, 0), 1);
+    auto rest = FetchReserve(1, 5);
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0].Id, c);
+    EXPECT_TRUE(FetchReserve(1, 5).empty());
+
+    // A deleted entry takes its pending notice with it.
+    ASSERT_EQ(QVXDIST_ForceCancelReserveData(0, push), 1);
+    ASSERT_EQ(QVXDIST_DeleteReserveArray(0, &push, 1), 1);
+    EXPECT_EQ(QVXDIST_GetChangedReserveArray(0, nullptr, 0), 0);
+}
+
+TEST_F(QvxDistTest, GetAllChangedTakesBothSidesPullFirst) {
+    const int32_t push = AddReserve(0, "host");
+    const int32_t pull = AddReserve(1, "@v");
+    QVXDIST_ForceCancelReserveData(0, push);
+    QVXDIST_ForceCancelReserveData(1, pull);
+    EXPECT_EQ(QVXDIST_GetAllChangedReserveArray(nullptr, 0), 2);
+    QVXDIST_RESERVE_DATA records[3]{};
+    ASSERT_EQ(QVXDIST_GetAllChangedReserveArray(records, 3), 2);
+    EXPECT_EQ(qvxdist::GetText(records[0].HostKey), "@v");
+    EXPECT_EQ(qvxdist::GetText(records[1].HostKey), "host");
+    EXPECT_EQ(QVXDIST_GetAllChangedReserveArray(nullptr, 0), 0);
+}
+
+TEST_F(QvxDistTest, CancelTakesOnlyWaitingEntriesAndReportsThemAsCanceled) {
+    const int32_t waiting = AddReserve(0, "w");
+    const int32_t running = AddReserve(0, "r");
+    const int32_t alreadyCanceled = AddReserve(0, "c");
+    ASSERT_EQ(QVXDIST_ChangeStatus(QVXDIST_TYPE_RESERVE, 0, running, QVXDIST_STATUS_WAITING,
+                                   QVXDIST_STATUS_COMMUNICATING, nullptr),
+              1);
+    ASSERT_EQ(QVXDIST_ForceCancelReserveData(0, alreadyCanceled), 1);
+    FetchReserve(0, 10);
+
+    int32_t ids[] = {waiting, running, alreadyCanceled, 424242};
+    EXPECT_EQ(QVXDIST_CancelReserveArray(0, ids, 4), 0);
+    EXPECT_EQ(ids[0], -1);
+    EXPECT_EQ(ids[1], running) << "an entry being carried out is refused";
+    EXPECT_EQ(ids[2], -1);
+    EXPECT_EQ(ids[3], 424242) << "an unknown identifier is not cancelled";
+
+    auto changed = FetchReserve(0, 10);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].Id, waiting);
+    EXPECT_EQ(changed[0].Status, QVXDIST_STATUS_CANCELED);
+    EXPECT_EQ(QVXDIST_ChangeStatus(QVXDIST_TYPE_RESERVE, 0, waiting, QVXDIST_STATUS_WAITING,
+                                   QVXDIST_STATUS_COMMUNICATING, nullptr),
+              0)
+        << "the distributor cannot start a cancelled entry";
+
+    // A forced cancel works whatever the status and is reported too.
+    EXPECT_EQ(QVXDIST_ForceCancelReserveData(0, running), 1);
+    changed = FetchReserve(0, 10);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].Status, QVXDIST_STATUS_CANCELED);
+    EXPECT_EQ(QVXDIST_ForceCancelReserveData(0, 99999), 0);
+}
+
+TEST_F(QvxDistTest, StatusChangesStampDatesAndKeepMessagesWhole) {
+    os::SetClockForTest(
+        [] { return os::Clock::from_time_t(os::DateTime(2026, 3, 4, 5, 6, 7).ToTimeT()); });
+    QVXDIST_COMMAND_DATA command{};
+    command.CommandClass = 1;
+    ASSERT_EQ(QVXDIST_AddCommandArray(1, &command, 1), 1);
+    ASSERT_EQ(QVXDIST_ChangeStatus(QVXDIST_TYPE_COMMAND, 1, command.Id, QVXDIST_STATUS_WAITING,
+                                   QVXDIST_STATUS_COMMUNICATING, nullptr),
+              1);
+    os::SetClockForTest(
+        [] { return os::Clock::from_time_t(os::DateTime(2026, 3, 4, 5, 9, 0).ToTimeT()); });
+    const std::string message = std::string(254, 'e') + "\xE6\x97\xA5";  // 257 bytes
+    ASSERT_EQ(
+        QVXDIST_ChangeStatus(QVXDIST_TYPE_COMMAND, 1, command.Id, QVXDIST_STATUS_COMMUNICATING,
+                             QVXDIST_STATUS_ERROR, message.c_str()),
+        1);
+    ASSERT_EQ(QVXDIST_SetCommandViewerAnswered(1, command.Id, 1), 1);
+    QVXDIST_COMMAND_DATA got{};
+    ASSERT_EQ(QVXDIST_GetChangedCommandArray(1, &got, 1), 1);
+    EXPECT_EQ(got.Status, QVXDIST_STATUS_ERROR);
+    EXPECT_EQ(got.StartDate.Minute, 6u);
+    EXPECT_EQ(got.StartDate.Second, 7u);
+    EXPECT_EQ(got.EndDate.Year, 2026u);
+    EXPECT_EQ(got.EndDate.Minute, 9u);
+    EXPECT_EQ(qvxdist::GetText(got.Message), std::string(254, 'e'));
+    EXPECT_EQ(got.ViewerAnswered, 1u);
+    EXPECT_EQ(std::string(qvxdist::StatusName(got.Status)), "ERROR");
+    EXPECT_EQ(std::string(qvxdist::StatusName(12)), "OTHER");
+}
+
+TEST_F(QvxDistTest, EnumWalksASideFromOneInIdentifierOrder) {
+    const int32_t a = AddReserve(1, "@a");
+    AddReserve(0, "push");
+    const int32_t b = AddReserve(1, "@b");
+    QVXDIST_RESERVE_DATA r{};
+    EXPECT_EQ(QVXDIST_EnumReserveData(1, 0, &r), 0);
+    ASSERT_EQ(QVXDIST_EnumReserveData(1, 1, &r), 1);
+    EXPECT_EQ(r.Id, a);
+    ASSERT_EQ(QVXDIST_EnumReserveData(1, 2, &r), 1);
+    EXPECT_EQ(r.Id, b);
+    EXPECT_EQ(QVXDIST_EnumReserveData(1, 3, &r), 0);
+}
+
+TEST_F(QvxDistTest, DeleteCommandDataTellsWhetherTheEntryExisted) {
+    QVXDIST_COMMAND_DATA command{};
+    ASSERT_EQ(QVXDIST_AddCommandArray(0, &command, 1), 1);
+    EXPECT_EQ(QVXDIST_DeleteCommandData(1, command.Id), 0) << "other side";
+    EXPECT_EQ(QVXDIST_DeleteCommandData(0, command.Id), 1);
+    EXPECT_EQ(QVXDIST_DeleteCommandData(0, command.Id), 0);
+}
+
+TEST_F(QvxDistTest, ProcessesAddingAtOnceGetDistinctIdentifiers) {
+    constexpr int kPerProcess = 300;
+    std::vector<std::pair<pid_t, FILE*>> children;
+    for (int i = 0; i < 2; ++i) {
+        const std::string cmd = testsupport::HelperPath("qvxdist_test_helper") + " add 1 " +
+                                std::to_string(kPerProcess) + " 3";
+        FILE* out = popen(cmd.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        children.emplace_back(0, out);
+    }
+    std::set<int32_t> ids;
+    for (int i = 0; i < kPerProcess; ++i)
+        ids.insert(AddReserve(1, "@here"));
+    for (auto& [pid, out] : children) {
+        int id = 0;
+        int n = 0;
+        while (std::fscanf(out, "%d", &id) == 1) {
+            ids.insert(id);
+            ++n;
+        }
+        EXPECT_EQ(pclose(out), 0);
+        EXPECT_EQ(n, kPerProcess);
+    }
+    EXPECT_EQ(ids.size(), size_t(3 * kPerProcess));
+}
+
+}  // namespace
