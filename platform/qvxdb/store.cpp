@@ -1,0 +1,425 @@
+#include "qvxdb/store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+#include "os/datetime.h"
+#include "os/fileio.h"
+
+namespace qvxdb {
+namespace {
+
+// Store files are small; anything larger is not one of ours.
+constexpr int64_t kMaxStoreFile = 64 * 1024 * 1024;
+
+using Fields = std::vector<std::string>;
+
+// Walks the lines of a store file: magic and version first, "END" last; the
+// handler gets every line between them. Truncated files lack "END".
+bool ReadStoreLines(const std::string& path, const char* magic,
+                    const std::function<bool(const Fields&, std::string&)>& handle,
+                    std::string& error) {
+    int64_t size = os::FileSize(path);
+    if (size < 0 || !os::IsRegularFile(path)) {
+        error = "the file cannot be read";
+        return false;
+    }
+    if (size > kMaxStoreFile) {
+        error = "the file is too large";
+        return false;
+    }
+    std::string text;
+    if (!os::ReadWholeFile(path, text)) {
+        error = "the file cannot be read";
+        return false;
+    }
+    std::vector<std::string_view> lines;
+    if (!SplitLines(text, lines)) {
+        error = "the file holds a zero byte";
+        return false;
+    }
+    if (lines.empty()) {
+        error = "the file is empty";
+        return false;
+    }
+    Fields head = SplitCsvLine(lines[0]);
+    if (head.size() != 2 || head[0] != magic) {
+        error = std::string("the file is not a ") + magic + " file";
+        return false;
+    }
+    int32_t version = 0;
+    if (!ParseI32(head[1], version) || version != kFormatVersion) {
+        error = "the file's format version \"" + head[1] + "\" is not known";
+        return false;
+    }
+    for (size_t n = 1; n < lines.size(); ++n) {
+        if (lines[n].empty()) {
+            continue;
+        }
+        Fields f = SplitCsvLine(lines[n]);
+        if (!f.empty() && f[0] == "END") {
+            for (size_t rest = n + 1; rest < lines.size(); ++rest) {
+                if (!lines[rest].empty()) {
+                    error = "line " + std::to_string(rest + 1) + " follows the end";
+                    return false;
+                }
+            }
+            return true;
+        }
+        std::string why;
+        if (!handle(f, why)) {
+            error = "line " + std::to_string(n + 1) + ": " + why;
+            return false;
+        }
+    }
+    error = "the file is truncated (no END line)";
+    return false;
+}
+
+bool Expect(const Fields& f, size_t count, std::string& why) {
+    if (f.size() != count) {
+        why = "\"" + f[0] + "\" needs " + std::to_string(count - 1) + " values, found " +
+              std::to_string(f.size() - 1);
+        return false;
+    }
+    return true;
+}
+
+bool Int(const std::string& text, int32_t lo, int32_t hi, int32_t& out, std::string& why) {
+    if (!ParseI32(text, out) || out < lo || out > hi) {
+        why = "\"" + text + "\" is not a number from " + std::to_string(lo) + " to " +
+              std::to_string(hi);
+        return false;
+    }
+    return true;
+}
+
+bool Text(const std::string& text, size_t width, std::string& why) {
+    if (text.size() > width - 1) {
+        why = "a text is longer than " + std::to_string(width - 1) + " bytes";
+        return false;
+    }
+    return true;
+}
+
+bool BareName(const std::string& name, std::string& why) {
+    if (!IsBareFileName(name) || name.size() > 519) {
+        why = "\"" + name + "\" is not a file name inside the folder";
+        return false;
+    }
+    return true;
+}
+
+// h, m, s of a time of day; 24:00:00 only when allow24.
+bool TimeOfDay(const Fields& f, size_t at, int32_t* hms, bool allow24, std::string& why) {
+    if (!Int(f[at], 0, 24, hms[0], why) || !Int(f[at + 1], 0, 59, hms[1], why) ||
+        !Int(f[at + 2], 0, 59, hms[2], why)) {
+        return false;
+    }
+    if (hms[0] == 24 && (!allow24 || hms[1] != 0 || hms[2] != 0)) {
+        why = "a time is past 24:00:00";
+        return false;
+    }
+    return true;
+}
+
+std::string Num(int64_t v) {
+    return std::to_string(v);
+}
+
+std::string Line(const Fields& f) {
+    return JoinCsvLine(f) + "\r\n";
+}
+
+std::string Head(const char* magic) {
+    return Line({magic, Num(kFormatVersion)});
+}
+
+}  // namespace
+
+bool IsSafeRelativePath(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    if (path[0] == '/') {
+        return path.size() > 1 && path.find("/../") == std::string::npos &&
+               !std::string_view(path).ends_with("/..");
+    }
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos
+                                                                         : slash - start);
+        if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos) {
+            return false;
+        }
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+bool HasMagic(const std::string& path, const char* magic) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    char buf[64] = {};
+    ssize_t n = ::read(fd, buf, sizeof buf - 1);
+    ::close(fd);
+    size_t len = std::strlen(magic);
+    return n > ssize_t(len) && std::memcmp(buf, magic, len) == 0 && buf[len] == ',';
+}
+
+bool ReadSchedule(const std::string& path, ScheduleFile& out, std::string& error) {
+    out = ScheduleFile{};
+    out.path = AbsolutePath(path);
+    bool named = false;
+    bool ok = ReadStoreLines(path, kScheduleMagic, [&](const Fields& f, std::string& why) {
+        if (f[0] == "NAME") {
+            if (!Expect(f, 2, why) || !Text(f[1], 256, why)) return false;
+            out.name = f[1];
+            named = true;
+        } else if (f[0] == "VALUE") {
+            if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.value, why)) return false;
+        } else if (f[0] == "DAY") {
+            QVXDB_SCHEDULE_DAY d{};
+            if (!Expect(f, 5, why) || !Int(f[1], 1, 9999, d.Year, why) ||
+                !Int(f[2], 1, 12, d.Month, why) || !Int(f[3], 1, 31, d.Day, why) ||
+                !BareName(f[4], why)) {
+                return false;
+            }
+            if (!os::IsValidCivilDate(d.Year, d.Month, d.Day)) {
+                why = "the date " + f[1] + "/" + f[2] + "/" + f[3] + " does not exist";
+                return false;
+            }
+            SetField(d.TimetableFile, sizeof d.TimetableFile, f[4]);
+            out.days.push_back(d);
+        } else if (f[0] == "DEFAULT") {
+            QVXDB_SCHEDULE_DAY d{};
+            if (!Expect(f, 2, why) || !BareName(f[1], why)) return false;
+            SetField(d.TimetableFile, sizeof d.TimetableFile, f[1]);
+            d.IsDefault = 1;
+            out.days.push_back(d);
+        } else {
+            why = "unknown entry \"" + (f.empty() ? std::string() : f[0]) + "\"";
+            return false;
+        }
+        return true;
+    }, error);
+    if (ok && !named) {
+        error = "the schedule has no NAME";
+        return false;
+    }
+    if (ok && out.path.size() > 519) {
+        error = "the path is longer than 519 bytes";
+        return false;
+    }
+    return ok;
+}
+
+bool ReadTimetable(const std::string& path, TimetableFile& out, std::string& error) {
+    out = TimetableFile{};
+    out.path = AbsolutePath(path);
+    bool named = false;
+    bool ok = ReadStoreLines(path, kTimetableMagic, [&](const Fields& f, std::string& why) {
+        if (f[0] == "NAME") {
+            if (!Expect(f, 2, why) || !Text(f[1], 256, why)) return false;
+            out.name = f[1];
+            named = true;
+        } else if (f[0] == "TAG") {
+            if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.tag, why)) return false;
+        } else if (f[0] == "ITEM") {
+            QVXDB_TIMETABLE_ITEM item{};
+            int32_t start[3], end[3];
+            if (!Expect(f, 9, why) || !Int(f[1], 0, INT32_MAX, item.Kind, why) ||
+                !TimeOfDay(f, 2, start, false, why) || !TimeOfDay(f, 5, end, true, why)) {
+                return false;
+            }
+            if (item.Kind == QVXDB_ITEM_COMMAND) {
+                if (!Text(f[8], 520, why)) return false;
+            } else if (!BareName(f[8], why)) {
+                return false;
+            }
+            item.StartHour = start[0];
+            item.StartMinute = start[1];
+            item.StartSecond = start[2];
+            item.EndHour = end[0];
+            item.EndMinute = end[1];
+            item.EndSecond = end[2];
+            SetField(item.ProgramFile, sizeof item.ProgramFile, f[8]);
+            out.items.push_back(item);
+        } else {
+            why = "unknown entry \"" + f[0] + "\"";
+            return false;
+        }
+        return true;
+    }, error);
+    if (ok && !named) {
+        error = "the timetable has no NAME";
+        return false;
+    }
+    if (ok && out.path.size() > 519) {
+        error = "the path is longer than 519 bytes";
+        return false;
+    }
+    return ok;
+}
+
+bool ReadProgram(const std::string& path, ProgramFile& out, std::string& error) {
+    out = ProgramFile{};
+    out.path = AbsolutePath(path);
+    bool named = false;
+    bool ok = ReadStoreLines(path, kProgramMagic, [&](const Fields& f, std::string& why) {
+        if (f[0] == "NAME") {
+            if (!Expect(f, 2, why) || !Text(f[1], 256, why)) return false;
+            out.name = f[1];
+            named = true;
+        } else if (f[0] == "TAG") {
+            if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.tag, why)) return false;
+        } else if (f[0] == "PLAYTIME") {
+            int32_t v = 0;
+            if (!Expect(f, 2, why) || !Int(f[1], 0, INT32_MAX, v, why)) return false;
+            out.playTime = uint32_t(v);
+        } else if (f[0] == "SCREEN") {
+            if (!Expect(f, 5, why) || !Int(f[1], -100000, 100000, out.x, why) ||
+                !Int(f[2], -100000, 100000, out.y, why) || !Int(f[3], 0, 100000, out.w, why) ||
+                !Int(f[4], 0, 100000, out.h, why)) {
+                return false;
+            }
+        } else if (f[0] == "THUMBNAIL") {
+            if (!Expect(f, 2, why)) return false;
+            if (!IsSafeRelativePath(f[1]) || f[1][0] == '/') {
+                why = "the thumbnail \"" + f[1] + "\" is not inside the program's folder";
+                return false;
+            }
+            out.thumbnail = f[1];
+        } else if (f[0] == "PANE") {
+            Pane p;
+            if (!Expect(f, 7, why) || !Int(f[1], 0, 1, p.enable, why) ||
+                !Int(f[2], -100000, 100000, p.x, why) || !Int(f[3], -100000, 100000, p.y, why) ||
+                !Int(f[4], 0, 100000, p.w, why) || !Int(f[5], 0, 100000, p.h, why) ||
+                !Int(f[6], 0, 1, p.mute, why)) {
+                return false;
+            }
+            out.panes.push_back(std::move(p));
+        } else if (f[0] == "PLAY") {
+            if (!Expect(f, 3, why)) return false;
+            if (out.panes.empty()) {
+                why = "PLAY before any PANE";
+                return false;
+            }
+            if (f[1].empty() || !IsSafeRelativePath(f[2])) {
+                why = "the content path \"" + f[2] + "\" is not allowed";
+                return false;
+            }
+            out.panes.back().items.push_back(PlayItem{f[1], f[2]});
+        } else {
+            why = "unknown entry \"" + f[0] + "\"";
+            return false;
+        }
+        return true;
+    }, error);
+    if (ok && !named) {
+        error = "the program has no NAME";
+        return false;
+    }
+    if (ok && out.path.size() > 519) {
+        error = "the path is longer than 519 bytes";
+        return false;
+    }
+    return ok;
+}
+
+bool ReadInterruptList(const std::string& path, InterruptListFile& out, std::string& error) {
+    out = InterruptListFile{};
+    return ReadStoreLines(path, kInterruptMagic, [&](const Fields& f, std::string& why) {
+        if (f[0] != "ITEM") {
+            why = "unknown entry \"" + f[0] + "\"";
+            return false;
+        }
+        QVXDB_INTERRUPT_ITEM item{};
+        if (!Expect(f, 11, why) || !BareName(f[1], why) ||
+            !Int(f[2], 0, 1, item.StartImmediately, why) || !Int(f[3], 0, 23, item.StartHour, why) ||
+            !Int(f[4], 0, 59, item.StartMinute, why) || !Int(f[5], 0, 59, item.StartSecond, why) ||
+            !Int(f[6], 0, INT32_MAX, item.Duration, why) ||
+            !Int(f[7], 0, 1, item.PowerOnBefore, why) ||
+            !Int(f[8], 0, INT32_MAX, item.InputBefore, why) ||
+            !Int(f[9], 0, 1, item.PowerOffAfter, why) ||
+            !Int(f[10], 0, INT32_MAX, item.InputAfter, why)) {
+            return false;
+        }
+        SetField(item.ProgramFile, sizeof item.ProgramFile, f[1]);
+        out.items.push_back(item);
+        return true;
+    }, error);
+}
+
+std::string FormatSchedule(const ScheduleFile& s) {
+    std::string t = Head(kScheduleMagic);
+    t += Line({"NAME", s.name});
+    t += Line({"VALUE", Num(s.value)});
+    for (const auto& d : s.days) {
+        std::string file = FieldText(d.TimetableFile, sizeof d.TimetableFile);
+        if (d.IsDefault) {
+            t += Line({"DEFAULT", file});
+        } else {
+            t += Line({"DAY", Num(d.Year), Num(d.Month), Num(d.Day), file});
+        }
+    }
+    t += Line({"END"});
+    return t;
+}
+
+std::string FormatTimetable(const TimetableFile& tt) {
+    std::string t = Head(kTimetableMagic);
+    t += Line({"NAME", tt.name});
+    t += Line({"TAG", Num(tt.tag)});
+    for (const auto& i : tt.items) {
+        t += Line({"ITEM", Num(i.Kind), Num(i.StartHour), Num(i.StartMinute), Num(i.StartSecond),
+                   Num(i.EndHour), Num(i.EndMinute), Num(i.EndSecond),
+                   FieldText(i.ProgramFile, sizeof i.ProgramFile)});
+    }
+    t += Line({"END"});
+    return t;
+}
+
+std::string FormatProgram(const ProgramFile& p) {
+    std::string t = Head(kProgramMagic);
+    t += Line({"NAME", p.name});
+    t += Line({"TAG", Num(p.tag)});
+    t += Line({"PLAYTIME", Num(p.playTime)});
+    t += Line({"SCREEN", Num(p.x), Num(p.y), Num(p.w), Num(p.h)});
+    if (!p.thumbnail.empty()) {
+        t += Line({"THUMBNAIL", p.thumbnail});
+    }
+    for (const auto& pane : p.panes) {
+        t += Line({"PANE", Num(pane.enable), Num(pane.x), Num(pane.y), Num(pane.w), Num(pane.h),
+                   Num(pane.mute)});
+        for (const auto& item : pane.items) {
+            t += Line({"PLAY", item.type, item.dataPath});
+        }
+    }
+    t += Line({"END"});
+    return t;
+}
+
+std::string FormatInterruptList(const InterruptListFile& l) {
+    std::string t = Head(kInterruptMagic);
+    for (const auto& i : l.items) {
+        t += Line({"ITEM", FieldText(i.ProgramFile, sizeof i.ProgramFile), Num(i.StartImmediately),
+                   Num(i.StartHour), Num(i.StartMinute), Num(i.StartSecond), Num(i.Duration),
+                   Num(i.PowerOnBefore), Num(i.InputBefore), Num(i.PowerOffAfter),
+                   Num(i.InputAfter)});
+    }
+    t += Line({"END"});
+    return t;
+}
+
+}  // namespace qvxdb

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "os/logsink.h"
+#include "qvxdb/qvxdb.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+void Put(char* field, size_t width, const char* text) {
+    std::memset(field, 0, width);
+    std::strncpy(field, text, width - 1);
+}
+
+// A panel whose every field differs from its neighbours', with texts that
+// need escaping (commas, backslashes) and multi-byte characters.
+QVXDB_HOST_DATA MakeHost(int n) {
+    QVXDB_HOST_DATA h{};
+    std::string s = std::to_string(n);
+    h.GroupId = 7 + n;
+    Put(h.Name, sizeof h.Name, ("Panel, \\lobby\\ 東京 " + s).c_str());
+    Put(h.HostKey, sizeof h.HostKey, ("host-" + s).c_str());
+    Put(h.MacAddress, sizeof h.MacAddress, ("00AB00CD00" + std::string(s.size() < 2 ? "0" : "") + s).c_str());
+    Put(h.FtpUser, sizeof h.FtpUser, "user");
+    Put(h.FtpPassword, sizeof h.FtpPassword, "p,w\\d");
+    h.FtpPort = 21;
+    h.Reserved = 3;
+    h.PowerControl = 1;
+    h.PowerOnHour = 7;
+    h.PowerOnMinute = 55;
+    h.PowerOnSecond = 0;
+    h.PowerOffHour = 23;
+    h.PowerOffMinute = 5;
+    h.PowerOffSecond = 4294967295u;
+    Put(h.Comment1, sizeof h.Comment1, "first");
+    Put(h.Comment2, sizeof h.Comment2, "");
+    Put(h.Comment3, sizeof h.Comment3, "a,b,c,");
+    Put(h.PluginId, sizeof h.PluginId, "PC-HTTP-PULL");
+    Put(h.Custom1, sizeof h.Custom1, "2");
+    Put(h.Custom2, sizeof h.Custom2, "\\");
+    h.ClockSync = 1;
+    h.ClockSyncHour = 3;
+    h.ClockSyncMinute = 30;
+    h.ClockSyncSecond = 0;
+    return h;
+}
+
+// Captures log lines for the length of a test.
+std::mutex g_logMutex;
+std::vector<std::string> g_errors;
+void CaptureSink(os::LogLevel level, const std::string& message) {
+    if (level == os::LogLevel::kError) {
+        std::lock_guard<std::mutex> guard(g_logMutex);
+        g_errors.push_back(message);
+    }
+}
+struct LogCapture {
+    LogCapture() {
+        g_errors.clear();
+        os::SetLogSink(&CaptureSink);
+    }
+    ~LogCapture() { os::SetLogSink(nullptr); }
+};
+
+TEST(QvxdbTables, HostRecordsRoundTripByteExactThroughSaveAndOpen) {
+    TempFolder dir;
+    std::string path = dir / "Hosts.csv";
+    QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+    ASSERT_NE(t, 0u);
+    std::vector<QVXDB_HOST_DATA> written;
+    for (int i = 0; i < 3; ++i) {
+        written.push_back(MakeHost(i));
+        ASSERT_TRUE(QVXDB_InsertHost(t, -1, &written.back()));
+    }
+    ASSERT_TRUE(QVXDB_SaveHostTable(t, path.c_str()));
+    ASSERT_TRUE(QVXDB_CloseHostTable(t));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the table holds FTP passwords";
+
+    t = QVXDB_OpenHostTable(path.c_str());
+    ASSERT_NE(t, 0u) << QVXDB_GetLastErrorMessage();
+    ASSERT_EQ(QVXDB_GetHostCount(t), 3);
+    for (int i = 0; i < 3; ++i) {
+        QVXDB_HOST_DATA back;
+        std::memset(&back, 0xCC, sizeof back);
+        ASSERT_TRUE(QVXDB_GetHost(t, i, &back));
+        EXPECT_EQ(std::memcmp(&back, &written[size_t(i)], sizeof back), 0) << "record " << i;
+    }
+    QVXDB_CloseHostTable(t);
+}
+
+TEST(QvxdbTables, GroupAndReserveRecordsRoundTripByteExact) {
+    TempFolder dir;
+    QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+    QVXDB_GROUP_DATA group{};
+    Put(group.Name, sizeof group.Name, "Floor, 1\\");
+    group.ParentId = 0;
+    ASSERT_TRUE(QVXDB_InsertGroup(g, -1, &group));
+    ASSERT_TRUE(QVXDB_SaveGroupTable(g, (dir / "Groups.csv").c_str()));
+    QVXDB_CloseGroupTable(g);
+
+    QVXDB_HANDLE r = QVXDB_OpenReserveTable(nullptr);
+    QVXDB_RESERVE_DATA res{};
+    Put(res.Title, sizeof res.Title, "Morning");
+    Put(res.Path, sizeof res.Path, "/data/Reserve/pkg,1");
+    res.Year = 2026;
+    res.Month = 12;
+    res.Day = 14;
+    res.Hour = -1;
+    res.PowerOnFirst = 1;
+    Put(res.Host, sizeof res.Host, "@viewer");
+    res.ScheduleFlag = 1;
+    ASSERT_TRUE(QVXDB_InsertReserve(r, -1, &res));
+    ASSERT_TRUE(QVXDB_SaveReserveTable(r, (dir / "Reserve.csv").c_str()));
+    QVXDB_CloseReserveTable(r);
+
+    g = QVXDB_OpenGroupTable((dir / "Groups.csv").c_str());
+    QVXDB_GROUP_DATA groupBack{};
+    ASSERT_TRUE(QVXDB_GetGroup(g, 0, &groupBack));
+    EXPECT_EQ(std::memcmp(&groupBack, &group, sizeof group), 0);
+    QVXDB_CloseGroupTable(g);
+    r = QVXDB_OpenReserveTable((dir / "Reserve.csv").c_str());
+    QVXDB_RESERVE_DATA resBack{};
+    ASSERT_TRUE(QVXDB_GetReserve(r, 0, &resBack));
+    EXPECT_EQ(std::memcmp(&resBack, &res, sizeof res), 0);
+    QVXDB_CloseReserveTable(r);
+}
+
+TEST(QvxdbTables, StoredTextsAreCutOnCharacterBoundariesAndCleanedAfterTheZero) {
+    QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+    QVXDB_HOST_DATA h = MakeHost(1);
+    // No terminator at all: 32 bytes of three-byte characters and one 'x'
+    // cut at 31 bytes must not leave half a character.
+    std::string key;
+    for (int i = 0; i < 10; ++i) key += "東";
+    key += "xx";
+    ASSERT_EQ(key.size(), 32u);
+    std::memcpy(h.HostKey, key.data(), 32);
+    // Garbage after the terminator of the name.
+    std::memset(h.Name, 'Z', sizeof h.Name);
+    std::memcpy(h.Name, "ok", 3);
+    ASSERT_TRUE(QVXDB_InsertHost(t, -1, &h));
+    QVXDB_HOST_DATA back{};
+    ASSERT_TRUE(QVXDB_GetHost(t, 0, &back));
+    EXPECT_EQ(std::string(back.HostKey), key.substr(0, 31));
+    EXPECT_EQ(std::string(back.Name), "ok");
+    for (size_t i = 3; i < sizeof back.Name; ++i) {
+        ASSERT_EQ(back.Name[i], 0) << "byte " << i;
+    }
+
+    // A cut that would fall inside a character steps back before it.
+    QVXDB_HOST_DATA h2 = MakeHost(2);
+    std::string key2 = "a";
+    for (int i = 0; i < 11; ++i) key2 += "東";  // 34 bytes
+    std::memcpy(h2.HostKey, key2.data(), 32);
+    ASSERT_TRUE(QVXDB_InsertHost(t, -1, &h2));
+    ASSERT_TRUE(QVXDB_GetHost(t, 1, &back));
+    EXPECT_EQ(std::string(back.HostKey), key2.substr(0, 31));
+    QVXDB_CloseHostTable(t);
+}
+
+TEST(QvxdbTables, FindsPanelsByHostKeyAndMacWithoutRegardToCase) {
+    QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+    for (int i = 0; i < 5; ++i) {
+        QVXDB_HOST_DATA h = MakeHost(i);
+        ASSERT_TRUE(QVXDB_InsertHost(t, -1, &h));
+    }
+    QVXDB_HOST_DATA out{};
+    EXPECT_EQ(QVXDB_FindHost(t, "HOST-3", &out), 3);
+    EXPECT_STREQ(out.HostKey, "host-3");
+    EXPECT_EQ(QVXDB_FindHost(t, "host-9", nullptr), -1);
+    EXPECT_EQ(QVXDB_FindHostByMac(t, "00ab00cd0002", &out), 2);
+    EXPECT_STREQ(out.HostKey, "host-2");
+    EXPECT_EQ(QVXDB_FindHostByMac(t, "", nullptr), -1);
+
+    // The lookups follow deletions and insertions in the middle.
+    ASSERT_TRUE(QVXDB_DeleteHost(t, 1));
+    EXPECT_EQ(QVXDB_FindHost(t, "host-3", nullptr), 2);
+    EXPECT_EQ(QVXDB_FindHost(t, "host-1", nullptr), -1);
+    QVXDB_HOST_DATA front = MakeHost(42);
+    ASSERT_TRUE(QVXDB_InsertHost(t, 0, &front));
+    EXPECT_EQ(QVXDB_FindHost(t, "host-42", nullptr), 0);
+    EXPECT_EQ(QVXDB_FindHost(t, "host-3", nullptr), 3);
+    // and replacements
+    QVXDB_HOST_DATA renamed = MakeHost(3);
+    Put(renamed.HostKey, sizeof renamed.HostKey, "renamed");
+    ASSERT_TRUE(QVXDB_SetHost(t, 3, &renamed));
+    EXPECT_EQ(QVXDB_FindHost(t, "host-3", nullptr), -1);
+    EXPECT_EQ(QVXDB_FindHost(t, "RENAMED", nullptr), 3);
+    QVXDB_CloseHostTable(t);
+}
+
+TEST(QvxdbTables, RefusesAHostKeyThatDiffersOnlyInCase) {
+    QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+    QVXDB_HOST_DATA a = MakeHost(1);
+    QVXDB_HOST_DATA b = MakeHost(2);
+    Put(b.HostKey, sizeof b.HostKey, "HOST-1");
+    ASSERT_TRUE(QVXDB_InsertHost(t, -1, &a));
+    EXPECT_FALSE(QVXDB_InsertHost(t, -1, &b));
+    EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()), "");
+    Put(b.HostKey, sizeof b.HostKey, "host-2");
+    ASSERT_TRUE(QVXDB_InsertHost(t, -1, &b));
+    Put(b.HostKey, sizeof b.HostKey, "Host-1");
+    EXPECT_FALSE(QVXDB_SetHost(t, 1, &b));
+    // A record may keep its own key in another case.
+    Put(a.HostKey, sizeof a.HostKey, "HOST-1");
+    EXPECT_TRUE(QVXDB_SetHost(t, 0, &a));
+    EXPECT_EQ(QVXDB_GetHostCount(t), 2);
+    QVXDB_CloseHostTable(t);
+}
+
+TEST(QvxdbTables, InsertGroupAssignsIdsAndTheTreeIsWalkedByParent) {
+    QVXDB_HANDLE t = QVXDB_OpenGroupTable(nullptr);
+    auto add = [&](const char* name, uint32_t parent) {
+        QVXDB_GROUP_DATA g{};
+        g.GroupId = 0;
+        Put(g.Name, sizeof g.Name, name);
+        g.ParentId = parent;
+        EXPECT_TRUE(QVXDB_InsertGroup(t, -1, &g));
+        EXPECT_NE(g.GroupId, 0u);
+        return g.GroupId;
+    };
+    uint32_t a = add("A", 0);
+    uint32_t b = add("B", 0);
+    uint32_t a1 = add("A1", a);
+    add("B1", b);
+    uint32_t a2 = add("A2", a);
+    add("A1x", a1);
+    EXPECT_NE(a, b);
+    EXPECT_NE(a1, a2);
+
+    // Walk the whole tree into "name(children...)" form.
+    std::function<std::string(int)> walk = [&](int first) {
+        std::string out;
+        for (int i = first; i >= 0; i = QVXDB_GetNextSiblingGroup(t, i)) {
+            QVXDB_GROUP_DATA g{};
+            EXPECT_TRUE(QVXDB_GetGroup(t, i, &g));
+            out += g.Name;
+            int child = QVXDB_GetFirstChildGroup(t, i);
+            if (child >= 0) {
+                out += "(" + walk(child) + ")";
+            }
+            out += " ";
+        }
+        return out;
+    };
+    EXPECT_EQ(walk(QVXDB_GetFirstChildGroup(t, -1)), "A(A1(A1x ) A2 ) B(B1 ) ");
+
+    QVXDB_GROUP_DATA found{};
+    EXPECT_EQ(QVXDB_FindGroup(t, a2, &found), 4);
+    EXPECT_STREQ(found.Name, "A2");
+    EXPECT_EQ(QVXDB_FindGroup(t, 999, nullptr), -1);
+    // IDs are not handed out twice while their group exists.
+    ASSERT_TRUE(QVXDB_DeleteGroup(t, 0));
+    uint32_t c = add("C", 0);
+    for (uint32_t used : {b, a1, a2}) EXPECT_NE(c, used);
+    QVXDB_CloseGroupTable(t);
+}
+
+TEST(QvxdbTables, AGroupThatIsItsOwnParentDoesNotLoopTheWalk) {
+    TempFolder dir;
+    WriteFile(dir / "Groups.csv", "1,Top,0,\r\n2,Self,2,\r\n3,Child,1,\r\n");
+    QVXDB_HANDLE t = QVXDB_OpenGroupTable((dir / "Groups.csv").c_str());
+    ASSERT_NE(t, 0u);
+    EXPECT_EQ(QVXDB_GetFirstChildGroup(t, -1), 0);
+    EXPECT_EQ(QVXDB_GetFirstChildGroup(t, 0), 2);
+    EXPECT_EQ(QVXDB_GetFirstChildGroup(t, 1), -1);
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 0), -1);
+    QVXDB_CloseGroupTable(t);
+}
+
+TEST(QvxdbTables, ReservationsGetIdsAndAreFoundById) {
+    QVXDB_HANDLE t = QVXDB_OpenReserveTable(nullptr);
+    QVXDB_RESERVE_DATA r{};
+    ASSERT_TRUE(QVXDB_InsertReserve(t, -1, &r));
+    int first = r.Id;
+    r.Id = 0;
+    ASSERT_TRUE(QVXDB_InsertReserve(t, -1, &r));
+    EXPECT_NE(r.Id, first);
+    QVXDB_RESERVE_DATA dup{};
+    dup.Id = first;
+    EXPECT_FALSE(QVXDB_InsertReserve(t, -1, &dup));
+    EXPECT_EQ(QVXDB_FindReserve(t, r.Id, nullptr), 1);
+    ASSERT_TRUE(QVXDB_DeleteReserve(t, 0));
+    EXPECT_EQ(QVXDB_FindReserve(t, first, nullptr), -1);
+    EXPECT_EQ(QVXDB_FindReserve(t, r.Id, nullptr), 0);
+    QVXDB_CloseReserveTable(t);
+}
+
+TEST(QvxdbTables, BadTableFilesFailWithAReasonAndALogLine) {
+    TempFolder dir;
+    std::string good = "1,Top,0,\r\n";
+    struct Case {
+        const char* what;
+        std::string text;  // empty: no file
+    };
+    const Case cases[] = {
+        {"missing file", ""},
+        {"too few fields", good + "2,Short,\r\n"},
+        {"too many fields", good + "2,Long,0,9,\r\n"},
+        {"not a number", good + "x,Name,0,\r\n"},
+        {"negative", good + "-2,Name,0,\r\n"},
+        {"number too large", good + "4294967296,Name,0,\r\n"},
+        {"over-long name", good + "2," + std::string(256, 'n') + ",0,\r\n"},
+        {"zero byte", good + std::string("2,N\0ame,0,\r\n", 12)},
+        {"repeated group ID", good + "1,Again,0,\r\n"},
+        {"group ID zero", "0,Zero,0,\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir / "Groups.csv";
+        std::remove(path.c_str());
+        if (!c.text.empty()) {
+            WriteFile(path, c.text);
+        }
+        LogCapture log;
+        EXPECT_EQ(QVXDB_OpenGroupTable(path.c_str()), 0u);
+        EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()), "");
+        EXPECT_EQ(g_errors.size(), 1u);
+        if (!c.text.empty()) {
+            EXPECT_EQ(ReadFile(path), c.text) << "the file must stay untouched";
+        }
+    }
+    // The longest allowed name and LF line ends are fine.
+    WriteFile(dir / "ok.csv", "1,Top,0,\n2," + std::string(255, 'n') + ",1\n");
+    QVXDB_HANDLE t = QVXDB_OpenGroupTable((dir / "ok.csv").c_str());
+    ASSERT_NE(t, 0u) << QVXDB_GetLastErrorMessage();
+    EXPECT_EQ(QVXDB_GetGroupCount(t), 2);
+    EXPECT_STREQ(QVXDB_GetLastErrorMessage(), "");
+    QVXDB_CloseGroupTable(t);
+}
+
+TEST(QvxdbTables, HandlesOfOneKindAreRefusedByTheOthers) {
+    QVXDB_HANDLE hosts = QVXDB_OpenHostTable(nullptr);
+    QVXDB_GROUP_DATA g{};
+    EXPECT_FALSE(QVXDB_GetGroup(hosts, 0, &g));
+    EXPECT_EQ(QVXDB_GetGroupCount(hosts), -1);
+    EXPECT_FALSE(QVXDB_CloseGroupTable(hosts));
+    EXPECT_TRUE(QVXDB_CloseHostTable(hosts));
+    EXPECT_FALSE(QVXDB_CloseHostTable(hosts)) << "a closed handle is gone";
+    EXPECT_EQ(QVXDB_GetHostCount(0), -1);
+}
+
+TEST(QvxdbTables, AFailedSaveIsReportedAndLogged) {
+    TempFolder dir;
+    QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+    QVXDB_HOST_DATA h = MakeHost(1);
+    QVXDB_InsertHost(t, -1, &h);
+    LogCapture log;
+    EXPECT_FALSE(QVXDB_SaveHostTable(t, (dir / "no/such/folder/Hosts.csv").c_str()));
+    EXPECT_EQ(g_errors.size(), 1u);
+    QVXDB_CloseHostTable(t);
+}
+
+}  // namespace
