@@ -14,8 +14,15 @@ namespace qvxdb {
 
 // Everything a handle can stand for.
 struct Object {
-    enum class Kind { kHostTable, kGroupTable, kReserveTable, kSchedule, kTimetable, kProgram,
-                      kInterruptList };
+    enum class Kind {
+        kHostTable,
+        kGroupTable,
+        kReserveTable,
+        kSchedule,
+        kTimetable,
+        kProgram,
+        kInterruptList
+    };
     explicit Object(Kind k) : kind(k) {}
     virtual ~Object() = default;
     const Kind kind;

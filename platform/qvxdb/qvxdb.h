@@ -29,15 +29,15 @@ using QVXDB_HANDLE = uint32_t;
 
 // A registered panel (viewer PC or plug-in terminal).
 struct QVXDB_HOST_DATA {
-    uint32_t GroupId;          // 0 = top level
+    uint32_t GroupId;  // 0 = top level
     char Name[256];
-    char HostKey[32];          // unique without regard to ASCII case
-    char MacAddress[16];       // 12 characters or empty
+    char HostKey[32];     // unique without regard to ASCII case
+    char MacAddress[16];  // 12 characters or empty
     char FtpUser[32];
     char FtpPassword[32];
     uint32_t FtpPort;
-    uint32_t Reserved;         // written 0 by the manager; passed on as "next"
-    uint32_t PowerControl;     // 1 daily on/off, 2 on at scheduler start
+    uint32_t Reserved;      // written 0 by the manager; passed on as "next"
+    uint32_t PowerControl;  // 1 daily on/off, 2 on at scheduler start
     uint32_t PowerOnHour;
     uint32_t PowerOnMinute;
     uint32_t PowerOnSecond;
@@ -47,7 +47,7 @@ struct QVXDB_HOST_DATA {
     char Comment1[256];
     char Comment2[256];
     char Comment3[256];
-    char PluginId[32];         // "", "PC-HTTP-PULL" or a plug-in ID
+    char PluginId[32];  // "", "PC-HTTP-PULL" or a plug-in ID
     char Custom1[256];
     char Custom2[256];
     uint32_t ClockSync;
@@ -80,9 +80,9 @@ static_assert(offsetof(QVXDB_HOST_DATA, ClockSyncSecond) == 1732);
 
 // A group of panels; groups form a tree through ParentId.
 struct QVXDB_GROUP_DATA {
-    uint32_t GroupId;          // assigned by QVXDB_InsertGroup, never 0 when stored
+    uint32_t GroupId;  // assigned by QVXDB_InsertGroup, never 0 when stored
     char Name[256];
-    uint32_t ParentId;         // 0 = top level
+    uint32_t ParentId;  // 0 = top level
 };
 static_assert(sizeof(QVXDB_GROUP_DATA) == 264);
 static_assert(offsetof(QVXDB_GROUP_DATA, Name) == 4);
@@ -90,9 +90,9 @@ static_assert(offsetof(QVXDB_GROUP_DATA, ParentId) == 260);
 
 // One reservation of the reservation scheduler (Reserve.csv).
 struct QVXDB_RESERVE_DATA {
-    int32_t Id;                // assigned by QVXDB_InsertReserve when 0
+    int32_t Id;  // assigned by QVXDB_InsertReserve when 0
     char Title[256];
-    char Path[520];            // a package file, or a folder holding one schedule
+    char Path[520];  // a package file, or a folder holding one schedule
     int32_t Year;
     int32_t Month;
     int32_t Day;
@@ -101,8 +101,8 @@ struct QVXDB_RESERVE_DATA {
     int32_t Second;
     int32_t PowerOnFirst;
     int32_t PowerOffAfter;
-    char Host[32];             // target host key
-    int32_t ScheduleFlag;      // nonzero: Path is a schedule folder
+    char Host[32];         // target host key
+    int32_t ScheduleFlag;  // nonzero: Path is a schedule folder
 };
 static_assert(sizeof(QVXDB_RESERVE_DATA) == 848);
 static_assert(offsetof(QVXDB_RESERVE_DATA, Title) == 4);
@@ -139,7 +139,7 @@ struct QVXDB_PROGRAM_INFO {
     char Name[256];
     int32_t Tag;
     uint8_t Reserved1[16];
-    uint32_t PlayTime;           // seconds
+    uint32_t PlayTime;  // seconds
     uint8_t Reserved2[4];
 };
 static_assert(sizeof(QVXDB_PROGRAM_INFO) == 812);
@@ -152,8 +152,8 @@ struct QVXDB_SCHEDULE_DAY {
     int32_t Year;
     int32_t Month;
     int32_t Day;
-    char TimetableFile[520];     // a file name, never a path
-    int32_t IsDefault;           // nonzero: the entry for days without their own
+    char TimetableFile[520];  // a file name, never a path
+    int32_t IsDefault;        // nonzero: the entry for days without their own
 };
 static_assert(sizeof(QVXDB_SCHEDULE_DAY) == 536);
 static_assert(offsetof(QVXDB_SCHEDULE_DAY, TimetableFile) == 12);
@@ -167,11 +167,11 @@ struct QVXDB_TIMETABLE_ITEM {
     int32_t StartHour;
     int32_t StartMinute;
     int32_t StartSecond;
-    int32_t EndHour;             // 24:00:00 is the end of the day
+    int32_t EndHour;  // 24:00:00 is the end of the day
     int32_t EndMinute;
     int32_t EndSecond;
     int32_t Kind;
-    char ProgramFile[520];       // a file name, never a path
+    char ProgramFile[520];  // a file name, never a path
     uint8_t Reserved[260];
 };
 static_assert(sizeof(QVXDB_TIMETABLE_ITEM) == 808);
@@ -181,13 +181,13 @@ static_assert(offsetof(QVXDB_TIMETABLE_ITEM, ProgramFile) == 28);
 // One break-in program of an interrupt list.
 struct QVXDB_INTERRUPT_ITEM {
     char ProgramFile[520];
-    int32_t StartImmediately;    // 1: right after the distribution
+    int32_t StartImmediately;  // 1: right after the distribution
     int32_t StartHour;
     int32_t StartMinute;
     int32_t StartSecond;
-    int32_t Duration;            // seconds
+    int32_t Duration;  // seconds
     int32_t PowerOnBefore;
-    int32_t InputBefore;         // 0 none, 1-15 monitor inputs, 1001 TV
+    int32_t InputBefore;  // 0 none, 1-15 monitor inputs, 1001 TV
     int32_t PowerOffAfter;
     int32_t InputAfter;
 };

@@ -152,8 +152,8 @@ bool IsSafeRelativePath(const std::string& path) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
-        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos
-                                                                         : slash - start);
+        std::string part =
+            path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         if (part.empty() || part == "." || part == ".." || part.find('\\') != std::string::npos) {
             return false;
         }
@@ -181,38 +181,44 @@ bool ReadSchedule(const std::string& path, ScheduleFile& out, std::string& error
     out = ScheduleFile{};
     out.path = AbsolutePath(path);
     bool named = false;
-    bool ok = ReadStoreLines(path, kScheduleMagic, [&](const Fields& f, std::string& why) {
-        if (f[0] == "NAME") {
-            if (!Expect(f, 2, why) || !Text(f[1], 256, why)) return false;
-            out.name = f[1];
-            named = true;
-        } else if (f[0] == "VALUE") {
-            if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.value, why)) return false;
-        } else if (f[0] == "DAY") {
-            QVXDB_SCHEDULE_DAY d{};
-            if (!Expect(f, 5, why) || !Int(f[1], 1, 9999, d.Year, why) ||
-                !Int(f[2], 1, 12, d.Month, why) || !Int(f[3], 1, 31, d.Day, why) ||
-                !BareName(f[4], why)) {
+    bool ok = ReadStoreLines(
+        path, kScheduleMagic,
+        [&](const Fields& f, std::string& why) {
+            if (f[0] == "NAME") {
+                if (!Expect(f, 2, why) || !Text(f[1], 256, why))
+                    return false;
+                out.name = f[1];
+                named = true;
+            } else if (f[0] == "VALUE") {
+                if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.value, why))
+                    return false;
+            } else if (f[0] == "DAY") {
+                QVXDB_SCHEDULE_DAY d{};
+                if (!Expect(f, 5, why) || !Int(f[1], 1, 9999, d.Year, why) ||
+                    !Int(f[2], 1, 12, d.Month, why) || !Int(f[3], 1, 31, d.Day, why) ||
+                    !BareName(f[4], why)) {
+                    return false;
+                }
+                if (!os::IsValidCivilDate(d.Year, d.Month, d.Day)) {
+                    why = "the date " + f[1] + "/" + f[2] + "/" + f[3] + " does not exist";
+                    return false;
+                }
+                SetField(d.TimetableFile, sizeof d.TimetableFile, f[4]);
+                out.days.push_back(d);
+            } else if (f[0] == "DEFAULT") {
+                QVXDB_SCHEDULE_DAY d{};
+                if (!Expect(f, 2, why) || !BareName(f[1], why))
+                    return false;
+                SetField(d.TimetableFile, sizeof d.TimetableFile, f[1]);
+                d.IsDefault = 1;
+                out.days.push_back(d);
+            } else {
+                why = "unknown entry \"" + (f.empty() ? std::string() : f[0]) + "\"";
                 return false;
             }
-            if (!os::IsValidCivilDate(d.Year, d.Month, d.Day)) {
-                why = "the date " + f[1] + "/" + f[2] + "/" + f[3] + " does not exist";
-                return false;
-            }
-            SetField(d.TimetableFile, sizeof d.TimetableFile, f[4]);
-            out.days.push_back(d);
-        } else if (f[0] == "DEFAULT") {
-            QVXDB_SCHEDULE_DAY d{};
-            if (!Expect(f, 2, why) || !BareName(f[1], why)) return false;
-            SetField(d.TimetableFile, sizeof d.TimetableFile, f[1]);
-            d.IsDefault = 1;
-            out.days.push_back(d);
-        } else {
-            why = "unknown entry \"" + (f.empty() ? std::string() : f[0]) + "\"";
-            return false;
-        }
-        return true;
-    }, error);
+            return true;
+        },
+        error);
     if (ok && !named) {
         error = "the schedule has no NAME";
         return false;
@@ -228,39 +234,45 @@ bool ReadTimetable(const std::string& path, TimetableFile& out, std::string& err
     out = TimetableFile{};
     out.path = AbsolutePath(path);
     bool named = false;
-    bool ok = ReadStoreLines(path, kTimetableMagic, [&](const Fields& f, std::string& why) {
-        if (f[0] == "NAME") {
-            if (!Expect(f, 2, why) || !Text(f[1], 256, why)) return false;
-            out.name = f[1];
-            named = true;
-        } else if (f[0] == "TAG") {
-            if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.tag, why)) return false;
-        } else if (f[0] == "ITEM") {
-            QVXDB_TIMETABLE_ITEM item{};
-            int32_t start[3], end[3];
-            if (!Expect(f, 9, why) || !Int(f[1], 0, INT32_MAX, item.Kind, why) ||
-                !TimeOfDay(f, 2, start, false, why) || !TimeOfDay(f, 5, end, true, why)) {
+    bool ok = ReadStoreLines(
+        path, kTimetableMagic,
+        [&](const Fields& f, std::string& why) {
+            if (f[0] == "NAME") {
+                if (!Expect(f, 2, why) || !Text(f[1], 256, why))
+                    return false;
+                out.name = f[1];
+                named = true;
+            } else if (f[0] == "TAG") {
+                if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.tag, why))
+                    return false;
+            } else if (f[0] == "ITEM") {
+                QVXDB_TIMETABLE_ITEM item{};
+                int32_t start[3], end[3];
+                if (!Expect(f, 9, why) || !Int(f[1], 0, INT32_MAX, item.Kind, why) ||
+                    !TimeOfDay(f, 2, start, false, why) || !TimeOfDay(f, 5, end, true, why)) {
+                    return false;
+                }
+                if (item.Kind == QVXDB_ITEM_COMMAND) {
+                    if (!Text(f[8], 520, why))
+                        return false;
+                } else if (!BareName(f[8], why)) {
+                    return false;
+                }
+                item.StartHour = start[0];
+                item.StartMinute = start[1];
+                item.StartSecond = start[2];
+                item.EndHour = end[0];
+                item.EndMinute = end[1];
+                item.EndSecond = end[2];
+                SetField(item.ProgramFile, sizeof item.ProgramFile, f[8]);
+                out.items.push_back(item);
+            } else {
+                why = "unknown entry \"" + f[0] + "\"";
                 return false;
             }
-            if (item.Kind == QVXDB_ITEM_COMMAND) {
-                if (!Text(f[8], 520, why)) return false;
-            } else if (!BareName(f[8], why)) {
-                return false;
-            }
-            item.StartHour = start[0];
-            item.StartMinute = start[1];
-            item.StartSecond = start[2];
-            item.EndHour = end[0];
-            item.EndMinute = end[1];
-            item.EndSecond = end[2];
-            SetField(item.ProgramFile, sizeof item.ProgramFile, f[8]);
-            out.items.push_back(item);
-        } else {
-            why = "unknown entry \"" + f[0] + "\"";
-            return false;
-        }
-        return true;
-    }, error);
+            return true;
+        },
+        error);
     if (ok && !named) {
         error = "the timetable has no NAME";
         return false;
@@ -276,56 +288,64 @@ bool ReadProgram(const std::string& path, ProgramFile& out, std::string& error) 
     out = ProgramFile{};
     out.path = AbsolutePath(path);
     bool named = false;
-    bool ok = ReadStoreLines(path, kProgramMagic, [&](const Fields& f, std::string& why) {
-        if (f[0] == "NAME") {
-            if (!Expect(f, 2, why) || !Text(f[1], 256, why)) return false;
-            out.name = f[1];
-            named = true;
-        } else if (f[0] == "TAG") {
-            if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.tag, why)) return false;
-        } else if (f[0] == "PLAYTIME") {
-            int32_t v = 0;
-            if (!Expect(f, 2, why) || !Int(f[1], 0, INT32_MAX, v, why)) return false;
-            out.playTime = uint32_t(v);
-        } else if (f[0] == "SCREEN") {
-            if (!Expect(f, 5, why) || !Int(f[1], -100000, 100000, out.x, why) ||
-                !Int(f[2], -100000, 100000, out.y, why) || !Int(f[3], 0, 100000, out.w, why) ||
-                !Int(f[4], 0, 100000, out.h, why)) {
+    bool ok = ReadStoreLines(
+        path, kProgramMagic,
+        [&](const Fields& f, std::string& why) {
+            if (f[0] == "NAME") {
+                if (!Expect(f, 2, why) || !Text(f[1], 256, why))
+                    return false;
+                out.name = f[1];
+                named = true;
+            } else if (f[0] == "TAG") {
+                if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.tag, why))
+                    return false;
+            } else if (f[0] == "PLAYTIME") {
+                int32_t v = 0;
+                if (!Expect(f, 2, why) || !Int(f[1], 0, INT32_MAX, v, why))
+                    return false;
+                out.playTime = uint32_t(v);
+            } else if (f[0] == "SCREEN") {
+                if (!Expect(f, 5, why) || !Int(f[1], -100000, 100000, out.x, why) ||
+                    !Int(f[2], -100000, 100000, out.y, why) || !Int(f[3], 0, 100000, out.w, why) ||
+                    !Int(f[4], 0, 100000, out.h, why)) {
+                    return false;
+                }
+            } else if (f[0] == "THUMBNAIL") {
+                if (!Expect(f, 2, why))
+                    return false;
+                if (!IsSafeRelativePath(f[1]) || f[1][0] == '/') {
+                    why = "the thumbnail \"" + f[1] + "\" is not inside the program's folder";
+                    return false;
+                }
+                out.thumbnail = f[1];
+            } else if (f[0] == "PANE") {
+                Pane p;
+                if (!Expect(f, 7, why) || !Int(f[1], 0, 1, p.enable, why) ||
+                    !Int(f[2], -100000, 100000, p.x, why) ||
+                    !Int(f[3], -100000, 100000, p.y, why) || !Int(f[4], 0, 100000, p.w, why) ||
+                    !Int(f[5], 0, 100000, p.h, why) || !Int(f[6], 0, 1, p.mute, why)) {
+                    return false;
+                }
+                out.panes.push_back(std::move(p));
+            } else if (f[0] == "PLAY") {
+                if (!Expect(f, 3, why))
+                    return false;
+                if (out.panes.empty()) {
+                    why = "PLAY before any PANE";
+                    return false;
+                }
+                if (f[1].empty() || !IsSafeRelativePath(f[2])) {
+                    why = "the content path \"" + f[2] + "\" is not allowed";
+                    return false;
+                }
+                out.panes.back().items.push_back(PlayItem{f[1], f[2]});
+            } else {
+                why = "unknown entry \"" + f[0] + "\"";
                 return false;
             }
-        } else if (f[0] == "THUMBNAIL") {
-            if (!Expect(f, 2, why)) return false;
-            if (!IsSafeRelativePath(f[1]) || f[1][0] == '/') {
-                why = "the thumbnail \"" + f[1] + "\" is not inside the program's folder";
-                return false;
-            }
-            out.thumbnail = f[1];
-        } else if (f[0] == "PANE") {
-            Pane p;
-            if (!Expect(f, 7, why) || !Int(f[1], 0, 1, p.enable, why) ||
-                !Int(f[2], -100000, 100000, p.x, why) || !Int(f[3], -100000, 100000, p.y, why) ||
-                !Int(f[4], 0, 100000, p.w, why) || !Int(f[5], 0, 100000, p.h, why) ||
-                !Int(f[6], 0, 1, p.mute, why)) {
-                return false;
-            }
-            out.panes.push_back(std::move(p));
-        } else if (f[0] == "PLAY") {
-            if (!Expect(f, 3, why)) return false;
-            if (out.panes.empty()) {
-                why = "PLAY before any PANE";
-                return false;
-            }
-            if (f[1].empty() || !IsSafeRelativePath(f[2])) {
-                why = "the content path \"" + f[2] + "\" is not allowed";
-                return false;
-            }
-            out.panes.back().items.push_back(PlayItem{f[1], f[2]});
-        } else {
-            why = "unknown entry \"" + f[0] + "\"";
-            return false;
-        }
-        return true;
-    }, error);
+            return true;
+        },
+        error);
     if (ok && !named) {
         error = "the program has no NAME";
         return false;
@@ -339,26 +359,31 @@ bool ReadProgram(const std::string& path, ProgramFile& out, std::string& error) 
 
 bool ReadInterruptList(const std::string& path, InterruptListFile& out, std::string& error) {
     out = InterruptListFile{};
-    return ReadStoreLines(path, kInterruptMagic, [&](const Fields& f, std::string& why) {
-        if (f[0] != "ITEM") {
-            why = "unknown entry \"" + f[0] + "\"";
-            return false;
-        }
-        QVXDB_INTERRUPT_ITEM item{};
-        if (!Expect(f, 11, why) || !BareName(f[1], why) ||
-            !Int(f[2], 0, 1, item.StartImmediately, why) || !Int(f[3], 0, 23, item.StartHour, why) ||
-            !Int(f[4], 0, 59, item.StartMinute, why) || !Int(f[5], 0, 59, item.StartSecond, why) ||
-            !Int(f[6], 0, INT32_MAX, item.Duration, why) ||
-            !Int(f[7], 0, 1, item.PowerOnBefore, why) ||
-            !Int(f[8], 0, INT32_MAX, item.InputBefore, why) ||
-            !Int(f[9], 0, 1, item.PowerOffAfter, why) ||
-            !Int(f[10], 0, INT32_MAX, item.InputAfter, why)) {
-            return false;
-        }
-        SetField(item.ProgramFile, sizeof item.ProgramFile, f[1]);
-        out.items.push_back(item);
-        return true;
-    }, error);
+    return ReadStoreLines(
+        path, kInterruptMagic,
+        [&](const Fields& f, std::string& why) {
+            if (f[0] != "ITEM") {
+                why = "unknown entry \"" + f[0] + "\"";
+                return false;
+            }
+            QVXDB_INTERRUPT_ITEM item{};
+            if (!Expect(f, 11, why) || !BareName(f[1], why) ||
+                !Int(f[2], 0, 1, item.StartImmediately, why) ||
+                !Int(f[3], 0, 23, item.StartHour, why) ||
+                !Int(f[4], 0, 59, item.StartMinute, why) ||
+                !Int(f[5], 0, 59, item.StartSecond, why) ||
+                !Int(f[6], 0, INT32_MAX, item.Duration, why) ||
+                !Int(f[7], 0, 1, item.PowerOnBefore, why) ||
+                !Int(f[8], 0, INT32_MAX, item.InputBefore, why) ||
+                !Int(f[9], 0, 1, item.PowerOffAfter, why) ||
+                !Int(f[10], 0, INT32_MAX, item.InputAfter, why)) {
+                return false;
+            }
+            SetField(item.ProgramFile, sizeof item.ProgramFile, f[1]);
+            out.items.push_back(item);
+            return true;
+        },
+        error);
 }
 
 std::string FormatSchedule(const ScheduleFile& s) {

@@ -19,23 +19,32 @@ struct FieldSpec {
     size_t width;  // bytes of a text field
 };
 
-#define QVX_U32(rec, f) FieldSpec{FieldSpec::kU32, offsetof(rec, f), 4}
-#define QVX_I32(rec, f) FieldSpec{FieldSpec::kI32, offsetof(rec, f), 4}
-#define QVX_TEXT(rec, f) FieldSpec{FieldSpec::kText, offsetof(rec, f), sizeof(rec::f)}
+#define QVX_U32(rec, f)                      \
+    FieldSpec {                              \
+        FieldSpec::kU32, offsetof(rec, f), 4 \
+    }
+#define QVX_I32(rec, f)                      \
+    FieldSpec {                              \
+        FieldSpec::kI32, offsetof(rec, f), 4 \
+    }
+#define QVX_TEXT(rec, f)                                   \
+    FieldSpec {                                            \
+        FieldSpec::kText, offsetof(rec, f), sizeof(rec::f) \
+    }
 
 const std::vector<FieldSpec> kHostFields = {
-    QVX_U32(QVXDB_HOST_DATA, GroupId),        QVX_TEXT(QVXDB_HOST_DATA, Name),
-    QVX_TEXT(QVXDB_HOST_DATA, HostKey),       QVX_TEXT(QVXDB_HOST_DATA, MacAddress),
-    QVX_TEXT(QVXDB_HOST_DATA, FtpUser),       QVX_TEXT(QVXDB_HOST_DATA, FtpPassword),
-    QVX_U32(QVXDB_HOST_DATA, FtpPort),        QVX_U32(QVXDB_HOST_DATA, Reserved),
-    QVX_U32(QVXDB_HOST_DATA, PowerControl),   QVX_U32(QVXDB_HOST_DATA, PowerOnHour),
-    QVX_U32(QVXDB_HOST_DATA, PowerOnMinute),  QVX_U32(QVXDB_HOST_DATA, PowerOnSecond),
-    QVX_U32(QVXDB_HOST_DATA, PowerOffHour),   QVX_U32(QVXDB_HOST_DATA, PowerOffMinute),
-    QVX_U32(QVXDB_HOST_DATA, PowerOffSecond), QVX_TEXT(QVXDB_HOST_DATA, Comment1),
-    QVX_TEXT(QVXDB_HOST_DATA, Comment2),      QVX_TEXT(QVXDB_HOST_DATA, Comment3),
-    QVX_TEXT(QVXDB_HOST_DATA, PluginId),      QVX_TEXT(QVXDB_HOST_DATA, Custom1),
-    QVX_TEXT(QVXDB_HOST_DATA, Custom2),       QVX_U32(QVXDB_HOST_DATA, ClockSync),
-    QVX_U32(QVXDB_HOST_DATA, ClockSyncHour),  QVX_U32(QVXDB_HOST_DATA, ClockSyncMinute),
+    QVX_U32(QVXDB_HOST_DATA, GroupId),         QVX_TEXT(QVXDB_HOST_DATA, Name),
+    QVX_TEXT(QVXDB_HOST_DATA, HostKey),        QVX_TEXT(QVXDB_HOST_DATA, MacAddress),
+    QVX_TEXT(QVXDB_HOST_DATA, FtpUser),        QVX_TEXT(QVXDB_HOST_DATA, FtpPassword),
+    QVX_U32(QVXDB_HOST_DATA, FtpPort),         QVX_U32(QVXDB_HOST_DATA, Reserved),
+    QVX_U32(QVXDB_HOST_DATA, PowerControl),    QVX_U32(QVXDB_HOST_DATA, PowerOnHour),
+    QVX_U32(QVXDB_HOST_DATA, PowerOnMinute),   QVX_U32(QVXDB_HOST_DATA, PowerOnSecond),
+    QVX_U32(QVXDB_HOST_DATA, PowerOffHour),    QVX_U32(QVXDB_HOST_DATA, PowerOffMinute),
+    QVX_U32(QVXDB_HOST_DATA, PowerOffSecond),  QVX_TEXT(QVXDB_HOST_DATA, Comment1),
+    QVX_TEXT(QVXDB_HOST_DATA, Comment2),       QVX_TEXT(QVXDB_HOST_DATA, Comment3),
+    QVX_TEXT(QVXDB_HOST_DATA, PluginId),       QVX_TEXT(QVXDB_HOST_DATA, Custom1),
+    QVX_TEXT(QVXDB_HOST_DATA, Custom2),        QVX_U32(QVXDB_HOST_DATA, ClockSync),
+    QVX_U32(QVXDB_HOST_DATA, ClockSyncHour),   QVX_U32(QVXDB_HOST_DATA, ClockSyncMinute),
     QVX_U32(QVXDB_HOST_DATA, ClockSyncSecond),
 };
 
@@ -46,12 +55,18 @@ const std::vector<FieldSpec> kGroupFields = {
 };
 
 const std::vector<FieldSpec> kReserveFields = {
-    QVX_I32(QVXDB_RESERVE_DATA, Id),           QVX_TEXT(QVXDB_RESERVE_DATA, Title),
-    QVX_TEXT(QVXDB_RESERVE_DATA, Path),        QVX_I32(QVXDB_RESERVE_DATA, Year),
-    QVX_I32(QVXDB_RESERVE_DATA, Month),        QVX_I32(QVXDB_RESERVE_DATA, Day),
-    QVX_I32(QVXDB_RESERVE_DATA, Hour),         QVX_I32(QVXDB_RESERVE_DATA, Minute),
-    QVX_I32(QVXDB_RESERVE_DATA, Second),       QVX_I32(QVXDB_RESERVE_DATA, PowerOnFirst),
-    QVX_I32(QVXDB_RESERVE_DATA, PowerOffAfter), QVX_TEXT(QVXDB_RESERVE_DATA, Host),
+    QVX_I32(QVXDB_RESERVE_DATA, Id),
+    QVX_TEXT(QVXDB_RESERVE_DATA, Title),
+    QVX_TEXT(QVXDB_RESERVE_DATA, Path),
+    QVX_I32(QVXDB_RESERVE_DATA, Year),
+    QVX_I32(QVXDB_RESERVE_DATA, Month),
+    QVX_I32(QVXDB_RESERVE_DATA, Day),
+    QVX_I32(QVXDB_RESERVE_DATA, Hour),
+    QVX_I32(QVXDB_RESERVE_DATA, Minute),
+    QVX_I32(QVXDB_RESERVE_DATA, Second),
+    QVX_I32(QVXDB_RESERVE_DATA, PowerOnFirst),
+    QVX_I32(QVXDB_RESERVE_DATA, PowerOffAfter),
+    QVX_TEXT(QVXDB_RESERVE_DATA, Host),
     QVX_I32(QVXDB_RESERVE_DATA, ScheduleFlag),
 };
 
@@ -183,20 +198,32 @@ using ReserveTable = Table<QVXDB_RESERVE_DATA, Object::Kind::kReserveTable>;
 template <class T>
 const char* TableName();
 template <>
-const char* TableName<HostTable>() { return "panel"; }
+const char* TableName<HostTable>() {
+    return "panel";
+}
 template <>
-const char* TableName<GroupTable>() { return "group"; }
+const char* TableName<GroupTable>() {
+    return "group";
+}
 template <>
-const char* TableName<ReserveTable>() { return "reservation"; }
+const char* TableName<ReserveTable>() {
+    return "reservation";
+}
 
 template <class T>
 const std::vector<FieldSpec>& Specs();
 template <>
-const std::vector<FieldSpec>& Specs<HostTable>() { return kHostFields; }
+const std::vector<FieldSpec>& Specs<HostTable>() {
+    return kHostFields;
+}
 template <>
-const std::vector<FieldSpec>& Specs<GroupTable>() { return kGroupFields; }
+const std::vector<FieldSpec>& Specs<GroupTable>() {
+    return kGroupFields;
+}
 template <>
-const std::vector<FieldSpec>& Specs<ReserveTable>() { return kReserveFields; }
+const std::vector<FieldSpec>& Specs<ReserveTable>() {
+    return kReserveFields;
+}
 
 template <class T>
 bool CheckRows(const T&, std::string&) {
@@ -226,8 +253,7 @@ QVXDB_HANDLE OpenTable(const char* path) {
     if (path) {
         std::string text;
         if (!os::IsRegularFile(path) || !os::ReadWholeFile(path, text)) {
-            Fail(std::string("The ") + TableName<T>() + " table \"" + path +
-                 "\" cannot be read.");
+            Fail(std::string("The ") + TableName<T>() + " table \"" + path + "\" cannot be read.");
             return 0;
         }
         std::vector<std::string_view> lines;
@@ -244,16 +270,16 @@ QVXDB_HANDLE OpenTable(const char* path) {
             typename decltype(table->rows)::value_type record{};
             std::string error;
             if (!FieldsToRecord(SplitCsvLine(lines[n]), Specs<T>(), &record, error)) {
-                Fail(std::string("The ") + TableName<T>() + " table \"" + path + "\" is malformed at line " +
-                     std::to_string(n + 1) + ": " + error + ".");
+                Fail(std::string("The ") + TableName<T>() + " table \"" + path +
+                     "\" is malformed at line " + std::to_string(n + 1) + ": " + error + ".");
                 return 0;
             }
             table->rows.push_back(record);
         }
         std::string error;
         if (!CheckRows(*table, error)) {
-            Fail(std::string("The ") + TableName<T>() + " table \"" + path + "\" is malformed: " +
-                 error + ".");
+            Fail(std::string("The ") + TableName<T>() + " table \"" + path +
+                 "\" is malformed: " + error + ".");
             return 0;
         }
     }
@@ -412,12 +438,24 @@ using namespace qvxdb;
 // ---------------------------------------------------------------------------
 // Panels
 
-QVXDB_HANDLE QVXDB_OpenHostTable(const char* path) { return OpenTable<HostTable>(path); }
-int QVXDB_SaveHostTable(QVXDB_HANDLE t, const char* path) { return SaveTable<HostTable>(t, path); }
-int QVXDB_CloseHostTable(QVXDB_HANDLE t) { return CloseTable<HostTable>(t); }
-int QVXDB_GetHostCount(QVXDB_HANDLE t) { return Count<HostTable>(t); }
-int QVXDB_GetHost(QVXDB_HANDLE t, int i, QVXDB_HOST_DATA* r) { return GetRow<HostTable>(t, i, r); }
-int QVXDB_DeleteHost(QVXDB_HANDLE t, int i) { return DeleteRow<HostTable>(t, i); }
+QVXDB_HANDLE QVXDB_OpenHostTable(const char* path) {
+    return OpenTable<HostTable>(path);
+}
+int QVXDB_SaveHostTable(QVXDB_HANDLE t, const char* path) {
+    return SaveTable<HostTable>(t, path);
+}
+int QVXDB_CloseHostTable(QVXDB_HANDLE t) {
+    return CloseTable<HostTable>(t);
+}
+int QVXDB_GetHostCount(QVXDB_HANDLE t) {
+    return Count<HostTable>(t);
+}
+int QVXDB_GetHost(QVXDB_HANDLE t, int i, QVXDB_HOST_DATA* r) {
+    return GetRow<HostTable>(t, i, r);
+}
+int QVXDB_DeleteHost(QVXDB_HANDLE t, int i) {
+    return DeleteRow<HostTable>(t, i);
+}
 
 int QVXDB_SetHost(QVXDB_HANDLE handle, int index, const QVXDB_HOST_DATA* record) {
     ClearError();
@@ -513,12 +551,24 @@ int QVXDB_FindHostByMac(QVXDB_HANDLE t, const char* mac, QVXDB_HOST_DATA* r) {
 // ---------------------------------------------------------------------------
 // Groups
 
-QVXDB_HANDLE QVXDB_OpenGroupTable(const char* path) { return OpenTable<GroupTable>(path); }
-int QVXDB_SaveGroupTable(QVXDB_HANDLE t, const char* p) { return SaveTable<GroupTable>(t, p); }
-int QVXDB_CloseGroupTable(QVXDB_HANDLE t) { return CloseTable<GroupTable>(t); }
-int QVXDB_GetGroupCount(QVXDB_HANDLE t) { return Count<GroupTable>(t); }
-int QVXDB_GetGroup(QVXDB_HANDLE t, int i, QVXDB_GROUP_DATA* r) { return GetRow<GroupTable>(t, i, r); }
-int QVXDB_DeleteGroup(QVXDB_HANDLE t, int i) { return DeleteRow<GroupTable>(t, i); }
+QVXDB_HANDLE QVXDB_OpenGroupTable(const char* path) {
+    return OpenTable<GroupTable>(path);
+}
+int QVXDB_SaveGroupTable(QVXDB_HANDLE t, const char* p) {
+    return SaveTable<GroupTable>(t, p);
+}
+int QVXDB_CloseGroupTable(QVXDB_HANDLE t) {
+    return CloseTable<GroupTable>(t);
+}
+int QVXDB_GetGroupCount(QVXDB_HANDLE t) {
+    return Count<GroupTable>(t);
+}
+int QVXDB_GetGroup(QVXDB_HANDLE t, int i, QVXDB_GROUP_DATA* r) {
+    return GetRow<GroupTable>(t, i, r);
+}
+int QVXDB_DeleteGroup(QVXDB_HANDLE t, int i) {
+    return DeleteRow<GroupTable>(t, i);
+}
 
 int QVXDB_SetGroup(QVXDB_HANDLE handle, int index, const QVXDB_GROUP_DATA* record) {
     ClearError();
@@ -636,14 +686,24 @@ int QVXDB_GetNextSiblingGroup(QVXDB_HANDLE handle, int index) {
 // ---------------------------------------------------------------------------
 // Reservations
 
-QVXDB_HANDLE QVXDB_OpenReserveTable(const char* path) { return OpenTable<ReserveTable>(path); }
-int QVXDB_SaveReserveTable(QVXDB_HANDLE t, const char* p) { return SaveTable<ReserveTable>(t, p); }
-int QVXDB_CloseReserveTable(QVXDB_HANDLE t) { return CloseTable<ReserveTable>(t); }
-int QVXDB_GetReserveCount(QVXDB_HANDLE t) { return Count<ReserveTable>(t); }
+QVXDB_HANDLE QVXDB_OpenReserveTable(const char* path) {
+    return OpenTable<ReserveTable>(path);
+}
+int QVXDB_SaveReserveTable(QVXDB_HANDLE t, const char* p) {
+    return SaveTable<ReserveTable>(t, p);
+}
+int QVXDB_CloseReserveTable(QVXDB_HANDLE t) {
+    return CloseTable<ReserveTable>(t);
+}
+int QVXDB_GetReserveCount(QVXDB_HANDLE t) {
+    return Count<ReserveTable>(t);
+}
 int QVXDB_GetReserve(QVXDB_HANDLE t, int i, QVXDB_RESERVE_DATA* r) {
     return GetRow<ReserveTable>(t, i, r);
 }
-int QVXDB_DeleteReserve(QVXDB_HANDLE t, int i) { return DeleteRow<ReserveTable>(t, i); }
+int QVXDB_DeleteReserve(QVXDB_HANDLE t, int i) {
+    return DeleteRow<ReserveTable>(t, i);
+}
 
 int QVXDB_SetReserve(QVXDB_HANDLE handle, int index, const QVXDB_RESERVE_DATA* record) {
     ClearError();

@@ -27,8 +27,7 @@ TEST(QvxdbLock, ExcludesAnotherProcessUntilItReleases) {
     ScopedTestEnvironment env;
     std::string locked = env.Root() / "locked";
     std::string release = env.Root() / "release";
-    ASSERT_GT(os::SpawnProcess({testsupport::HelperPath("qvxdb_lock_helper"), locked, release}),
-              0);
+    ASSERT_GT(os::SpawnProcess({testsupport::HelperPath("qvxdb_lock_helper"), locked, release}), 0);
     ASSERT_TRUE(WaitForFile(locked));
 
     std::atomic<bool> got{false};

@@ -170,7 +170,8 @@ TEST(QvxdbStores, BadStoreFilesAreRefusedWithAReason) {
         {"unknown version", "LUMELLE SCHEDULE,2,\r\nNAME,S,\r\nEND,\r\n"},
         {"wrong kind", "LUMELLE TIMETABLE,1,\r\nNAME,S,\r\nEND,\r\n"},
         {"no name", "LUMELLE SCHEDULE,1,\r\nEND,\r\n"},
-        {"over-long name", "LUMELLE SCHEDULE,1,\r\nNAME," + std::string(256, 'n') + ",\r\nEND,\r\n"},
+        {"over-long name",
+         "LUMELLE SCHEDULE,1,\r\nNAME," + std::string(256, 'n') + ",\r\nEND,\r\n"},
         {"text after the end", head + "END,\r\nDEFAULT,a.ltt,\r\n"},
         {"empty", ""},
     };

@@ -29,7 +29,8 @@ QVXDB_HOST_DATA MakeHost(int n) {
     h.GroupId = 7 + n;
     Put(h.Name, sizeof h.Name, ("Panel, \\lobby\\ 東京 " + s).c_str());
     Put(h.HostKey, sizeof h.HostKey, ("host-" + s).c_str());
-    Put(h.MacAddress, sizeof h.MacAddress, ("00AB00CD00" + std::string(s.size() < 2 ? "0" : "") + s).c_str());
+    Put(h.MacAddress, sizeof h.MacAddress,
+        ("00AB00CD00" + std::string(s.size() < 2 ? "0" : "") + s).c_str());
     Put(h.FtpUser, sizeof h.FtpUser, "user");
     Put(h.FtpPassword, sizeof h.FtpPassword, "p,w\\d");
     h.FtpPort = 21;
@@ -142,7 +143,8 @@ TEST(QvxdbTables, StoredTextsAreCutOnCharacterBoundariesAndCleanedAfterTheZero) 
     // No terminator at all: 32 bytes of three-byte characters and one 'x'
     // cut at 31 bytes must not leave half a character.
     std::string key;
-    for (int i = 0; i < 10; ++i) key += "東";
+    for (int i = 0; i < 10; ++i)
+        key += "東";
     key += "xx";
     ASSERT_EQ(key.size(), 32u);
     std::memcpy(h.HostKey, key.data(), 32);
@@ -161,7 +163,8 @@ TEST(QvxdbTables, StoredTextsAreCutOnCharacterBoundariesAndCleanedAfterTheZero) 
     // A cut that would fall inside a character steps back before it.
     QVXDB_HOST_DATA h2 = MakeHost(2);
     std::string key2 = "a";
-    for (int i = 0; i < 11; ++i) key2 += "東";  // 34 bytes
+    for (int i = 0; i < 11; ++i)
+        key2 += "東";  // 34 bytes
     std::memcpy(h2.HostKey, key2.data(), 32);
     ASSERT_TRUE(QVXDB_InsertHost(t, -1, &h2));
     ASSERT_TRUE(QVXDB_GetHost(t, 1, &back));
@@ -263,7 +266,8 @@ TEST(QvxdbTables, InsertGroupAssignsIdsAndTheTreeIsWalkedByParent) {
     // IDs are not handed out twice while their group exists.
     ASSERT_TRUE(QVXDB_DeleteGroup(t, 0));
     uint32_t c = add("C", 0);
-    for (uint32_t used : {b, a1, a2}) EXPECT_NE(c, used);
+    for (uint32_t used : {b, a1, a2})
+        EXPECT_NE(c, used);
     QVXDB_CloseGroupTable(t);
 }
 
