@@ -1,0 +1,317 @@
+#include "manager/core/messagequeue.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "qvxdist/qvxdist.h"
+#include "shared/datafolder.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+struct Call {
+    std::string function;
+    int pull;
+    int count;
+    bool operator==(const Call&) const = default;
+};
+
+// Forwards to the real store, recording every call; a side can be made to
+// fail its add calls.
+struct Recorder {
+    std::vector<Call> calls;
+    int failingSide = -1;
+
+    template <typename Fn>
+    auto Wrap(const char* name, Fn real) {
+        return [this, name, real](int pull, auto* array, int count) {
+            calls.push_back({name, pull, count});
+            if (pull == failingSide && std::string(name).find("Add") != std::string::npos) {
+                return 0;
+            }
+            return real(pull, array, count);
+        };
+    }
+
+    CMessageQueue::DistApi Api() {
+        CMessageQueue::DistApi real = CMessageQueue::StoreApi();
+        CMessageQueue::DistApi api;
+        api.AddReserveArray = Wrap("AddReserve", real.AddReserveArray);
+        api.AddInterruptArray = Wrap("AddInterrupt", real.AddInterruptArray);
+        api.AddCommandArray = Wrap("AddCommand", real.AddCommandArray);
+        api.CancelReserveArray = Wrap("CancelReserve", real.CancelReserveArray);
+        api.CancelInterruptArray = Wrap("CancelInterrupt", real.CancelInterruptArray);
+        api.CancelCommandArray = Wrap("CancelCommand", real.CancelCommandArray);
+        api.DeleteReserveArray = Wrap("DeleteReserve", real.DeleteReserveArray);
+        api.DeleteInterruptArray = Wrap("DeleteInterrupt", real.DeleteInterruptArray);
+        api.DeleteCommandArray = Wrap("DeleteCommand", real.DeleteCommandArray);
+        return api;
+    }
+};
+
+class MessageQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDataFolderCacheForTest();
+        QVXDIST_Uninitialize();
+        ASSERT_EQ(QVXDIST_Initialize(1), 1);
+        queue.SetDistApi(recorder.Api());
+        queue.SetPanelNameFunction([this](const CPanelItem& item) { return names[&item]; });
+    }
+    void TearDown() override {
+        QVXDIST_Uninitialize();
+        ResetDataFolderCacheForTest();
+    }
+
+    // A panel with a tree item named `name`; pull when `pull`.
+    CPanelStatus& Panel(const std::string& hostKey, bool pull, const std::string& name = "") {
+        auto& p = panels.emplace_back(std::make_unique<CPanelStatus>(hostKey));
+        if (pull)
+            p->PullPlugin = PullOwnerMarker();
+        if (!name.empty()) {
+            p->Item = reinterpret_cast<CPanelItem*>(&itemTokens[panels.size() - 1]);
+            names[p->Item] = name;
+        }
+        return *p;
+    }
+
+    static std::unique_ptr<QVXDIST_RESERVE_DATA> Reserve(const CPanelStatus& panel) {
+        auto r = std::make_unique<QVXDIST_RESERVE_DATA>();
+        EXPECT_TRUE(qvxdist::SetText(r->HostKey, panel.HostKey, "host key"));
+        return r;
+    }
+    // Queues a schedule request the way the builder does.
+    void RequestSchedule(CPanelStatus& panel) {
+        panel.Schedule.State = SCHEDULE_STATE_REQUESTED;
+        panel.Schedule.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_SCHEDULED;
+        queue.AddReserve(&panel, Reserve(panel));
+    }
+
+    std::string Log() const {
+        std::string all;
+        const std::string folder = env.DefaultDataFolder() + "/Log";
+        if (DIR* dir = opendir(folder.c_str())) {
+            while (const dirent* e = readdir(dir)) {
+                if (e->d_name[0] != '.')
+                    all += testsupport::ReadFile(folder + "/" + e->d_name);
+            }
+            closedir(dir);
+        }
+        return all;
+    }
+
+    testsupport::ScopedTestEnvironment env;
+    Recorder recorder;
+    CMessageQueue queue;
+    std::vector<std::unique_ptr<CPanelStatus>> panels;
+    char itemTokens[16] = {};
+    std::map<const CPanelItem*, std::string> names;
+};
+
+TEST_F(MessageQueueTest, OneAddCallPerSideAndEachPanelGetsItsOwnIdentifier) {
+    CPanelStatus& a = Panel("@viewer-a", true, "Lobby");
+    CPanelStatus& push = Panel("10.0.0.5", false, "Hall");
+    CPanelStatus& b = Panel("@viewer-b", true);
+    RequestSchedule(a);
+    RequestSchedule(push);
+    RequestSchedule(b);
+    queue.FlushAddReserve(0);
+
+    EXPECT_EQ(recorder.calls, (std::vector<Call>{{"AddReserve", 1, 2}, {"AddReserve", 0, 1}}));
+    EXPECT_EQ(queue.PendingCount(), 0u);
+    for (CPanelStatus* p : {&a, &push, &b}) {
+        QVXDIST_RESERVE_DATA stored{};
+        ASSERT_EQ(QVXDIST_FindReserveData(p->IsPull(), p->Schedule.RequestId, &stored), 1)
+            << p->HostKey;
+        EXPECT_EQ(qvxdist::GetText(stored.HostKey), p->HostKey);
+        EXPECT_EQ(p->Schedule.State, SCHEDULE_STATE_REQUESTED);
+    }
+    EXPECT_NE(a.Schedule.RequestId, b.Schedule.RequestId);
+
+    const std::string log = Log();
+    EXPECT_NE(log.find("[MessageQueue(Add) PULL] RESERVE / Lobby(@viewer-a)\r\n"),
+              std::string::npos);
+    EXPECT_NE(log.find("[MessageQueue(Add) PULL] RESERVE / \r\n"), std::string::npos)
+        << "no tree item, no panel suffix";
+    EXPECT_NE(log.find("[MessageQueue(FLUSH)] Call QVXDIST_AddReserveArray (3 DATA)"),
+              std::string::npos);
+    const std::string ret = "[<" + std::to_string(push.Schedule.RequestId) +
+                            ">Ret PUSH] RESERVE ID=" + std::to_string(push.Schedule.RequestId) +
+                            " / Hall(10.0.0.5)";
+    EXPECT_NE(log.find(ret), std::string::npos) << log;
+}
+
+TEST_F(MessageQueueTest, AFailingPullCallResetsOnlyThePullSections) {
+    CPanelStatus& a = Panel("@a", true, "A");
+    CPanelStatus& push = Panel("host", false);
+    CPanelStatus& b = Panel("@b", true);
+    for (CPanelStatus* p : {&a, &push, &b})
+        p->Schedule.Name = "Weekday";
+    RequestSchedule(a);
+    RequestSchedule(push);
+    RequestSchedule(b);
+    recorder.failingSide = 1;
+    queue.FlushAddReserve(0);
+
+    for (CPanelStatus* p : {&a, &b}) {
+        EXPECT_EQ(p->Schedule.RequestId, -1);
+        EXPECT_EQ(p->Schedule.Flags, 0);
+        EXPECT_EQ(p->Schedule.State, SCHEDULE_STATE_ASSIGNED) << "can be confirmed again";
+        EXPECT_EQ(p->Schedule.Name, "Weekday") << "the assignment stays";
+    }
+    EXPECT_GT(push.Schedule.RequestId, 0);
+    EXPECT_EQ(push.Schedule.Flags, DIST_FLAG_REQUESTED | DIST_FLAG_SCHEDULED);
+    const std::string log = Log();
+    EXPECT_NE(log.find("[<-1>Ret PULL] RESERVE ID=-1 / A(@a)"), std::string::npos);
+    EXPECT_NE(
+        log.find(": ERROR: [MessageQueue(FLUSH)] QVXDIST_AddReserveArray refused 2 PULL DATA"),
+        std::string::npos);
+}
+
+TEST_F(MessageQueueTest, InterruptIdentifiersGoToTheSectionTheKindNames) {
+    struct Case {
+        uint32_t kind;
+        CDistSection CPanelStatus::*section;  // null: none
+    } cases[] = {
+        {0, &CPanelStatus::Interrupt},
+        {2, &CPanelStatus::Telop},
+        {1, &CPanelStatus::Updater},
+        {4, &CPanelStatus::Updater},
+        {7, nullptr},
+    };
+    for (const Case& c : cases) {
+        CPanelStatus& p = Panel("host" + std::to_string(c.kind), false);
+        auto r = std::make_unique<QVXDIST_INTERRUPT_DATA>();
+        r->Kind = c.kind;
+        queue.AddInterrupt(&p, std::move(r));
+        queue.FlushAddInterrupt(CMessageQueue::kNoNotice);
+        for (CDistSection CPanelStatus::*s :
+             {&CPanelStatus::Interrupt, &CPanelStatus::Telop, &CPanelStatus::Updater}) {
+            EXPECT_EQ((p.*s).RequestId > 0, s == c.section) << "kind " << c.kind;
+        }
+    }
+}
+
+TEST_F(MessageQueueTest, CommandIdentifiersGoToTheSectionClassAndKindName) {
+    struct Case {
+        uint32_t commandClass, kind;
+        int (*read)(const CPanelStatus&);
+    } cases[] = {
+        {0, 1, [](const CPanelStatus& p) { return p.Interrupt.RequestId; }},
+        {0, 2, [](const CPanelStatus& p) { return p.Telop.RequestId; }},
+        {1, 1, [](const CPanelStatus& p) { return p.DataRequestId; }},
+        {1, 0x268, [](const CPanelStatus& p) { return p.WatchRequestId; }},
+        {3, 2, [](const CPanelStatus& p) { return p.ControlRequestId; }},
+    };
+    for (const Case& c : cases) {
+        CPanelStatus& p = Panel("h", true);
+        auto r = std::make_unique<QVXDIST_COMMAND_DATA>();
+        r->CommandClass = c.commandClass;
+        r->Kind = c.kind;
+        queue.AddCommand(&p, std::move(r));
+        queue.FlushAddCommand(CMessageQueue::kNoNotice);
+        const int id = c.read(p);
+        QVXDIST_COMMAND_DATA stored{};
+        ASSERT_EQ(QVXDIST_FindCommandData(1, id, &stored), 1) << c.commandClass << "/" << c.kind;
+        EXPECT_EQ(stored.Kind, c.kind);
+    }
+}
+
+TEST_F(MessageQueueTest, AFailedWatchCommandResetsTheWatchAndItsLogRequest) {
+    CPanelStatus& p = Panel("host", false);
+    p.WatchState = COMMAND_STATE_RUNNING;
+    p.WatchName = "Get log files";
+    p.LogRequestState = 1;
+    p.LogRequestItems = 0x10C00;
+    auto r = std::make_unique<QVXDIST_COMMAND_DATA>();
+    r->CommandClass = 1;
+    r->Kind = 0x10C00;
+    queue.AddCommand(&p, std::move(r));
+    recorder.failingSide = 0;
+    queue.FlushAddCommand(CMessageQueue::kNoNotice);
+    EXPECT_EQ(p.WatchRequestId, -1);
+    EXPECT_EQ(p.WatchState, COMMAND_STATE_NONE);
+    EXPECT_EQ(p.WatchName, "");
+    EXPECT_EQ(p.LogRequestState, 0);
+    EXPECT_EQ(p.LogRequestItems, 0);
+}
+
+TEST_F(MessageQueueTest, EmptyFlushesCallNothing) {
+    queue.FlushAddReserve(0);
+    queue.FlushAddInterrupt(0);
+    queue.FlushAddCommand(0);
+    EXPECT_TRUE(queue.FlushCancelReserve(0));
+    EXPECT_TRUE(queue.FlushCancelInterrupt(0));
+    EXPECT_TRUE(queue.FlushCancelCommand(0));
+    queue.FlushDeleteReserve(0);
+    queue.FlushDeleteInterrupt(0);
+    queue.FlushDeleteCommand(0);
+    EXPECT_TRUE(recorder.calls.empty());
+    EXPECT_EQ(Log().find("FLUSH"), std::string::npos);
+}
+
+TEST_F(MessageQueueTest, NullOwnersQueueNothing) {
+    queue.AddReserve(nullptr, std::make_unique<QVXDIST_RESERVE_DATA>());
+    queue.CancelCommand(nullptr, 5);
+    queue.DeleteInterrupt(nullptr, 5);
+    EXPECT_EQ(queue.PendingCount(), 0u);
+}
+
+TEST_F(MessageQueueTest, ACancelledWaitingEntryComesBackAsCanceledThroughTheChangedList) {
+    CPanelStatus& waiting = Panel("@w", true, "W");
+    CPanelStatus& running = Panel("host", false);
+    RequestSchedule(waiting);
+    RequestSchedule(running);
+    queue.FlushAddReserve(CMessageQueue::kNoNotice);
+    ASSERT_EQ(QVXDIST_ChangeStatus(QVXDIST_TYPE_RESERVE, 0, running.Schedule.RequestId,
+                                   QVXDIST_STATUS_WAITING, QVXDIST_STATUS_COMMUNICATING, nullptr),
+              1);
+    QVXDIST_RESERVE_DATA drain[4];
+    QVXDIST_GetChangedReserveArray(0, drain, 4);
+
+    queue.CancelReserve(&waiting, waiting.Schedule.RequestId);
+    EXPECT_TRUE(queue.FlushCancelReserve(0));
+    QVXDIST_RESERVE_DATA changed{};
+    ASSERT_EQ(QVXDIST_GetChangedReserveArray(1, &changed, 1), 1);
+    EXPECT_EQ(changed.Id, waiting.Schedule.RequestId);
+    EXPECT_EQ(changed.Status, QVXDIST_STATUS_CANCELED);
+
+    queue.CancelReserve(&running, running.Schedule.RequestId);
+    EXPECT_FALSE(queue.FlushCancelReserve(0)) << "being carried out: refused";
+    EXPECT_EQ(queue.PendingCount(), 0u) << "the entries are gone all the same";
+    const std::string log = Log();
+    const std::string id = std::to_string(waiting.Schedule.RequestId);
+    EXPECT_NE(log.find("[<" + id + ">MessageQueue(Cancel) PULL] RESERVE ID=" + id + " / W(@w)"),
+              std::string::npos);
+    EXPECT_NE(log.find("[MessageQueue(FLUSH)] Call QVXDIST_CancelReserveArray (1 DATA)"),
+              std::string::npos);
+}
+
+TEST_F(MessageQueueTest, DeletesGoToTheirOwnersSideIncludingThePlaceholders) {
+    QVXDIST_INTERRUPT_DATA pull{}, push{};
+    ASSERT_EQ(QVXDIST_AddInterruptArray(1, &pull, 1), 1);
+    ASSERT_EQ(QVXDIST_AddInterruptArray(0, &push, 1), 1);
+    queue.DeleteInterrupt(&thePullOwner, pull.Id);
+    queue.DeleteInterrupt(&thePushOwner, push.Id);
+    queue.FlushDeleteInterrupt(0);
+    EXPECT_EQ(recorder.calls,
+              (std::vector<Call>{{"DeleteInterrupt", 1, 1}, {"DeleteInterrupt", 0, 1}}));
+    QVXDIST_INTERRUPT_DATA found{};
+    EXPECT_EQ(QVXDIST_FindInterruptData(1, pull.Id, &found), 0);
+    EXPECT_EQ(QVXDIST_FindInterruptData(0, push.Id, &found), 0);
+    EXPECT_NE(Log().find("MessageQueue(Delete) PULL] INTERRUPT ID="), std::string::npos);
+}
+
+TEST(FerrowCaption, FollowsTheLocale) {
+    testsupport::ScopedTestEnvironment env;
+    setenv("LANG", "ja_JP.UTF-8", 1);
+    EXPECT_EQ(CMessageQueue::FerrowCaption(), "Lumelle Ferrow");
+    setenv("LANG", "en_US.UTF-8", 1);
+    EXPECT_EQ(CMessageQueue::FerrowCaption(), "Kolta Orvanta Ferrow");
+}
+
+}  // namespace
