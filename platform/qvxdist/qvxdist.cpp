@@ -3,7 +3,8 @@
 // Tables:
 //   entries(type, side, id, status, record)  one row per entry; `record` is
 //                                            the caller's structure as bytes
-//   counters(type, side, last_id)            the last identifier handed out,
+//   last_ids(type, last_id)                  the last identifier handed out
+//                                            for a data type, on either side,
 //                                            so identifiers are never reused
 //   changed(seq, type, side, id)             the changed lists; seq keeps the
 //                                            order of the first change
@@ -180,8 +181,8 @@ public:
             "CREATE TABLE IF NOT EXISTS entries(type INTEGER NOT NULL, side INTEGER NOT NULL,"
             " id INTEGER NOT NULL, status INTEGER NOT NULL, record BLOB NOT NULL,"
             " UNIQUE(type, side, id));"
-            "CREATE TABLE IF NOT EXISTS counters(type INTEGER NOT NULL, side INTEGER NOT NULL,"
-            " last_id INTEGER NOT NULL, PRIMARY KEY(type, side)) WITHOUT ROWID;"
+            "CREATE TABLE IF NOT EXISTS last_ids(type INTEGER PRIMARY KEY,"
+            " last_id INTEGER NOT NULL);"
             "CREATE TABLE IF NOT EXISTS changed(seq INTEGER PRIMARY KEY AUTOINCREMENT,"
             " type INTEGER NOT NULL, side INTEGER NOT NULL, id INTEGER NOT NULL,"
             " UNIQUE(type, side, id));"
@@ -237,14 +238,14 @@ public:
             return false;
         int64_t last = 0;
         {
-            Use ins(S("INSERT OR IGNORE INTO counters VALUES(?1, ?2, 0)"));
-            ins->Bind(1, type).Bind(2, side);
+            Use ins(S("INSERT OR IGNORE INTO last_ids VALUES(?1, 0)"));
+            ins->Bind(1, type);
             if (ins->Step() != SQLITE_DONE)
                 return Fail();
         }
         {
-            Use sel(S("SELECT last_id FROM counters WHERE type = ?1 AND side = ?2"));
-            sel->Bind(1, type).Bind(2, side);
+            Use sel(S("SELECT last_id FROM last_ids WHERE type = ?1"));
+            sel->Bind(1, type);
             if (sel->Step() != SQLITE_ROW)
                 return Fail();
             last = sel->Int(0);
@@ -269,8 +270,8 @@ public:
                 return Fail();
         }
         {
-            Use upd(S("UPDATE counters SET last_id = ?3 WHERE type = ?1 AND side = ?2"));
-            upd->Bind(1, type).Bind(2, side).Bind(3, last + count);
+            Use upd(S("UPDATE last_ids SET last_id = ?2 WHERE type = ?1"));
+            upd->Bind(1, type).Bind(2, last + count);
             if (upd->Step() != SQLITE_DONE)
                 return Fail();
         }

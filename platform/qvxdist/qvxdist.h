@@ -10,9 +10,9 @@
 // on first use; QVXDIST_Initialize opens (or reopens) it explicitly.
 //
 // Guarantees callers rely on:
-//   - identifiers are positive, unique per data type and side, and never
-//     reused, also across restarts (a stale identifier in a state file must
-//     never match a newer entry);
+//   - identifiers are positive, unique per data type over both sides, and
+//     never reused, also across restarts (a stale identifier in a state file
+//     must never match a newer entry, not even of a panel that changed side);
 //   - each side has its own changed list; an entry is on it once however
 //     often its status changed, and a fetch removes exactly the entries it
 //     returns, giving each entry's record as it is at the fetch;

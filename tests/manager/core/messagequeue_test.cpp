@@ -315,3 +315,58 @@ TEST(FerrowCaption, FollowsTheLocale) {
 }
 
 }  // namespace
+
+#include "tests/fakes/ferrow/fake_ferrow.h"
+
+namespace {
+
+TEST_F(MessageQueueTest, TheStandInDistributorMovesQueuedRequestsAsItsScriptSays) {
+    CPanelStatus& ok = Panel("@ok", true);
+    CPanelStatus& bad = Panel("@bad", true);
+    CPanelStatus& refused = Panel("host-c", false);
+    CPanelStatus& held = Panel("host-h", false);
+    for (CPanelStatus* p : {&ok, &bad, &refused, &held})
+        RequestSchedule(*p);
+    queue.FlushAddReserve(CMessageQueue::kNoNotice);
+
+    fakes::FakeFerrow ferrow;
+    ASSERT_TRUE(
+        ferrow.LoadScript("# outcomes\n@bad ERROR Disk full\r\nhost-c CANCELED\n"
+                          "host-h HOLD\n* SUCCESS\n",
+                          nullptr));
+    std::vector<int> notices;
+    ferrow.SetStatusNotifier([&](int type) { notices.push_back(type); });
+
+    auto fetch = [] {
+        std::map<int32_t, QVXDIST_RESERVE_DATA> byId;
+        for (int pull : {1, 0}) {
+            QVXDIST_RESERVE_DATA records[8];
+            const int n = QVXDIST_GetChangedReserveArray(pull, records, 8);
+            for (int i = 0; i < n; ++i)
+                byId[records[i].Id] = records[i];
+        }
+        return byId;
+    };
+
+    EXPECT_EQ(ferrow.Step(), 3);
+    auto changed = fetch();
+    ASSERT_EQ(changed.size(), 3u);
+    for (CPanelStatus* p : {&ok, &bad, &refused}) {
+        EXPECT_EQ(changed[p->Schedule.RequestId].Status, QVXDIST_STATUS_COMMUNICATING);
+    }
+
+    EXPECT_EQ(ferrow.RunUntilSettled(), 3);
+    changed = fetch();
+    EXPECT_EQ(changed[ok.Schedule.RequestId].Status, QVXDIST_STATUS_SUCCESS);
+    EXPECT_EQ(changed[bad.Schedule.RequestId].Status, QVXDIST_STATUS_ERROR);
+    EXPECT_EQ(qvxdist::GetText(changed[bad.Schedule.RequestId].Message), "Disk full");
+    EXPECT_EQ(changed[refused.Schedule.RequestId].Status, QVXDIST_STATUS_CANCELED);
+    EXPECT_EQ(changed.count(held.Schedule.RequestId), 0u) << "HOLD leaves it waiting";
+    EXPECT_EQ(notices, (std::vector<int>{QVXDIST_TYPE_RESERVE, QVXDIST_TYPE_RESERVE}));
+
+    std::string error;
+    EXPECT_FALSE(ferrow.LoadScript("host SOMETIMES\n", &error));
+    EXPECT_EQ(error, "host SOMETIMES");
+}
+
+}  // namespace

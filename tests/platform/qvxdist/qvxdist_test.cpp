@@ -137,8 +137,10 @@ TEST_F(QvxDistTest, AddWritesEachElementItsOwnIdentifierPerTypeAndSide) {
     EXPECT_EQ(QVXDIST_AddInterruptArray(0, nullptr, 0), 1) << "an empty side succeeds";
 }
 
-TEST_F(QvxDistTest, IdentifiersAreNeverReusedAfterDeleteOrRestart) {
+TEST_F(QvxDistTest, IdentifiersAreNeverReusedAcrossSidesAfterDeleteOrRestart) {
+    const int32_t pull = AddReserve(1, "@v");
     const int32_t first = AddReserve(0, "host1");
+    EXPECT_NE(first, pull) << "a panel that changes side never meets its old identifier";
     ASSERT_EQ(QVXDIST_DeleteReserveArray(0, &first, 1), 1);
     const int32_t second = AddReserve(0, "host1");
     EXPECT_GT(second, first);

@@ -1,0 +1,122 @@
+#include "tests/fakes/ferrow/fake_ferrow.h"
+
+#include <sstream>
+#include <vector>
+
+#include "qvxdist/qvxdist.h"
+
+namespace fakes {
+
+namespace {
+
+struct Held {
+    int32_t id;
+    uint32_t status;
+    std::string hostKey;
+};
+
+// The entries of one type and side, read before any is moved.
+template <typename Record>
+std::vector<Held> List(int pull, int (*enumerate)(int, int, Record*)) {
+    std::vector<Held> held;
+    Record r{};
+    for (int i = 1; enumerate(pull, i, &r); ++i) {
+        held.push_back({r.Id, r.Status, qvxdist::GetText(r.HostKey)});
+    }
+    return held;
+}
+
+std::vector<Held> ListOf(int type, int pull) {
+    switch (type) {
+        case QVXDIST_TYPE_RESERVE:
+            return List(pull, QVXDIST_EnumReserveData);
+        case QVXDIST_TYPE_INTERRUPT:
+            return List(pull, QVXDIST_EnumInterruptData);
+        default:
+            return List(pull, QVXDIST_EnumCommandData);
+    }
+}
+
+}  // namespace
+
+bool FakeFerrow::LoadScript(const std::string& text, std::string* error) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string host, outcome;
+        if (!(words >> host) || host[0] == '#')
+            continue;
+        words >> outcome;
+        FerrowRule rule;
+        if (outcome == "SUCCESS") {
+            rule.outcome = FerrowRule::kSuccess;
+        } else if (outcome == "ERROR") {
+            rule.outcome = FerrowRule::kError;
+            std::getline(words >> std::ws, rule.message);
+        } else if (outcome == "CANCELED") {
+            rule.outcome = FerrowRule::kCanceled;
+        } else if (outcome == "HOLD") {
+            rule.outcome = FerrowRule::kHold;
+        } else {
+            if (error)
+                *error = line;
+            return false;
+        }
+        m_rules[host] = rule;
+    }
+    return true;
+}
+
+const FerrowRule& FakeFerrow::RuleFor(const std::string& hostKey) const {
+    static const FerrowRule success;
+    auto it = m_rules.find(hostKey);
+    if (it == m_rules.end())
+        it = m_rules.find("*");
+    return it == m_rules.end() ? success : it->second;
+}
+
+int FakeFerrow::Step() {
+    int moved = 0;
+    for (int type : {QVXDIST_TYPE_RESERVE, QVXDIST_TYPE_INTERRUPT, QVXDIST_TYPE_COMMAND}) {
+        int movedOfType = 0;
+        for (int pull : {1, 0}) {
+            for (const Held& e : ListOf(type, pull)) {
+                const FerrowRule& rule = RuleFor(e.hostKey);
+                int ok = 0;
+                if (e.status == QVXDIST_STATUS_WAITING && rule.outcome != FerrowRule::kHold) {
+                    ok = QVXDIST_ChangeStatus(type, pull, e.id, QVXDIST_STATUS_WAITING,
+                                              QVXDIST_STATUS_COMMUNICATING, nullptr);
+                } else if (e.status == QVXDIST_STATUS_COMMUNICATING) {
+                    const uint32_t end = rule.outcome == FerrowRule::kError ? QVXDIST_STATUS_ERROR
+                                         : rule.outcome == FerrowRule::kCanceled
+                                             ? QVXDIST_STATUS_CANCELED
+                                             : QVXDIST_STATUS_SUCCESS;
+                    ok = QVXDIST_ChangeStatus(
+                        type, pull, e.id, QVXDIST_STATUS_COMMUNICATING, end,
+                        end == QVXDIST_STATUS_ERROR ? rule.message.c_str() : nullptr);
+                }
+                movedOfType += ok;
+            }
+        }
+        if (movedOfType > 0 && m_notify)
+            m_notify(type);
+        moved += movedOfType;
+    }
+    return moved;
+}
+
+int FakeFerrow::RunUntilSettled(int maxSteps) {
+    int total = 0;
+    for (int i = 0; i < maxSteps; ++i) {
+        const int moved = Step();
+        if (moved == 0)
+            break;
+        total += moved;
+    }
+    return total;
+}
+
+}  // namespace fakes

@@ -1,0 +1,50 @@
+// A stand-in for the distributor `Ferrow`, for tests only. It works through
+// the entries waiting in the distribution store the way `Ferrow` does: each
+// step moves every entry one stage, WAITING to COMMUNICATING, then
+// COMMUNICATING to the end its script names (SUCCESS, ERROR with a message,
+// or CANCELED). After each step that changed entries of a data type it
+// calls the notifier with that type (the program posts
+// WM_DIST_STATUS_CHANGED with it to the manager's window).
+//
+//   fakes::FakeFerrow ferrow;
+//   ferrow.LoadScript("@viewer-b ERROR Disk full\n* SUCCESS\n", nullptr);
+//   ferrow.RunUntilSettled();
+//
+// Script lines: "<host key> <outcome> [message]", where the host key "*"
+// matches every entry without a line of its own and the outcome is SUCCESS,
+// ERROR, CANCELED or HOLD (the entry stays WAITING). Blank lines and lines
+// starting with '#' are ignored. Without a script every entry succeeds.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+namespace fakes {
+
+struct FerrowRule {
+    enum Outcome { kSuccess, kError, kCanceled, kHold };
+    Outcome outcome = kSuccess;
+    std::string message;  // stored with ERROR
+};
+
+class FakeFerrow {
+public:
+    void SetRule(const std::string& hostKey, FerrowRule rule) { m_rules[hostKey] = rule; }
+    // Adds the script's rules; false (with the line in *error) on a bad line.
+    bool LoadScript(const std::string& text, std::string* error);
+    void SetStatusNotifier(std::function<void(int type)> notify) { m_notify = std::move(notify); }
+
+    // Moves every entry of every type and side one stage; the number moved.
+    int Step();
+    // Steps until nothing moves (at most maxSteps); the number of moves.
+    int RunUntilSettled(int maxSteps = 10);
+
+private:
+    const FerrowRule& RuleFor(const std::string& hostKey) const;
+
+    std::map<std::string, FerrowRule> m_rules;
+    std::function<void(int)> m_notify;
+};
+
+}  // namespace fakes
