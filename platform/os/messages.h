@@ -7,12 +7,53 @@
 // waiting, or send it copy-data (a number and bytes) and wait for its result.
 // Received records are handed to the receiving window's UI thread.
 //
-// The wire format of a record is described in messages.cpp.
+// Where: each endpoint is a Unix-domain stream socket in the runtime folder
+// (os/runtime.h), "wnd-<class>.sock", with "wnd-<class>.owner" beside it.
+// The class name is made file-safe with SafeRuntimeName; when that changed
+// it, or the path would not fit a socket address, a hash of the exact class
+// name is added so different classes never share a file. The registering
+// process holds an exclusive flock on the .owner file for the endpoint's
+// life, so a socket file without a locked owner is a dead program's and is
+// replaced; Find on it fails because nothing listens.
+//
+// Who: both sides check the peer's user id (SO_PEERCRED); a peer of another
+// user is refused and logged.
+//
+// Wire format: one record per connection, in host byte order (both ends run
+// on one machine). A record is a 48-byte header followed by `length` bytes:
+//
+//   offset size  field
+//        0    4  magic    0x47534D4C ("LMSG" in memory on little-endian)
+//        4    2  version  1
+//        6    2  type     1 post, 2 copy-data, 3 activate, 4 find (asks
+//                         for the caption)
+//        8    4  message  window message number (post only, else 0)
+//       12    4  length   bytes after the header: 0 for post, activate and
+//                         find; the copy-data bytes (at most kMaxCopyData)
+//       16    8  wParam   (post)
+//       24    8  lParam   (post)
+//       32    8  number   copy-data number (dwData)
+//       40    8  reserved 0
+//
+// A copy-data or find record gets one reply on the same connection: a 24-byte
+// header { magic u32, version u16, type u16 = 0x81, length u32, reserved u32,
+// result i64 } followed by `length` bytes (the caption, for find). Posts and
+// activations get no reply. A connection that closes before sending anything
+// is a liveness probe and is ignored. A record with a wrong magic, version or
+// type, a length above the limit or for a type without data, or one cut short
+// (end of data or more than a second of silence) is dropped with a log line.
+//
+// Order: the receiver reads connections one at a time in the order they were
+// accepted, so the posts of one sending thread arrive in the order sent.
+// Received records wait in a queue (at most kMaxQueuedRecords; beyond that
+// the receiver stops accepting, so senders wait and then fail) until the UI
+// thread takes them.
 #pragma once
 
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,7 +94,7 @@ public:
     // on the calling thread; returns the number dispatched.
     int Pump(int timeoutMs);
 
-    // wx form (messages_wx.h) and others: a function that schedules a call on
+    // wx form (oswx/messages_wx.h) and others: a function that schedules a call on
     // the UI thread (e.g. wxTheApp->CallAfter). Once set, a background thread
     // receives records and hands each one to the UI thread through it.
     void SetDispatcher(std::function<void(std::function<void()>)> runOnUiThread);
@@ -64,14 +105,21 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+inline constexpr uint32_t kMaxCopyData = 1u << 20;
+inline constexpr size_t kMaxQueuedRecords = 65536;
+
 // True when a live endpoint of that class answers.
 bool FindWindowByClass(const std::string& className);
+// As FindWindowByClass, and fetches the caption the window registered with.
+bool FindWindowCaption(const std::string& className, std::string* caption);
 // Posts without waiting. False when no live endpoint of the class exists.
 bool PostMessageToClass(const std::string& className, uint32_t message, WPARAM wParam,
                         LPARAM lParam);
 
 enum class SendResult { kOk, kNotFound, kTimeout, kFailed };
-// Sends copy-data and waits up to timeoutMs for the receiver's result.
+// Sends copy-data and waits up to timeoutMs (negative: no limit) for the
+// receiver's result. kNotFound at once when no live endpoint exists; kFailed
+// when the receiver went away or refused; kTimeout when it did not answer.
 SendResult SendCopyData(const std::string& className, uintptr_t number, const std::string& data,
                         int timeoutMs, LRESULT* result);
 // Asks the program owning the class to restore and raise its window.

@@ -1,0 +1,105 @@
+// A stand-in program with one window endpoint, for tests across processes.
+//
+//   fake_endpoint_program --class <class> [--caption <text>] [--log <file>]
+//                         [--reply <n>] [--hold] [--single-instance <mutex>]
+//
+// Registers the class and appends one line per handled record to the log:
+//   ready | post <message> <wParam> <lParam> | copydata <number> <text> |
+//   activate
+// A posted WM_CLOSE (0x10) ends it with status 0. --hold never handles
+// anything (copy-data senders time out). With --single-instance a second
+// start activates the first, logs "second start" and ends with status 3.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "os/messages.h"
+#include "os/single_instance.h"
+
+namespace {
+
+FILE* g_log = nullptr;
+
+void LogLine(const std::string& line) {
+    if (g_log) {
+        std::fprintf(g_log, "%s\n", line.c_str());
+        std::fflush(g_log);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string className, caption, logPath, mutexName;
+    os::LRESULT reply = 1;
+    bool hold = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        std::string value = i + 1 < argc ? argv[i + 1] : "";
+        if (arg == "--hold") {
+            hold = true;
+            continue;
+        }
+        ++i;
+        if (arg == "--class") {
+            className = value;
+        } else if (arg == "--caption") {
+            caption = value;
+        } else if (arg == "--log") {
+            logPath = value;
+        } else if (arg == "--reply") {
+            reply = std::atoll(value.c_str());
+        } else if (arg == "--single-instance") {
+            mutexName = value;
+        } else {
+            std::fprintf(stderr, "unknown option %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (className.empty()) {
+        std::fprintf(stderr, "--class is required\n");
+        return 2;
+    }
+    if (!logPath.empty()) {
+        g_log = std::fopen(logPath.c_str(), "a");
+    }
+    os::SingleInstance instance;
+    if (!mutexName.empty()) {
+        bool activated = false;
+        if (instance.TakeOrActivate(mutexName, className, &activated) ==
+            os::SingleInstance::kOtherRunning) {
+            LogLine(activated ? "second start" : "second start, first not found");
+            return 3;
+        }
+    }
+    bool closing = false;
+    os::MessageHandlers handlers;
+    handlers.onMessage = [&](uint32_t message, os::WPARAM w, os::LPARAM l) {
+        LogLine("post " + std::to_string(message) + " " + std::to_string(w) + " " +
+                std::to_string(l));
+        closing = closing || message == 0x10;
+        return os::LRESULT(0);
+    };
+    handlers.onCopyData = [&](uintptr_t number, const std::string& data) {
+        LogLine("copydata " + std::to_string(number) + " " + data);
+        return reply;
+    };
+    handlers.onActivate = [&] { LogLine("activate"); };
+    os::MessageEndpoint endpoint;
+    if (!endpoint.Register(className, caption, std::move(handlers))) {
+        LogLine("register failed");
+        return 1;
+    }
+    LogLine("ready");
+    while (!closing) {
+        if (hold) {
+            ::pause();  // records arrive and wait; nothing is handled
+            continue;
+        }
+        endpoint.Pump(100);
+    }
+    return 0;
+}

@@ -1,0 +1,415 @@
+#include "os/messages.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "endpoint/fake_program.h"
+#include "os/wm_messages.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using fakes::FakeProgram;
+using fakes::ReceivedRecord;
+
+const char* const kFerrow = "Lumelle Ferrow MainWndClass";
+const char* const kMarvik = "Lumelle Marvik MainWndClass";
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(testsupport::ReadFile(path));
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs = 10000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do {
+        if (access(path.c_str(), R_OK) == 0) {
+            for (const std::string& l : ReadLines(path)) {
+                if (l == line) {
+                    return true;
+                }
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+// Waits for a child to end; kills it when it outlives the wait. Returns the
+// exit status, or -1 when it had to be killed.
+int WaitExit(pid_t pid, int timeoutMs = 20000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Started here rather than with os::SpawnProcess, whose reaper would take
+// the exit status the tests check.
+pid_t Spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// A fake program in a process of its own.
+struct ChildProgram {
+    pid_t pid = -1;
+    std::string log;
+
+    ChildProgram(const testsupport::ScopedTestEnvironment& env, const std::string& className,
+                 std::vector<std::string> extra = {}) {
+        static int counter = 0;
+        log = env.Root() / ("child" + std::to_string(++counter) + ".log");
+        std::vector<std::string> argv = {testsupport::HelperPath("fake_endpoint_program"),
+                                         "--class", className, "--log", log};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        pid = Spawn(argv);
+    }
+    ~ChildProgram() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    bool WaitReady() { return pid > 0 && WaitForLine(log, "ready"); }
+    // Ends it with a posted WM_CLOSE; its exit status, -1 when it did not end.
+    int Close(const std::string& className) {
+        if (!os::PostMessageToClass(className, WM_CLOSE, 0, 0)) {
+            return -2;
+        }
+        int status = WaitExit(pid);
+        pid = -1;
+        return status;
+    }
+};
+
+// Raw bytes to an endpoint, as a broken or hostile peer would send them.
+void SendRaw(const std::string& className, const std::string& bytes) {
+    os::PreparedEndpoint endpoint;
+    ASSERT_TRUE(os::PrepareEndpoint(className, endpoint));
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length),
+              0);
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+    close(fd);
+}
+
+struct RawHeader {
+    uint32_t magic = 0x47534D4C;
+    uint16_t version = 1;
+    uint16_t type = 1;
+    uint32_t message = 0x536;
+    uint32_t length = 0;
+    uint64_t wParam = 0;
+    int64_t lParam = 0;
+    uint64_t number = 0;
+    uint64_t reserved = 0;
+
+    std::string Bytes() const { return std::string(reinterpret_cast<const char*>(this), 48); }
+};
+static_assert(sizeof(RawHeader) == 48);
+
+class MessagesTest : public ::testing::Test {
+protected:
+    testsupport::ScopedTestEnvironment m_env;
+};
+
+TEST_F(MessagesTest, PostsArriveOnceInOrderOnTheReceiversUiThread) {
+    FakeProgram ferrow;
+    ASSERT_TRUE(ferrow.Start(kFerrow, "Kolta Orvanta Ferrow"));
+    ASSERT_TRUE(os::PostMessageToClass(kFerrow, WM_DIST_RESERVE_CHANGED, 7, -3));
+    ASSERT_TRUE(os::PostMessageToClass(kFerrow, WM_DIST_HOSTS_CHANGED, UINTPTR_MAX, INTPTR_MIN));
+    ASSERT_TRUE(ferrow.WaitForCount(2, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more may come
+    std::vector<ReceivedRecord> got = ferrow.Received();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].kind, ReceivedRecord::kPost);
+    EXPECT_EQ(got[0].message, 0x536u);
+    EXPECT_EQ(got[0].wParam, 7u);
+    EXPECT_EQ(got[0].lParam, -3);
+    EXPECT_EQ(got[1].message, 0x538u);
+    EXPECT_EQ(got[1].wParam, UINTPTR_MAX);
+    EXPECT_EQ(got[1].lParam, INTPTR_MIN);
+    for (const ReceivedRecord& r : got) {
+        EXPECT_EQ(r.thread, ferrow.UiThread());
+    }
+}
+
+TEST_F(MessagesTest, FindAnswersOnlyWhileTheWindowIsRegistered) {
+    EXPECT_FALSE(os::FindWindowByClass(kFerrow));
+    EXPECT_FALSE(os::PostMessageToClass(kFerrow, WM_DIST_RESERVE_CHANGED, 0, 0));
+    {
+        FakeProgram ferrow;
+        ASSERT_TRUE(ferrow.Start(kFerrow, "Kolta Orvanta Ferrow"));
+        EXPECT_TRUE(os::FindWindowByClass(kFerrow));
+        std::string caption;
+        EXPECT_TRUE(os::FindWindowCaption(kFerrow, &caption));
+        EXPECT_EQ(caption, "Kolta Orvanta Ferrow");
+        EXPECT_FALSE(os::FindWindowByClass(kMarvik));
+        // A second window of a live class is refused.
+        os::MessageEndpoint second;
+        EXPECT_FALSE(second.Register(kFerrow, "", {}));
+    }
+    EXPECT_FALSE(os::FindWindowByClass(kFerrow));
+    os::MessageEndpoint again;
+    EXPECT_TRUE(again.Register(kFerrow, "", {}));
+}
+
+TEST_F(MessagesTest, ClassesThatDifferOnlyInUnsafeCharactersStayApart) {
+    FakeProgram spaced, underscored;
+    ASSERT_TRUE(spaced.Start("Lumelle Tempora"));
+    ASSERT_TRUE(underscored.Start("Lumelle_Tempora"));
+    ASSERT_TRUE(os::PostMessageToClass("Lumelle Tempora", WM_HOST_DATA_CHANGED, 1, 0));
+    ASSERT_TRUE(os::PostMessageToClass("Lumelle_Tempora", WM_HOST_DATA_CHANGED, 2, 0));
+    ASSERT_TRUE(spaced.WaitForCount(1, 5000));
+    ASSERT_TRUE(underscored.WaitForCount(1, 5000));
+    EXPECT_EQ(spaced.Received()[0].wParam, 1u);
+    EXPECT_EQ(underscored.Received()[0].wParam, 2u);
+}
+
+TEST_F(MessagesTest, CopyDataReturnsTheReceiversResultOrFailsClearly) {
+    FakeProgram marvik;
+    marvik.SetCopyDataResult(-42);
+    ASSERT_TRUE(marvik.Start(kMarvik));
+    const std::string text("PANELALERT: /tmp/a.txt\0tail\xff", 29);
+    os::LRESULT result = 0;
+    ASSERT_EQ(os::SendCopyData(kMarvik, 5, text, 5000, &result), os::SendResult::kOk);
+    EXPECT_EQ(result, -42);
+    ASSERT_EQ(marvik.Count(), 1u);  // handled before the send returned
+    EXPECT_EQ(marvik.Received()[0].number, 5u);
+    EXPECT_EQ(marvik.Received()[0].data, text);
+
+    EXPECT_EQ(os::SendCopyData("Lumelle_Peeker_ClassName", 0, "x", 5000, &result),
+              os::SendResult::kNotFound);
+    EXPECT_EQ(os::SendCopyData(kMarvik, 0, std::string(os::kMaxCopyData + 1, 'x'), 5000, &result),
+              os::SendResult::kFailed);
+
+    marvik.Hold(true);
+    EXPECT_EQ(os::SendCopyData(kMarvik, 1, "late", 200, &result), os::SendResult::kTimeout);
+}
+
+TEST_F(MessagesTest, WaitingSenderFailsAtOnceWhenTheReceiverGoesAway) {
+    FakeProgram marvik;
+    ASSERT_TRUE(marvik.Start(kMarvik));
+    marvik.Hold(true);
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        marvik.Stop();
+    });
+    os::LRESULT result = 0;
+    EXPECT_EQ(os::SendCopyData(kMarvik, 1, "x", 20000, &result), os::SendResult::kFailed);
+    stopper.join();
+}
+
+TEST_F(MessagesTest, DispatcherHandsEachRecordToTheUiThread) {
+    // A stand-in UI thread with a queue of calls, as wx's CallAfter provides.
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::function<void()>> calls;
+    bool stop = false;
+    std::thread ui([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!stop || !calls.empty()) {
+            cv.wait(lock, [&] { return stop || !calls.empty(); });
+            while (!calls.empty()) {
+                auto call = std::move(calls.front());
+                calls.pop_front();
+                lock.unlock();
+                call();
+                lock.lock();
+            }
+        }
+    });
+    std::vector<std::pair<uint32_t, std::thread::id>> seen;
+    int activations = 0;
+    os::MessageEndpoint endpoint;
+    os::MessageHandlers handlers;
+    handlers.onMessage = [&](uint32_t message, os::WPARAM, os::LPARAM) {
+        seen.emplace_back(message, std::this_thread::get_id());
+        return os::LRESULT(0);
+    };
+    handlers.onCopyData = [&](uintptr_t number, const std::string&) {
+        seen.emplace_back(uint32_t(number), std::this_thread::get_id());
+        return os::LRESULT(number * 2);
+    };
+    handlers.onActivate = [&] { ++activations; };
+    endpoint.SetDispatcher([&](std::function<void()> call) {
+        std::lock_guard<std::mutex> lock(mutex);
+        calls.push_back(std::move(call));
+        cv.notify_all();
+    });
+    ASSERT_TRUE(endpoint.Register(kMarvik, "", std::move(handlers)));
+    ASSERT_TRUE(os::PostMessageToClass(kMarvik, WM_DIST_STATUS_CHANGED, 1, 0));
+    ASSERT_TRUE(os::ActivateWindowByClass(kMarvik));
+    os::LRESULT result = 0;
+    ASSERT_EQ(os::SendCopyData(kMarvik, 21, "", 5000, &result), os::SendResult::kOk);
+    EXPECT_EQ(result, 42);
+    endpoint.Unregister();
+    const std::thread::id uiId = ui.get_id();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        cv.notify_all();
+    }
+    ui.join();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, WM_DIST_STATUS_CHANGED);
+    EXPECT_EQ(seen[1].first, 21u);
+    EXPECT_EQ(seen[0].second, uiId);
+    EXPECT_EQ(seen[1].second, uiId);
+    EXPECT_EQ(activations, 1);
+}
+
+TEST_F(MessagesTest, SignalSafePostReachesAPreparedEndpoint) {
+    os::PreparedEndpoint cadenza;
+    ASSERT_TRUE(os::PrepareEndpoint("Lumelle_Cadenza_ClassName", cadenza));
+    EXPECT_FALSE(os::PostMessageSignalSafe(cadenza, WM_PROGRAM_CRASHED, 0, 2));  // not running
+    EXPECT_FALSE(os::PostMessageSignalSafe(os::PreparedEndpoint(), WM_PROGRAM_CRASHED, 0, 2));
+    FakeProgram fake;
+    ASSERT_TRUE(fake.Start("Lumelle_Cadenza_ClassName"));
+    EXPECT_TRUE(os::PostMessageSignalSafe(cadenza, WM_PROGRAM_CRASHED, 0, 2));
+    ASSERT_TRUE(fake.WaitForCount(1, 5000));
+    EXPECT_EQ(fake.Received()[0].message, 0x4D5u);
+    EXPECT_EQ(fake.Received()[0].lParam, 2);
+}
+
+// --- Across processes ----------------------------------------------------
+
+TEST_F(MessagesTest, FindFollowsTheOwnerProcessAndAStaleFileIsReplaced) {
+    ChildProgram ferrow(m_env, kFerrow);
+    ASSERT_TRUE(ferrow.WaitReady());
+    EXPECT_TRUE(os::FindWindowByClass(kFerrow));
+    kill(ferrow.pid, SIGKILL);
+    waitpid(ferrow.pid, nullptr, 0);
+    ferrow.pid = -1;
+
+    os::PreparedEndpoint endpoint;
+    ASSERT_TRUE(os::PrepareEndpoint(kFerrow, endpoint));
+    struct stat st {};
+    ASSERT_EQ(stat(endpoint.address.sun_path, &st), 0) << "the dead program's socket file stays";
+    EXPECT_FALSE(os::FindWindowByClass(kFerrow));
+    EXPECT_FALSE(os::PostMessageToClass(kFerrow, WM_DIST_RESERVE_CHANGED, 0, 0));
+    os::LRESULT result = 0;
+    EXPECT_EQ(os::SendCopyData(kFerrow, 0, "x", 5000, &result), os::SendResult::kNotFound);
+
+    FakeProgram replacement;
+    ASSERT_TRUE(replacement.Start(kFerrow));
+    EXPECT_TRUE(os::FindWindowByClass(kFerrow));
+}
+
+TEST_F(MessagesTest, TenThousandPostsArriveInOrderWithNoneLost) {
+    ChildProgram ferrow(m_env, kFerrow);
+    ASSERT_TRUE(ferrow.WaitReady());
+    const int kCount = 10000;
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(os::PostMessageToClass(kFerrow, WM_DIST_RESERVE_CHANGED, os::WPARAM(i), -i))
+            << i;
+    }
+    ASSERT_EQ(ferrow.Close(kFerrow), 0);
+    std::vector<std::string> lines = ReadLines(ferrow.log);
+    ASSERT_EQ(lines.size(), size_t(kCount + 2));
+    EXPECT_EQ(lines.front(), "ready");
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_EQ(lines[size_t(i + 1)], "post 1334 " + std::to_string(i) + " " + std::to_string(-i));
+    }
+    EXPECT_EQ(lines.back(), "post 16 0 0");
+}
+
+TEST_F(MessagesTest, CopyDataAcrossProcessesAnswersOrTimesOut) {
+    ChildProgram marvik(m_env, kMarvik, {"--reply", "7"});
+    ASSERT_TRUE(marvik.WaitReady());
+    os::LRESULT result = 0;
+    ASSERT_EQ(os::SendCopyData(kMarvik, 3, "MRVKCTRL: PUT a b", 5000, &result),
+              os::SendResult::kOk);
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(WaitForLine(marvik.log, "copydata 3 MRVKCTRL: PUT a b", 0));
+
+    const char* kPeeker = "Lumelle_Peeker_ClassName";
+    ChildProgram stuck(m_env, kPeeker, {"--hold"});
+    ASSERT_TRUE(stuck.WaitReady());
+    EXPECT_EQ(os::SendCopyData(kPeeker, 0, "/tmp/x.dli", 200, &result), os::SendResult::kTimeout);
+}
+
+TEST_F(MessagesTest, GarbledRecordsAreDroppedAndTheReceiverRunsOn) {
+    ChildProgram ferrow(m_env, kFerrow);
+    ASSERT_TRUE(ferrow.WaitReady());
+    RawHeader wrongMagic;
+    wrongMagic.magic = 0xdeadbeef;
+    RawHeader wrongVersion;
+    wrongVersion.version = 9;
+    RawHeader unknownType;
+    unknownType.type = 77;
+    RawHeader oversized;
+    oversized.type = 2;
+    oversized.length = 0xffffffff;
+    RawHeader postWithData;
+    postWithData.length = 4;
+    RawHeader cutCopyData;
+    cutCopyData.type = 2;
+    cutCopyData.length = 100;
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"a few bytes", "hello"},
+        {"random bytes", std::string(300, '\xa5')},
+        {"wrong magic", wrongMagic.Bytes()},
+        {"wrong version", wrongVersion.Bytes()},
+        {"unknown type", unknownType.Bytes()},
+        {"oversized length", oversized.Bytes()},
+        {"post with data", postWithData.Bytes() + "abcd"},
+        {"copy-data cut short", cutCopyData.Bytes() + "only ten.."},
+        {"header cut short", RawHeader().Bytes().substr(0, 47)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        SendRaw(kFerrow, bytes);
+    }
+    ASSERT_TRUE(os::PostMessageToClass(kFerrow, WM_DIST_FOLDER_CHANGED, 0, 0));
+    ASSERT_EQ(ferrow.Close(kFerrow), 0);
+    std::vector<std::string> expected = {"ready", "post 1337 0 0", "post 16 0 0"};
+    EXPECT_EQ(ReadLines(ferrow.log), expected);
+}
+
+TEST_F(MessagesTest, SecondStartActivatesTheFirstAndEnds) {
+    const char* kScheduler = "Lumelle_Tempora_ClassName";
+    ChildProgram first(m_env, kScheduler, {"--single-instance", "Global\\QVX Tempora App"});
+    ASSERT_TRUE(first.WaitReady());
+    ChildProgram second(m_env, kScheduler, {"--single-instance", "Global\\QVX Tempora App"});
+    EXPECT_EQ(WaitExit(second.pid), 3);
+    second.pid = -1;
+    EXPECT_TRUE(WaitForLine(second.log, "second start", 0));
+    EXPECT_TRUE(WaitForLine(first.log, "activate"));
+    EXPECT_EQ(first.Close(kScheduler), 0);
+
+    // With the first gone, the next start is a first start again.
+    ChildProgram third(m_env, kScheduler, {"--single-instance", "Global\\QVX Tempora App"});
+    EXPECT_TRUE(third.WaitReady());
+}
+
+}  // namespace
