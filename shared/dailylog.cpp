@@ -1,7 +1,6 @@
 #include "shared/dailylog.h"
 
 #include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,16 @@
 
 namespace {
 
-constexpr const char* kDayFilePrefix = "Marvik-";
-constexpr const char* kDayFilePattern = "Marvik-*.log";
+constexpr std::string_view kDayFilePrefix = "Marvik-";
+constexpr std::string_view kDayFileSuffix = ".log";
+constexpr std::string_view kOldSingleFile = "Marvik.log";
+
+// Matches "Marvik-*.log".
+bool IsDayFileName(std::string_view name) {
+    return name.size() >= kDayFilePrefix.size() + kDayFileSuffix.size() &&
+           name.substr(0, kDayFilePrefix.size()) == kDayFilePrefix &&
+           name.substr(name.size() - kDayFileSuffix.size()) == kDayFileSuffix;
+}
 
 // The number at the start of text, read the way atoi reads it: leading
 // blanks, an optional sign, then digits up to the first other character.
@@ -39,8 +46,8 @@ int LeadingNumber(std::string_view text) {
     return int(negative ? -value : value);
 }
 
-std::string SafeSubstr(const std::string& s, size_t pos, size_t count = std::string::npos) {
-    return pos < s.size() ? s.substr(pos, count) : std::string();
+std::string_view Part(std::string_view s, size_t pos, size_t count = std::string_view::npos) {
+    return pos < s.size() ? s.substr(pos, count) : std::string_view();
 }
 
 }  // namespace
@@ -74,15 +81,11 @@ void CDailyLog::WriteLine(const std::string& line) {
         return;
     }
     m_currentFilePath = data + "/" + now.Format("Log/Marvik-%Y%m%d.log");
-    ::mkdir((data + "/Log").c_str(), 0775);  // one level; failure shows at the open
 
     logfile::ScopedLogLock lock(m_impl->mutex);
     PurgeOldFiles(now);
-
-    struct stat st {};
-    if (::stat(m_currentFilePath.c_str(), &st) == 0 && st.st_size > kSizeCap) {
-        return;
-    }
+    // The open makes a missing Log folder and refuses a day file over the
+    // cap before it waits for the file.
     logfile::CLogFile file;
     if (!OpenFile(file)) {
         return;
@@ -95,7 +98,10 @@ void CDailyLog::WriteLine(const std::string& line) {
 }
 
 bool CDailyLog::OpenFile(logfile::CLogFile& file) {
-    return file.Open(m_currentFilePath);
+    logfile::CLogFile::Options options;
+    options.createFolder = true;
+    options.refuseAbove = kSizeCap;
+    return file.Open(m_currentFilePath, options);
 }
 
 void CDailyLog::PurgeOldFiles(const os::DateTime& now) {
@@ -105,14 +111,16 @@ void CDailyLog::PurgeOldFiles(const os::DateTime& now) {
         return;
     }
     const std::string folder = data + "/Log";
-    ::unlink((folder + "/Marvik.log").c_str());  // the old single file
-
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         return;
     }
+    // One scan finds the day files and the old single file "Marvik.log",
+    // which is deleted whenever it is found.
     while (const dirent* entry = ::readdir(dir)) {
-        if (::fnmatch(kDayFilePattern, entry->d_name, 0) != 0) {
+        const std::string_view name = entry->d_name;
+        const bool single = name == kOldSingleFile;
+        if (!single && !IsDayFileName(name)) {
             continue;
         }
         const std::string path = folder + "/" + entry->d_name;
@@ -125,7 +133,7 @@ void CDailyLog::PurgeOldFiles(const os::DateTime& now) {
                 continue;
             }
         }
-        if (!IsKeptFile(entry->d_name, today)) {
+        if (single || !IsKeptFile(entry->d_name, today)) {
             ::unlink(path.c_str());
         }
     }
@@ -133,20 +141,19 @@ void CDailyLog::PurgeOldFiles(const os::DateTime& now) {
 }
 
 bool CDailyLog::IsKeptFile(const std::string& name, const os::DateTime& today) const {
-    const std::string prefix = kDayFilePrefix;
-    if (name.compare(0, prefix.size(), prefix) != 0 || !today.IsValid()) {
+    if (name.compare(0, kDayFilePrefix.size(), kDayFilePrefix) != 0 || !today.IsValid()) {
         return false;
     }
-    const std::string text = name.substr(prefix.size());
-    const int year = LeadingNumber(SafeSubstr(text, 0, 4));
+    const std::string_view text = std::string_view(name).substr(kDayFilePrefix.size());
+    const int year = LeadingNumber(Part(text, 0, 4));
     if (year < 1970 || year > 3000) {
         return false;
     }
-    const int month = LeadingNumber(SafeSubstr(text, 4, 2));
+    const int month = LeadingNumber(Part(text, 4, 2));
     if (month < 1 || month > 12) {
         return false;
     }
-    const int day = LeadingNumber(SafeSubstr(text, 6));
+    const int day = LeadingNumber(Part(text, 6));
     if (day < 1 || day > 31) {
         return false;
     }

@@ -40,7 +40,8 @@ public:
     // reaches the disk as CR LF. A missing final line feed is added.
     void WriteLine(const std::string& line);
     // Opens the current day file for appending, denying other log writers
-    // (retried while one holds it). True on success.
+    // (retried while one holds it), creating the Log folder when missing.
+    // False on failure and while the file is over the cap.
     bool OpenFile(logfile::CLogFile& file);
 
     // Deletes "Log/Marvik.log" and the day files that IsKeptFile rejects.

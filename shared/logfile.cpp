@@ -1,6 +1,7 @@
 #include "shared/logfile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -66,11 +67,26 @@ ScopedLogLock::~ScopedLogLock() {
     }
 }
 
-bool CLogFile::Open(const std::string& path) {
+bool CLogFile::Open(const std::string& path, const Options& options) {
     Close();
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0664);
+    constexpr int kFlags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC;
+    int fd = ::open(path.c_str(), kFlags, 0664);
+    if (fd < 0 && errno == ENOENT && options.createFolder) {
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            ::mkdir(path.substr(0, slash).c_str(), 0775);
+            fd = ::open(path.c_str(), kFlags, 0664);
+        }
+    }
     if (fd < 0) {
         return false;
+    }
+    if (options.refuseAbove >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || st.st_size > options.refuseAbove) {
+            ::close(fd);
+            return false;
+        }
     }
     Timings t = GetTimings();
     if (!os::LockFileExclusive(fd, t.openRetries, t.retryDelayMs)) {
@@ -114,6 +130,7 @@ bool CLogFile::ReadAll(std::string& out) {
             if (errno == EINTR) {
                 continue;
             }
+            out = std::move(data);
             return false;
         }
         if (n == 0) {

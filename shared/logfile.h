@@ -11,6 +11,7 @@
 //   - text mode: every line feed reaches the disk as CR LF.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -60,14 +61,23 @@ public:
     CLogFile(const CLogFile&) = delete;
     CLogFile& operator=(const CLogFile&) = delete;
 
+    struct Options {
+        // Creates the folder holding the file (one level) when it is missing.
+        bool createFolder = false;
+        // Fails, without waiting for the lock, while the file is larger.
+        int64_t refuseAbove = -1;
+    };
+
     // Opens (creating, never truncating) and locks the file; retries while
     // another writer holds it. False on any other failure or when the
     // retries run out.
-    bool Open(const std::string& path);
+    bool Open(const std::string& path) { return Open(path, Options()); }
+    bool Open(const std::string& path, const Options& options);
     bool IsOpen() const { return m_fd >= 0; }
     // Appends text (line feeds as CR LF) at the end of the file.
     bool Append(std::string_view text);
-    // Reads the whole file from its start.
+    // Reads the whole file from its start; on a read error out holds what
+    // was read before it and the result is false.
     bool ReadAll(std::string& out);
     void Close();
 

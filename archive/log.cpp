@@ -1,0 +1,220 @@
+#include "archive/log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "os/fileio.h"
+#include "shared/datafolder.h"
+
+namespace {
+
+// The longest program path the feed programs accept.
+constexpr size_t kModulePathLimit = 1040;
+
+void CreateParentFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        ::mkdir(path.substr(0, slash).c_str(), 0775);  // one level; failure shows at the open
+    }
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+CLog::CLog(Base base) : m_base(base), m_mutex(logfile::kLogMutexName) {}
+
+CLog::~CLog() = default;
+
+void CLog::SetFilePath(const char* path) {
+    m_filePath = path ? path : "";
+}
+
+void CLog::Trace(const std::string& message) {
+    const std::string line = logfile::FormatTraceLine(message);
+    if (m_filePath.empty()) {
+        if (m_prompt) {
+            m_prompt->ShowMessage(line);
+        } else {
+            std::fputs(line.c_str(), stderr);
+        }
+        return;
+    }
+    WriteLine(line);
+}
+
+void CLog::Error(const std::string& message) {
+    const std::string line = logfile::FormatErrorLine(message);
+    if (m_filePath.empty()) {
+        if (m_prompt) {
+            m_prompt->ShowMessage(line);
+        } else {
+            std::fputs(line.c_str(), stderr);
+        }
+        return;
+    }
+    WriteLine(line);
+}
+
+bool CLog::GetFilePath(std::string& out) {
+    const std::string name = m_filePath.empty() ? std::string("unknown.log") : m_filePath;
+    std::string full;
+    if (name.front() == '/') {
+        full = name;
+    } else {
+        std::string base;
+        const bool found = m_base == Base::kProgramFolder ? GetModuleFolder(base, kModulePathLimit)
+                                                          : GetDataFolder(base, MAX_PATH, true);
+        if (!found) {
+            return false;
+        }
+        full = os::JoinPath(base, name);
+    }
+    out = full;
+    CreateParentFolder(full);
+    return true;
+}
+
+bool CLog::OpenFile(logfile::CLogFile& file) {
+    std::string path;
+    return GetFilePath(path) && file.Open(path);
+}
+
+void CLog::WriteLine(const std::string& line) {
+    logfile::ScopedLogLock lock(m_mutex);
+    std::string path;
+    if (!GetFilePath(path)) {
+        return;
+    }
+    std::string carried;
+    if (os::FileSize(path) > m_sizeLimit) {
+        carried = Rotate(path);
+    }
+    logfile::CLogFile file;
+    if (!OpenFile(file)) {
+        return;
+    }
+    if (!carried.empty() && !file.Append(carried)) {
+        return;
+    }
+    if (!line.empty() && line.back() == '\n') {
+        file.Append(line);
+    } else {
+        file.Append(line + "\n");
+    }
+}
+
+std::string CLog::Rotate(const std::string& path) {
+    // rename() replaces the old backup in one step: when it fails, the old
+    // backup and the log are both still there, and the line goes to the log.
+    const std::string backup = path + ".bak";
+    if (::rename(path.c_str(), backup.c_str()) != 0) {
+        return std::string();
+    }
+    const int fd = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::string();
+    }
+    std::string tail;
+    bool ok = ::flock(fd, LOCK_SH | LOCK_NB) == 0;  // keeps other log writers out
+    const off_t end = ok ? ::lseek(fd, 0, SEEK_END) : -1;
+    if (end < 0) {
+        ok = false;
+    } else {
+        const off_t start = std::max<off_t>(0, end - off_t(m_sizeLimit / 4));
+        tail.resize(size_t(end - start));
+        size_t got = 0;
+        while (ok && got < tail.size()) {
+            const ssize_t n = ::pread(fd, tail.data() + got, tail.size() - got, start + off_t(got));
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                ok = false;
+            } else {
+                got += size_t(n);
+            }
+        }
+    }
+    ::close(fd);
+    if (!ok) {
+        return std::string();
+    }
+
+    // The first line is usually the tail of a line cut by the seek: drop it.
+    // Lines come back with plain LF (CR LF again on disk), so a line never
+    // ends in CR CR LF.
+    std::string carried;
+    size_t pos = tail.find('\n');
+    if (pos == std::string::npos) {
+        return carried;
+    }
+    ++pos;
+    while (pos < tail.size()) {
+        size_t eol = tail.find('\n', pos);
+        const size_t next = eol == std::string::npos ? tail.size() : eol + 1;
+        if (eol == std::string::npos) {
+            eol = tail.size();
+        }
+        size_t stop = eol;
+        if (stop > pos && tail[stop - 1] == '\r') {
+            --stop;
+        }
+        carried.append(tail, pos, stop - pos);
+        carried += '\n';
+        pos = next;
+    }
+    return carried;
+}
+
+void CLog::DeleteLogFile() {
+    std::string path;
+    if (!GetFilePath(path)) {
+        return;
+    }
+    logfile::ScopedLogLock lock(m_mutex);
+    ::unlink(path.c_str());
+}
+
+int CLog::ReadAllLines(std::string& out) {
+    if (m_filePath.empty()) {
+        return 0;
+    }
+    logfile::ScopedLogLock lock(m_mutex);
+    logfile::CLogFile file;
+    if (!OpenFile(file)) {
+        return 0;
+    }
+    std::string data;
+    const bool complete = file.ReadAll(data);
+    std::string text;
+    int lines = 0;
+    size_t pos = 0;
+    while (pos < data.size()) {
+        size_t eol = data.find('\n', pos);
+        const size_t next = eol == std::string::npos ? data.size() : eol + 1;
+        if (eol == std::string::npos) {
+            eol = data.size();
+        }
+        size_t stop = eol;
+        while (stop > pos && IsBlank(data[stop - 1])) {
+            --stop;
+        }
+        text.append(data, pos, stop - pos);
+        text += "\r\n";
+        ++lines;
+        pos = next;
+    }
+    if (complete) {
+        out = std::move(text);
+    }
+    return lines;
+}
