@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <ctime>
 #include <string_view>
 
 #include "os/named_mutex.h"
@@ -54,7 +55,38 @@ std::string_view Part(std::string_view s, size_t pos, size_t count = std::string
 
 struct CDailyLog::Impl {
     os::NamedMutex mutex;
+
+    // The folder scan is the costliest part of a line. A scan made on the
+    // same day over an unchanged Log folder would delete nothing, so it is
+    // skipped then. A change within the file system's timestamp granularity
+    // could hide behind an equal time, so a folder changed less than two
+    // seconds before it was looked at is scanned again.
+    bool lastScanTrusted = false;
+    int64_t lastScanDay = 0;
+    struct timespec lastScanMtime {};
+    ino_t lastScanInode = 0;
+
+    bool PurgeNeeded(const std::string& folder, const os::DateTime& today);
 };
+
+bool CDailyLog::Impl::PurgeNeeded(const std::string& folder, const os::DateTime& today) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        lastScanTrusted = false;
+        return true;
+    }
+    if (lastScanTrusted && lastScanDay == today.DayNumber() && lastScanInode == st.st_ino &&
+        lastScanMtime.tv_sec == st.st_mtim.tv_sec && lastScanMtime.tv_nsec == st.st_mtim.tv_nsec) {
+        return false;
+    }
+    struct timespec wall {};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    lastScanTrusted = wall.tv_sec - st.st_mtim.tv_sec >= 2;
+    lastScanDay = today.DayNumber();
+    lastScanMtime = st.st_mtim;
+    lastScanInode = st.st_ino;
+    return true;
+}
 
 CDailyLog::CDailyLog() : m_impl(std::make_unique<Impl>()) {
     m_impl->mutex.Open(logfile::kLogMutexName);
@@ -83,7 +115,9 @@ void CDailyLog::WriteLine(const std::string& line) {
     m_currentFilePath = data + "/" + now.Format("Log/Marvik-%Y%m%d.log");
 
     logfile::ScopedLogLock lock(m_impl->mutex);
-    PurgeOldFiles(now);
+    if (m_impl->PurgeNeeded(data + "/Log", now.Date())) {
+        PurgeOldFiles(now);
+    }
     // The open makes a missing Log folder and refuses a day file over the
     // cap before it waits for the file.
     logfile::CLogFile file;

@@ -1,9 +1,12 @@
 // Lines per second of the two logs, one writer, on a private data folder:
-//   - the day log with 60 day files in Log/ (every line scans the folder);
+//   - the day log with 60 day files in Log/ (the folder scan is skipped
+//     while the folder is unchanged, as in a running manager);
 //   - the single-file log across many rotations at 512 KiB.
 // Run: build/default/bin/log_bench
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -56,6 +59,10 @@ void BM_DailyLogTraceWith60DayFiles(benchmark::State& state) {
         os::WriteFileAtomic(data + "/" + today.AddDays(-back).Format("Log/Marvik-%Y%m%d.log"),
                             "2026/01/01 00:00:00: Trace: old\r\n");
     }
+    // As in a running manager, the day files are older than this session.
+    const time_t hourAgo = time(nullptr) - 3600;
+    const struct timespec times[2] = {{hourAgo, 0}, {hourAgo, 0}};
+    utimensat(AT_FDCWD, (data + "/Log").c_str(), times, 0);
     CDailyLog log;
     for (auto _ : state) {
         log.Trace(kMessage);

@@ -174,6 +174,31 @@ TEST_F(DailyLogTest, WriteDeletesOldDayFilesAndTheObsoleteSingleFile) {
     EXPECT_TRUE(os::PathExists(LogPath("Marvik-20261214.log")));
 }
 
+// Lines after the first may skip the folder scan while the folder stays the
+// same; a new file or a new day must still be seen.
+TEST_F(DailyLogTest, LaterLinesStillPurgeNewFilesAndOnTheNextDay) {
+    MakeLogFolder();
+    WriteFile(LogPath("Marvik-20261214.log"), "");
+    WriteFile(LogPath("Marvik-20261114.log"), "old\r\n");  // 30 days: kept today
+    const struct timespec hourAgo[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, LogFolder().c_str(), hourAgo, 0), 0);
+
+    CDailyLog log;
+    log.Trace("one");
+    log.Trace("two");
+    EXPECT_TRUE(os::PathExists(LogPath("Marvik-20261114.log")));
+
+    WriteFile(LogPath("Marvik-20261215.log"), "from tomorrow\r\n");
+    log.Trace("three");
+    EXPECT_FALSE(os::PathExists(LogPath("Marvik-20261215.log")));
+
+    ASSERT_EQ(utimensat(AT_FDCWD, LogFolder().c_str(), hourAgo, 0), 0);
+    log.Trace("four");
+    SetNow(2026, 12, 15, 0, 0, 0);
+    log.Trace("next day");
+    EXPECT_FALSE(os::PathExists(LogPath("Marvik-20261114.log")));
+}
+
 TEST_F(DailyLogTest, NegativeKeepDaysStartsTodaysFileAfreshBeforeEachLine) {
     SetKeepDays(-1);
     CDailyLog log;
