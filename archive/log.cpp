@@ -39,29 +39,21 @@ void CLog::SetFilePath(const char* path) {
 }
 
 void CLog::Trace(const std::string& message) {
-    const std::string line = logfile::FormatTraceLine(message);
-    if (m_filePath.empty()) {
-        if (m_prompt) {
-            m_prompt->ShowMessage(line);
-        } else {
-            std::fputs(line.c_str(), stderr);
-        }
-        return;
-    }
-    WriteLine(line);
+    WriteOrShow(logfile::FormatTraceLine(message));
 }
 
 void CLog::Error(const std::string& message) {
-    const std::string line = logfile::FormatErrorLine(message);
-    if (m_filePath.empty()) {
-        if (m_prompt) {
-            m_prompt->ShowMessage(line);
-        } else {
-            std::fputs(line.c_str(), stderr);
-        }
-        return;
+    WriteOrShow(logfile::FormatErrorLine(message));
+}
+
+void CLog::WriteOrShow(const std::string& line) {
+    if (!m_filePath.empty()) {
+        WriteLine(line);
+    } else if (m_prompt) {
+        m_prompt->ShowMessage(line);
+    } else {
+        std::fputs(line.c_str(), stderr);
     }
-    WriteLine(line);
 }
 
 bool CLog::GetFilePath(std::string& out) {

@@ -75,6 +75,8 @@ public:
     int ReadAllLines(std::string& out);
 
 private:
+    // Writes the line, or shows it while no path is set (no lock taken).
+    void WriteOrShow(const std::string& line);
     // Moves the oversized log to the backup and returns the lines to carry.
     std::string Rotate(const std::string& path);
 
