@@ -90,8 +90,9 @@ void CLog::WriteLine(const std::string& line) {
     if (os::FileSize(path) > m_sizeLimit) {
         carried = Rotate(path);
     }
+    // The path and its folder are known already: open it as OpenFile would.
     logfile::CLogFile file;
-    if (!OpenFile(file)) {
+    if (!file.Open(path)) {
         return;
     }
     if (!carried.empty() && !file.Append(carried)) {

@@ -71,7 +71,10 @@ void BM_DailyLogTraceWith60DayFiles(benchmark::State& state) {
     state.counters["day_files"] = double(std::distance(
         std::filesystem::directory_iterator(data + "/Log"), std::filesystem::directory_iterator()));
 }
-BENCHMARK(BM_DailyLogTraceWith60DayFiles)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_DailyLogTraceWith60DayFiles)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 void BM_LogTraceAcrossRotations(benchmark::State& state) {
     const std::string& data = Folder().Data();
@@ -90,6 +93,6 @@ void BM_LogTraceAcrossRotations(benchmark::State& state) {
     state.counters["rotations"] = double(
         bytes > CLog::kSizeLimit ? 1 + (bytes - CLog::kSizeLimit) / (CLog::kSizeLimit * 3 / 4) : 0);
 }
-BENCHMARK(BM_LogTraceAcrossRotations)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_LogTraceAcrossRotations)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 }  // namespace
