@@ -1,0 +1,299 @@
+#include "archive/zipwriter.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <ctime>
+#include <random>
+
+#include "archive/zipreader.h"
+#include "tests/archive/zip/zip_test_util.h"
+#include "tests/support/testsupport.h"
+
+using namespace ziptest;
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string RandomBytes(size_t size, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(size, '\0');
+    for (char& c : s) {
+        c = char(gen() & 0xFF);
+    }
+    return s;
+}
+
+std::string Text(size_t size) {
+    std::string s;
+    for (int i = 0; s.size() < size; ++i) {
+        s += "feed item " + std::to_string(i) + " with some repeated words\n";
+    }
+    s.resize(size);
+    return s;
+}
+
+void SetTimes(const std::string& path, time_t modified, time_t accessed) {
+    struct timespec times[2] = {{accessed, 0}, {modified, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+uint32_t Crc(const std::string& s) {
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(s.data()), uInt(s.size())));
+}
+
+time_t Utc(int year, int month, int day, int hour, int minute, int second) {
+    struct tm tm {};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return timegm(&tm);
+}
+
+}  // namespace
+
+TEST(ZipWriter, EmptyArchiveIsOnlyTheEndRecord) {
+    TempFolder tmp;
+    ZipArchiveHandle* zip = CreateZipArchive(tmp / "empty.zip");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(CloseZipArchive(zip), kZipOk);
+    std::string expected("\x50\x4B\x05\x06", 4);
+    expected.append(18, '\0');
+    EXPECT_EQ(ReadFile(tmp / "empty.zip"), expected);
+}
+
+TEST(ZipWriter, HeadersCarryTheExactLayout) {
+    TempFolder tmp;
+    const std::string text = Text(40000);  // more than two 16 KB pieces
+    const std::string packed = RandomBytes(1000, 1);
+    WriteFile(tmp / "a.txt", text);
+    WriteFile(tmp / "b.zip", packed);
+    WriteFile(tmp / "c", "read-only");
+    ASSERT_EQ(chmod((tmp / "c").c_str(), 0444), 0);
+    const time_t modified = Utc(2021, 3, 4, 5, 6, 8);
+    const time_t accessed = Utc(2022, 7, 8, 9, 10, 11);
+    for (const char* name : {"a.txt", "b.zip", "c"}) {
+        SetTimes(tmp / name, modified, accessed);
+    }
+
+    ZipArchiveHandle* zip = CreateZipArchive(tmp / "out.zip");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(AddZipArchiveItem(zip, "Css\\a.txt", tmp / "a.txt"), kZipOk);
+    EXPECT_EQ(AddZipArchiveItem(zip, "b.ZIP", tmp / "b.zip"), kZipOk);
+    EXPECT_EQ(AddZipArchiveItem(zip, "c", tmp / "c"), kZipOk);
+    ASSERT_EQ(CloseZipArchive(zip), kZipOk);
+    const std::string z = ReadFile(tmp / "out.zip");
+
+    struct tm local {};
+    localtime_r(&modified, &local);
+    const uint16_t dosTime = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    const uint16_t dosDate =
+        uint16_t(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+
+    struct Expect {
+        std::string name;
+        uint16_t flags, method;
+        uint32_t crc, size, external;
+    };
+    const Expect expected[] = {
+        {"Css/a.txt", 2, 8, Crc(text), uint32_t(text.size()), 0x81800020},
+        {"b.ZIP", 0, 0, Crc(packed), uint32_t(packed.size()), 0x81800020},
+        {"c", 2, 8, Crc("read-only"), 9, 0x81000021},
+    };
+    const std::vector<size_t> central = CentralHeaders(z);
+    ASSERT_EQ(central.size(), 3u);
+    size_t local0 = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const Expect& e = expected[i];
+        SCOPED_TRACE(e.name);
+        const size_t c = central[i];
+        // Central header.
+        EXPECT_EQ(Get32(z, c), 0x02014B50u);
+        EXPECT_EQ(Get16(z, c + 4), 0x0B17);
+        EXPECT_EQ(Get16(z, c + 6), 20);
+        EXPECT_EQ(Get16(z, c + 8), e.flags);
+        EXPECT_EQ(Get16(z, c + 10), e.method);
+        EXPECT_EQ(Get16(z, c + 12), dosTime);
+        EXPECT_EQ(Get16(z, c + 14), dosDate);
+        EXPECT_EQ(Get32(z, c + 16), e.crc);
+        EXPECT_EQ(Get32(z, c + 24), e.size);
+        EXPECT_EQ(Get16(z, c + 28), e.name.size());
+        EXPECT_EQ(Get16(z, c + 30), 9);
+        EXPECT_EQ(Get16(z, c + 32), 0);
+        EXPECT_EQ(Get16(z, c + 34), 0);
+        EXPECT_EQ(Get16(z, c + 36), 0);
+        EXPECT_EQ(Get32(z, c + 38), e.external);
+        EXPECT_EQ(Get32(z, c + 42), local0);
+        EXPECT_EQ(z.substr(c + 46, e.name.size()), e.name);
+        const size_t cx = c + 46 + e.name.size();
+        EXPECT_EQ(z.substr(cx, 5), std::string("\x55\x54\x05\x00\x07", 5));
+        EXPECT_EQ(Get32(z, cx + 5), uint32_t(modified));
+
+        // Local header: the same values, rewritten in place (no descriptor).
+        const size_t l = local0;
+        const uint32_t compressed = Get32(z, c + 20);
+        EXPECT_EQ(Get32(z, l), 0x04034B50u);
+        EXPECT_EQ(Get16(z, l + 4), 20);
+        EXPECT_EQ(Get16(z, l + 6), e.flags);
+        EXPECT_EQ(Get16(z, l + 8), e.method);
+        EXPECT_EQ(Get32(z, l + 14), e.crc);
+        EXPECT_EQ(Get32(z, l + 18), compressed);
+        EXPECT_EQ(Get32(z, l + 22), e.size);
+        EXPECT_EQ(Get16(z, l + 28), 17);
+        const size_t lx = l + 30 + e.name.size();
+        EXPECT_EQ(z.substr(lx, 5), std::string("\x55\x54\x0D\x00\x07", 5));
+        EXPECT_EQ(Get32(z, lx + 5), uint32_t(modified));
+        EXPECT_EQ(Get32(z, lx + 9), uint32_t(accessed));
+        if (e.method == 0) {
+            EXPECT_EQ(z.substr(lx + 17, compressed), packed);
+        }
+        local0 = lx + 17 + compressed;  // the next header follows the data directly
+    }
+    const size_t end = z.size() - 22;
+    EXPECT_EQ(local0, central[0]);
+    EXPECT_EQ(Get32(z, end), 0x06054B50u);
+    EXPECT_EQ(Get16(z, end + 8), 3);
+    EXPECT_EQ(Get16(z, end + 10), 3);
+    EXPECT_EQ(Get32(z, end + 12), end - central[0]);
+    EXPECT_EQ(Get32(z, end + 16), central[0]);
+}
+
+TEST(ZipWriter, StoredSuffixes) {
+    const std::pair<const char*, bool> cases[] = {
+        {"x.ZIP", true},       {"a.gz", true},      {"a.tgz", true},    {"a.Z", true},
+        {"a.z", true},         {"a.LZH", true},     {"b.arj", true},    {"b.arc", true},
+        {"b.zoo", true},       {"a.gz.txt", false}, {"noext", false},   {"a.zipx", false},
+        {"dir.zip/f", false},  {"a.gzip", false},   {"a.txt", false},
+    };
+    for (const auto& [name, stored] : cases) {
+        EXPECT_EQ(IsZipStoredName(name), stored) << name;
+    }
+}
+
+TEST(ZipWriter, EmptySourceIsAnEmptyDeflateStream) {
+    TempFolder tmp;
+    WriteFile(tmp / "empty", "");
+    ZipArchiveHandle* zip = CreateZipArchive(tmp / "out.zip");
+    ASSERT_EQ(AddZipArchiveItem(zip, "empty", tmp / "empty"), kZipOk);
+    ASSERT_EQ(CloseZipArchive(zip), kZipOk);
+    const std::string z = ReadFile(tmp / "out.zip");
+    const size_t c = CentralHeaders(z).at(0);
+    EXPECT_EQ(Get16(z, c + 8), 2);
+    EXPECT_EQ(Get16(z, c + 10), 8);
+    EXPECT_EQ(Get32(z, c + 16), 0u);
+    EXPECT_EQ(Get32(z, c + 20), 2u);  // 03 00: one empty final block
+    EXPECT_EQ(Get32(z, c + 24), 0u);
+    EXPECT_EQ(z.substr(30 + 5 + 17, 2), std::string("\x03\x00", 2));
+}
+
+TEST(ZipWriter, UnixTimesAreKeptBetween1970And2037) {
+    TempFolder tmp;
+    WriteFile(tmp / "old", "1965");
+    WriteFile(tmp / "new", "2050");
+    SetTimes(tmp / "old", Utc(1965, 6, 1, 12, 30, 0), Utc(1965, 6, 1, 12, 30, 0));
+    SetTimes(tmp / "new", Utc(2050, 6, 1, 8, 0, 0), Utc(2050, 6, 1, 8, 0, 0));
+    ZipArchiveHandle* zip = CreateZipArchive(tmp / "out.zip");
+    ASSERT_EQ(AddZipArchiveItem(zip, "old", tmp / "old"), kZipOk);
+    ASSERT_EQ(AddZipArchiveItem(zip, "new", tmp / "new"), kZipOk);
+    ASSERT_EQ(CloseZipArchive(zip), kZipOk);
+    const std::string z = ReadFile(tmp / "out.zip");
+    const std::vector<size_t> c = CentralHeaders(z);
+    EXPECT_EQ(Get32(z, c[0] + 46 + 3 + 5), uint32_t(Utc(1970, 1, 1, 12, 30, 0)));
+    EXPECT_EQ(Get32(z, c[1] + 46 + 3 + 5), uint32_t(Utc(2037, 12, 31, 8, 0, 0)));
+    // The local block carries the access time clamped the same way.
+    EXPECT_EQ(Get32(z, 30 + 3 + 9), uint32_t(Utc(1970, 1, 1, 12, 30, 0)));
+}
+
+TEST(ZipWriter, RefusalsLeaveTheArchiveUsable) {
+    TempFolder tmp;
+    WriteFile(tmp / "good.txt", "good");
+    ASSERT_EQ(mkdir((tmp / "folder").c_str(), 0755), 0);
+    // A sparse source of 4 GiB: no ZIP64, so it must be refused, not cut.
+    {
+        int fd = open((tmp / "huge").c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(0x100000000LL)), 0);
+        close(fd);
+    }
+    ZipArchiveHandle* zip = CreateZipArchive(tmp / "out.zip");
+    ASSERT_NE(zip, nullptr);
+
+    // Refused before anything is written.
+    EXPECT_EQ(AddZipArchiveItem(zip, std::string(260, 'n'), tmp / "good.txt"), kZipBadArguments);
+    EXPECT_EQ(AddZipArchiveItem(zip, "", tmp / "good.txt"), kZipBadArguments);
+    EXPECT_EQ(AddZipArchiveItem(zip, "bad\xFF.txt", tmp / "good.txt"), kZipBadArguments);
+    EXPECT_EQ(AddZipArchiveItem(zip, "missing", tmp / "missing"), kZipCannotOpen);
+    EXPECT_EQ(AddZipArchiveItem(zip, "huge", tmp / "huge"), kZipIoFailed);
+    EXPECT_EQ(AddZipArchiveItem(nullptr, "good.txt", tmp / "good.txt"), kZipBadArguments);
+    EXPECT_EQ(testsupport::ReadFile(tmp / "out.zip").size(), 0u);
+
+    // A source that cannot be read fails instead of passing as a short file.
+    EXPECT_EQ(AddZipArchiveItem(zip, "folder", tmp / "folder"), kZipIoFailed);
+    EXPECT_EQ(AddZipArchiveItem(zip, std::string(259, 'n'), tmp / "good.txt"), kZipOk);
+    ASSERT_EQ(CloseZipArchive(zip), kZipOk);
+
+    const std::string z = ReadFile(tmp / "out.zip");
+    ASSERT_EQ(CentralHeaders(z).size(), 1u);
+    // (unzip would warn about the failed add's header left in front.)
+    EXPECT_EQ(RunQuiet(Python() + " -m zipfile -t '" + (tmp / "out.zip") + "'"), 0);
+
+    EXPECT_EQ(CreateZipArchive(tmp / "no/such/folder.zip"), nullptr);
+    EXPECT_EQ(CloseZipArchive(nullptr), kZipBadArguments);
+}
+
+TEST(ZipWriter, HandleKindsAreChecked) {
+    TempFolder tmp;
+    WriteFile(tmp / "a.txt", "a");
+    ZipArchiveHandle* writer = CreateZipArchive(tmp / "a.zip");
+    ASSERT_EQ(AddZipArchiveItem(writer, "a.txt", tmp / "a.txt"), kZipOk);
+    ZipArchiveItem item;
+    EXPECT_EQ(GetZipArchiveItem(writer, 0, &item), kZipWrongKind);
+    EXPECT_EQ(ExtractZipArchiveItem(writer, 0, "a.txt"), kZipWrongKind);
+    EXPECT_EQ(CloseZipReader(writer), kZipWrongKind);
+    ASSERT_EQ(CloseZipArchive(writer), kZipOk);
+
+    ZipArchiveHandle* reader = OpenZipArchive(tmp / "a.zip");
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(AddZipArchiveItem(reader, "a.txt", tmp / "a.txt"), kZipWrongKind);
+    EXPECT_EQ(CloseZipWriter(reader), kZipWrongKind);
+    EXPECT_EQ(CloseZipArchive(reader), kZipOk);
+}
+
+TEST(ZipWriter, OutputWriteFailureIsReported) {
+    TempFolder tmp;
+    WriteFile(tmp / "a.txt", Text(1000));
+    ZipArchiveHandle* zip = CreateZipArchive("/dev/full");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(AddZipArchiveItem(zip, "a.txt", tmp / "a.txt"), kZipIoFailed);
+    EXPECT_EQ(CloseZipArchive(zip), kZipIoFailed);
+}
+
+TEST(ZipWriter, ArchivesPassPythonAndUnzipChecks) {
+    TempFolder tmp;
+    WriteFile(tmp / "text", Text(200000));
+    WriteFile(tmp / "random", RandomBytes(50000, 2));
+    WriteFile(tmp / "empty", "");
+    ZipArchiveHandle* zip = CreateZipArchive(tmp / "out.zip");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(AddZipArchiveItem(zip, "feed.txt", tmp / "text"), kZipOk);
+    EXPECT_EQ(AddZipArchiveItem(zip, "img/photo.gz", tmp / "random"), kZipOk);
+    EXPECT_EQ(AddZipArchiveItem(zip, "img/photo.jpg", tmp / "random"), kZipOk);
+    EXPECT_EQ(AddZipArchiveItem(zip, "empty", tmp / "empty"), kZipOk);
+    EXPECT_EQ(AddZipArchiveItem(zip, "日本語\\ニュース.txt", tmp / "text"), kZipOk);
+    ASSERT_EQ(CloseZipArchive(zip), kZipOk);
+    EXPECT_EQ(RunQuiet(Python() + " -m zipfile -t '" + (tmp / "out.zip") + "'"), 0);
+    EXPECT_EQ(RunQuiet("unzip -tq '" + (tmp / "out.zip") + "'"), 0);
+    // And what they extract is what went in.
+    ASSERT_EQ(RunQuiet("cd '" + tmp.Path() + "' && unzip -q out.zip -d x"), 0);
+    EXPECT_EQ(ReadFile(tmp / "x/feed.txt"), ReadFile(tmp / "text"));
+    EXPECT_EQ(ReadFile(tmp / "x/img/photo.jpg"), ReadFile(tmp / "random"));
+    EXPECT_EQ(ReadFile(tmp / "x/日本語/ニュース.txt"), ReadFile(tmp / "text"));
+}
