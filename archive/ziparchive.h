@@ -12,8 +12,8 @@
 using ZipResult = uint32_t;
 
 constexpr ZipResult kZipOk = 0;
-constexpr ZipResult kZipCannotOpen = 0x200;     // a file cannot be created or opened
-constexpr ZipResult kZipIoFailed = 0x400;       // reading, writing or compressing failed
+constexpr ZipResult kZipCannotOpen = 0x200;      // a file cannot be created or opened
+constexpr ZipResult kZipIoFailed = 0x400;        // reading, writing or compressing failed
 constexpr ZipResult kZipBadLocalHeader = 0x700;  // local header does not match the central one
 constexpr ZipResult kZipBadExtraField = 0x800;   // local extra field cannot be read
 constexpr ZipResult kZipBadArguments = 0x10000;

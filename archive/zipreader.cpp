@@ -69,8 +69,8 @@ os::FileTime FileTimeFromDos(uint16_t dosDate, uint16_t dosTime) {
     if (!os::IsValidCivilDate(year, month, day) || hour > 23 || minute > 59 || second > 59) {
         return os::FileTime{};
     }
-    int64_t seconds = os::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 +
-                      second;
+    int64_t seconds =
+        os::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     return os::FileTimeFromUnix(time_t(seconds));
 }
 
@@ -288,8 +288,7 @@ bool CZipReader::FindEndRecord(uint64_t& position) const {
     // The last signature in the file wins; one at the very first byte of the
     // file counts as none.
     for (uint64_t i = limit - 4 + 1; i-- > 0;) {
-        if (tail[i] == 0x50 && tail[i + 1] == 0x4B && tail[i + 2] == 0x05 &&
-            tail[i + 3] == 0x06) {
+        if (tail[i] == 0x50 && tail[i + 1] == 0x4B && tail[i + 2] == 0x05 && tail[i + 3] == 0x06) {
             if (start + i == 0) {
                 return false;
             }

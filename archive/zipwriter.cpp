@@ -389,8 +389,7 @@ ZipResult CZipWriter::Close() {
             block += e.name;
             Put16(block, kTimestampId);
             Put16(block, 5);
-            block.push_back(
-                char(kTimestampModified | kTimestampAccessed | kTimestampCreated));
+            block.push_back(char(kTimestampModified | kTimestampAccessed | kTimestampCreated));
             Put32(block, e.modified);
             if (block.size() >= 4 * kZipPieceSize) {
                 if ((result = Output(block.data(), block.size())) != kZipOk) {

@@ -79,8 +79,8 @@ inline std::string Python() {
 inline const std::string& Fixtures() {
     static testsupport::TempFolder folder;
     static bool made = [] {
-        return RunQuiet(Python() + " '" ZIP_TEST_SOURCE_DIR "/make_fixtures.py' '" +
-                        folder.Path() + "'") == 0;
+        return RunQuiet(Python() + " '" ZIP_TEST_SOURCE_DIR "/make_fixtures.py' '" + folder.Path() +
+                        "'") == 0;
     }();
     if (!made) {
         std::abort();

@@ -248,14 +248,13 @@ TEST(ZipReader, LongNameBeforeASecondEntry) {
 
 TEST(ZipReader, AttributesFollowTheExternalAttributes) {
     const std::pair<uint32_t, uint32_t> cases[] = {
-        {0x00000000, 0x81},  // no Unix mode: read-only
-        {0x81800020, 0xA0},  // what our writer gives a writable file
-        {0x81000021, 0xA1},
-        {0x81A40000, 0x80},  // -rw-r--r--
-        {0x41ED0000, 0x90},  // drwxr-xr-x
-        {0x00000010, 0x91},  // a Windows folder without Unix mode
-        {0x01800006, 0x86},  // hidden and system kept
-        {0x81800001, 0x81},  // Windows read-only wins over the Unix write bit
+        {0x00000000, 0x81},                      // no Unix mode: read-only
+        {0x81800020, 0xA0},                      // what our writer gives a writable file
+        {0x81000021, 0xA1}, {0x81A40000, 0x80},  // -rw-r--r--
+        {0x41ED0000, 0x90},                      // drwxr-xr-x
+        {0x00000010, 0x91},                      // a Windows folder without Unix mode
+        {0x01800006, 0x86},                      // hidden and system kept
+        {0x81800001, 0x81},                      // Windows read-only wins over the Unix write bit
     };
     for (const auto& [external, attributes] : cases) {
         EXPECT_EQ(ZipItemAttributes(external), attributes) << std::hex << external;
@@ -354,19 +353,17 @@ TEST(ZipReader, DamagedEntriesAreReported) {
          kZipBadLocalHeader, kZipBadLocalHeader, false},
         {"local size differs", 0, [&](std::string& z) { Set32(z, local0 + 22, 1); },
          kZipBadLocalHeader, kZipBadLocalHeader, false},
-        {"local signature broken", 1, [&](std::string& z) { z[local1] = 'X'; },
-         kZipBadLocalHeader, kZipBadLocalHeader, false},
-        {"local extra field past the end", 1, [&](std::string& z) { Set16(z, local1 + 28, 0xFFFF); },
-         kZipBadExtraField, kZipBadExtraField, false},
+        {"local signature broken", 1, [&](std::string& z) { z[local1] = 'X'; }, kZipBadLocalHeader,
+         kZipBadLocalHeader, false},
+        {"local extra field past the end", 1,
+         [&](std::string& z) { Set16(z, local1 + 28, 0xFFFF); }, kZipBadExtraField,
+         kZipBadExtraField, false},
         {"damaged deflate stream", 0, [&](std::string& z) { z[data0] = 0x07; }, kZipOk,
          kZipIoFailed, false},
-        {"inflated data shorter than declared", 0, bothSizes(0, 8, 1), kZipOk, kZipIoFailed,
-         true},
-        {"inflated data longer than declared", 0, bothSizes(0, 8, -1), kZipOk, kZipIoFailed,
-         false},
+        {"inflated data shorter than declared", 0, bothSizes(0, 8, 1), kZipOk, kZipIoFailed, true},
+        {"inflated data longer than declared", 0, bothSizes(0, 8, -1), kZipOk, kZipIoFailed, false},
         {"deflate stream cut short", 0, bothSizes(0, 4, -100), kZipOk, kZipIoFailed, false},
-        {"stored data longer than declared", 1, bothSizes(1, 8, -1), kZipOk, kZipIoFailed,
-         false},
+        {"stored data longer than declared", 1, bothSizes(1, 8, -1), kZipOk, kZipIoFailed, false},
         {"stored CRC mismatch", 1, bothSizes(1, 0, 1), kZipOk, kZipIoFailed, true},
         {"deflated CRC mismatch", 0, bothSizes(0, 0, 1), kZipOk, kZipIoFailed, true},
         {"unpatched", 0, [](std::string&) {}, kZipOk, kZipOk, true},

@@ -94,7 +94,8 @@ TEST(ZipWriter, HeadersCarryTheExactLayout) {
 
     struct tm local {};
     localtime_r(&modified, &local);
-    const uint16_t dosTime = uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    const uint16_t dosTime =
+        uint16_t((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     const uint16_t dosDate =
         uint16_t(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
 
@@ -168,10 +169,10 @@ TEST(ZipWriter, HeadersCarryTheExactLayout) {
 
 TEST(ZipWriter, StoredSuffixes) {
     const std::pair<const char*, bool> cases[] = {
-        {"x.ZIP", true},       {"a.gz", true},      {"a.tgz", true},    {"a.Z", true},
-        {"a.z", true},         {"a.LZH", true},     {"b.arj", true},    {"b.arc", true},
-        {"b.zoo", true},       {"a.gz.txt", false}, {"noext", false},   {"a.zipx", false},
-        {"dir.zip/f", false},  {"a.gzip", false},   {"a.txt", false},
+        {"x.ZIP", true},      {"a.gz", true},      {"a.tgz", true},  {"a.Z", true},
+        {"a.z", true},        {"a.LZH", true},     {"b.arj", true},  {"b.arc", true},
+        {"b.zoo", true},      {"a.gz.txt", false}, {"noext", false}, {"a.zipx", false},
+        {"dir.zip/f", false}, {"a.gzip", false},   {"a.txt", false},
     };
     for (const auto& [name, stored] : cases) {
         EXPECT_EQ(IsZipStoredName(name), stored) << name;
