@@ -7,6 +7,7 @@
 #include "os/locale.h"
 #include "os/messages.h"
 #include "shared/dailylog.h"
+#include "shared/logfile.h"
 
 namespace {
 
@@ -240,6 +241,9 @@ void CMessageQueue::FlushAdd(std::deque<AddEntry<Record>>& list, const char* wor
             Format("[MessageQueue(FLUSH)] %s refused %d PUSH DATA", function, int(push.size())));
     }
 
+    // One write for all the lines of the flush: the day log opens its file
+    // per write, which would cost more than the store call itself.
+    std::string lines;
     size_t nextPull = 0, nextPush = 0;
     while (!list.empty()) {
         AddEntry<Record> entry = std::move(list.front());
@@ -248,9 +252,11 @@ void CMessageQueue::FlushAdd(std::deque<AddEntry<Record>>& list, const char* wor
         const Record& sent = isPull ? pull[nextPull++] : push[nextPush++];
         const int id = (isPull ? pullResult : pushResult) ? sent.Id : -1;
         ApplyId(*entry.owner, sent, id);
-        theLog().Trace(Format("[<%d>Ret %s] %s ID=%d / ", id, SideWord(isPull), word, id) +
-                       PanelSuffix(*entry.owner));
+        lines += logfile::FormatTraceLine(
+            Format("[<%d>Ret %s] %s ID=%d / ", id, SideWord(isPull), word, id) +
+            PanelSuffix(*entry.owner));
     }
+    theLog().WriteLine(lines);
     NotifyReserveChanged(notice);
 }
 

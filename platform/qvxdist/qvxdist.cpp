@@ -77,6 +77,52 @@ const TypeInfo& InfoOf(int type) {
     }
 }
 
+// Records are stored packed: text fields up to their terminator (a 16-bit
+// length, then the bytes), everything else as it is. Most of a record is the
+// unused tail of its text fields, so this writes a fraction of the bytes.
+constexpr unsigned char kPackVersion = 1;
+
+std::string Pack(const TypeInfo& info, const unsigned char* record) {
+    std::string out(1, char(kPackVersion));
+    size_t pos = 0;
+    for (const TextField& f : info.texts) {
+        out.append(reinterpret_cast<const char*>(record + pos), f.offset - pos);
+        const size_t n = strnlen(reinterpret_cast<const char*>(record + f.offset), f.width);
+        out.push_back(char(n & 0xFF));
+        out.push_back(char(n >> 8));
+        out.append(reinterpret_cast<const char*>(record + f.offset), n);
+        pos = f.offset + f.width;
+    }
+    out.append(reinterpret_cast<const char*>(record + pos), info.size - pos);
+    return out;
+}
+
+// False when the data is not a packed record of this type.
+bool Unpack(const TypeInfo& info, const unsigned char* data, size_t size, unsigned char* record) {
+    if (!data || size < 1 || data[0] != kPackVersion)
+        return false;
+    std::memset(record, 0, info.size);
+    size_t in = 1, pos = 0;
+    auto copy = [&](size_t n) {
+        if (size - in < n)
+            return false;
+        std::memcpy(record + pos, data + in, n);
+        in += n;
+        pos += n;
+        return true;
+    };
+    for (const TextField& f : info.texts) {
+        if (!copy(f.offset - pos) || size - in < 2)
+            return false;
+        const size_t n = size_t(data[in]) | size_t(data[in + 1]) << 8;
+        in += 2;
+        if (n >= f.width || !copy(n))
+            return false;
+        pos = f.offset + f.width;
+    }
+    return copy(info.size - pos) && in == size;
+}
+
 // The head shared by the three records.
 constexpr size_t kIdOffset = offsetof(QVXDIST_RESERVE_DATA, Id);
 constexpr size_t kStatusOffset = offsetof(QVXDIST_RESERVE_DATA, Status);
@@ -132,13 +178,11 @@ public:
         sqlite3_clear_bindings(m_stmt);
     }
     int64_t Int(int column) { return sqlite3_column_int64(m_stmt, column); }
-    // Copies a blob column into record when it has exactly `size` bytes.
-    bool Blob(int column, void* record, size_t size) {
-        const void* data = sqlite3_column_blob(m_stmt, column);
-        if (!data || size_t(sqlite3_column_bytes(m_stmt, column)) != size)
-            return false;
-        std::memcpy(record, data, size);
-        return true;
+    // Unpacks a record column; false when it is not a record of the type.
+    bool Record(int column, const TypeInfo& info, void* record) {
+        const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_stmt, column));
+        const size_t size = size_t(sqlite3_column_bytes(m_stmt, column));
+        return Unpack(info, data, size, static_cast<unsigned char*>(record));
     }
 
 private:
@@ -265,7 +309,8 @@ public:
                 S("INSERT INTO entries(type, side, id, status, record)"
                   " VALUES(?1, ?2, ?3, ?4, ?5)"));
             put->Bind(1, type).Bind(2, side).Bind(3, id).Bind(4, QVXDIST_STATUS_WAITING);
-            put->BindBlob(5, copy.data(), copy.size());
+            const std::string packed = Pack(info, copy.data());
+            put->BindBlob(5, packed.data(), packed.size());
             if (put->Step() != SQLITE_DONE)
                 return Fail();
         }
@@ -293,7 +338,7 @@ public:
         sel->Bind(1, type).Bind(2, side).Bind(3, id);
         if (sel->Step() != SQLITE_ROW)
             return false;
-        return sel->Blob(0, record, InfoOf(type).size);
+        return sel->Record(0, InfoOf(type), record);
     }
 
     bool Enum(int type, int side, int index, unsigned char* record) {
@@ -305,7 +350,7 @@ public:
         sel->Bind(1, type).Bind(2, side).Bind(3, index - 1);
         if (sel->Step() != SQLITE_ROW)
             return false;
-        return sel->Blob(0, record, InfoOf(type).size);
+        return sel->Record(0, InfoOf(type), record);
     }
 
     // Writes a record back.
@@ -316,7 +361,8 @@ public:
             S("UPDATE entries SET status = ?4, record = ?5"
               " WHERE type = ?1 AND side = ?2 AND id = ?3"));
         upd->Bind(1, type).Bind(2, side).Bind(3, id).Bind(4, status);
-        upd->BindBlob(5, record, InfoOf(type).size);
+        const std::string packed = Pack(InfoOf(type), record);
+        upd->BindBlob(5, packed.data(), packed.size());
         return upd->Step() == SQLITE_DONE;
     }
 
@@ -364,7 +410,7 @@ public:
             int rc;
             while ((rc = sel->Step()) == SQLITE_ROW) {
                 seqs.push_back(sel->Int(0));
-                if (sel->Blob(1, records + size_t(n) * size, size))
+                if (sel->Record(1, InfoOf(type), records + size_t(n) * size))
                     ++n;
             }
             if (rc != SQLITE_DONE)

@@ -129,6 +129,8 @@ TEST_F(QvxDistTest, AddWritesEachElementItsOwnIdentifierPerTypeAndSide) {
     command.CommandClass = 3;
     command.Value = 1;
     ASSERT_TRUE(qvxdist::SetText(command.CommandText, "power on", "command text"));
+    ASSERT_TRUE(qvxdist::SetText(command.ResultFolder, std::string(519, 'f'), "folder"));
+    ASSERT_TRUE(qvxdist::SetText(command.HostKey, std::string(31, 'h'), "host key"));
     ASSERT_EQ(QVXDIST_AddCommandArray(0, &command, 1), 1);
     QVXDIST_COMMAND_DATA back{};
     ASSERT_EQ(QVXDIST_FindCommandData(0, command.Id, &back), 1);
