@@ -6,12 +6,11 @@
 
 #include "os/locale.h"
 #include "os/messages.h"
+#include "os/wm_messages.h"
 #include "shared/dailylog.h"
 #include "shared/logfile.h"
 
 namespace {
-
-constexpr uint32_t kWmDistReserveChanged = 0x536;
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -323,7 +322,7 @@ void CMessageQueue::NotifyReserveChanged(int notice) {
     if (os::FindWindowByClass(kFerrowClassName)) {
         // There is no window handle here; the endpoint is found by class.
         theLog().Trace("[Send Message to Ferrow] WM_DIST_RESERVE_CHANGED (WindowHandle=0x0)");
-        if (!os::PostMessageToClass(kFerrowClassName, kWmDistReserveChanged, os::WPARAM(notice),
+        if (!os::PostMessageToClass(kFerrowClassName, WM_DIST_RESERVE_CHANGED, os::WPARAM(notice),
                                     0)) {
             theLog().Error("[Send Message to Ferrow] WM_DIST_RESERVE_CHANGED could not be posted");
         }

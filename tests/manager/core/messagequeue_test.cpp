@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "endpoint/fake_program.h"
+#include "os/wm_messages.h"
 #include "qvxdist/qvxdist.h"
 #include "shared/datafolder.h"
 #include "tests/support/testsupport.h"
@@ -240,7 +242,9 @@ TEST_F(MessageQueueTest, AFailedWatchCommandResetsTheWatchAndItsLogRequest) {
     EXPECT_EQ(p.LogRequestItems, 0);
 }
 
-TEST_F(MessageQueueTest, EmptyFlushesCallNothing) {
+TEST_F(MessageQueueTest, EmptyFlushesCallNothingAndPostNothing) {
+    fakes::FakeProgram ferrow;
+    ASSERT_TRUE(ferrow.Start(CMessageQueue::kFerrowClassName));
     queue.FlushAddReserve(0);
     queue.FlushAddInterrupt(0);
     queue.FlushAddCommand(0);
@@ -252,6 +256,50 @@ TEST_F(MessageQueueTest, EmptyFlushesCallNothing) {
     queue.FlushDeleteCommand(0);
     EXPECT_TRUE(recorder.calls.empty());
     EXPECT_EQ(Log().find("FLUSH"), std::string::npos);
+    // A notice after the empty flushes arrives first: none came before it.
+    queue.NotifyReserveChanged(7);
+    ASSERT_TRUE(ferrow.WaitForCount(1, 5000));
+    EXPECT_EQ(ferrow.Received()[0].wParam, 7u);
+}
+
+TEST_F(MessageQueueTest, FerrowIsToldOncePerActionWhateverTheNumberOfKinds) {
+    fakes::FakeProgram ferrow;
+    ASSERT_TRUE(ferrow.Start(CMessageQueue::kFerrowClassName, CMessageQueue::FerrowCaption()));
+    CPanelStatus& p = Panel("host", false);
+    RequestSchedule(p);
+    auto command = std::make_unique<QVXDIST_COMMAND_DATA>();
+    command->CommandClass = 3;
+    queue.AddCommand(&p, std::move(command));
+    queue.FlushAddReserve(CMessageQueue::kNoNotice);
+    queue.FlushAddCommand(CMessageQueue::kNoNotice);
+    queue.NotifyReserveChanged(0);
+    // One kind flushed with notice 0 tells Ferrow itself.
+    queue.DeleteCommand(&p, p.ControlRequestId);
+    queue.FlushDeleteCommand(0);
+    ASSERT_TRUE(ferrow.WaitForCount(2, 5000));
+    ferrow.Stop();
+    const auto received = ferrow.Received();
+    ASSERT_EQ(received.size(), 2u);
+    for (const auto& r : received) {
+        EXPECT_EQ(r.message, WM_DIST_RESERVE_CHANGED);
+        EXPECT_EQ(r.wParam, 0u);
+        EXPECT_EQ(r.lParam, 0);
+    }
+    EXPECT_NE(Log().find("[Send Message to Ferrow] WM_DIST_RESERVE_CHANGED (WindowHandle="),
+              std::string::npos);
+}
+
+TEST_F(MessageQueueTest, AMissingFerrowIsLoggedOnlyOnceTheTimeChartExists) {
+    bool chartExists = false;
+    queue.SetTimeChartExistsFunction([&] { return chartExists; });
+    const std::string notFound = "[Not Found] ::FindWindow( FERROW_CLASSNAME , FERROW_CAPTION);";
+    queue.NotifyReserveChanged(0);
+    EXPECT_EQ(Log().find(notFound), std::string::npos) << "start-up logs nothing";
+    chartExists = true;
+    queue.NotifyReserveChanged(CMessageQueue::kNoNotice);
+    EXPECT_EQ(Log().find(notFound), std::string::npos) << "no notice wanted";
+    queue.NotifyReserveChanged(0);
+    EXPECT_NE(Log().find(notFound), std::string::npos);
 }
 
 TEST_F(MessageQueueTest, NullOwnersQueueNothing) {
