@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "crash/crashmessages.h"
 #include "crash/crashreport.h"
 #include "crash/crashsafe.h"
 #include "lumelle_version.h"
@@ -25,6 +24,7 @@
 #include "os/process.h"
 #include "os/profile.h"
 #include "os/program_path.h"
+#include "os/wm_messages.h"
 
 extern char** environ;
 
@@ -310,13 +310,13 @@ void AppendCrashHistory(const CrashTime& t) {
 
 void RelayCrashToCadenza(int value) {
     if (g.cadenzaReady) {
-        os::PostMessageSignalSafe(g.cadenza, crash::WM_USER + uint32_t(value), 0, 0);
+        os::PostMessageSignalSafe(g.cadenza, os::CrashRelayMessage(uint32_t(value)), 0, 0);
     }
 }
 
 void ReportCrashedProgram() {
     if (g.cadenzaReady && g.programCode != 0) {
-        os::PostMessageSignalSafe(g.cadenza, crash::WM_PROGRAM_CRASHED, 0, g.programCode);
+        os::PostMessageSignalSafe(g.cadenza, os::WM_PROGRAM_CRASHED, 0, g.programCode);
     }
 }
 
