@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/datetime.h"
+#include "os/logsink.h"
 #include "shared/datafolder.h"
 #include "tests/support/testsupport.h"
 
@@ -82,13 +83,25 @@ TEST(QvxDistRecords, SizesAndOffsetsAreThoseTheDistributorReads) {
         EXPECT_EQ(f.actual, f.expected) << f.name;
 }
 
-TEST(QvxDistText, HostKeysAndPathsThatDoNotFitAreRefusedNeverCut) {
+std::vector<std::string> g_errors;
+
+TEST(QvxDistText, HostKeysAndPathsThatDoNotFitAreRefusedAndLoggedNeverCut) {
+    g_errors.clear();
+    os::SetLogSink([](os::LogLevel level, const std::string& message) {
+        if (level == os::LogLevel::kError)
+            g_errors.push_back(message);
+    });
     char field[32];
     std::memset(field, 'x', sizeof field);
     EXPECT_TRUE(qvxdist::SetText(field, std::string(31, 'a'), "host key"));
     EXPECT_EQ(qvxdist::GetText(field), std::string(31, 'a'));
+    EXPECT_TRUE(g_errors.empty());
     EXPECT_FALSE(qvxdist::SetText(field, std::string(32, 'b'), "host key"));
     EXPECT_EQ(qvxdist::GetText(field), std::string(31, 'a')) << "a refused text leaves the field";
+    os::SetLogSink(nullptr);
+    ASSERT_EQ(g_errors.size(), 1u);
+    EXPECT_NE(g_errors[0].find("host key does not fit its field of 32 bytes"), std::string::npos)
+        << g_errors[0];
 }
 
 TEST(QvxDistText, CutTextsEndOnACharacterBoundary) {
