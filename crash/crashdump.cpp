@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -128,6 +129,15 @@ bool FindDataFolder(std::string& folder) {
     std::string other = base + (japanese ? "/Kolta/Orvanta" : "/Kolta/Lumelle");
     folder = (!os::IsFolder(own) && os::IsFolder(other)) ? other : own;
     return folder.size() < kDataFolderBuffer;
+}
+
+// The reboot command is run as this user: only a settings file that no
+// other user could have written may name it (the data folder is shared by a
+// group, so group write is allowed; write by anyone is not).
+bool MayConfigureCommands(const std::string& ini) {
+    struct stat st {};
+    return ::stat(ini.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) == 0 &&
+           (st.st_uid == ::geteuid() || st.st_uid == 0);
 }
 
 // Splits the configured reboot command and finds its program now: the
@@ -451,7 +461,7 @@ CCrashDump::CCrashDump(Build build) {
     }
     g.dumpType = dumpLevel & 0xFFFF;
     // "exceptiondialog" switches off a Windows fault dialog; Linux shows none.
-    if (os::GetProfileInt(kSection, "reboot", 0, ini) != 0) {
+    if (os::GetProfileInt(kSection, "reboot", 0, ini) != 0 && MayConfigureCommands(ini)) {
         PrepareRebootCommand(
             os::GetProfileString(kSection, "reboot_command", kDefaultRebootCommand, ini));
         g.rebootEnabled = EnableShutdownPrivilege();

@@ -269,12 +269,20 @@ TEST(CrashHandler, RebootCountsDownAndRunsTheConfiguredCommand) {
     EXPECT_EQ(rebootValue(), "-1");
     EXPECT_EQ(ReadFile(marker), "-r now\n-r now\n");
 
+    // A settings file that anyone may write names no command to run.
+    unlink(marker.c_str());
+    folders.WriteCrashIni(iniWith("3", command));
+    chmod((folders.Data() + "/CrashDump.ini").c_str(), 0666);
+    crash();
+    EXPECT_EQ(rebootValue(), "3");
+    EXPECT_EQ(ReadFile(marker), "");
+
     // A command that cannot be started leaves reboot off: nothing counts down.
     unlink(marker.c_str());
     folders.WriteCrashIni(iniWith("3", "\"" + bin / "missing" + "\""));
     crash();
     EXPECT_EQ(rebootValue(), "3");
-    EXPECT_EQ(HistoryOf(folders).empty(), false);
+    EXPECT_FALSE(HistoryOf(folders).empty());
 }
 
 TEST(CrashHandler, ACrashInsideTheAllocatorStillWritesTheDump) {

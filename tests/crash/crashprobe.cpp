@@ -93,7 +93,9 @@ CrashFolders::CrashFolders() {
 }
 
 void CrashFolders::WriteCrashIni(const std::string& generalKeys) const {
+    unlink((m_data + "/CrashDump.ini").c_str());  // a new file, with the usual mode
     testsupport::WriteFile(m_data + "/CrashDump.ini", "[General]\r\n" + generalKeys);
+    chmod((m_data + "/CrashDump.ini").c_str(), 0644);
 }
 
 std::vector<std::string> CrashFolders::LogFiles() const {
