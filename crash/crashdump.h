@@ -16,10 +16,17 @@
 //   - appends a line to "Log/CrashDump.log" (at most 300 lines);
 //   - posts WM_USER + relay_to_cadenza and WM_PROGRAM_CRASHED to Cadenza;
 //   - with reboot, counts a positive "reboot" down by one and starts
-//     "reboot_command" (default "systemctl reboot");
+//     "reboot_command" (default "systemctl reboot"; split like every
+//     configured command, never through a shell), waiting for it up to ten
+//     seconds. The command is taken only from a CrashDump.ini owned by this
+//     user (or root) and not writable by others. A negative "reboot" reboots
+//     after every crash, for ever: a program that crashes at start-up then
+//     keeps the PC rebooting, as intended;
 //   - re-raises the signal with its default action, so the process ends
 //     with the crash's exit status.
 // Nothing is written when the Log folder is missing; the handler never logs.
+// Only the constructing thread gets the alternate stack, so a stack overflow
+// in another thread ends the process without a report.
 //
 // Everything the handler needs is worked out here, in the constructor; the
 // handler itself only makes async-signal-safe calls.
