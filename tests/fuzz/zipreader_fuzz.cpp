@@ -1,0 +1,151 @@
+// Fuzzes the zip reader with whole archive files: open, list every entry and
+// extract it under its own name, as the feed programs do. Besides crashes,
+// hangs and leaks (the sanitizers), it stops on any write outside the base
+// folder: the base folder holds a link to a folder beside it and a hard link
+// to a file there, and after each input that folder must be as it was.
+#include <dirent.h>
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "archive/zipreader.h"
+
+namespace {
+
+// Entries extracted per input: enough to reach every code path, few enough
+// that one input stays fast.
+constexpr int kMaxEntries = 64;
+constexpr char kSecret[] = "outside the base folder";
+
+std::string g_root;
+std::string g_base;
+std::string g_outside;
+std::string g_archivePath;
+int g_archiveFd = -1;
+int g_baseFd = -1;
+int g_startFd = -1;
+
+void Die(const char* what) {
+    std::fprintf(stderr, "zipreader_fuzz: %s\n", what);
+    std::abort();
+}
+
+int RemoveEntry(const char* path, const struct stat*, int, struct FTW* ftw) {
+    if (ftw->level > 0) {
+        remove(path);
+    }
+    return 0;
+}
+
+void ResetBase() {
+    nftw(g_base.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    if (symlink(g_outside.c_str(), (g_base + "/link").c_str()) != 0 ||
+        link((g_outside + "/secret").c_str(), (g_base + "/hard").c_str()) != 0) {
+        Die("cannot prepare the base folder");
+    }
+}
+
+void CheckOutside() {
+    DIR* dir = opendir(g_outside.c_str());
+    if (!dir) {
+        Die("the outside folder is gone");
+    }
+    int count = 0;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name != "." && name != ".." && name != "secret") {
+            Die(("written outside the base folder: " + name).c_str());
+        }
+        ++count;
+    }
+    closedir(dir);
+    char buffer[64] = {};
+    int fd = open((g_outside + "/secret").c_str(), O_RDONLY);
+    ssize_t n = fd >= 0 ? read(fd, buffer, sizeof buffer - 1) : -1;
+    if (fd >= 0) {
+        close(fd);
+    }
+    if (n != ssize_t(sizeof kSecret - 1) || std::string(buffer) != kSecret) {
+        Die("a file outside the base folder changed");
+    }
+}
+
+void RemoveRoot() {
+    nftw(g_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    rmdir(g_root.c_str());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    char templ[] = "/tmp/zipreader-fuzz-XXXXXX";
+    if (!mkdtemp(templ)) {
+        Die("mkdtemp failed");
+    }
+    g_root = templ;
+    g_base = g_root + "/base";
+    g_outside = g_root + "/outside";
+    if (mkdir(g_base.c_str(), 0700) != 0 || mkdir(g_outside.c_str(), 0700) != 0) {
+        Die("cannot make the folders");
+    }
+    int fd = open((g_outside + "/secret").c_str(), O_WRONLY | O_CREAT, 0644);
+    if (fd < 0 || write(fd, kSecret, sizeof kSecret - 1) != ssize_t(sizeof kSecret - 1)) {
+        Die("cannot write the outside file");
+    }
+    close(fd);
+    g_archiveFd = memfd_create("archive", MFD_CLOEXEC);
+    if (g_archiveFd < 0) {
+        Die("memfd_create failed");
+    }
+    g_archivePath = "/proc/self/fd/" + std::to_string(g_archiveFd);
+    ResetBase();
+    std::atexit(RemoveRoot);
+    // libFuzzer reads its corpus and writes crash files relative to the
+    // folder it started in, so the base folder is current only while a
+    // reader is opened (which fixes its base folder).
+    g_baseFd = open(g_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    g_startFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (g_baseFd < 0 || g_startFd < 0) {
+        Die("cannot open the folders");
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (ftruncate(g_archiveFd, 0) != 0 ||
+        (size > 0 && pwrite(g_archiveFd, data, size, 0) != ssize_t(size))) {
+        Die("cannot write the archive");
+    }
+    if (fchdir(g_baseFd) != 0) {
+        Die("fchdir failed");
+    }
+    ZipArchiveHandle* zip = OpenZipArchive(g_archivePath);
+    if (fchdir(g_startFd) != 0) {
+        Die("fchdir failed");
+    }
+    if (zip) {
+        ZipArchiveItem item;
+        GetZipArchiveItem(zip, -1, &item);
+        const int count = item.index < kMaxEntries ? item.index : kMaxEntries;
+        for (int i = 0; i < count; ++i) {
+            if (GetZipArchiveItem(zip, i, &item) == kZipOk) {
+                ExtractZipArchiveItem(zip, i, item.name);
+            }
+        }
+        // Once more from the start: the reader walks back to entry 0.
+        if (count > 1 && GetZipArchiveItem(zip, 0, &item) == kZipOk) {
+            ExtractZipArchiveItem(zip, 0, "again.bin");
+        }
+        CloseZipArchive(zip);
+        CheckOutside();
+        ResetBase();
+    }
+    return 0;
+}
