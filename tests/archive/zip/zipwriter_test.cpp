@@ -298,3 +298,17 @@ TEST(ZipWriter, ArchivesPassPythonAndUnzipChecks) {
     EXPECT_EQ(ReadFile(tmp / "x/img/photo.jpg"), ReadFile(tmp / "random"));
     EXPECT_EQ(ReadFile(tmp / "x/日本語/ニュース.txt"), ReadFile(tmp / "text"));
 }
+
+TEST(ZipWriter, EntryCountStopsAtTheEndRecordsLimit) {
+    TempFolder tmp;
+    WriteFile(tmp / "e.gz", "");
+    ZipArchiveHandle* zip = CreateZipArchive(tmp / "many.zip");
+    for (int i = 0; i < 0xFFFF; ++i) {
+        ASSERT_EQ(AddZipArchiveItem(zip, std::to_string(i) + ".gz", tmp / "e.gz"), kZipOk);
+    }
+    // A 16-bit count would wrap to 0: the 65,536th entry is refused instead.
+    EXPECT_EQ(AddZipArchiveItem(zip, "one-too-many.gz", tmp / "e.gz"), kZipIoFailed);
+    ASSERT_EQ(CloseZipArchive(zip), kZipOk);
+    const std::string z = ReadFile(tmp / "many.zip");
+    EXPECT_EQ(Get16(z, z.size() - 22 + 10), 0xFFFF);
+}
