@@ -1,0 +1,395 @@
+#include "cab/cab.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <libgcab.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "os/logsink.h"
+
+namespace cab {
+namespace {
+
+template <class T>
+struct GObjectDeleter {
+    void operator()(T* p) const {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+void LogFailure(const std::string& what, GError* error) {
+    std::string text = "Cabinet: " + what;
+    if (error) {
+        text += ": ";
+        text += error->message;
+        g_error_free(error);
+    }
+    os::LogError(text);
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+std::string TempName(const std::string& base) {
+    return base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(g_tempCounter++);
+}
+
+// Regular files below folder (relative names with '/'), links skipped.
+void Collect(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
+    std::string dirPath = rel.empty() ? root : root + "/" + rel;
+    DIR* dir = opendir(dirPath.c_str());
+    if (!dir) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") {
+            names.push_back(n);
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        std::string relName = rel.empty() ? n : rel + "/" + n;
+        struct stat st {};
+        if (lstat((root + "/" + relName).c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            Collect(root, relName, out);
+        } else if (S_ISREG(st.st_mode)) {
+            out.push_back(relName);
+        }
+    }
+}
+
+std::string Backslashed(std::string name) {
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+std::string RealPathOf(const std::string& path) {
+    char buf[PATH_MAX];
+    if (realpath(path.c_str(), buf)) {
+        return buf;
+    }
+    // The file may not exist yet: resolve its folder.
+    size_t slash = path.find_last_of('/');
+    std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (!realpath(folder.c_str(), buf)) {
+        return path;
+    }
+    return std::string(buf) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+GPtr<GCabCabinet> Load(const std::string& cabPath, bool quiet = false) {
+    GPtr<GFile> file(g_file_new_for_path(cabPath.c_str()));
+    GError* error = nullptr;
+    GPtr<GFileInputStream> in(g_file_read(file.get(), nullptr, &error));
+    if (!in) {
+        if (!quiet)
+            LogFailure("\"" + cabPath + "\" cannot be opened", error);
+        else if (error)
+            g_error_free(error);
+        return nullptr;
+    }
+    GPtr<GCabCabinet> cabinet(gcab_cabinet_new());
+    if (!gcab_cabinet_load(cabinet.get(), G_INPUT_STREAM(in.get()), nullptr, &error)) {
+        if (!quiet)
+            LogFailure("\"" + cabPath + "\" is not a readable cabinet", error);
+        else if (error)
+            g_error_free(error);
+        return nullptr;
+    }
+    return cabinet;
+}
+
+std::vector<GCabFile*> FilesOf(GCabCabinet* cabinet) {
+    std::vector<GCabFile*> files;
+    GPtrArray* folders = gcab_cabinet_get_folders(cabinet);
+    for (guint i = 0; folders && i < folders->len; ++i) {
+        auto* folder = static_cast<GCabFolder*>(g_ptr_array_index(folders, i));
+        GSList* list = gcab_folder_get_files(folder);
+        for (GSList* l = list; l; l = l->next) {
+            files.push_back(static_cast<GCabFile*>(l->data));
+        }
+        g_slist_free(list);
+    }
+    return files;
+}
+
+// Removes a folder tree of our own making (no links followed).
+void RemoveTree(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) {
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* dir = opendir(path.c_str())) {
+            std::vector<std::string> names;
+            while (dirent* e = readdir(dir)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..")
+                    names.push_back(n);
+            }
+            closedir(dir);
+            for (const auto& n : names)
+                RemoveTree(path + "/" + n);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+struct ExtractState {
+    std::vector<std::string> tempNames;  // by member order
+    size_t next = 0;
+};
+
+// Unpacks every member into a fresh folder under names of our own ("0",
+// "1", ...), so libgcab never sees a member name; fills tempNames in member
+// order with the member names.
+bool UnpackToTemp(GCabCabinet* cabinet, const std::string& tempFolder,
+                  std::vector<std::pair<std::string, std::string>>& placed,
+                  const std::string& cabPath) {
+    std::vector<GCabFile*> files = FilesOf(cabinet);
+    for (size_t i = 0; i < files.size(); ++i) {
+        std::string temp = std::to_string(i);
+        gcab_file_set_extract_name(files[i], temp.c_str());
+        placed.emplace_back(gcab_file_get_name(files[i]), tempFolder + "/" + temp);
+    }
+    GPtr<GFile> dest(g_file_new_for_path(tempFolder.c_str()));
+    GError* error = nullptr;
+    if (!gcab_cabinet_extract_simple(cabinet, dest.get(), nullptr, nullptr, nullptr, &error)) {
+        LogFailure("\"" + cabPath + "\" cannot be unpacked", error);
+        return false;
+    }
+    return true;
+}
+
+// Opens (creating) each folder of rel below the folder fd without following
+// links; returns the fd of the last folder or -1.
+int OpenParentsNoFollow(int rootFd, const std::vector<std::string>& parts) {
+    int fd = dup(rootFd);
+    for (size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        if (mkdirat(fd, parts[i].c_str(), 0775) != 0 && errno != EEXIST) {
+            close(fd);
+            return -1;
+        }
+        int next = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+std::vector<std::string> SplitMember(std::string_view name) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (char c : name) {
+        if (c == '\\' || c == '/') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += c;
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+}  // namespace
+
+bool IsSafeMemberName(std::string_view name) {
+    if (name.empty() || name.find(':') != std::string_view::npos ||
+        name.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    for (const std::string& part : SplitMember(name)) {
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HasCabinetSignature(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    char sig[4] = {};
+    bool ok = read(fd, sig, 4) == 4 && std::memcmp(sig, "MSCF", 4) == 0;
+    close(fd);
+    return ok;
+}
+
+bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
+                      const MemberFilter& include) {
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        LogFailure("the folder \"" + folder + "\" to pack does not exist", nullptr);
+        return false;
+    }
+    std::vector<std::string> files;
+    Collect(folder, "", files);
+    std::string temp = TempName(cabPath);
+    std::string realCab = RealPathOf(cabPath);
+    std::string realTemp = RealPathOf(temp);
+    GPtr<GCabFolder> cabFolder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
+    size_t added = 0;
+    for (const std::string& rel : files) {
+        std::string full = folder + "/" + rel;
+        std::string real = RealPathOf(full);
+        if (real == realCab || real == realTemp) {
+            continue;  // the cabinet being written
+        }
+        std::string member = Backslashed(rel);
+        if (include && !include(member)) {
+            continue;
+        }
+        GPtr<GFile> gfile(g_file_new_for_path(full.c_str()));
+        GPtr<GCabFile> cabFile(gcab_file_new_with_file(member.c_str(), gfile.get()));
+        GError* error = nullptr;
+        if (!gcab_folder_add_file(cabFolder.get(), cabFile.get(), FALSE, nullptr, &error)) {
+            LogFailure("\"" + full + "\" cannot be added to \"" + cabPath + "\"", error);
+            return false;
+        }
+        ++added;
+    }
+    GPtr<GCabCabinet> cabinet(gcab_cabinet_new());
+    GError* error = nullptr;
+    if (!gcab_cabinet_add_folder(cabinet.get(), cabFolder.get(), &error)) {
+        LogFailure("\"" + cabPath + "\" cannot be made", error);
+        return false;
+    }
+    GPtr<GFile> out(g_file_new_for_path(temp.c_str()));
+    GPtr<GFileOutputStream> stream(
+        g_file_replace(out.get(), nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, &error));
+    if (!stream) {
+        LogFailure("\"" + cabPath + "\" cannot be created", error);
+        return false;
+    }
+    bool written = gcab_cabinet_write_simple(cabinet.get(), G_OUTPUT_STREAM(stream.get()), nullptr,
+                                             nullptr, nullptr, &error);
+    GError* closeError = nullptr;
+    bool closed = g_output_stream_close(G_OUTPUT_STREAM(stream.get()), nullptr, &closeError);
+    if (!written || !closed) {
+        LogFailure("\"" + cabPath + "\" cannot be written", written ? closeError : error);
+        if (written == closed && closeError)
+            g_error_free(closeError);
+        unlink(temp.c_str());
+        return false;
+    }
+    if (closeError)
+        g_error_free(closeError);
+    if (rename(temp.c_str(), cabPath.c_str()) != 0) {
+        LogFailure("\"" + cabPath + "\" cannot be put in place", nullptr);
+        unlink(temp.c_str());
+        return false;
+    }
+    (void)added;
+    return true;
+}
+
+bool ListMembers(const std::string& cabPath, std::vector<Member>& members) {
+    members.clear();
+    GPtr<GCabCabinet> cabinet = Load(cabPath);
+    if (!cabinet) {
+        return false;
+    }
+    for (GCabFile* f : FilesOf(cabinet.get())) {
+        members.push_back(Member{gcab_file_get_name(f), gcab_file_get_size(f)});
+    }
+    return true;
+}
+
+namespace {
+
+// Unpacks into a fresh temporary folder inside parent and hands the placed
+// files to `use`; the temporary folder is removed afterwards.
+bool WithUnpacked(
+    const std::string& cabPath, const std::string& parent,
+    const std::function<bool(std::vector<std::pair<std::string, std::string>>&)>& use) {
+    GPtr<GCabCabinet> cabinet = Load(cabPath);
+    if (!cabinet) {
+        return false;
+    }
+    for (GCabFile* f : FilesOf(cabinet.get())) {
+        const char* name = gcab_file_get_name(f);
+        if (!IsSafeMemberName(name ? name : "")) {
+            LogFailure("\"" + cabPath + "\" is refused: the member \"" + (name ? name : "") +
+                           "\" would land outside the target folder",
+                       nullptr);
+            return false;
+        }
+    }
+    std::string tmpl = parent + "/.cab-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) {
+        LogFailure("no temporary folder can be made in \"" + parent + "\"", nullptr);
+        return false;
+    }
+    std::string temp = buf.data();
+    std::vector<std::pair<std::string, std::string>> placed;
+    bool ok = UnpackToTemp(cabinet.get(), temp, placed, cabPath) && use(placed);
+    RemoveTree(temp);
+    return ok;
+}
+
+}  // namespace
+
+bool CheckArchive(const std::string& cabPath) {
+    const char* tmp = getenv("TMPDIR");
+    std::string parent = tmp && *tmp ? tmp : "/tmp";
+    return WithUnpacked(cabPath, parent, [](auto&) { return true; });
+}
+
+bool Extract(const std::string& cabPath, const std::string& folder) {
+    if (mkdir(folder.c_str(), 0775) != 0 && errno != EEXIST) {
+        LogFailure("the folder \"" + folder + "\" cannot be created", nullptr);
+        return false;
+    }
+    return WithUnpacked(cabPath, folder, [&](auto& placed) {
+        int root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0) {
+            LogFailure("the folder \"" + folder + "\" cannot be opened", nullptr);
+            return false;
+        }
+        bool ok = true;
+        for (const auto& [member, tempPath] : placed) {
+            std::vector<std::string> parts = SplitMember(member);
+            int dirFd = OpenParentsNoFollow(root, parts);
+            // rename replaces a link in the way rather than writing through it
+            if (dirFd < 0 ||
+                renameat(AT_FDCWD, tempPath.c_str(), dirFd, parts.back().c_str()) != 0) {
+                LogFailure(
+                    "the member \"" + member + "\" cannot be written below \"" + folder + "\"",
+                    nullptr);
+                ok = false;
+            }
+            if (dirFd >= 0)
+                close(dirFd);
+            if (!ok)
+                break;
+        }
+        close(root);
+        return ok;
+    });
+}
+
+}  // namespace cab

@@ -1,0 +1,52 @@
+// Cabinet files (MSZIP) over libgcab, in place of the archiver DLL the
+// suite's packages were made with. Member names are paths relative to the
+// packed folder with '\' between parts, as viewer PCs expect them.
+//
+// Unpacking refuses a whole cabinet when any member would land outside the
+// target folder ("..", absolute, drive-letter or empty parts), and then
+// writes nothing; it never follows a link that lies in its way.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cab {
+
+struct Member {
+    std::string name;  // as stored, '\' between parts
+    uint32_t size = 0;
+};
+
+// Decides per member (its '\' name) whether it goes into the cabinet.
+using MemberFilter = std::function<bool(const std::string& member)>;
+
+// Packs every regular file below folder, sub-folders included, into a new
+// cabinet at cabPath (replaced atomically). Links are not followed and not
+// packed. A cabinet path inside the folder is left out of the cabinet.
+// False with a log line on failure; an old cabinet then stays as it was.
+bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
+                      const MemberFilter& include = nullptr);
+
+// Reads the member list. False when the file is not a readable cabinet.
+bool ListMembers(const std::string& cabPath, std::vector<Member>& members);
+
+// A full check: the headers parse, every member name is safe and every
+// member's data unpacks.
+bool CheckArchive(const std::string& cabPath);
+
+// Unpacks into folder (created when missing). Existing files of the same
+// names are replaced.
+bool Extract(const std::string& cabPath, const std::string& folder);
+
+// The member-name rule of Extract: '\' or '/' separate parts; refused are
+// empty names, empty parts (absolute names, doubled separators), "." and ".."
+// parts, and any ':' (drive letters, streams). "a..b.txt" is fine.
+bool IsSafeMemberName(std::string_view name);
+
+// The first bytes of a cabinet file ("MSCF").
+bool HasCabinetSignature(const std::string& path);
+
+}  // namespace cab

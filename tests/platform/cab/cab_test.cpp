@@ -1,0 +1,182 @@
+#include "cab/cab.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <libgcab.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+#include "os/process.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+// Writes a cabinet whose members have exactly the given names, bypassing
+// every check of our own layer (what a hostile sender could send).
+void WriteRawCabinet(const std::string& cabPath,
+                     const std::vector<std::pair<std::string, std::string>>& members) {
+    GCabFolder* folder = gcab_folder_new(GCAB_COMPRESSION_MSZIP);
+    for (const auto& [name, data] : members) {
+        GBytes* bytes = g_bytes_new(data.data(), data.size());
+        GCabFile* file = gcab_file_new_with_bytes(name.c_str(), bytes);
+        ASSERT_TRUE(gcab_folder_add_file(folder, file, FALSE, nullptr, nullptr));
+        g_object_unref(file);
+        g_bytes_unref(bytes);
+    }
+    GCabCabinet* cabinet = gcab_cabinet_new();
+    ASSERT_TRUE(gcab_cabinet_add_folder(cabinet, folder, nullptr));
+    GFile* out = g_file_new_for_path(cabPath.c_str());
+    GFileOutputStream* stream =
+        g_file_replace(out, nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, nullptr);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(gcab_cabinet_write_simple(cabinet, G_OUTPUT_STREAM(stream), nullptr, nullptr,
+                                          nullptr, nullptr));
+    g_output_stream_close(G_OUTPUT_STREAM(stream), nullptr, nullptr);
+    g_object_unref(stream);
+    g_object_unref(out);
+    g_object_unref(cabinet);
+    g_object_unref(folder);
+}
+
+std::vector<std::string> Entries(const std::string& folder) {
+    std::vector<std::string> out;
+    std::string cmd = "cd '" + folder + "' && find . -mindepth 1 | sort";
+    FILE* p = popen(cmd.c_str(), "r");
+    char line[1024];
+    while (p && fgets(line, sizeof line, p)) {
+        std::string s = line;
+        s.erase(s.find_last_not_of("\n") + 1);
+        out.push_back(s);
+    }
+    if (p)
+        pclose(p);
+    return out;
+}
+
+TEST(Cab, PacksAFolderTreeWithBackslashNamesThatGcabLists) {
+    TempFolder dir;
+    std::string src = dir / "pkg";
+    mkdir(src.c_str(), 0755);
+    mkdir((src + "/contents").c_str(), 0755);
+    mkdir((src + "/contents/img").c_str(), 0755);
+    WriteFile(src + "/Schedule.lsch", "schedule");
+    WriteFile(src + "/contents/Catalog.csv", "catalog");
+    WriteFile(src + "/contents/img/a b.jpg", std::string(100000, 'x'));
+    symlink("/etc/passwd", (src + "/link").c_str());
+    // The cabinet lies inside the folder it packs.
+    std::string cabPath = src + "/Schedule.cab";
+    ASSERT_TRUE(cab::CreateFromFolder(cabPath, src));
+
+    std::vector<cab::Member> members;
+    ASSERT_TRUE(cab::ListMembers(cabPath, members));
+    std::vector<std::string> names;
+    for (const auto& m : members)
+        names.push_back(m.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Schedule.lsch", "contents\\Catalog.csv",
+                                               "contents\\img\\a b.jpg"}));
+
+    std::string listing = dir / "listing.txt";
+    int status = -1;
+    os::SpawnOptions opts;
+    opts.wait = true;
+    std::string script = "gcab -t '" + cabPath + "' > '" + listing + "'";
+    ASSERT_GT(os::SpawnProcess({"/bin/sh", "-c", script}, opts, &status), 0);
+    EXPECT_EQ(status, 0);
+    std::string text = ReadFile(listing);
+    EXPECT_NE(text.find("contents\\img\\a b.jpg"), std::string::npos) << text;
+    EXPECT_EQ(text.find("link"), std::string::npos) << "links are not packed";
+
+    EXPECT_TRUE(cab::CheckArchive(cabPath));
+    std::string out = dir / "out";
+    ASSERT_TRUE(cab::Extract(cabPath, out));
+    EXPECT_EQ(ReadFile(out + "/contents/img/a b.jpg"), std::string(100000, 'x'));
+    EXPECT_EQ(ReadFile(out + "/Schedule.lsch"), "schedule");
+    EXPECT_EQ(Entries(out),
+              (std::vector<std::string>{"./Schedule.lsch", "./contents", "./contents/Catalog.csv",
+                                        "./contents/img", "./contents/img/a b.jpg"}));
+}
+
+TEST(Cab, AFilterLeavesMembersOut) {
+    TempFolder dir;
+    mkdir((dir / "src").c_str(), 0755);
+    mkdir((dir / "src/contents").c_str(), 0755);
+    WriteFile(dir / "src/keep.txt", "k");
+    WriteFile(dir / "src/contents/big.bin", "b");
+    ASSERT_TRUE(cab::CreateFromFolder(dir / "x.cab", dir / "src", [](const std::string& m) {
+        return m.rfind("contents\\", 0) != 0;
+    }));
+    std::vector<cab::Member> members;
+    ASSERT_TRUE(cab::ListMembers(dir / "x.cab", members));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].name, "keep.txt");
+}
+
+TEST(Cab, HostileMemberNamesRefuseTheWholeCabinetWithNothingWritten) {
+    const char* hostile[] = {
+        "..\\x.txt", "a\\..\\..\\b.txt", "C:\\x.txt", "\\x.txt", "/x.txt", "a\\\\b.txt",
+        "..",        "a/../../b.txt",    "c:x.txt",   "."};
+    for (const char* name : hostile) {
+        SCOPED_TRACE(name);
+        TempFolder dir;
+        std::string cabPath = dir / "evil.cab";
+        WriteRawCabinet(cabPath, {{"fine.txt", "fine"}, {name, "evil"}});
+        std::string out = dir / "deep/out";
+        mkdir((dir / "deep").c_str(), 0755);
+        EXPECT_FALSE(cab::Extract(cabPath, out));
+        EXPECT_FALSE(cab::CheckArchive(cabPath));
+        EXPECT_EQ(Entries(dir.Path()),
+                  (std::vector<std::string>{"./deep", "./deep/out", "./evil.cab"}));
+    }
+    for (const char* fine : {"a..b.txt", "dir\\a..b", "x\\y\\z.txt"}) {
+        EXPECT_TRUE(cab::IsSafeMemberName(fine)) << fine;
+    }
+}
+
+TEST(Cab, NeverWritesThroughALinkInTheTargetFolder) {
+    TempFolder dir;
+    std::string outside = dir / "outside";
+    mkdir(outside.c_str(), 0755);
+    WriteFile(outside + "/victim.txt", "original");
+    std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    symlink((outside + "/victim.txt").c_str(), (out + "/victim.txt").c_str());
+    symlink(outside.c_str(), (out + "/sub").c_str());
+
+    WriteRawCabinet(dir / "a.cab", {{"victim.txt", "new"}});
+    ASSERT_TRUE(cab::Extract(dir / "a.cab", out));
+    EXPECT_EQ(ReadFile(outside + "/victim.txt"), "original");
+    EXPECT_EQ(ReadFile(out + "/victim.txt"), "new") << "the link is replaced by the file";
+
+    WriteRawCabinet(dir / "b.cab", {{"sub\\planted.txt", "x"}});
+    EXPECT_FALSE(cab::Extract(dir / "b.cab", out));
+    EXPECT_NE(access((outside + "/planted.txt").c_str(), F_OK), 0);
+}
+
+TEST(Cab, DamagedOrForeignFilesAreNotCabinets) {
+    TempFolder dir;
+    mkdir((dir / "src").c_str(), 0755);
+    WriteFile(dir / "src/a.txt", std::string(50000, 'a'));
+    ASSERT_TRUE(cab::CreateFromFolder(dir / "good.cab", dir / "src"));
+    std::string good = ReadFile(dir / "good.cab");
+    WriteFile(dir / "cut.cab", good.substr(0, good.size() / 2));
+    WriteFile(dir / "text.cab", "hello, not a cabinet");
+    EXPECT_TRUE(cab::HasCabinetSignature(dir / "good.cab"));
+    EXPECT_FALSE(cab::HasCabinetSignature(dir / "text.cab"));
+    for (const char* name : {"cut.cab", "text.cab", "missing.cab"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(cab::CheckArchive(dir / name));
+        EXPECT_FALSE(cab::Extract(dir / name, dir / "out"));
+    }
+    EXPECT_FALSE(cab::CreateFromFolder(dir / "x.cab", dir / "no-such-folder"));
+}
+
+}  // namespace
