@@ -351,7 +351,32 @@ bool WithUnpacked(
     return ok;
 }
 
+bool PlaceAt(int root, const std::string& member, const std::string& tempPath) {
+    if (!IsSafeMemberName(member)) {
+        return false;
+    }
+    std::vector<std::string> parts = SplitMember(member);
+    int dirFd = OpenParentsNoFollow(root, parts);
+    // rename replaces a link in the way rather than writing through it
+    bool ok = dirFd >= 0 && renameat(AT_FDCWD, tempPath.c_str(), dirFd, parts.back().c_str()) == 0;
+    if (dirFd >= 0) {
+        close(dirFd);
+    }
+    return ok;
+}
+
 }  // namespace
+
+bool PlaceMember(const std::string& folder, const std::string& member,
+                 const std::string& finishedFile) {
+    int root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        return false;
+    }
+    bool ok = PlaceAt(root, member, finishedFile);
+    close(root);
+    return ok;
+}
 
 bool CheckArchive(const std::string& cabPath) {
     const char* tmp = getenv("TMPDIR");
@@ -372,20 +397,13 @@ bool Extract(const std::string& cabPath, const std::string& folder) {
         }
         bool ok = true;
         for (const auto& [member, tempPath] : placed) {
-            std::vector<std::string> parts = SplitMember(member);
-            int dirFd = OpenParentsNoFollow(root, parts);
-            // rename replaces a link in the way rather than writing through it
-            if (dirFd < 0 ||
-                renameat(AT_FDCWD, tempPath.c_str(), dirFd, parts.back().c_str()) != 0) {
+            if (!PlaceAt(root, member, tempPath)) {
                 LogFailure(
                     "the member \"" + member + "\" cannot be written below \"" + folder + "\"",
                     nullptr);
                 ok = false;
-            }
-            if (dirFd >= 0)
-                close(dirFd);
-            if (!ok)
                 break;
+            }
         }
         close(root);
         return ok;

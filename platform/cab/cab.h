@@ -46,6 +46,13 @@ bool Extract(const std::string& cabPath, const std::string& folder);
 // parts, and any ':' (drive letters, streams). "a..b.txt" is fine.
 bool IsSafeMemberName(std::string_view name);
 
+// Moves a finished file (on the file system of folder) to the place of a
+// safe member name below folder, creating the folders on the way without
+// following links; a link at the place itself is replaced, not written
+// through. Shared with the suite's other archive formats.
+bool PlaceMember(const std::string& folder, const std::string& member,
+                 const std::string& finishedFile);
+
 // The first bytes of a cabinet file ("MSCF").
 bool HasCabinetSignature(const std::string& path);
 

@@ -1,0 +1,247 @@
+#include "qvxdb/archive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "cab/cab.h"
+#include "os/fileio.h"
+#include "qvxdb/internal.h"
+
+namespace qvxdb {
+namespace {
+
+constexpr char kMagic[8] = {'L', 'M', 'A', 'R', 'C', 'H', '0', '1'};
+constexpr uint32_t kMaxName = 4096;
+
+void Files(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
+    DIR* dir = opendir(rel.empty() ? root.c_str() : (root + "/" + rel).c_str());
+    if (!dir) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(n);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const auto& n : names) {
+        std::string r = rel.empty() ? n : rel + "/" + n;
+        struct stat st {};
+        if (lstat((root + "/" + r).c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            Files(root, r, out);
+        } else if (S_ISREG(st.st_mode)) {
+            out.push_back(r);
+        }
+    }
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool ReadAll(int fd, void* data, size_t size) {
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+bool Copy(int from, int to, uint64_t size) {
+    std::vector<char> buf(1 << 16);
+    while (size > 0) {
+        size_t chunk = size_t(std::min<uint64_t>(size, buf.size()));
+        if (!ReadAll(from, buf.data(), chunk) || !WriteAll(to, buf.data(), chunk))
+            return false;
+        size -= chunk;
+    }
+    return true;
+}
+
+struct Entry {
+    std::string name;
+    uint64_t size;
+    off_t offset;
+};
+
+bool ReadIndex(int fd, off_t fileSize, std::vector<Entry>& entries, std::string& error) {
+    char magic[8];
+    if (!ReadAll(fd, magic, 8) || std::memcmp(magic, kMagic, 8) != 0) {
+        error = "not a large archive";
+        return false;
+    }
+    off_t pos = 8;
+    for (;;) {
+        uint32_t len = 0;
+        if (!ReadAll(fd, &len, 4)) {
+            error = "the archive is truncated";
+            return false;
+        }
+        pos += 4;
+        if (len == 0)
+            return true;
+        if (len > kMaxName) {
+            error = "a member name is too long";
+            return false;
+        }
+        std::string name(len, '\0');
+        uint64_t size = 0;
+        if (!ReadAll(fd, name.data(), len) || !ReadAll(fd, &size, 8)) {
+            error = "the archive is truncated";
+            return false;
+        }
+        pos += off_t(len) + 8;
+        if (size > uint64_t(fileSize - pos)) {
+            error = "the member \"" + name + "\" runs past the end of the archive";
+            return false;
+        }
+        if (!cab::IsSafeMemberName(name)) {
+            error = "the member \"" + name + "\" would land outside the target folder";
+            return false;
+        }
+        entries.push_back(Entry{name, size, pos});
+        pos += off_t(size);
+        if (lseek(fd, pos, SEEK_SET) != pos) {
+            error = "the archive cannot be read";
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+bool IsLargeArchive(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char magic[8];
+    bool ok = ReadAll(fd, magic, 8) && std::memcmp(magic, kMagic, 8) == 0;
+    close(fd);
+    return ok;
+}
+
+bool WriteLargeArchive(const std::string& archivePath, const std::string& folder,
+                       const std::function<bool(const std::string&)>& include) {
+    std::vector<std::string> files;
+    Files(folder, "", files);
+    std::string temp = archivePath + ".tmp-" + std::to_string(getpid());
+    int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) {
+        Fail("The archive \"" + archivePath + "\" cannot be created.");
+        return false;
+    }
+    struct stat archiveStat {};
+    bool haveArchive = stat(archivePath.c_str(), &archiveStat) == 0;
+    struct stat tempStat {};
+    fstat(out, &tempStat);
+    bool ok = WriteAll(out, kMagic, 8);
+    for (const std::string& rel : files) {
+        if (!ok)
+            break;
+        std::string full = folder + "/" + rel;
+        struct stat st {};
+        if (stat(full.c_str(), &st) != 0)
+            continue;
+        if ((st.st_dev == tempStat.st_dev && st.st_ino == tempStat.st_ino) ||
+            (haveArchive && st.st_dev == archiveStat.st_dev && st.st_ino == archiveStat.st_ino)) {
+            continue;  // the archive being written
+        }
+        std::string name = rel;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        if (include && !include(name))
+            continue;
+        int in = open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (in < 0) {
+            ok = false;
+            break;
+        }
+        uint32_t len = uint32_t(name.size());
+        uint64_t size = uint64_t(st.st_size);
+        ok = WriteAll(out, &len, 4) && WriteAll(out, name.data(), len) && WriteAll(out, &size, 8) &&
+             Copy(in, out, size);
+        close(in);
+    }
+    uint32_t end = 0;
+    ok = ok && WriteAll(out, &end, 4) && fsync(out) == 0;
+    ok = (close(out) == 0) && ok;
+    if (!ok || rename(temp.c_str(), archivePath.c_str()) != 0) {
+        unlink(temp.c_str());
+        Fail("The archive \"" + archivePath + "\" cannot be written.");
+        return false;
+    }
+    return true;
+}
+
+bool ExtractLargeArchive(const std::string& archivePath, const std::string& folder) {
+    int fd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail("The archive \"" + archivePath + "\" cannot be opened.");
+        return false;
+    }
+    struct stat st {};
+    fstat(fd, &st);
+    std::vector<Entry> entries;
+    std::string error;
+    if (!ReadIndex(fd, st.st_size, entries, error)) {
+        close(fd);
+        Fail("The archive \"" + archivePath + "\" is refused: " + error + ".");
+        return false;
+    }
+    if (mkdir(folder.c_str(), 0775) != 0 && errno != EEXIST) {
+        close(fd);
+        Fail("The folder \"" + folder + "\" cannot be created.");
+        return false;
+    }
+    std::string tmpl = folder + "/.arc-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) {
+        close(fd);
+        Fail("No temporary folder can be made in \"" + folder + "\".");
+        return false;
+    }
+    std::string tempFolder = buf.data();
+    bool ok = true;
+    for (size_t i = 0; ok && i < entries.size(); ++i) {
+        std::string temp = tempFolder + "/" + std::to_string(i);
+        int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        ok = out >= 0 && lseek(fd, entries[i].offset, SEEK_SET) == entries[i].offset &&
+             Copy(fd, out, entries[i].size);
+        if (out >= 0)
+            close(out);
+        ok = ok && cab::PlaceMember(folder, entries[i].name, temp);
+        if (!ok) {
+            unlink(temp.c_str());
+            Fail("The member \"" + entries[i].name + "\" cannot be written below \"" + folder +
+                 "\".");
+        }
+    }
+    close(fd);
+    rmdir(tempFolder.c_str());
+    return ok;
+}
+
+}  // namespace qvxdb

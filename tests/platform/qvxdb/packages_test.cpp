@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "cab/cab.h"
+#include "os/process.h"
+#include "qvxdb/qvxdb.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+void MakeDir(const std::string& path) {
+    mkdir(path.c_str(), 0755);
+}
+
+// A small store: one schedule in Schedules, its two timetables in
+// Timetables, two programs in Programs (one with a relative content file,
+// one naming an absolute one), as the manager's store folders hold them.
+struct Store {
+    TempFolder root;
+    std::string schedules = root / "Schedules";
+    std::string timetables = root / "Timetables";
+    std::string programs = root / "Programs";
+    std::string schedule = schedules + "/Spring.lsch";
+
+    Store() {
+        MakeDir(schedules);
+        MakeDir(timetables);
+        MakeDir(programs);
+        MakeDir(programs + "/img");
+        MakeDir(root / "elsewhere");
+        WriteFile(schedule,
+                  "LUMELLE SCHEDULE,1,\r\nNAME,Spring,\r\n"
+                  "DAY,2026,5,1,Weekday.ltt,\r\nDAY,2026,5,2,Weekday.ltt,\r\n"
+                  "DEFAULT,Holiday.ltt,\r\nEND,\r\n");
+        WriteFile(timetables + "/Weekday.ltt",
+                  "LUMELLE TIMETABLE,1,\r\nNAME,Weekday,\r\n"
+                  "ITEM,0,9,0,0,12,0,0,Morning.lprg,\r\nITEM,1,12,0,0,12,0,0,POWER OFF,\r\n"
+                  "ITEM,0,13,0,0,24,0,0,Evening.lprg,\r\nEND,\r\n");
+        WriteFile(timetables + "/Holiday.ltt",
+                  "LUMELLE TIMETABLE,1,\r\nNAME,Holiday,\r\n"
+                  "ITEM,0,0,0,0,24,0,0,Morning.lprg,\r\nEND,\r\n");
+        WriteFile(programs + "/Morning.lprg",
+                  "LUMELLE PROGRAM,1,\r\nNAME,Morning,\r\nPLAYTIME,60,\r\n"
+                  "SCREEN,0,0,1920,1080,\r\nPANE,1,0,0,1920,1080,0,\r\n"
+                  "PLAY,IMAGE,img/a.jpg,\r\nEND,\r\n");
+        WriteFile(programs + "/img/a.jpg", std::string(3000, 'a'));
+        WriteFile(root / "elsewhere/b.mp4", std::string(5000, 'b'));
+        WriteFile(programs + "/Evening.lprg",
+                  "LUMELLE PROGRAM,1,\r\nNAME,Evening,\r\nPLAYTIME,30,\r\n"
+                  "SCREEN,0,0,1920,1080,\r\nPANE,1,0,0,1920,1080,1,\r\n"
+                  "PLAY,MOVIE," +
+                      (root / "elsewhere/b.mp4") + ",\r\nEND,\r\n");
+    }
+
+    int Build(const std::string& package, const std::string& cab, int withContents,
+              QVXDB_ARCHIVE_HOOK hook = nullptr) {
+        return QVXDB_BuildSchedulePackage(nullptr, 1, withContents, 0, 0, schedule.c_str(),
+                                          timetables.c_str(), programs.c_str(), package.c_str(),
+                                          cab.c_str(), 63, hook);
+    }
+};
+
+std::vector<std::string> MemberNames(const std::string& cabPath) {
+    std::vector<cab::Member> members;
+    EXPECT_TRUE(cab::ListMembers(cabPath, members));
+    std::vector<std::string> names;
+    for (const auto& m : members)
+        names.push_back(m.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(QvxdbPackages, ASchedulePackageHoldsEverythingItPlaysAndACabinetGcabLists) {
+    Store store;
+    std::string package = store.root / "Work/schedule/ID";
+    std::string cabPath = package + "/Schedule.cab";
+    ASSERT_EQ(store.Build(package, cabPath, 1), QVXDB_BUILD_OK) << QVXDB_GetLastErrorMessage();
+
+    std::vector<std::string> expected = {
+        "Evening.lprg",          "Holiday.ltt",     "Morning.lprg",
+        "Package.csv",           "Spring.lsch",     "Weekday.ltt",
+        "contents\\Catalog.csv", "contents\\b.mp4", "contents\\img\\a.jpg"};
+    EXPECT_EQ(MemberNames(cabPath), expected);
+    // Catalog.csv: fifth field is the path below "contents" with '\'.
+    std::string catalog = ReadFile(package + "/contents/Catalog.csv");
+    EXPECT_EQ(catalog,
+              "CONTENT,Morning.lprg,IMAGE,3000,img\\\\a.jpg,\r\n"
+              "CONTENT,Evening.lprg,MOVIE,5000,b.mp4,\r\n");
+
+    std::string listing = store.root / "listing.txt";
+    os::SpawnOptions opts;
+    opts.wait = true;
+    int status = -1;
+    ASSERT_GT(os::SpawnProcess({"/bin/sh", "-c", "gcab -t '" + cabPath + "' > '" + listing + "'"},
+                               opts, &status),
+              0);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(ReadFile(listing).find("contents\\img\\a.jpg"), std::string::npos);
+
+    // What a viewer or the previewer does with it: unpack, find the one
+    // schedule, open its timetables and programs beside it.
+    std::string out = store.root / "unpacked";
+    ASSERT_TRUE(QVXDB_ExtractArchive(cabPath.c_str(), out.c_str(), 0, nullptr));
+    QVXDB_SCHEDULE_INFO info{};
+    ASSERT_EQ(QVXDB_EnumSchedules(out.c_str(), &info, 1), 1);
+    QVXDB_HANDLE s = QVXDB_OpenSchedule(info.Path);
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(QVXDB_GetScheduleDayCount(s), 3);
+    QVXDB_CloseSchedule(s);
+    QVXDB_HANDLE p = QVXDB_OpenProgram((out + "/Evening.lprg").c_str());
+    ASSERT_NE(p, 0u) << QVXDB_GetLastErrorMessage();
+    QVXDB_CloseProgram(p);
+    EXPECT_NE(ReadFile(out + "/Evening.lprg").find("PLAY,MOVIE,contents/b.mp4,"), std::string::npos)
+        << "content paths point into the package";
+    EXPECT_EQ(ReadFile(out + "/contents/b.mp4"), std::string(5000, 'b'));
+}
+
+TEST(QvxdbPackages, WithoutContentsTheArchiveLeavesTheContentFilesInTheFolderOnly) {
+    Store store;
+    std::string package = store.root / "Dist/archive/schedule/ID";
+    std::string cabPath = package + "/Schedule_without_Contents.cab";
+    ASSERT_EQ(store.Build(package, cabPath, 0), QVXDB_BUILD_OK) << QVXDB_GetLastErrorMessage();
+    std::vector<std::string> names = MemberNames(cabPath);
+    EXPECT_NE(std::find(names.begin(), names.end(), "contents\\Catalog.csv"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "contents\\img\\a.jpg"), names.end());
+    EXPECT_EQ(ReadFile(package + "/contents/img/a.jpg"), std::string(3000, 'a'));
+}
+
+TEST(QvxdbPackages, TheCabinetMayLieInAnotherFolderThatDoesNotExistYet) {
+    Store store;
+    std::string cabPath = store.root / "Dist/archive/schedule/X/Schedule.cab";
+    ASSERT_EQ(store.Build(store.root / "Work/schedule/X", cabPath, 1), QVXDB_BUILD_OK);
+    EXPECT_TRUE(cab::CheckArchive(cabPath));
+    EXPECT_EQ(QVXDB_IsNewArchiveFormat(cabPath.c_str()), 0);
+}
+
+TEST(QvxdbPackages, TheForceFlagMakesTheLargeFormatWhichUnpacksLikeACabinet) {
+    Store store;
+    QVXDB_SetForceNewArchiveFormat(1);
+    EXPECT_EQ(QVXDB_GetForceNewArchiveFormat(), 1);
+    std::string package = store.root / "pkg";
+    int built = store.Build(package, package + "/Schedule.cab", 1);
+    QVXDB_SetForceNewArchiveFormat(0);
+    ASSERT_EQ(built, QVXDB_BUILD_OK) << QVXDB_GetLastErrorMessage();
+    std::string archive = package + "/Schedule.cab";
+    EXPECT_EQ(QVXDB_IsNewArchiveFormat(archive.c_str()), 1);
+    std::string out = store.root / "out";
+    ASSERT_TRUE(QVXDB_ExtractPackage(archive.c_str(), out.c_str(), 0));
+    EXPECT_EQ(ReadFile(out + "/contents/img/a.jpg"), std::string(3000, 'a'));
+    EXPECT_EQ(QVXDB_EnumSchedules(out.c_str(), nullptr, 0), 1);
+    EXPECT_NE(access((out + "/Schedule.cab").c_str(), F_OK), 0) << "the archive is not inside";
+}
+
+TEST(QvxdbPackages, AScheduleThatNamesAMissingPartBuildsNothing) {
+    Store store;
+    unlink((store.programs + "/img/a.jpg").c_str());
+    EXPECT_EQ(store.Build(store.root / "p1", store.root / "p1.cab", 1), QVXDB_BUILD_FAILED);
+    EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()).find("a.jpg"), std::string::npos);
+    EXPECT_NE(access((store.root / "p1.cab").c_str(), F_OK), 0);
+    unlink((store.timetables + "/Holiday.ltt").c_str());
+    EXPECT_EQ(store.Build(store.root / "p2", store.root / "p2.cab", 1), QVXDB_BUILD_FAILED);
+}
+
+int g_hookCalls = 0;
+std::string g_hookArgs;
+int RecordingHook(const char* source, const char* destination) {
+    ++g_hookCalls;
+    g_hookArgs = std::string(source) + "|" + destination;
+    return 1;
+}
+int FailingHook(const char*, const char*) {
+    return 0;
+}
+
+TEST(QvxdbPackages, APluginHookPacksAndUnpacksInsteadOfTheCabinetLayer) {
+    Store store;
+    g_hookCalls = 0;
+    std::string package = store.root / "pkg";
+    ASSERT_EQ(store.Build(package, store.root / "x.cab", 1, &RecordingHook), QVXDB_BUILD_OK);
+    EXPECT_EQ(g_hookCalls, 1);
+    EXPECT_EQ(g_hookArgs, package + "|" + (store.root / "x.cab"));
+    EXPECT_NE(access((store.root / "x.cab").c_str(), F_OK), 0);
+    EXPECT_EQ(store.Build(package, store.root / "x.cab", 1, &FailingHook), QVXDB_BUILD_FAILED);
+    EXPECT_TRUE(QVXDB_ExtractArchive("in.cab", "out", 0, &RecordingHook));
+    EXPECT_EQ(g_hookArgs, "in.cab|out");
+}
+
+TEST(QvxdbPackages, InterruptListsRoundTripAndTheirPackageFolderStartsEmpty) {
+    Store store;
+    QVXDB_HANDLE list = QVXDB_OpenInterruptList(nullptr);
+    ASSERT_NE(list, 0u);
+    QVXDB_INTERRUPT_ITEM item{};
+    std::strcpy(item.ProgramFile, "Morning.lprg");
+    item.StartImmediately = 1;
+    item.StartHour = 10;
+    item.StartMinute = 30;
+    item.Duration = 600;
+    item.PowerOnBefore = 1;
+    item.InputBefore = 1001;
+    item.PowerOffAfter = 1;
+    item.InputAfter = 15;
+    ASSERT_TRUE(QVXDB_AddInterruptItem(list, -1, &item));
+    QVXDB_INTERRUPT_ITEM bad{};
+    std::strcpy(bad.ProgramFile, "../x.lprg");
+    EXPECT_FALSE(QVXDB_AddInterruptItem(list, -1, &bad));
+    std::string listPath = store.root / "Interrupt.csv";
+    ASSERT_TRUE(QVXDB_SaveInterruptList(list, listPath.c_str()));
+    ASSERT_TRUE(QVXDB_CloseInterruptList(list));
+
+    list = QVXDB_OpenInterruptList(listPath.c_str());
+    ASSERT_NE(list, 0u);
+    ASSERT_EQ(QVXDB_GetInterruptItemCount(list), 1);
+    QVXDB_INTERRUPT_ITEM back{};
+    ASSERT_TRUE(QVXDB_GetInterruptItem(list, 0, &back));
+    EXPECT_EQ(std::memcmp(&back, &item, sizeof item), 0);
+    QVXDB_CloseInterruptList(list);
+
+    std::string package = store.root / "Work/interrupt/InterruptPackageDir";
+    MakeDir(store.root / "Work");
+    MakeDir(store.root / "Work/interrupt");
+    MakeDir(package);
+    WriteFile(package + "/left-over.lprg", "from an earlier build");
+    std::string cabPath = store.root / "Work/interrupt/ID/Interrupt.cab";
+    ASSERT_EQ(
+        QVXDB_BuildInterruptPackage(nullptr, 1, 1, 0, listPath.c_str(), store.programs.c_str(),
+                                    package.c_str(), cabPath.c_str(), 63),
+        QVXDB_BUILD_OK)
+        << QVXDB_GetLastErrorMessage();
+    EXPECT_EQ(MemberNames(cabPath),
+              (std::vector<std::string>{"Interrupt.csv", "Morning.lprg", "Package.csv",
+                                        "contents\\Catalog.csv", "contents\\img\\a.jpg"}));
+}
+
+TEST(QvxdbPackages, HostileArchivesAreRefusedWithNothingWritten) {
+    TempFolder dir;
+    // A large-format archive whose second member climbs out of the target.
+    auto member = [](const std::string& name, const std::string& data, uint64_t size = 0) {
+        std::string m;
+        uint32_t len = uint32_t(name.size());
+        size = size ? size : data.size();
+        m.append(reinterpret_cast<const char*>(&len), 4);
+        m += name;
+        m.append(reinterpret_cast<const char*>(&size), 8);
+        m += data;
+        return m;
+    };
+    std::string end(4, '\0');
+    std::string head = "LMARCH01";
+    const std::pair<const char*, std::string> cases[] = {
+        {"parent", head + member("ok.txt", "ok") + member("..\\evil.txt", "x") + end},
+        {"absolute", head + member("ok.txt", "ok") + member("\\tmp\\evil.txt", "x") + end},
+        {"drive", head + member("C:\\evil.txt", "x") + end},
+        {"size past the end", head + member("ok.txt", "ok", 1000) + end},
+        {"truncated", head + member("ok.txt", "ok")},
+    };
+    for (const auto& [what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        std::string archive = dir / "evil.arc";
+        WriteFile(archive, bytes);
+        std::string out = dir / ("out-" + std::string(what));
+        EXPECT_FALSE(QVXDB_ExtractArchive(archive.c_str(), out.c_str(), 0, nullptr));
+        EXPECT_NE(access((out + "/ok.txt").c_str(), F_OK), 0);
+        EXPECT_NE(access((dir / "evil.txt").c_str(), F_OK), 0);
+    }
+    WriteFile(dir / "text.cab", "not an archive");
+    EXPECT_FALSE(
+        QVXDB_ExtractArchive((dir / "text.cab").c_str(), (dir / "o2").c_str(), 0, nullptr));
+}
+
+TEST(QvxdbPackages, ImportsAnExportedProgramWithItsFiles) {
+    Store store;
+    std::string preset = store.root / "Preset Data/00000001";
+    ASSERT_TRUE(QVXDB_ImportProgram((store.programs + "/Morning.lprg").c_str(), preset.c_str(), 0))
+        << QVXDB_GetLastErrorMessage();
+    QVXDB_HANDLE p = QVXDB_OpenProgram(preset.c_str());
+    ASSERT_NE(p, 0u);
+    QVXDB_PROGRAM_INFO info{};
+    QVXDB_GetProgramInfo(p, &info);
+    QVXDB_CloseProgram(p);
+    EXPECT_STREQ(info.Name, "Morning");
+    EXPECT_EQ(ReadFile(preset + "/img/a.jpg"), std::string(3000, 'a'));
+
+    // An archive holding a program imports by unpacking.
+    std::string exported = store.root / "Morning.prg";
+    ASSERT_TRUE(cab::CreateFromFolder(exported, preset));
+    std::string second = store.root / "Preset Data/00000002";
+    ASSERT_TRUE(QVXDB_ImportProgram(exported.c_str(), second.c_str(), 0));
+    EXPECT_EQ(QVXDB_EnumPrograms(second.c_str(), nullptr, 0), 1);
+
+    WriteFile(store.root / "junk.prg", "junk");
+    EXPECT_FALSE(QVXDB_ImportProgram((store.root / "junk.prg").c_str(),
+                                     (store.root / "Preset Data/3").c_str(), 0));
+    EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()), "");
+}
+
+}  // namespace
