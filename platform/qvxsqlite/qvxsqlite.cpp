@@ -1,0 +1,523 @@
+#include "qvxsqlite/qvxsqlite.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "os/datetime.h"
+#include "os/logsink.h"
+
+namespace qvxsqlite {
+
+const char* const kColumns[] = {"viewerid",   "disttype",    "reqtime",        "macaddr",
+                                "ftpaccount", "ftppassword", "ftpport",        "request",
+                                "ipaddr",     "accesstime",  "nextaccesstime", "nextaccessextra",
+                                "protocol",   "updated"};
+const int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 5000;
+
+void LogFailure(const std::string& what, sqlite3* db = nullptr) {
+    std::string text = "QVXSQLITE: " + what;
+    if (db) {
+        text += ": ";
+        text += sqlite3_errmsg(db);
+    }
+    os::LogError(text);
+}
+
+// One connection for one call.
+class Connection {
+public:
+    Connection(const char* path, bool create) {
+        if (!path || !*path) {
+            LogFailure("no database path was given");
+            return;
+        }
+        if (create) {
+            // Made here first so that the file never exists with a wider mode.
+            int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path, &m_db, flags, nullptr) != SQLITE_OK) {
+            LogFailure(std::string("\"") + path + "\" cannot be opened", m_db);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return;
+        }
+        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    }
+    ~Connection() { sqlite3_close(m_db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    sqlite3* Get() const { return m_db; }
+    explicit operator bool() const { return m_db != nullptr; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql) : m_db(db) {
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK) {
+            LogFailure("a query cannot be prepared", db);
+            m_stmt = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    explicit operator bool() const { return m_stmt != nullptr; }
+    sqlite3_stmt* Get() const { return m_stmt; }
+    void Bind(int i, const char* text) {
+        sqlite3_bind_text(m_stmt, i, text ? text : "", -1, SQLITE_TRANSIENT);
+    }
+    void Bind(int i, const std::string& text) {
+        sqlite3_bind_text(m_stmt, i, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    void Bind(int i, int64_t value) { sqlite3_bind_int64(m_stmt, i, value); }
+    // SQLITE_ROW, SQLITE_DONE or an error (logged).
+    int Step() {
+        int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            LogFailure("a query failed", m_db);
+        }
+        return rc;
+    }
+    std::string Text(int column) {
+        const unsigned char* t = sqlite3_column_text(m_stmt, column);
+        return t ? reinterpret_cast<const char*>(t) : "";
+    }
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+bool Exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        LogFailure(std::string("\"") + sql + "\" failed: " + (error ? error : ""));
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+bool IsColumn(std::string_view name) {
+    for (int i = 0; i < kColumnCount; ++i) {
+        if (name == kColumns[i])
+            return true;
+    }
+    return false;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+// A condition of the accepted forms, turned into a column and a value.
+struct Condition {
+    std::string column;
+    bool isText = false;
+    std::string text;
+    int64_t number = 0;
+};
+
+bool ParseCondition(std::string_view cond, Condition& out) {
+    size_t eq = cond.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    std::string_view column = Trim(cond.substr(0, eq));
+    std::string_view value = Trim(cond.substr(eq + 1));
+    if (!IsColumn(column) || value.empty())
+        return false;
+    out.column = std::string(column);
+    if (value.front() == '\'') {
+        if (value.size() < 2 || value.back() != '\'')
+            return false;
+        std::string_view body = value.substr(1, value.size() - 2);
+        std::string text;
+        for (size_t i = 0; i < body.size(); ++i) {
+            if (body[i] == '\'') {
+                // Inside the literal every quote comes doubled.
+                if (i + 1 >= body.size() || body[i + 1] != '\'')
+                    return false;
+                ++i;
+            }
+            text += body[i];
+        }
+        out.isText = true;
+        out.text = std::move(text);
+        return true;
+    }
+    size_t i = value[0] == '-' ? 1 : 0;
+    if (i == value.size() || value.size() > 19)
+        return false;
+    for (; i < value.size(); ++i) {
+        if (value[i] < '0' || value[i] > '9')
+            return false;
+    }
+    out.number = std::stoll(std::string(value));
+    return true;
+}
+
+bool ParseDateTime(const std::string& text, int* parts) {
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    char sep1, sep2;
+    if (std::sscanf(text.c_str(), "%d%c%d%c%d %d:%d:%d", &y, &sep1, &mo, &sep2, &d, &h, &mi, &s) <
+        5) {
+        return false;
+    }
+    parts[0] = y;
+    parts[1] = mo;
+    parts[2] = d;
+    parts[3] = h;
+    parts[4] = mi;
+    parts[5] = s;
+    return true;
+}
+
+std::string NowText() {
+    return os::DateTime::Now().Format("%Y-%m-%d %H:%M:%S");
+}
+
+int64_t NowSeconds() {
+    return int64_t(os::Clock::to_time_t(os::Now()));
+}
+
+// Adds the viewer's row when missing.
+bool EnsureRow(sqlite3* db, const char* viewerId) {
+    Statement st(db, "INSERT OR IGNORE INTO viewerinfo (viewerid, updated) VALUES (?1, ?2)");
+    if (!st)
+        return false;
+    st.Bind(1, viewerId);
+    st.Bind(2, NowSeconds());
+    return st.Step() == SQLITE_DONE;
+}
+
+bool ValidId(const char* viewerId) {
+    if (!viewerId || !*viewerId) {
+        LogFailure("no viewer ID was given");
+        return false;
+    }
+    return true;
+}
+
+int UpdateColumns(const char* dbPath, const char* viewerId, const std::string& assignments,
+                  const std::vector<std::string>& values, bool addRow) {
+    if (!ValidId(viewerId))
+        return 0;
+    Connection c(dbPath, false);
+    if (!c)
+        return 0;
+    if (addRow && !EnsureRow(c.Get(), viewerId))
+        return 0;
+    Statement st(c.Get(),
+                 "UPDATE viewerinfo SET " + assignments + ", updated = ?1 WHERE viewerid = ?2");
+    if (!st)
+        return 0;
+    st.Bind(1, NowSeconds());
+    st.Bind(2, viewerId);
+    for (size_t i = 0; i < values.size(); ++i)
+        st.Bind(int(i) + 3, values[i]);
+    if (st.Step() != SQLITE_DONE)
+        return 0;
+    return sqlite3_changes(c.Get()) > 0 ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace qvxsqlite
+
+using namespace qvxsqlite;
+
+int QVXSQLITE_MigrateDB(const char* dbPath) {
+    Connection c(dbPath, true);
+    if (!c)
+        return 0;
+    Statement version(c.Get(), "PRAGMA user_version");
+    int current =
+        version && version.Step() == SQLITE_ROW ? sqlite3_column_int(version.Get(), 0) : -1;
+    if (current < 0)
+        return 0;
+    if (current >= kSchemaVersion)
+        return 1;
+    const char* schema =
+        "BEGIN;"
+        "CREATE TABLE IF NOT EXISTS viewerinfo ("
+        " viewerid TEXT PRIMARY KEY NOT NULL,"
+        " disttype TEXT NOT NULL DEFAULT '',"
+        " reqtime TEXT NOT NULL DEFAULT '',"
+        " macaddr TEXT NOT NULL DEFAULT '',"
+        " ftpaccount TEXT NOT NULL DEFAULT '',"
+        " ftppassword TEXT NOT NULL DEFAULT '',"
+        " ftpport TEXT NOT NULL DEFAULT '',"
+        " request INTEGER NOT NULL DEFAULT 0,"
+        " ipaddr TEXT NOT NULL DEFAULT '',"
+        " accesstime TEXT NOT NULL DEFAULT '',"
+        " nextaccesstime TEXT NOT NULL DEFAULT '',"
+        " nextaccessextra INTEGER NOT NULL DEFAULT 0,"
+        " protocol TEXT NOT NULL DEFAULT '',"
+        " updated INTEGER NOT NULL DEFAULT 0);"
+        "PRAGMA user_version = 1;"
+        "COMMIT;";
+    if (!Exec(c.Get(), schema)) {
+        Exec(c.Get(), "ROLLBACK");
+        return 0;
+    }
+    return 1;
+}
+
+int QVXSQLITE_GetViewerInfoTable(const char* dbPath, char*** table, int* rows, int* cols,
+                                 const char* columns, const char* condition) {
+    if (!table || !rows || !cols || !columns) {
+        LogFailure("a table query lacks its arguments");
+        return 0;
+    }
+    *table = nullptr;
+    *rows = 0;
+    *cols = 0;
+    std::vector<std::string> names;
+    std::string_view list(columns);
+    while (true) {
+        size_t comma = list.find(',');
+        std::string_view name = Trim(list.substr(0, comma));
+        if (!IsColumn(name)) {
+            LogFailure("the column \"" + std::string(name) + "\" is not known");
+            return 0;
+        }
+        names.emplace_back(name);
+        if (comma == std::string_view::npos)
+            break;
+        list.remove_prefix(comma + 1);
+    }
+    Condition cond;
+    if (condition && !ParseCondition(condition, cond)) {
+        LogFailure(std::string("the condition \"") + condition + "\" is not accepted");
+        return 0;
+    }
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < names.size(); ++i)
+        sql += (i ? ", " : "") + names[i];
+    sql += " FROM viewerinfo";
+    if (condition)
+        sql += " WHERE " + cond.column + " = ?1";
+    sql += " ORDER BY rowid";
+    Connection c(dbPath, false);
+    if (!c)
+        return 0;
+    Statement st(c.Get(), sql);
+    if (!st)
+        return 0;
+    if (condition) {
+        if (cond.isText)
+            st.Bind(1, cond.text);
+        else
+            st.Bind(1, cond.number);
+    }
+    std::vector<std::string> cells(names.begin(), names.end());
+    int count = 0;
+    int rc;
+    while ((rc = st.Step()) == SQLITE_ROW) {
+        for (int i = 0; i < int(names.size()); ++i)
+            cells.push_back(st.Text(i));
+        ++count;
+    }
+    if (rc != SQLITE_DONE)
+        return 0;
+    // One block: the pointer array followed by the texts, freed at once.
+    size_t bytes = cells.size() * sizeof(char*);
+    for (const auto& s : cells)
+        bytes += s.size() + 1;
+    char** out = static_cast<char**>(std::malloc(bytes));
+    if (!out) {
+        LogFailure("no memory for the table");
+        return 0;
+    }
+    char* text = reinterpret_cast<char*>(out + cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        out[i] = text;
+        std::memcpy(text, cells[i].c_str(), cells[i].size() + 1);
+        text += cells[i].size() + 1;
+    }
+    *table = out;
+    *rows = count;
+    *cols = int(names.size());
+    return 1;
+}
+
+void QVXSQLITE_FreeViewerInfoTable(char** table) {
+    std::free(table);
+}
+
+int QVXSQLITE_DeleteViewerInfo(const char* dbPath, const char* viewerId) {
+    if (!ValidId(viewerId))
+        return 0;
+    Connection c(dbPath, false);
+    if (!c)
+        return 0;
+    Statement st(c.Get(), "DELETE FROM viewerinfo WHERE viewerid = ?1");
+    if (!st)
+        return 0;
+    st.Bind(1, viewerId);
+    return st.Step() == SQLITE_DONE ? 1 : 0;
+}
+
+int QVXSQLITE_DeleteOldViewerInfo(const char* dbPath, int days) {
+    if (days < 0) {
+        LogFailure("a negative number of days");
+        return 0;
+    }
+    Connection c(dbPath, false);
+    if (!c)
+        return 0;
+    Statement st(c.Get(), "DELETE FROM viewerinfo WHERE updated < ?1");
+    if (!st)
+        return 0;
+    st.Bind(1, NowSeconds() - int64_t(days) * 86400);
+    return st.Step() == SQLITE_DONE ? 1 : 0;
+}
+
+int QVXSQLITE_GetNextAccessTimeByViewerID(const char* dbPath, const char* viewerId, int* year,
+                                          int* month, int* day, int* hour, int* minute, int* second,
+                                          int* extra) {
+    if (!ValidId(viewerId))
+        return 0;
+    Connection c(dbPath, false);
+    if (!c)
+        return 0;
+    Statement st(c.Get(),
+                 "SELECT nextaccesstime, nextaccessextra FROM viewerinfo WHERE viewerid = ?1");
+    if (!st)
+        return 0;
+    st.Bind(1, viewerId);
+    if (st.Step() != SQLITE_ROW)
+        return 0;
+    int parts[6] = {0, 0, 0, 0, 0, 0};
+    ParseDateTime(st.Text(0), parts);
+    int* outs[6] = {year, month, day, hour, minute, second};
+    for (int i = 0; i < 6; ++i) {
+        if (outs[i])
+            *outs[i] = parts[i];
+    }
+    if (extra)
+        *extra = sqlite3_column_int(st.Get(), 1);
+    return 1;
+}
+
+int QVXSQLITE_UpdateNextAccessTime(const char* dbPath, const char* viewerId, int year, int month,
+                                   int day, int hour, int minute, int second, int extra) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                  minute, second);
+    return UpdateColumns(dbPath, viewerId, "nextaccesstime = ?3, nextaccessextra = ?4",
+                         {text, std::to_string(extra)}, true);
+}
+
+int QVXSQLITE_GetIPAddressByViewerID(const char* dbPath, const char* viewerId, int* octet1,
+                                     int* octet2, int* octet3, int* octet4, int* year, int* month,
+                                     int* day, int* hour, int* minute, int* second) {
+    if (!ValidId(viewerId))
+        return 0;
+    Connection c(dbPath, false);
+    if (!c)
+        return 0;
+    Statement st(c.Get(), "SELECT ipaddr, accesstime FROM viewerinfo WHERE viewerid = ?1");
+    if (!st)
+        return 0;
+    st.Bind(1, viewerId);
+    if (st.Step() != SQLITE_ROW)
+        return 0;
+    int o[4];
+    char tail;
+    if (std::sscanf(st.Text(0).c_str(), "%d.%d.%d.%d%c", &o[0], &o[1], &o[2], &o[3], &tail) != 4) {
+        return 0;  // no address recorded
+    }
+    int* octets[4] = {octet1, octet2, octet3, octet4};
+    for (int i = 0; i < 4; ++i) {
+        if (octets[i])
+            *octets[i] = o[i];
+    }
+    int parts[6] = {0, 0, 0, 0, 0, 0};
+    ParseDateTime(st.Text(1), parts);
+    int* outs[6] = {year, month, day, hour, minute, second};
+    for (int i = 0; i < 6; ++i) {
+        if (outs[i])
+            *outs[i] = parts[i];
+    }
+    return 1;
+}
+
+int QVXSQLITE_UpdateIPAddress(const char* dbPath, const char* viewerId, const char* ipAddress) {
+    int o[4];
+    char tail;
+    if (!ipAddress ||
+        std::sscanf(ipAddress, "%d.%d.%d.%d%c", &o[0], &o[1], &o[2], &o[3], &tail) != 4 ||
+        o[0] < 0 || o[0] > 255 || o[1] < 0 || o[1] > 255 || o[2] < 0 || o[2] > 255 || o[3] < 0 ||
+        o[3] > 255) {
+        LogFailure(std::string("\"") + (ipAddress ? ipAddress : "") + "\" is not an IPv4 address");
+        return 0;
+    }
+    return UpdateColumns(dbPath, viewerId, "ipaddr = ?3, accesstime = ?4", {ipAddress, NowText()},
+                         true);
+}
+
+int QVXSQLITE_GetProtocolByViewerID(const char* dbPath, const char* viewerId, char* protocol,
+                                    int size) {
+    if (!ValidId(viewerId) || !protocol || size <= 0)
+        return 0;
+    Connection c(dbPath, false);
+    if (!c)
+        return 0;
+    Statement st(c.Get(), "SELECT protocol FROM viewerinfo WHERE viewerid = ?1");
+    if (!st)
+        return 0;
+    st.Bind(1, viewerId);
+    if (st.Step() != SQLITE_ROW)
+        return 0;
+    std::string text = st.Text(0);
+    if (int(text.size()) >= size)
+        return 0;
+    std::memcpy(protocol, text.c_str(), text.size() + 1);
+    return 1;
+}
+
+int QVXSQLITE_UpdateProtocol(const char* dbPath, const char* viewerId, const char* protocol) {
+    return UpdateColumns(dbPath, viewerId, "protocol = ?3", {protocol ? protocol : ""}, true);
+}
+
+int QVXSQLITE_SetRequestForAcceptance(const char* dbPath, const char* viewerId,
+                                      const char* distType, const char* macAddress,
+                                      const char* ftpAccount, const char* ftpPassword,
+                                      const char* ftpPort) {
+    auto s = [](const char* t) { return std::string(t ? t : ""); };
+    return UpdateColumns(
+        dbPath, viewerId,
+        "request = 1, reqtime = ?3, disttype = ?4, macaddr = ?5, "
+        "ftpaccount = ?6, ftppassword = ?7, ftpport = ?8",
+        {NowText(), s(distType), s(macAddress), s(ftpAccount), s(ftpPassword), s(ftpPort)}, true);
+}
+
+int QVXSQLITE_ResetRequestFlag(const char* dbPath, const char* viewerId) {
+    return UpdateColumns(dbPath, viewerId, "request = 0", {}, false);
+}

@@ -1,0 +1,61 @@
+// The viewer-information database "ViewerInfo.db" over SQLite: which viewer
+// PCs announced themselves to the suite's HTTP server, their addresses,
+// protocols, next access times and requests for acceptance.
+//
+// Every call takes the database path first, opens the database for the call
+// only (WAL, busy timeout) and returns nonzero on success. Every value is
+// bound as a parameter; a table query takes known column names only and a
+// condition of one of the forms the suite passes (see GetViewerInfoTable).
+// Failures go to the program's log (os::LogError).
+#pragma once
+
+namespace qvxsqlite {
+// Column names a table query may ask for.
+extern const char* const kColumns[];
+extern const int kColumnCount;
+}  // namespace qvxsqlite
+
+// Creates the database (mode 0600: it holds FTP passwords) or brings an
+// older one up to date.
+int QVXSQLITE_MigrateDB(const char* dbPath);
+
+// The rows that match condition, as texts: (*rows + 1) x *cols cells, row 0
+// the column names, cell (r, c) at r * cols + c; a missing value is "".
+// columns: comma-separated names of kColumns. condition: null (all rows),
+// "<column>=<integer>" or "<column>='<text>'" with every quote of the text
+// doubled. Free the table with QVXSQLITE_FreeViewerInfoTable.
+int QVXSQLITE_GetViewerInfoTable(const char* dbPath, char*** table, int* rows, int* cols,
+                                 const char* columns, const char* condition);
+void QVXSQLITE_FreeViewerInfoTable(char** table);
+
+int QVXSQLITE_DeleteViewerInfo(const char* dbPath, const char* viewerId);
+// Removes the rows not changed within the last `days` days.
+int QVXSQLITE_DeleteOldViewerInfo(const char* dbPath, int days);
+
+// Found: nonzero, with the time (year 0 when none is set) and the integer
+// kept beside it.
+int QVXSQLITE_GetNextAccessTimeByViewerID(const char* dbPath, const char* viewerId, int* year,
+                                          int* month, int* day, int* hour, int* minute, int* second,
+                                          int* extra);
+int QVXSQLITE_UpdateNextAccessTime(const char* dbPath, const char* viewerId, int year, int month,
+                                   int day, int hour, int minute, int second, int extra);
+
+// The viewer's IPv4 address as four octets and the time of its last access.
+int QVXSQLITE_GetIPAddressByViewerID(const char* dbPath, const char* viewerId, int* octet1,
+                                     int* octet2, int* octet3, int* octet4, int* year, int* month,
+                                     int* day, int* hour, int* minute, int* second);
+// Records the address a viewer reported ("a.b.c.d") and the time of it;
+// adds the viewer's row when missing.
+int QVXSQLITE_UpdateIPAddress(const char* dbPath, const char* viewerId, const char* ipAddress);
+
+int QVXSQLITE_GetProtocolByViewerID(const char* dbPath, const char* viewerId, char* protocol,
+                                    int size);
+int QVXSQLITE_UpdateProtocol(const char* dbPath, const char* viewerId, const char* protocol);
+
+// A viewer asks to be registered: its row is added or updated with the
+// request flag 1 and the notification time now.
+int QVXSQLITE_SetRequestForAcceptance(const char* dbPath, const char* viewerId,
+                                      const char* distType, const char* macAddress,
+                                      const char* ftpAccount, const char* ftpPassword,
+                                      const char* ftpPort);
+int QVXSQLITE_ResetRequestFlag(const char* dbPath, const char* viewerId);

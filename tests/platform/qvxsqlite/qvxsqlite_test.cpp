@@ -1,0 +1,180 @@
+#include "qvxsqlite/qvxsqlite.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "os/datetime.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using testsupport::TempFolder;
+
+// The rows of a table query as texts, row 0 the column names.
+struct Table {
+    bool ok = false;
+    int rows = 0;
+    int cols = 0;
+    std::vector<std::vector<std::string>> cells;
+};
+
+Table Query(const std::string& db, const char* columns, const char* condition) {
+    Table t;
+    char** raw = nullptr;
+    t.ok =
+        QVXSQLITE_GetViewerInfoTable(db.c_str(), &raw, &t.rows, &t.cols, columns, condition) != 0;
+    if (t.ok) {
+        for (int r = 0; r <= t.rows; ++r) {
+            std::vector<std::string> row;
+            for (int c = 0; c < t.cols; ++c)
+                row.push_back(raw[r * t.cols + c]);
+            t.cells.push_back(row);
+        }
+        QVXSQLITE_FreeViewerInfoTable(raw);
+    }
+    return t;
+}
+
+// The condition the acceptance dialog writes: the ID as a quoted literal in
+// which every quote is doubled.
+std::string ConditionFor(const std::string& id) {
+    std::string lit;
+    for (char c : id) {
+        lit += c;
+        if (c == '\'')
+            lit += '\'';
+    }
+    return "viewerid='" + lit + "'";
+}
+
+class ViewerInfo : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(QVXSQLITE_MigrateDB(db.c_str())); }
+    TempFolder dir;
+    std::string db = dir / "ViewerInfo.db";
+};
+
+TEST_F(ViewerInfo, TheDatabaseIsPrivateAndMigratesTwiceWithoutHarm) {
+    struct stat st {};
+    ASSERT_EQ(stat(db.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_TRUE(QVXSQLITE_SetRequestForAcceptance(db.c_str(), "@a", "2", "", "", "", ""));
+    EXPECT_TRUE(QVXSQLITE_MigrateDB(db.c_str()));
+    EXPECT_EQ(Query(db, "viewerid", nullptr).rows, 1) << "migrating again keeps the rows";
+}
+
+TEST_F(ViewerInfo, AViewerIdHoldingQuotesAndSqlReadsOnlyItsOwnRow) {
+    const std::vector<std::string> ids = {
+        "@plain", "@o'brien", "@a' OR '1'='1", "@x'); DROP TABLE viewerinfo;--", "@''", "@a"};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_TRUE(QVXSQLITE_SetRequestForAcceptance(
+            db.c_str(), ids[i].c_str(), "1", ("'00AA0000000" + std::to_string(i) + "'").c_str(),
+            "'user'", "secret", "21"));
+    }
+    for (const std::string& id : ids) {
+        SCOPED_TRACE(id);
+        std::string cond = ConditionFor(id);
+        Table t =
+            Query(db, "viewerid,disttype,macaddr,ftpaccount,ftppassword,ftpport", cond.c_str());
+        ASSERT_TRUE(t.ok);
+        ASSERT_EQ(t.rows, 1);
+        EXPECT_EQ(t.cols, 6);
+        EXPECT_EQ(t.cells[0][0], "viewerid");
+        EXPECT_EQ(t.cells[1][0], id);
+        EXPECT_EQ(t.cells[1][3], "'user'");
+    }
+    EXPECT_EQ(Query(db, "viewerid", nullptr).rows, int(ids.size())) << "no statement ran twice";
+}
+
+TEST_F(ViewerInfo, OnlyKnownColumnsAndTheSuitesConditionFormsAreAccepted) {
+    ASSERT_TRUE(QVXSQLITE_SetRequestForAcceptance(db.c_str(), "@a", "2", "", "", "", ""));
+    const char* badColumns[] = {"viewerid,sql", "viewerid,(SELECT 1)", "*", "",
+                                "viewerid,,request"};
+    for (const char* columns : badColumns) {
+        EXPECT_FALSE(Query(db, columns, nullptr).ok) << columns;
+    }
+    const char* badConditions[] = {
+        "1=1",      "request=1 OR 1=1", "viewerid='a' OR 'x'='x'",          "viewerid='@a",
+        "nosuch=1", "request=",         "request=1;DELETE FROM viewerinfo", "request"};
+    for (const char* cond : badConditions) {
+        EXPECT_FALSE(Query(db, "viewerid", cond).ok) << cond;
+    }
+    Table t = Query(db, " viewerid , request ", " request = 1 ");
+    ASSERT_TRUE(t.ok);
+    EXPECT_EQ(t.rows, 1);
+    EXPECT_EQ(t.cells[1][1], "1");
+    EXPECT_EQ(Query(db, "viewerid", nullptr).rows, 1);
+}
+
+TEST_F(ViewerInfo, RequestsAreListedUntilTheirFlagIsReset) {
+    QVXSQLITE_SetRequestForAcceptance(db.c_str(), "@a", "2", "", "", "", "");
+    QVXSQLITE_SetRequestForAcceptance(db.c_str(), "@b", "1", "", "", "", "");
+    EXPECT_EQ(Query(db, "viewerid", "request=1").rows, 2);
+    EXPECT_TRUE(QVXSQLITE_ResetRequestFlag(db.c_str(), "@a"));
+    Table t = Query(db, "viewerid,reqtime", "request=1");
+    ASSERT_EQ(t.rows, 1);
+    EXPECT_EQ(t.cells[1][0], "@b");
+    EXPECT_EQ(t.cells[1][1].size(), 19u) << "a date with '-' between its parts and the time";
+    EXPECT_EQ(t.cells[1][1][4], '-');
+    EXPECT_FALSE(QVXSQLITE_ResetRequestFlag(db.c_str(), "@nobody"));
+    EXPECT_TRUE(QVXSQLITE_DeleteViewerInfo(db.c_str(), "@b"));
+    EXPECT_EQ(Query(db, "viewerid", nullptr).rows, 1);
+}
+
+TEST_F(ViewerInfo, NextAccessTimesAddressesAndProtocolsAreKeptPerViewer) {
+    int y = -1, mo = -1, d = -1, h = -1, mi = -1, s = -1, extra = -1;
+    EXPECT_FALSE(
+        QVXSQLITE_GetNextAccessTimeByViewerID(db.c_str(), "@a", &y, &mo, &d, &h, &mi, &s, &extra));
+    ASSERT_TRUE(QVXSQLITE_UpdateIPAddress(db.c_str(), "@a", "192.168.10.7"));
+    ASSERT_TRUE(
+        QVXSQLITE_GetNextAccessTimeByViewerID(db.c_str(), "@a", &y, &mo, &d, &h, &mi, &s, &extra));
+    EXPECT_LT(y, 2000) << "no time set yet";
+    ASSERT_TRUE(QVXSQLITE_UpdateNextAccessTime(db.c_str(), "@a", 2026, 12, 14, 9, 5, 0, 3));
+    ASSERT_TRUE(
+        QVXSQLITE_GetNextAccessTimeByViewerID(db.c_str(), "@a", &y, &mo, &d, &h, &mi, &s, &extra));
+    EXPECT_EQ(std::vector<int>({y, mo, d, h, mi, s, extra}),
+              std::vector<int>({2026, 12, 14, 9, 5, 0, 3}));
+
+    int o1, o2, o3, o4;
+    ASSERT_TRUE(QVXSQLITE_GetIPAddressByViewerID(db.c_str(), "@a", &o1, &o2, &o3, &o4, &y, &mo, &d,
+                                                 &h, &mi, &s));
+    EXPECT_EQ(std::vector<int>({o1, o2, o3, o4}), std::vector<int>({192, 168, 10, 7}));
+    EXPECT_GE(y, 2000);
+    EXPECT_FALSE(QVXSQLITE_UpdateIPAddress(db.c_str(), "@a", "300.1.1.1"));
+    EXPECT_FALSE(QVXSQLITE_UpdateIPAddress(db.c_str(), "@a", "1.2.3.4'"));
+
+    char protocol[16];
+    ASSERT_TRUE(QVXSQLITE_UpdateProtocol(db.c_str(), "@a", "https"));
+    ASSERT_TRUE(QVXSQLITE_GetProtocolByViewerID(db.c_str(), "@a", protocol, sizeof protocol));
+    EXPECT_STREQ(protocol, "https");
+    EXPECT_FALSE(QVXSQLITE_GetProtocolByViewerID(db.c_str(), "@a", protocol, 5)) << "no room";
+    EXPECT_FALSE(QVXSQLITE_GetProtocolByViewerID(db.c_str(), "@b", protocol, sizeof protocol));
+}
+
+TEST_F(ViewerInfo, OldRowsAreDroppedByTheirLastChange) {
+    const time_t start = 1800000000;
+    os::SetClockForTest([&] { return os::Clock::from_time_t(start); });
+    QVXSQLITE_UpdateIPAddress(db.c_str(), "@old", "10.0.0.1");
+    os::SetClockForTest([&] { return os::Clock::from_time_t(start + 15 * 86400); });
+    QVXSQLITE_UpdateIPAddress(db.c_str(), "@new", "10.0.0.2");
+    EXPECT_TRUE(QVXSQLITE_DeleteOldViewerInfo(db.c_str(), 14));
+    os::SetClockForTest(nullptr);
+    Table t = Query(db, "viewerid", nullptr);
+    ASSERT_EQ(t.rows, 1);
+    EXPECT_EQ(t.cells[1][0], "@new");
+}
+
+TEST(ViewerInfoMissing, CallsOnAMissingDatabaseFailAndCreateNothing) {
+    TempFolder dir;
+    std::string db = dir / "ViewerInfo.db";
+    EXPECT_FALSE(Query(db, "viewerid", nullptr).ok);
+    EXPECT_FALSE(QVXSQLITE_ResetRequestFlag(db.c_str(), "@a"));
+    EXPECT_FALSE(QVXSQLITE_DeleteOldViewerInfo(db.c_str(), 14));
+    EXPECT_NE(access(db.c_str(), F_OK), 0);
+}
+
+}  // namespace
