@@ -103,7 +103,7 @@ public:
     void SetCaptureImage(IKHandle image);
 
     // Head.
-    int Stale = 0;              // 1 while waiting to be matched during a rebuild
+    int Stale = 0;               // 1 while waiting to be matched during a rebuild
     CPanelItem* Item = nullptr;  // not owned; null while stale
     std::string HostKey;
     CFullPlugin* FullPlugin = nullptr;

@@ -9,8 +9,9 @@ const os::DateTime kDate(2024, 3, 5, 14, 7, 0);
 // Puts a request with history into every section and fills every field that
 // a reset must keep.
 void FillAllSections(CPanelStatus& p) {
-    p.Schedule = {"/s/a.sch", "/pkg/a.sch", "A", "A", SCHEDULE_STATE_REQUESTED, "PKG", 7,
-                  kDate,      kDate,        kDate, kDate, 0x0F, "failed"};
+    p.Schedule = {
+        "/s/a.sch", "/pkg/a.sch", "A",  "A",     SCHEDULE_STATE_REQUESTED, "PKG", 7, kDate, kDate,
+        kDate,      kDate,        0x0F, "failed"};
     p.ScheduleWithoutContents = 1;
     p.ScheduleCancelTries = 2;
     for (CDistSection* s : {&p.Interrupt, &p.Telop, &p.Updater}) {
@@ -78,13 +79,22 @@ TEST(PanelStatus, NewRecordHoldsNothingAssignedAndNoRequest) {
                       p.WatchFlags, p.WatchState, p.ControlState, p.DataRequestState}) {
         EXPECT_EQ(flags, 0);
     }
-    const os::DateTime* dates[] = {
-        &p.NextAccessTime,     &p.Schedule.RequestDate,  &p.Schedule.DistributeDate,
-        &p.Schedule.StartDate, &p.Schedule.EndDate,      &p.Interrupt.RequestDate,
-        &p.Interrupt.EndDate,  &p.Telop.StartDate,       &p.Updater.EndDate,
-        &p.WatchRequestDate,   &p.WatchEndDate,          &p.LastWatchDate,
-        &p.ReportDate,         &p.LogsDate,              &p.ControlDate,
-        &p.DataRequestDate};
+    const os::DateTime* dates[] = {&p.NextAccessTime,
+                                   &p.Schedule.RequestDate,
+                                   &p.Schedule.DistributeDate,
+                                   &p.Schedule.StartDate,
+                                   &p.Schedule.EndDate,
+                                   &p.Interrupt.RequestDate,
+                                   &p.Interrupt.EndDate,
+                                   &p.Telop.StartDate,
+                                   &p.Updater.EndDate,
+                                   &p.WatchRequestDate,
+                                   &p.WatchEndDate,
+                                   &p.LastWatchDate,
+                                   &p.ReportDate,
+                                   &p.LogsDate,
+                                   &p.ControlDate,
+                                   &p.DataRequestDate};
     for (const os::DateTime* d : dates) {
         EXPECT_EQ(d->Format(), "1900/01/01 00:00:00");
     }

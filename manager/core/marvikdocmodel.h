@@ -1,0 +1,180 @@
+// CMarvikDocModel: the manager document's data without any window: one
+// CPanelStatus per panel of the panel tree, the settings records, the tab and
+// window-layout values, the state files and the settings files. The
+// framework document CMarvikDoc owns one and forwards to it; tests use it
+// directly on a temporary work folder.
+//
+// Panel records keep the order in which panels were first added; every loop
+// over panels walks them from index 0. Lookups by host key go through an
+// index (case-sensitive), so change a record's HostKey only through
+// RenamePanel. Used on the user-interface thread only.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "manager/core/docsettings.h"
+#include "manager/core/panelitem.h"
+#include "manager/core/panelstatus.h"
+
+// What an xml-kind plug-in's SUPPORTEDFUNCTIONS allow, as far as the panel
+// records care. Updater is set when UPDATER or any of the further updater
+// capabilities is.
+struct XmlPluginCapabilities {
+    bool Schedule = false;
+    bool Program = false;
+    bool Telop = false;
+    bool Updater = false;
+    bool PanelSchedule = false;
+    bool PlayingInfo = false;
+    bool PanelStatus = false;
+    bool PcStatus = false;
+    bool LogRetrieval = false;
+};
+
+// The plug-ins that carry one plug-in ID, looked up in the built-in pull,
+// xml and full lists; null where a list has none.
+struct PanelPlugins {
+    CHttpPullStandardPlugin* Pull = nullptr;
+    CXmlPlugin* Xml = nullptr;
+    CFullPlugin* Full = nullptr;
+};
+
+class CMarvikDocModel {
+public:
+    static constexpr int kTabCount = 8;
+    static constexpr int kLayoutCount = 6;
+
+    // Initial values; marks the pull placeholder owner.
+    CMarvikDocModel();
+    ~CMarvikDocModel();
+    CMarvikDocModel(const CMarvikDocModel&) = delete;
+    CMarvikDocModel& operator=(const CMarvikDocModel&) = delete;
+
+    // Folders. By default the work folder is "Marvik" in the data folder and
+    // the data folder is the suite's (found without creating it).
+    void SetDataFolder(std::string folder);
+    void SetWorkFolder(std::string folder);
+    std::string DataFolder() const;
+    std::string WorkFolder() const;
+    std::string WorkFilePath(const char* name) const;
+
+    // How the plug-in host answers for plug-in IDs and xml-kind capabilities.
+    // Without them every panel is a push panel of no plug-in kind.
+    using PluginFinder = std::function<PanelPlugins(const std::string& pluginId)>;
+    using CapabilityReader = std::function<XmlPluginCapabilities(const CXmlPlugin* plugin)>;
+    void SetPluginFinder(PluginFinder finder) { m_findPlugins = std::move(finder); }
+    void SetCapabilityReader(CapabilityReader reader) { m_capabilities = std::move(reader); }
+
+    // The installation's default accounts: the default FTP account now, the
+    // HTTP account when HTTPD.csv does not exist yet.
+    void ApplyInstallSettings(const CInstallSettings& settings);
+
+    // --- Panel records ---
+    size_t GetPanelCount() const { return m_panels.size(); }
+    CPanelStatus* GetPanel(size_t index) const { return m_panels[index].get(); }
+    const std::vector<std::unique_ptr<CPanelStatus>>& Panels() const { return m_panels; }
+
+    // A rebuild from the panel tree: MarkAllPanelsStale, AddOrUpdatePanel for
+    // each item in tree order, ClearUnsupportedSections, DeleteStalePanels.
+    void RebuildPanels(const std::vector<CPanelItem*>& items);
+    void MarkAllPanelsStale();
+    // Claims the first still-stale record with the item's host key (a renamed
+    // panel's record was re-keyed by RenamePanel), else appends a new one;
+    // links record and item both ways and resolves the item's plug-in ID.
+    // Null and group items are ignored.
+    void AddOrUpdatePanel(CPanelItem* item);
+    void DeleteStalePanels();
+    void ClearUnsupportedSections();
+    void DeleteAllPanels();
+    // Carries a panel's state over to its new host key: Panel Management
+    // calls it when an edit changes a host key, before the next rebuild.
+    // False (and logged) when no record has the old key or another record
+    // already has the new one.
+    bool RenamePanel(const std::string& oldKey, const std::string& newKey);
+    // Appends a record (stale, not linked) with the host key and returns it.
+    CPanelStatus* AppendPanel(const std::string& hostKey);
+
+    // The panel's record by its item's cache or by host key (exact case), or
+    // null. With an item, the result is cached in the item.
+    CPanelStatus* FindPanel(const std::string& hostKey, CPanelItem* item = nullptr);
+    static void SetAutoWatch(CPanelStatus* panel, int on);
+    static void SetWatchOptionFlag(CPanelStatus* panel, int on);
+
+    // --- State files (work folder); true when written or read to the end ---
+    bool SaveScheduleCsv();
+    bool SaveInterruptCsv();
+    bool SaveTelopCsv();
+    bool SaveUpdaterCsv();
+    bool SaveWatchCsv();
+    bool SaveWatchPullCsv();
+    bool SaveControlPullCsv();
+    bool SaveGetCabPullCsv();
+    // Creates the records (stale until the next rebuild claims them). A line
+    // whose key a record already has fills that record; of two lines with one
+    // key the first wins.
+    bool LoadScheduleCsv();
+    bool LoadInterruptCsv();
+    bool LoadTelopCsv();
+    bool LoadUpdaterCsv();
+    bool LoadWatchCsv();
+    bool LoadWatchPullCsv();
+    bool LoadControlPullCsv();
+    bool LoadGetCabPullCsv();
+    // All eight, in the order the manager saves them on closing.
+    void SaveAllStateFiles();
+
+    // --- Settings files ---
+    bool SaveFtpCsv();
+    bool LoadFtpCsv();
+    // Writes HTTPD.csv, then the keys of strata.ini that follow from it.
+    bool SaveHttpdCsv();
+    // Reads HTTPD.csv and completes strata.ini; on a first start (no
+    // HTTPD.csv) creates "www/publish" in the data folder and saves both.
+    bool LoadHttpdCsv();
+    bool SaveTabCsv();
+    bool LoadTabCsv();
+    // The chart's hour range belongs to the time chart view; it is passed in
+    // and out here.
+    bool SaveAppSettingsCsv(int startHour, int endHour);
+    bool LoadAppSettingsCsv(int& startHour, int& endHour);
+    std::string StrataIniPath() const;
+
+    // --- Document members ---
+    int PackageCounter = 0;
+    CGeneralSettings GeneralSettings;
+    CFtpAccount FtpAccount;
+    CHttpdSettings HttpdSettings;
+    std::array<int, kTabCount> TabVisible{1, 1, 1, 1, 1, 0, 0, 0};
+    int PullWarningValue = 60;
+    std::array<int, kLayoutCount> WindowLayout{100, 100, 1020, 550, 250, 200};
+
+private:
+    void IndexPanel(CPanelStatus* panel);
+    void RebuildIndex();
+    CPanelStatus* FindByKey(const std::string& hostKey);
+    bool SaveDistCsv(const char* name, CDistSection CPanelStatus::*section, int kind);
+    bool LoadDistCsv(const char* name, CDistSection CPanelStatus::*section, int kind);
+    bool SaveLines(const char* name, const std::string& lines, bool secret = false);
+
+    std::string m_dataFolder;
+    std::string m_workFolder;
+    PluginFinder m_findPlugins;
+    CapabilityReader m_capabilities;
+    CInstallSettings m_install;
+    std::vector<std::unique_ptr<CPanelStatus>> m_panels;
+    // Host key -> first record with that key, in array order.
+    std::unordered_map<std::string, CPanelStatus*> m_byKey;
+    // The records that exist, so that a cache held by an item is checked
+    // before it is followed.
+    std::unordered_set<const CPanelStatus*> m_live;
+};
+
+// Writes the HTTP server's default strata.ini into the data folder unless a
+// strata.ini exists there. False when it had to be written and could not.
+bool WriteStrataIni(const std::string& dataFolder);
