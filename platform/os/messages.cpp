@@ -82,8 +82,7 @@ uint64_t HashName(const std::string& name) {
 
 std::string Hex(uint64_t value, int digits) {
     char buffer[24];
-    std::snprintf(buffer, sizeof(buffer), "%0*llx", digits,
-                  static_cast<unsigned long long>(value));
+    std::snprintf(buffer, sizeof(buffer), "%0*llx", digits, static_cast<unsigned long long>(value));
     return buffer;
 }
 
@@ -197,7 +196,8 @@ bool SendReply(int fd, int64_t result, const std::string& data = std::string()) 
     reply.type = kTypeReply;
     reply.length = static_cast<uint32_t>(data.size());
     reply.result = result;
-    return SendAll(fd, &reply, sizeof(reply)) && (data.empty() || SendAll(fd, data.data(), data.size()));
+    return SendAll(fd, &reply, sizeof(reply)) &&
+           (data.empty() || SendAll(fd, data.data(), data.size()));
 }
 
 enum class ConnectResult { kOk, kNotFound, kFailed };
@@ -414,9 +414,8 @@ void MessageEndpoint::Impl::Enqueue(Record record) {
         std::unique_lock<std::mutex> lock(shared->mutex);
         // Back-pressure: while the UI thread is behind, stop taking records so
         // senders wait (and fail after a while) instead of being lost here.
-        shared->changed.wait(lock, [&] {
-            return shared->closed || shared->queue.size() < kMaxQueuedRecords;
-        });
+        shared->changed.wait(
+            lock, [&] { return shared->closed || shared->queue.size() < kMaxQueuedRecords; });
         if (shared->closed) {
             if (record.replyFd >= 0) {
                 ::close(record.replyFd);
@@ -503,7 +502,8 @@ void MessageEndpoint::Impl::ReaderLoop() {
             if (errno == EINTR) {
                 continue;
             }
-            LogError("Message endpoint \"" + className + "\": poll failed: " + std::strerror(errno));
+            LogError("Message endpoint \"" + className +
+                     "\": poll failed: " + std::strerror(errno));
             return;
         }
         if (fds[1].revents != 0) {
@@ -545,7 +545,8 @@ bool MessageEndpoint::Register(const std::string& className, const std::string& 
     }
     if (::flock(ownerFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(ownerFd);
-        LogError("Message endpoint \"" + className + "\" is already registered by a running window.");
+        LogError("Message endpoint \"" + className +
+                 "\" is already registered by a running window.");
         return false;
     }
     // We own the class now: any socket file left is a dead program's.

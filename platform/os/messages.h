@@ -75,6 +75,10 @@ struct MessageHandlers {
     std::function<void()> onActivate;
 };
 
+// Register, Unregister and Pump belong to one thread, the window's UI
+// thread; the sending functions below may be called from any thread. A
+// thread must not send copy-data to an endpoint it serves itself: nobody
+// would answer until the send timed out.
 class MessageEndpoint {
 public:
     MessageEndpoint();

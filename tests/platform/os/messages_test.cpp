@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "endpoint/child_process.h"
 #include "endpoint/fake_program.h"
 #include "os/wm_messages.h"
 #include "tests/support/testsupport.h"
@@ -26,58 +26,6 @@ using fakes::ReceivedRecord;
 
 const char* const kFerrow = "Lumelle Ferrow MainWndClass";
 const char* const kMarvik = "Lumelle Marvik MainWndClass";
-
-std::vector<std::string> ReadLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::istringstream in(testsupport::ReadFile(path));
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs = 10000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    do {
-        if (access(path.c_str(), R_OK) == 0) {
-            for (const std::string& l : ReadLines(path)) {
-                if (l == line) {
-                    return true;
-                }
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-}
-
-// Waits for a child to end; kills it when it outlives the wait. Returns the
-// exit status, or -1 when it had to be killed.
-int WaitExit(pid_t pid, int timeoutMs = 20000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
-// Started here rather than with os::SpawnProcess, whose reaper would take
-// the exit status the tests check.
-pid_t Spawn(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) {
-        argv.push_back(const_cast<char*>(a.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
-}
 
 // A fake program in a process of its own.
 struct ChildProgram {
@@ -91,7 +39,7 @@ struct ChildProgram {
         std::vector<std::string> argv = {testsupport::HelperPath("fake_endpoint_program"),
                                          "--class", className, "--log", log};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        pid = Spawn(argv);
+        pid = fakes::SpawnChild(argv);
     }
     ~ChildProgram() {
         if (pid > 0) {
@@ -99,13 +47,13 @@ struct ChildProgram {
             waitpid(pid, nullptr, 0);
         }
     }
-    bool WaitReady() { return pid > 0 && WaitForLine(log, "ready"); }
+    bool WaitReady() { return pid > 0 && fakes::WaitForLine(log, "ready"); }
     // Ends it with a posted WM_CLOSE; its exit status, -1 when it did not end.
     int Close(const std::string& className) {
         if (!os::PostMessageToClass(className, WM_CLOSE, 0, 0)) {
             return -2;
         }
-        int status = WaitExit(pid);
+        int status = fakes::WaitChildExit(pid);
         pid = -1;
         return status;
     }
@@ -334,11 +282,12 @@ TEST_F(MessagesTest, TenThousandPostsArriveInOrderWithNoneLost) {
             << i;
     }
     ASSERT_EQ(ferrow.Close(kFerrow), 0);
-    std::vector<std::string> lines = ReadLines(ferrow.log);
+    std::vector<std::string> lines = fakes::ReadLines(ferrow.log);
     ASSERT_EQ(lines.size(), size_t(kCount + 2));
     EXPECT_EQ(lines.front(), "ready");
     for (int i = 0; i < kCount; ++i) {
-        ASSERT_EQ(lines[size_t(i + 1)], "post 1334 " + std::to_string(i) + " " + std::to_string(-i));
+        ASSERT_EQ(lines[size_t(i + 1)],
+                  "post 1334 " + std::to_string(i) + " " + std::to_string(-i));
     }
     EXPECT_EQ(lines.back(), "post 16 0 0");
 }
@@ -350,7 +299,7 @@ TEST_F(MessagesTest, CopyDataAcrossProcessesAnswersOrTimesOut) {
     ASSERT_EQ(os::SendCopyData(kMarvik, 3, "MRVKCTRL: PUT a b", 5000, &result),
               os::SendResult::kOk);
     EXPECT_EQ(result, 7);
-    EXPECT_TRUE(WaitForLine(marvik.log, "copydata 3 MRVKCTRL: PUT a b", 0));
+    EXPECT_TRUE(fakes::WaitForLine(marvik.log, "copydata 3 MRVKCTRL: PUT a b", 0));
 
     const char* kPeeker = "Lumelle_Peeker_ClassName";
     ChildProgram stuck(m_env, kPeeker, {"--hold"});
@@ -393,7 +342,7 @@ TEST_F(MessagesTest, GarbledRecordsAreDroppedAndTheReceiverRunsOn) {
     ASSERT_TRUE(os::PostMessageToClass(kFerrow, WM_DIST_FOLDER_CHANGED, 0, 0));
     ASSERT_EQ(ferrow.Close(kFerrow), 0);
     std::vector<std::string> expected = {"ready", "post 1337 0 0", "post 16 0 0"};
-    EXPECT_EQ(ReadLines(ferrow.log), expected);
+    EXPECT_EQ(fakes::ReadLines(ferrow.log), expected);
 }
 
 TEST_F(MessagesTest, SecondStartActivatesTheFirstAndEnds) {
@@ -401,10 +350,10 @@ TEST_F(MessagesTest, SecondStartActivatesTheFirstAndEnds) {
     ChildProgram first(m_env, kScheduler, {"--single-instance", "Global\\QVX Tempora App"});
     ASSERT_TRUE(first.WaitReady());
     ChildProgram second(m_env, kScheduler, {"--single-instance", "Global\\QVX Tempora App"});
-    EXPECT_EQ(WaitExit(second.pid), 3);
+    EXPECT_EQ(fakes::WaitChildExit(second.pid), 3);
     second.pid = -1;
-    EXPECT_TRUE(WaitForLine(second.log, "second start", 0));
-    EXPECT_TRUE(WaitForLine(first.log, "activate"));
+    EXPECT_TRUE(fakes::WaitForLine(second.log, "second start", 0));
+    EXPECT_TRUE(fakes::WaitForLine(first.log, "activate"));
     EXPECT_EQ(first.Close(kScheduler), 0);
 
     // With the first gone, the next start is a first start again.

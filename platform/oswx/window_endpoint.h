@@ -1,0 +1,50 @@
+// The endpoint of a top-level window, in place of a registered window class
+// that other programs find with FindWindow: registered when attached to the
+// created window, removed when the window is destroyed. What arrives is
+// handled on the UI thread. An "activate" record (a second start of the
+// program) restores and raises the window, then calls handlers.onActivate
+// when set.
+//
+//   class CMainFrame : public wxFrame {
+//       os::WindowEndpoint m_endpoint;
+//       ...
+//       m_endpoint.Attach(this, "Lumelle Marvik MainWndClass", caption, handlers);
+//
+// The window manager's focus rules may keep Raise from bringing the window to
+// the front; the window is restored and shown in any case.
+#pragma once
+
+#include <string>
+
+#include "os/messages.h"
+
+class wxTopLevelWindow;
+class wxWindowDestroyEvent;
+
+namespace os {
+
+class WindowEndpoint {
+public:
+    WindowEndpoint() = default;
+    ~WindowEndpoint();
+    WindowEndpoint(const WindowEndpoint&) = delete;
+    WindowEndpoint& operator=(const WindowEndpoint&) = delete;
+
+    // False when the class cannot be registered (another live window has it).
+    bool Attach(wxTopLevelWindow* window, const std::string& className, const std::string& caption,
+                MessageHandlers handlers);
+    void Detach();
+    bool IsAttached() const { return m_window != nullptr; }
+    const MessageEndpoint& Endpoint() const { return m_endpoint; }
+
+    // What an "activate" record does to the window.
+    static void RestoreAndRaise(wxTopLevelWindow* window);
+
+private:
+    void OnWindowDestroy(wxWindowDestroyEvent& event);
+
+    wxTopLevelWindow* m_window = nullptr;
+    MessageEndpoint m_endpoint;
+};
+
+}  // namespace os

@@ -1,0 +1,23 @@
+// Helpers for tests that run a fake program in a process of their own and
+// read what it logged.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace fakes {
+
+// Starts a program with posix_spawn and leaves the child to the caller
+// (os::SpawnProcess would reap it and take the exit status). -1 on failure.
+pid_t SpawnChild(const std::vector<std::string>& argv);
+// Waits for a child to end; kills it when it outlives the wait. Its exit
+// status, or -1 when it was killed or ended by a signal.
+int WaitChildExit(pid_t pid, int timeoutMs = 20000);
+// The lines of a text file (none when it is missing).
+std::vector<std::string> ReadLines(const std::string& path);
+// Polls a log file until it holds the line (at once when timeoutMs is 0).
+bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs = 10000);
+
+}  // namespace fakes

@@ -1,0 +1,110 @@
+// A wx program whose frame has an endpoint, for the tests across processes.
+//
+//   wx_endpoint_probe --window-class <class> (GTK takes --class itself) --log <file>
+//   [--single-instance <mutex>]
+//
+// Appends one line per handled record to the log, with where it ran
+// (ui=1 on the UI thread): "ready", "post <message> <wParam> <lParam> ui=<0|1>",
+// "copydata <number> <text> ui=<0|1>" (answers number + 1),
+// "activate shown=<0|1>", "closed". A posted WM_CLOSE closes the frame and
+// ends the program. A second start with --single-instance activates the first,
+// logs "second start" and ends.
+#include <wx/app.h>
+#include <wx/cmdline.h>
+#include <wx/frame.h>
+#include <wx/thread.h>
+
+#include <cstdio>
+#include <string>
+
+#include "os/single_instance.h"
+#include "os/wm_messages.h"
+#include "oswx/window_endpoint.h"
+
+namespace {
+
+FILE* g_log = nullptr;
+
+void LogLine(const std::string& line) {
+    if (g_log) {
+        std::fprintf(g_log, "%s\n", line.c_str());
+        std::fflush(g_log);
+    }
+}
+
+std::string Ui() {
+    return wxThread::IsMain() ? " ui=1" : " ui=0";
+}
+
+class ProbeFrame : public wxFrame {
+public:
+    ProbeFrame(const std::string& className)
+        : wxFrame(nullptr, wxID_ANY, "Lumelle Probe", wxDefaultPosition, wxSize(200, 100)) {
+        os::MessageHandlers handlers;
+        handlers.onMessage = [this](uint32_t message, os::WPARAM w, os::LPARAM l) {
+            LogLine("post " + std::to_string(message) + " " + std::to_string(w) + " " +
+                    std::to_string(l) + Ui());
+            if (message == WM_CLOSE) {
+                Close(true);
+            }
+            return os::LRESULT(0);
+        };
+        handlers.onCopyData = [](uintptr_t number, const std::string& data) {
+            LogLine("copydata " + std::to_string(number) + " " + data + Ui());
+            return os::LRESULT(number + 1);
+        };
+        handlers.onActivate = [this] {
+            LogLine(std::string("activate shown=") + (IsShown() ? "1" : "0"));
+        };
+        m_registered = m_endpoint.Attach(this, className, "Lumelle Probe", std::move(handlers));
+    }
+    ~ProbeFrame() override { LogLine("closed"); }
+    bool Registered() const { return m_registered; }
+
+private:
+    os::WindowEndpoint m_endpoint;
+    bool m_registered = false;
+};
+
+class ProbeApp : public wxApp {
+public:
+    bool OnInit() override {
+        std::string className, logPath, mutexName;
+        for (int i = 1; i + 1 < argc; i += 2) {
+            std::string arg = argv[i].ToStdString();
+            std::string value = argv[i + 1].ToStdString();
+            if (arg == "--window-class") {
+                className = value;
+            } else if (arg == "--log") {
+                logPath = value;
+            } else if (arg == "--single-instance") {
+                mutexName = value;
+            }
+        }
+        g_log = std::fopen(logPath.c_str(), "a");
+        if (!mutexName.empty()) {
+            bool activated = false;
+            if (m_instance.TakeOrActivate(mutexName, className, &activated) ==
+                os::SingleInstance::kOtherRunning) {
+                LogLine(activated ? "second start" : "second start, first not found");
+                return false;
+            }
+        }
+        auto* frame = new ProbeFrame(className);
+        if (!frame->Registered()) {
+            LogLine("register failed");
+            frame->Destroy();
+            return false;
+        }
+        // Started hidden, so the activation has something to show.
+        LogLine("ready");
+        return true;
+    }
+
+private:
+    os::SingleInstance m_instance;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(ProbeApp);
