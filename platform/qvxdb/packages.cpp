@@ -142,6 +142,8 @@ public:
         std::string programFolder = FolderOf(program.path);
         for (Pane& pane : program.panes) {
             for (PlayItem& item : pane.items) {
+                if (item.type != kPlayFile)
+                    continue;
                 std::string source = item.dataPath[0] == '/'
                                          ? item.dataPath
                                          : os::JoinPath(programFolder, item.dataPath);
@@ -149,7 +151,8 @@ public:
                 if (!AddContent(source, item.dataPath, rel)) {
                     return false;
                 }
-                m_catalog.push_back(CatalogLine{name, item.type, rel, os::FileSize(source)});
+                m_catalog.push_back(
+                    CatalogLine{name, std::to_string(item.type), rel, os::FileSize(source)});
                 item.dataPath = "contents/" + rel;
             }
         }
@@ -595,7 +598,7 @@ int QVXDB_ImportProgram(const char* exportedFile, const char* folder, int /*rese
         files.push_back(program.thumbnail);
     for (const Pane& pane : program.panes) {
         for (const PlayItem& item : pane.items) {
-            if (item.dataPath[0] != '/')
+            if (item.type == kPlayFile && item.dataPath[0] != '/')
                 files.push_back(item.dataPath);
         }
     }

@@ -161,7 +161,7 @@ static_assert(offsetof(QVXDB_SCHEDULE_DAY, IsDefault) == 532);
 
 // Item kinds of a timetable.
 constexpr int32_t QVXDB_ITEM_PROGRAM = 0;
-constexpr int32_t QVXDB_ITEM_COMMAND = 1;  // ProgramFile holds the command text
+constexpr int32_t QVXDB_ITEM_COMMAND = 1;  // ProgramFile holds the control code ("2" on, "3" off)
 
 struct QVXDB_TIMETABLE_ITEM {
     int32_t StartHour;

@@ -334,11 +334,14 @@ bool ReadProgram(const std::string& path, ProgramFile& out, std::string& error) 
                     why = "PLAY before any PANE";
                     return false;
                 }
-                if (f[1].empty() || !IsSafeRelativePath(f[2])) {
+                int32_t type = 0;
+                if (!Int(f[1], 0, INT32_MAX, type, why))
+                    return false;
+                if (type == kPlayFile ? !IsSafeRelativePath(f[2]) : !Text(f[2], 4096, why)) {
                     why = "the content path \"" + f[2] + "\" is not allowed";
                     return false;
                 }
-                out.panes.back().items.push_back(PlayItem{f[1], f[2]});
+                out.panes.back().items.push_back(PlayItem{type, f[2]});
             } else {
                 why = "unknown entry \"" + f[0] + "\"";
                 return false;
@@ -428,7 +431,7 @@ std::string FormatProgram(const ProgramFile& p) {
         t += Line({"PANE", Num(pane.enable), Num(pane.x), Num(pane.y), Num(pane.w), Num(pane.h),
                    Num(pane.mute)});
         for (const auto& item : pane.items) {
-            t += Line({"PLAY", item.type, item.dataPath});
+            t += Line({"PLAY", Num(item.type), item.dataPath});
         }
     }
     t += Line({"END"});

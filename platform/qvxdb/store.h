@@ -29,9 +29,13 @@ struct TimetableFile {
     std::vector<QVXDB_TIMETABLE_ITEM> items;
 };
 
+// Play item types: a content file (copied into packages); any other type
+// carries its data text as it is.
+constexpr int32_t kPlayFile = 1;
+
 struct PlayItem {
-    std::string type;
-    std::string dataPath;  // relative to the program's folder, or absolute
+    int32_t type = kPlayFile;
+    std::string dataPath;  // a file: relative to the program's folder, or absolute
 };
 
 struct Pane {

@@ -42,7 +42,7 @@ struct Store {
                   "DEFAULT,Holiday.ltt,\r\nEND,\r\n");
         WriteFile(timetables + "/Weekday.ltt",
                   "LUMELLE TIMETABLE,1,\r\nNAME,Weekday,\r\n"
-                  "ITEM,0,9,0,0,12,0,0,Morning.lprg,\r\nITEM,1,12,0,0,12,0,0,POWER OFF,\r\n"
+                  "ITEM,0,9,0,0,12,0,0,Morning.lprg,\r\nITEM,1,12,0,0,12,0,0,3,\r\n"
                   "ITEM,0,13,0,0,24,0,0,Evening.lprg,\r\nEND,\r\n");
         WriteFile(timetables + "/Holiday.ltt",
                   "LUMELLE TIMETABLE,1,\r\nNAME,Holiday,\r\n"
@@ -50,13 +50,13 @@ struct Store {
         WriteFile(programs + "/Morning.lprg",
                   "LUMELLE PROGRAM,1,\r\nNAME,Morning,\r\nPLAYTIME,60,\r\n"
                   "SCREEN,0,0,1920,1080,\r\nPANE,1,0,0,1920,1080,0,\r\n"
-                  "PLAY,IMAGE,img/a.jpg,\r\nEND,\r\n");
+                  "PLAY,1,img/a.jpg,\r\nEND,\r\n");
         WriteFile(programs + "/img/a.jpg", std::string(3000, 'a'));
         WriteFile(root / "elsewhere/b.mp4", std::string(5000, 'b'));
         WriteFile(programs + "/Evening.lprg",
                   "LUMELLE PROGRAM,1,\r\nNAME,Evening,\r\nPLAYTIME,30,\r\n"
                   "SCREEN,0,0,1920,1080,\r\nPANE,1,0,0,1920,1080,1,\r\n"
-                  "PLAY,MOVIE," +
+                  "PLAY,1," +
                       (root / "elsewhere/b.mp4") + ",\r\nEND,\r\n");
     }
 
@@ -92,8 +92,8 @@ TEST(QvxdbPackages, ASchedulePackageHoldsEverythingItPlaysAndACabinetGcabLists) 
     // Catalog.csv: fifth field is the path below "contents" with '\'.
     std::string catalog = ReadFile(package + "/contents/Catalog.csv");
     EXPECT_EQ(catalog,
-              "CONTENT,Morning.lprg,IMAGE,3000,img\\\\a.jpg,\r\n"
-              "CONTENT,Evening.lprg,MOVIE,5000,b.mp4,\r\n");
+              "CONTENT,Morning.lprg,1,3000,img\\\\a.jpg,\r\n"
+              "CONTENT,Evening.lprg,1,5000,b.mp4,\r\n");
 
     std::string listing = store.root / "listing.txt";
     os::SpawnOptions opts;
@@ -118,7 +118,7 @@ TEST(QvxdbPackages, ASchedulePackageHoldsEverythingItPlaysAndACabinetGcabLists) 
     QVXDB_HANDLE p = QVXDB_OpenProgram((out + "/Evening.lprg").c_str());
     ASSERT_NE(p, 0u) << QVXDB_GetLastErrorMessage();
     QVXDB_CloseProgram(p);
-    EXPECT_NE(ReadFile(out + "/Evening.lprg").find("PLAY,MOVIE,contents/b.mp4,"), std::string::npos)
+    EXPECT_NE(ReadFile(out + "/Evening.lprg").find("PLAY,1,contents/b.mp4,"), std::string::npos)
         << "content paths point into the package";
     EXPECT_EQ(ReadFile(out + "/contents/b.mp4"), std::string(5000, 'b'));
 }
@@ -299,6 +299,54 @@ TEST(QvxdbPackages, ImportsAnExportedProgramWithItsFiles) {
     EXPECT_FALSE(QVXDB_ImportProgram((store.root / "junk.prg").c_str(),
                                      (store.root / "Preset Data/3").c_str(), 0));
     EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()), "");
+}
+
+TEST(QvxdbXml, DescriptionsForPlugInsUseTheElementsTheyRead) {
+    Store store;
+    WriteFile(store.schedule,
+              "LUMELLE SCHEDULE,1,\r\nNAME,Spring <&> sale,\r\n"
+              "DAY,2026,5,1,Weekday.ltt,\r\nDEFAULT,Holiday.ltt,\r\nEND,\r\n");
+    std::string out = store.root / "schedule.xml";
+    ASSERT_TRUE(QVXDB_ExportScheduleXml(store.schedule.c_str(), store.timetables.c_str(),
+                                        store.programs.c_str(), 1, 0, out.c_str()))
+        << QVXDB_GetLastErrorMessage();
+    std::string xml = ReadFile(out);
+    EXPECT_NE(xml.find("<NAME>Spring &lt;&amp;&gt; sale</NAME>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<SCHEDULE><TIMETABLELIST><TIMETABLEITEM><DATE>2026/05/01</DATE>"
+                       "<PROGRAMLIST><PROGRAMITEM><PROGRAM>Morning.lprg</PROGRAM>"
+                       "<TIME_FROM>09:00:00</TIME_FROM><TIME_TO>12:00:00</TIME_TO></PROGRAMITEM>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<COMMANDLIST><COMMANDITEM><TIME>12:00:00</TIME><COMMAND>3</COMMAND>"
+                       "</COMMANDITEM></COMMANDLIST>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<ENUM_PROGRAMS><ID>Morning.lprg</ID><ID>Evening.lprg</ID></ENUM_PROGRAMS>"),
+              std::string::npos)
+        << xml;
+    EXPECT_EQ(xml.find("Holiday"), std::string::npos) << "only dated days are listed";
+
+    std::string programXml = store.root / "program.xml";
+    ASSERT_TRUE(
+        QVXDB_ExportProgramXml((store.programs + "/Morning.lprg").c_str(), programXml.c_str()));
+    xml = ReadFile(programXml);
+    size_t pane = xml.find("<PANE0>");
+    ASSERT_NE(pane, std::string::npos) << xml;
+    EXPECT_LT(xml.find("<W>1920</W>"), pane) << "the program's own size comes first";
+    EXPECT_NE(xml.find("<PLAYITEM><TYPE>1</TYPE><DATAPATH>" + store.programs +
+                       "/img/a.jpg</DATAPATH></PLAYITEM>"),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("<MUTE>0</MUTE>"), std::string::npos);
+
+    std::string timetableXml = store.root / "timetable.xml";
+    ASSERT_TRUE(QVXDB_ExportTimetableXml((store.timetables + "/Holiday.ltt").c_str(),
+                                         store.programs.c_str(), 0, 0, timetableXml.c_str()));
+    EXPECT_NE(ReadFile(timetableXml).find("<TIME_TO>24:00:00</TIME_TO>"), std::string::npos);
+
+    EXPECT_FALSE(
+        QVXDB_ExportProgramXml((store.programs + "/none.lprg").c_str(), programXml.c_str()));
+    EXPECT_NE(access(programXml.c_str(), F_OK), -1) << "the earlier file stays";
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ const char kTimetable[] =
     "NAME,Weekday,\r\n"
     "TAG,-5,\r\n"
     "ITEM,0,9,0,0,12,30,0,Morning.lprg,\r\n"
-    "ITEM,1,12,30,0,12,30,0,POWER OFF,\r\n"
+    "ITEM,1,12,30,0,12,30,0,3,\r\n"
     "ITEM,0,13,0,0,24,0,0,Evening.lprg,\r\n"
     "END,\r\n";
 
@@ -37,7 +37,7 @@ const char kProgram[] =
     "SCREEN,0,0,1920,1080,\r\n"
     "THUMBNAIL,thumb.png,\r\n"
     "PANE,1,0,0,1920,1080,0,\r\n"
-    "PLAY,IMAGE,img/a.jpg,\r\n"
+    "PLAY,1,img/a.jpg,\r\n"
     "END,\r\n";
 
 TEST(QvxdbStores, ReadsAScheduleWithItsDaysTimetablesAndPrograms) {
@@ -83,7 +83,7 @@ TEST(QvxdbStores, ReadsAScheduleWithItsDaysTimetablesAndPrograms) {
     QVXDB_TIMETABLE_ITEM item{};
     ASSERT_TRUE(QVXDB_GetTimetableItem(t, 1, &item));
     EXPECT_EQ(item.Kind, QVXDB_ITEM_COMMAND);
-    EXPECT_STREQ(item.ProgramFile, "POWER OFF");
+    EXPECT_STREQ(item.ProgramFile, "3");
     ASSERT_TRUE(QVXDB_GetTimetableItem(t, 2, &item));
     EXPECT_EQ(item.Kind, QVXDB_ITEM_PROGRAM);
     EXPECT_EQ(item.StartHour, 13);
@@ -197,9 +197,9 @@ TEST(QvxdbStores, BadStoreFilesAreRefusedWithAReason) {
 
     const std::string phead = "LUMELLE PROGRAM,1,\r\nNAME,P,\r\nPANE,1,0,0,10,10,0,\r\n";
     const Case programs[] = {
-        {"content in a parent folder", phead + "PLAY,IMAGE,img/../../x.jpg,\r\nEND,\r\n"},
+        {"content in a parent folder", phead + "PLAY,1,img/../../x.jpg,\r\nEND,\r\n"},
         {"thumbnail by absolute path", phead + "THUMBNAIL,/etc/x.png,\r\nEND,\r\n"},
-        {"play before any pane", "LUMELLE PROGRAM,1,\r\nNAME,P,\r\nPLAY,IMAGE,a.jpg,\r\nEND,\r\n"},
+        {"play before any pane", "LUMELLE PROGRAM,1,\r\nNAME,P,\r\nPLAY,1,a.jpg,\r\nEND,\r\n"},
     };
     for (const Case& c : programs) {
         SCOPED_TRACE(c.what);
