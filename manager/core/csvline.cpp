@@ -1,8 +1,8 @@
 #include "manager/core/csvline.h"
 
 #include <cctype>
+#include <charconv>
 #include <climits>
-#include <cstdio>
 
 #include "shared/filefuncs.h"
 
@@ -16,8 +16,8 @@ void CCsvLineWriter::Text(const std::string& text, bool last) {
 
 void CCsvLineWriter::Int(int value, bool last) {
     char buffer[16];
-    int n = std::snprintf(buffer, sizeof buffer, "%d", value);
-    m_out.append(buffer, size_t(n));
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    m_out.append(buffer, result.ptr);
     if (!last) {
         m_out += ',';
     }
@@ -25,10 +25,21 @@ void CCsvLineWriter::Int(int value, bool last) {
 
 void CCsvLineWriter::Date(const os::DateTime& date, bool last) {
     const os::DateTime& shown = date.IsValid() ? date : os::DateTime::NoDate();
-    char buffer[32];
-    int n = std::snprintf(buffer, sizeof buffer, "%04d/%02d/%02d %02d:%02d:%02d", shown.Year(),
-                          shown.Month(), shown.Day(), shown.Hour(), shown.Minute(), shown.Second());
-    m_out.append(buffer, size_t(n));
+    // "%Y/%m/%d %H:%M:%S", formatted by hand: the state files hold many dates.
+    char buffer[20];
+    const int year = shown.Year();
+    buffer[0] = char('0' + year / 1000 % 10);
+    buffer[1] = char('0' + year / 100 % 10);
+    buffer[2] = char('0' + year / 10 % 10);
+    buffer[3] = char('0' + year % 10);
+    const int parts[] = {shown.Month(), shown.Day(), shown.Hour(), shown.Minute(), shown.Second()};
+    const char separators[] = {'/', '/', ' ', ':', ':'};
+    for (int i = 0; i < 5; ++i) {
+        buffer[4 + i * 3] = separators[i];
+        buffer[5 + i * 3] = char('0' + parts[i] / 10 % 10);
+        buffer[6 + i * 3] = char('0' + parts[i] % 10);
+    }
+    m_out.append(buffer, 19);
     if (!last) {
         m_out += ',';
     }
