@@ -21,6 +21,7 @@
 #include "manager/core/docsettings.h"
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
+#include "manager/core/scheduleinfo.h"
 
 // What an xml-kind plug-in's SUPPORTEDFUNCTIONS allow, as far as the panel
 // records care. Updater is set when UPDATER or any of the further updater
@@ -145,6 +146,38 @@ public:
     bool LoadAppSettingsCsv(int& startHour, int& endHour);
     std::string StrataIniPath() const;
 
+    // --- Schedule and timetable information (database stores) ---
+    // The suite's store folders; by default "Data/Schedules", "Data/Timetables"
+    // and "Data/Programs" in the data folder.
+    void SetStoreFolders(std::string schedules, std::string timetables, std::string programs);
+    std::string SchedulesFolder() const;
+    std::string TimetablesFolder() const;
+    std::string ProgramsFolder() const;
+    // 1 when a record that is not flagged for reload exists (path compared
+    // without regard to ASCII case), else the result of LoadScheduleInfo:
+    // nonzero when the schedule and every day's timetable were read. A
+    // schedule that can be described is cached even when days were skipped.
+    int ReloadScheduleInfo(const std::string& path);
+    int LoadScheduleInfo(const std::string& path);
+    // The same for timetables, with the path compared exactly. Items whose
+    // program is missing or unreadable are left out.
+    int ReloadTimetableInfo(const std::string& path);
+    int LoadTimetableInfo(const std::string& path);
+    // The timetable of the schedule's own entry for the date (no fallback to
+    // the default entry), read if needed; null when there is none.
+    CTimetableInfo* GetTimetableAt(const std::string& schedulePath, const os::DateTime& date);
+    // Reread every cached record; one that can no longer be read drops out.
+    void ReloadAllScheduleInfos();
+    void ReloadAllTimetableInfos();
+    // The first record whose path equals the text exactly, or null.
+    CScheduleInfo* FindScheduleInfo(const std::string& path) const;
+    CTimetableInfo* FindTimetableInfo(const std::string& path) const;
+    void DeleteAllScheduleInfos();
+    void DeleteAllTimetableInfos();
+    // The model's share of closing the main window: panels, then schedule
+    // and timetable information.
+    void FreeAllData();
+
     // --- Document members ---
     int PackageCounter = 0;
     CGeneralSettings GeneralSettings;
@@ -153,6 +186,8 @@ public:
     std::array<int, kTabCount> TabVisible{1, 1, 1, 1, 1, 0, 0, 0};
     int PullWarningValue = 60;
     std::array<int, kLayoutCount> WindowLayout{100, 100, 1020, 550, 250, 200};
+    std::vector<std::unique_ptr<CScheduleInfo>> ScheduleInfos;
+    std::vector<std::unique_ptr<CTimetableInfo>> TimetableInfos;
 
 private:
     void IndexPanel(CPanelStatus* panel);
@@ -162,8 +197,13 @@ private:
     bool LoadDistCsv(const char* name, CDistSection CPanelStatus::*section, int kind);
     bool SaveLines(const char* name, const std::string& lines, bool secret = false);
 
+    std::string StoreFolder(const std::string& set, const char* name) const;
+
     std::string m_dataFolder;
     std::string m_workFolder;
+    std::string m_schedulesFolder;
+    std::string m_timetablesFolder;
+    std::string m_programsFolder;
     PluginFinder m_findPlugins;
     CapabilityReader m_capabilities;
     CInstallSettings m_install;
