@@ -115,7 +115,13 @@ public:
         return true;
     }
 
+    // Every file of the package root has its own name: the schedule, its
+    // timetables and programs lie side by side there.
     bool AddText(const std::string& name, const std::string& text) {
+        if (name == "contents" || !m_names.insert(name).second) {
+            m_error = "two files of the package would share the name \"" + name + "\"";
+            return false;
+        }
         if (!os::WriteFileAtomic(os::JoinPath(m_folder, name), text)) {
             m_error = "\"" + name + "\" cannot be written into the package";
             return false;
@@ -218,6 +224,7 @@ private:
     std::string m_programsFolder;
     std::string m_error;
     std::set<std::string> m_programs;
+    std::set<std::string> m_names;
     std::set<std::string> m_usedNames;
     std::map<std::string, std::string> m_contentBySource;
     std::vector<CatalogLine> m_catalog;

@@ -165,8 +165,16 @@ TEST(QvxdbPackages, AScheduleThatNamesAMissingPartBuildsNothing) {
     EXPECT_EQ(store.Build(store.root / "p1", store.root / "p1.cab", 1), QVXDB_BUILD_FAILED);
     EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()).find("a.jpg"), std::string::npos);
     EXPECT_NE(access((store.root / "p1.cab").c_str(), F_OK), 0);
-    unlink((store.timetables + "/Holiday.ltt").c_str());
+    WriteFile(store.programs + "/img/a.jpg", "a");
+    // A timetable and a program of one name cannot lie side by side.
+    WriteFile(store.timetables + "/Morning.lprg", ReadFile(store.timetables + "/Holiday.ltt"));
+    WriteFile(store.schedule,
+              "LUMELLE SCHEDULE,1,\r\nNAME,S,\r\nDEFAULT,Morning.lprg,\r\nEND,\r\n");
     EXPECT_EQ(store.Build(store.root / "p2", store.root / "p2.cab", 1), QVXDB_BUILD_FAILED);
+    EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()).find("share the name"), std::string::npos);
+    unlink((store.timetables + "/Holiday.ltt").c_str());
+    WriteFile(store.schedule, "LUMELLE SCHEDULE,1,\r\nNAME,S,\r\nDEFAULT,Holiday.ltt,\r\nEND,\r\n");
+    EXPECT_EQ(store.Build(store.root / "p3", store.root / "p3.cab", 1), QVXDB_BUILD_FAILED);
 }
 
 int g_hookCalls = 0;
