@@ -385,6 +385,19 @@ bool CheckArchive(const std::string& cabPath) {
 }
 
 bool Extract(const std::string& cabPath, const std::string& folder) {
+    // A refused cabinet leaves no trace, not even the target folder.
+    std::vector<Member> members;
+    if (!ListMembers(cabPath, members)) {
+        return false;
+    }
+    for (const Member& m : members) {
+        if (!IsSafeMemberName(m.name)) {
+            LogFailure("\"" + cabPath + "\" is refused: the member \"" + m.name +
+                           "\" would land outside the target folder",
+                       nullptr);
+            return false;
+        }
+    }
     if (mkdir(folder.c_str(), 0775) != 0 && errno != EEXIST) {
         LogFailure("the folder \"" + folder + "\" cannot be created", nullptr);
         return false;

@@ -133,8 +133,7 @@ TEST(Cab, HostileMemberNamesRefuseTheWholeCabinetWithNothingWritten) {
         mkdir((dir / "deep").c_str(), 0755);
         EXPECT_FALSE(cab::Extract(cabPath, out));
         EXPECT_FALSE(cab::CheckArchive(cabPath));
-        EXPECT_EQ(Entries(dir.Path()),
-                  (std::vector<std::string>{"./deep", "./deep/out", "./evil.cab"}));
+        EXPECT_EQ(Entries(dir.Path()), (std::vector<std::string>{"./deep", "./evil.cab"}));
     }
     for (const char* fine : {"a..b.txt", "dir\\a..b", "x\\y\\z.txt"}) {
         EXPECT_TRUE(cab::IsSafeMemberName(fine)) << fine;
