@@ -18,7 +18,7 @@ namespace qvxsqlite {
 
 const char* const kColumns[] = {"viewerid",   "disttype",    "reqtime",        "macaddr",
                                 "ftpaccount", "ftppassword", "ftpport",        "request",
-                                "ipaddr",     "accesstime",  "nextaccesstime", "nextaccessextra",
+                                "ipaddr",     "accesstime",  "nextaccesstime", "clockoffset",
                                 "protocol",   "updated"};
 const int kColumnCount = int(sizeof kColumns / sizeof kColumns[0]);
 
@@ -276,7 +276,7 @@ int QVXSQLITE_MigrateDB(const char* dbPath) {
         " ipaddr TEXT NOT NULL DEFAULT '',"
         " accesstime TEXT NOT NULL DEFAULT '',"
         " nextaccesstime TEXT NOT NULL DEFAULT '',"
-        " nextaccessextra INTEGER NOT NULL DEFAULT 0,"
+        " clockoffset INTEGER NOT NULL DEFAULT 0,"
         " protocol TEXT NOT NULL DEFAULT '',"
         " updated INTEGER NOT NULL DEFAULT 0);"
         "PRAGMA user_version = 1;"
@@ -400,14 +400,13 @@ int QVXSQLITE_DeleteOldViewerInfo(const char* dbPath, int days) {
 
 int QVXSQLITE_GetNextAccessTimeByViewerID(const char* dbPath, const char* viewerId, int* year,
                                           int* month, int* day, int* hour, int* minute, int* second,
-                                          int* extra) {
+                                          int* clockOffset) {
     if (!ValidId(viewerId))
         return 0;
     Connection c(dbPath, false);
     if (!c)
         return 0;
-    Statement st(c.Get(),
-                 "SELECT nextaccesstime, nextaccessextra FROM viewerinfo WHERE viewerid = ?1");
+    Statement st(c.Get(), "SELECT nextaccesstime, clockoffset FROM viewerinfo WHERE viewerid = ?1");
     if (!st)
         return 0;
     st.Bind(1, viewerId);
@@ -420,18 +419,18 @@ int QVXSQLITE_GetNextAccessTimeByViewerID(const char* dbPath, const char* viewer
         if (outs[i])
             *outs[i] = parts[i];
     }
-    if (extra)
-        *extra = sqlite3_column_int(st.Get(), 1);
+    if (clockOffset)
+        *clockOffset = sqlite3_column_int(st.Get(), 1);
     return 1;
 }
 
 int QVXSQLITE_UpdateNextAccessTime(const char* dbPath, const char* viewerId, int year, int month,
-                                   int day, int hour, int minute, int second, int extra) {
+                                   int day, int hour, int minute, int second, int clockOffset) {
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
                   minute, second);
-    return UpdateColumns(dbPath, viewerId, "nextaccesstime = ?3, nextaccessextra = ?4",
-                         {text, std::to_string(extra)}, true);
+    return UpdateColumns(dbPath, viewerId, "nextaccesstime = ?3, clockoffset = ?4",
+                         {text, std::to_string(clockOffset)}, true);
 }
 
 int QVXSQLITE_GetIPAddressByViewerID(const char* dbPath, const char* viewerId, int* octet1,

@@ -32,13 +32,13 @@ int QVXSQLITE_DeleteViewerInfo(const char* dbPath, const char* viewerId);
 // Removes the rows not changed within the last `days` days.
 int QVXSQLITE_DeleteOldViewerInfo(const char* dbPath, int days);
 
-// Found: nonzero, with the time (year 0 when none is set) and the integer
-// kept beside it.
+// Found: nonzero, with the time (year 0 when none is set) and the viewer
+// PC's clock offset in minutes (positive when its clock is fast).
 int QVXSQLITE_GetNextAccessTimeByViewerID(const char* dbPath, const char* viewerId, int* year,
                                           int* month, int* day, int* hour, int* minute, int* second,
-                                          int* extra);
+                                          int* clockOffset);
 int QVXSQLITE_UpdateNextAccessTime(const char* dbPath, const char* viewerId, int year, int month,
-                                   int day, int hour, int minute, int second, int extra);
+                                   int day, int hour, int minute, int second, int clockOffset);
 
 // The viewer's IPv4 address as four octets and the time of its last access.
 int QVXSQLITE_GetIPAddressByViewerID(const char* dbPath, const char* viewerId, int* octet1,
