@@ -11,9 +11,7 @@ CMarvikDocModel::CMarvikDocModel() {
     thePushOwner.PullPlugin = nullptr;
 }
 
-CMarvikDocModel::~CMarvikDocModel() {
-    DeleteAllPanels();
-}
+CMarvikDocModel::~CMarvikDocModel() = default;
 
 void CMarvikDocModel::SetDataFolder(std::string folder) {
     m_dataFolder = std::move(folder);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "manager/core/docsettings.h"
+#include "manager/core/messagequeue.h"
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
 #include "manager/core/scheduleinfo.h"
@@ -213,6 +214,11 @@ private:
     // The records that exist, so that a cache held by an item is checked
     // before it is followed.
     std::unordered_set<const CPanelStatus*> m_live;
+
+public:
+    // The request queue to the distribution store. Declared last so that it
+    // goes before the panel records its entries point to.
+    CMessageQueue RequestQueue;
 };
 
 // Writes the HTTP server's default strata.ini into the data folder unless a
