@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -18,7 +19,7 @@ using testsupport::WriteFile;
 
 void Put(char* field, size_t width, const char* text) {
     std::memset(field, 0, width);
-    std::strncpy(field, text, width - 1);
+    std::memcpy(field, text, std::min(std::strlen(text), width - 1));
 }
 
 // A panel whose every field differs from its neighbours', with texts that
