@@ -256,22 +256,6 @@ bool CopyString(char* target, size_t capacity, const char* source) {
     return true;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 void LocalTimeTable::Prepare(time_t from) {
     m_count = 0;
     m_spans[m_count++] = Span{INT64_MIN, OffsetAt(from)};

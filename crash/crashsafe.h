@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "os/fileio.h"
+
 namespace crash {
 
 // Text built in a fixed buffer; what does not fit is dropped and noted.
@@ -42,8 +44,8 @@ bool EqualsIgnoringCase(const char* a, size_t aLength, const char* b, size_t bLe
 // Copies at most capacity-1 characters and terminates; false when cut.
 bool CopyString(char* target, size_t capacity, const char* source);
 
-// Writes every byte, going on after short writes and EINTR.
-bool WriteAll(int fd, const void* data, size_t size);
+// Writes all of data (os::WriteAll: write(2) only, signal-safe).
+using os::WriteAll;
 
 // A broken-down local time.
 struct CrashTime {

@@ -9,6 +9,7 @@
 #include "manager/core/csvline.h"
 #include "manager/core/marvikdocmodel.h"
 #include "os/fileio.h"
+#include "os/text.h"
 #include "shared/dailylog.h"
 
 namespace {
@@ -30,10 +31,7 @@ int UpdaterKindFromFile(const std::string& file) {
     if (file.size() <= 4) {
         return 0;
     }
-    std::string ending = file.substr(file.size() - 4);
-    for (char& c : ending) {
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    }
+    std::string ending = os::AsciiLower(file.substr(file.size() - 4));
     if (ending == ".upd") {
         return 1;
     }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 
+#include "os/fileio.h"
 #include "os/logsink.h"
 
 namespace cab {
@@ -42,36 +43,6 @@ std::atomic<unsigned> g_tempCounter{0};
 
 std::string TempName(const std::string& base) {
     return base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(g_tempCounter++);
-}
-
-// Regular files below folder (relative names with '/'), links skipped.
-void Collect(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
-    std::string dirPath = rel.empty() ? root : root + "/" + rel;
-    DIR* dir = opendir(dirPath.c_str());
-    if (!dir) {
-        return;
-    }
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") {
-            names.push_back(n);
-        }
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& n : names) {
-        std::string relName = rel.empty() ? n : rel + "/" + n;
-        struct stat st {};
-        if (lstat((root + "/" + relName).c_str(), &st) != 0) {
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            Collect(root, relName, out);
-        } else if (S_ISREG(st.st_mode)) {
-            out.push_back(relName);
-        }
-    }
 }
 
 std::string Backslashed(std::string name) {
@@ -245,7 +216,7 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
         return false;
     }
     std::vector<std::string> files;
-    Collect(folder, "", files);
+    os::ListFilesBelow(folder, files);
     std::string temp = TempName(cabPath);
     std::string realCab = RealPathOf(cabPath);
     std::string realTemp = RealPathOf(temp);

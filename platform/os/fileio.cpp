@@ -1,11 +1,13 @@
 #include "os/fileio.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,21 +19,6 @@ namespace {
 
 std::atomic<unsigned> g_tempCounter{0};
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 mode_t CurrentUmask() {
     // umask can only be read by setting it; done once, before threads matter.
     static const mode_t mask = [] {
@@ -42,7 +29,56 @@ mode_t CurrentUmask() {
     return mask;
 }
 
+void ListFilesBelowAt(const std::string& root, const std::string& rel,
+                      std::vector<std::string>& out) {
+    DIR* dir = ::opendir(rel.empty() ? root.c_str() : (root + "/" + rel).c_str());
+    if (!dir) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = ::readdir(dir)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") {
+            names.push_back(n);
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& n : names) {
+        std::string relName = rel.empty() ? n : rel + "/" + n;
+        struct stat st {};
+        if (::lstat((root + "/" + relName).c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            ListFilesBelowAt(root, relName, out);
+        } else if (S_ISREG(st.st_mode)) {
+            out.push_back(relName);
+        }
+    }
+}
+
 }  // namespace
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+    }
+    return true;
+}
+
+void ListFilesBelow(const std::string& root, std::vector<std::string>& out) {
+    ListFilesBelowAt(root, "", out);
+}
 
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string out(folder);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace os {
 
@@ -44,6 +45,14 @@ int64_t FileSize(const std::string& path);
 // suite's form of "opened denying other writers": our own programs exclude
 // each other; programs outside the suite are not excluded.
 bool LockFileExclusive(int fd, int retries, int delayMs);
+
+// Writes all of data to fd, retrying after signals. Only write(2) is
+// called, so it is async-signal-safe.
+bool WriteAll(int fd, const void* data, size_t size);
+
+// Relative names (with '/') of the regular files below root, sorted per
+// folder, depth first. Links are skipped, never followed.
+void ListFilesBelow(const std::string& root, std::vector<std::string>& out);
 
 // Joins a folder and a name with exactly one '/' between them.
 std::string JoinPath(std::string_view folder, std::string_view name);

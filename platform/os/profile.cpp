@@ -8,35 +8,11 @@
 #include <string_view>
 
 #include "os/fileio.h"
+#include "os/text.h"
 
 namespace os {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = char(y - 'A' + 'a');
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 // One physical line of the file, classified.
 struct Line {
@@ -66,19 +42,19 @@ std::vector<Line> ReadLines(const std::string& file, bool* exists) {
         }
         Line line;
         line.text = std::string(raw);
-        std::string_view t = Trim(raw);
+        std::string_view t = TrimBlanks(raw);
         if (!t.empty() && t.front() == '[') {
             size_t close = t.find(']');
             if (close != std::string_view::npos) {
                 line.kind = Line::kSection;
-                line.name = std::string(Trim(t.substr(1, close - 1)));
+                line.name = std::string(TrimBlanks(t.substr(1, close - 1)));
             }
         } else if (!t.empty() && t.front() != ';') {
             size_t eq = t.find('=');
             if (eq != std::string_view::npos && eq > 0) {
                 line.kind = Line::kKey;
-                line.name = std::string(Trim(t.substr(0, eq)));
-                std::string_view v = Trim(t.substr(eq + 1));
+                line.name = std::string(TrimBlanks(t.substr(0, eq)));
+                std::string_view v = TrimBlanks(t.substr(eq + 1));
                 if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') &&
                     v.back() == v.front()) {
                     v = v.substr(1, v.size() - 2);
@@ -94,7 +70,7 @@ std::vector<Line> ReadLines(const std::string& file, bool* exists) {
 // Index of the first "[section]" line, or -1.
 long FindSection(const std::vector<Line>& lines, const std::string& section) {
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::kSection && EqualsNoCase(lines[i].name, section)) {
+        if (lines[i].kind == Line::kSection && EqualsNoCaseAscii(lines[i].name, section)) {
             return long(i);
         }
     }
@@ -118,7 +94,7 @@ const Line* FindKey(const std::vector<Line>& lines, const std::string& section,
     }
     size_t end = SectionEnd(lines, size_t(s));
     for (size_t i = size_t(s) + 1; i < end; ++i) {
-        if (lines[i].kind == Line::kKey && EqualsNoCase(lines[i].name, key)) {
+        if (lines[i].kind == Line::kKey && EqualsNoCaseAscii(lines[i].name, key)) {
             return &lines[i];
         }
     }
@@ -178,7 +154,7 @@ bool Modify(const std::string& section, const std::string* key, const std::strin
     }
     size_t end = SectionEnd(lines, size_t(s));
     for (size_t i = size_t(s) + 1; i < end; ++i) {
-        if (lines[i].kind == Line::kKey && EqualsNoCase(lines[i].name, *key)) {
+        if (lines[i].kind == Line::kKey && EqualsNoCaseAscii(lines[i].name, *key)) {
             if (value) {
                 if (lines[i].text == newLine.text) {
                     return true;  // unchanged: not rewritten
@@ -195,7 +171,7 @@ bool Modify(const std::string& section, const std::string* key, const std::strin
     }
     // After the section's last non-blank line.
     size_t at = end;
-    while (at > size_t(s) + 1 && Trim(lines[at - 1].text).empty()) {
+    while (at > size_t(s) + 1 && TrimBlanks(lines[at - 1].text).empty()) {
         --at;
     }
     lines.insert(lines.begin() + long(at), newLine);

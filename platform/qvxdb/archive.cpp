@@ -20,44 +20,6 @@ namespace {
 constexpr char kMagic[8] = {'L', 'M', 'A', 'R', 'C', 'H', '0', '1'};
 constexpr uint32_t kMaxName = 4096;
 
-void Files(const std::string& root, const std::string& rel, std::vector<std::string>& out) {
-    DIR* dir = opendir(rel.empty() ? root.c_str() : (root + "/" + rel).c_str());
-    if (!dir) {
-        return;
-    }
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const auto& n : names) {
-        std::string r = rel.empty() ? n : rel + "/" + n;
-        struct stat st {};
-        if (lstat((root + "/" + r).c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            Files(root, r, out);
-        } else if (S_ISREG(st.st_mode)) {
-            out.push_back(r);
-        }
-    }
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n <= 0)
-            return false;
-        p += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 bool ReadAll(int fd, void* data, size_t size) {
     char* p = static_cast<char*>(data);
     while (size > 0) {
@@ -74,7 +36,7 @@ bool Copy(int from, int to, uint64_t size) {
     std::vector<char> buf(1 << 16);
     while (size > 0) {
         size_t chunk = size_t(std::min<uint64_t>(size, buf.size()));
-        if (!ReadAll(from, buf.data(), chunk) || !WriteAll(to, buf.data(), chunk))
+        if (!ReadAll(from, buf.data(), chunk) || !os::WriteAll(to, buf.data(), chunk))
             return false;
         size -= chunk;
     }
@@ -146,7 +108,7 @@ bool IsLargeArchive(const std::string& path) {
 bool WriteLargeArchive(const std::string& archivePath, const std::string& folder,
                        const std::function<bool(const std::string&)>& include) {
     std::vector<std::string> files;
-    Files(folder, "", files);
+    os::ListFilesBelow(folder, files);
     std::string temp = archivePath + ".tmp-" + std::to_string(getpid());
     int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (out < 0) {
@@ -157,7 +119,7 @@ bool WriteLargeArchive(const std::string& archivePath, const std::string& folder
     bool haveArchive = stat(archivePath.c_str(), &archiveStat) == 0;
     struct stat tempStat {};
     fstat(out, &tempStat);
-    bool ok = WriteAll(out, kMagic, 8);
+    bool ok = os::WriteAll(out, kMagic, 8);
     for (const std::string& rel : files) {
         if (!ok)
             break;
@@ -180,12 +142,12 @@ bool WriteLargeArchive(const std::string& archivePath, const std::string& folder
         }
         uint32_t len = uint32_t(name.size());
         uint64_t size = uint64_t(st.st_size);
-        ok = WriteAll(out, &len, 4) && WriteAll(out, name.data(), len) && WriteAll(out, &size, 8) &&
+        ok = os::WriteAll(out, &len, 4) && os::WriteAll(out, name.data(), len) && os::WriteAll(out, &size, 8) &&
              Copy(in, out, size);
         close(in);
     }
     uint32_t end = 0;
-    ok = ok && WriteAll(out, &end, 4) && fsync(out) == 0;
+    ok = ok && os::WriteAll(out, &end, 4) && fsync(out) == 0;
     ok = (close(out) == 0) && ok;
     if (!ok || rename(temp.c_str(), archivePath.c_str()) != 0) {
         unlink(temp.c_str());

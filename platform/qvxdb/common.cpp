@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "os/fileio.h"
 #include "os/logsink.h"
 #include "os/named_mutex.h"
 #include "os/runtime.h"
@@ -108,6 +109,16 @@ void SetField(char* field, size_t width, std::string_view text) {
 void NormalizeField(char* field, size_t width) {
     std::string text = FieldText(field, width);
     SetField(field, width, text);
+}
+
+std::string Locate(const std::string& storeFolder, const std::string& besideFolder,
+                   const std::string& name) {
+    if (!storeFolder.empty()) {
+        std::string inStore = os::JoinPath(storeFolder, name);
+        if (os::PathExists(inStore))
+            return inStore;
+    }
+    return os::JoinPath(besideFolder, name);
 }
 
 std::string JoinCsvLine(const std::vector<std::string>& fields) {

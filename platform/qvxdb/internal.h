@@ -54,6 +54,11 @@ void NormalizeField(char* field, size_t width);
 // Largest length <= limit that does not split a UTF-8 character of text.
 size_t Utf8CutLength(std::string_view text, size_t limit);
 
+// Finds a named file in the store folder first, else beside the file that
+// names it.
+std::string Locate(const std::string& storeFolder, const std::string& besideFolder,
+                   const std::string& name);
+
 // One CSV line of the suite: fields escaped with EscapeCsvField, joined with
 // ',', ended with ','. SplitCsvLine is the exact inverse (a final ',' ends
 // the line rather than starting an empty field).

@@ -82,18 +82,6 @@ void EmptyFolder(const std::string& folder) {
     }
 }
 
-// Finds a named file in the store folder first, else beside the file that
-// names it.
-std::string Locate(const std::string& storeFolder, const std::string& besideFolder,
-                   const std::string& name) {
-    if (!storeFolder.empty()) {
-        std::string inStore = os::JoinPath(storeFolder, name);
-        if (os::PathExists(inStore))
-            return inStore;
-    }
-    return os::JoinPath(besideFolder, name);
-}
-
 struct CatalogLine {
     std::string program, type, relative;  // relative with '/'
     int64_t size = 0;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "os/fileio.h"
+#include "os/text.h"
 #include "qvxdb/internal.h"
 
 namespace qvxdb {
@@ -150,16 +151,6 @@ void NormalizeRecord(void* record, const std::vector<FieldSpec>& specs) {
     }
 }
 
-std::string AsciiLower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = char(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 // Common part of the three tables: the records and their file.
 template <class Record, Object::Kind K>
 struct Table : Object {
@@ -183,10 +174,10 @@ struct HostTable : Table<QVXDB_HOST_DATA, Object::Kind::kHostTable> {
         byMac.clear();
         byKey.reserve(rows.size() * 2);
         for (int i = 0; i < int(rows.size()); ++i) {
-            byKey.emplace(AsciiLower(FieldText(rows[i].HostKey, sizeof rows[i].HostKey)), i);
+            byKey.emplace(os::AsciiLower(FieldText(rows[i].HostKey, sizeof rows[i].HostKey)), i);
             std::string mac = FieldText(rows[i].MacAddress, sizeof rows[i].MacAddress);
             if (!mac.empty()) {
-                byMac.emplace(AsciiLower(mac), i);
+                byMac.emplace(os::AsciiLower(mac), i);
             }
         }
         indexValid = true;
@@ -373,9 +364,9 @@ int DuplicateHost(HostTable& table, const QVXDB_HOST_DATA& record, int except) {
     if (key.empty()) {
         return -1;
     }
-    std::string folded = AsciiLower(key);
+    std::string folded = os::AsciiLower(key);
     for (int i = 0; i < int(table.rows.size()); ++i) {
-        if (i != except && AsciiLower(HostKeyOf(table.rows[size_t(i)])) == folded) {
+        if (i != except && os::AsciiLower(HostKeyOf(table.rows[size_t(i)])) == folded) {
             return i;
         }
     }
@@ -500,10 +491,10 @@ int QVXDB_InsertHost(QVXDB_HANDLE handle, int index, const QVXDB_HOST_DATA* reco
     table->rows.insert(table->rows.begin() + std::ptrdiff_t(at), copy);
     if (at == table->rows.size() - 1 && table->indexValid) {
         // Appending keeps every earlier index: extend the lookups in place.
-        table->byKey.emplace(AsciiLower(HostKeyOf(copy)), int(at));
+        table->byKey.emplace(os::AsciiLower(HostKeyOf(copy)), int(at));
         std::string mac = FieldText(copy.MacAddress, sizeof copy.MacAddress);
         if (!mac.empty()) {
-            table->byMac.emplace(AsciiLower(mac), int(at));
+            table->byMac.emplace(os::AsciiLower(mac), int(at));
         }
     } else {
         table->indexValid = false;
@@ -525,7 +516,7 @@ int FindHostIn(QVXDB_HANDLE handle, const char* text, bool byMac, QVXDB_HOST_DAT
     std::lock_guard<std::mutex> guard(table->mutex);
     table->BuildIndex();
     const auto& index = byMac ? table->byMac : table->byKey;
-    auto it = index.find(AsciiLower(text));
+    auto it = index.find(os::AsciiLower(text));
     if (it == index.end()) {
         return -1;
     }

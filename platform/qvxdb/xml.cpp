@@ -33,16 +33,6 @@ std::string Hms(int32_t h, int32_t m, int32_t s) {
     return buf;
 }
 
-std::string Locate(const std::string& storeFolder, const std::string& besideFolder,
-                   const std::string& name) {
-    if (!storeFolder.empty()) {
-        std::string inStore = os::JoinPath(storeFolder, name);
-        if (os::PathExists(inStore))
-            return inStore;
-    }
-    return os::JoinPath(besideFolder, name);
-}
-
 // The program and command lists of one timetable; program file names are
 // collected into programs.
 std::string TimetableLists(const TimetableFile& t, std::vector<std::string>& programs) {

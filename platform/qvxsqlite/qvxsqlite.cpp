@@ -13,6 +13,7 @@
 
 #include "os/datetime.h"
 #include "os/logsink.h"
+#include "os/text.h"
 
 namespace qvxsqlite {
 
@@ -128,14 +129,6 @@ bool IsColumn(std::string_view name) {
     return false;
 }
 
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // A condition of the accepted forms, turned into a column and a value.
 struct Condition {
     std::string column;
@@ -148,8 +141,8 @@ bool ParseCondition(std::string_view cond, Condition& out) {
     size_t eq = cond.find('=');
     if (eq == std::string_view::npos)
         return false;
-    std::string_view column = Trim(cond.substr(0, eq));
-    std::string_view value = Trim(cond.substr(eq + 1));
+    std::string_view column = os::TrimBlanks(cond.substr(0, eq));
+    std::string_view value = os::TrimBlanks(cond.substr(eq + 1));
     if (!IsColumn(column) || value.empty())
         return false;
     out.column = std::string(column);
@@ -301,7 +294,7 @@ int QVXSQLITE_GetViewerInfoTable(const char* dbPath, char*** table, int* rows, i
     std::string_view list(columns);
     while (true) {
         size_t comma = list.find(',');
-        std::string_view name = Trim(list.substr(0, comma));
+        std::string_view name = os::TrimBlanks(list.substr(0, comma));
         if (!IsColumn(name)) {
             LogFailure("the column \"" + std::string(name) + "\" is not known");
             return 0;
