@@ -30,35 +30,6 @@ bool IsDots(const char* name) {
     return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
-// Deletes everything inside the directory fd (which it closes), never
-// following links.
-void DeleteTreeAt(int dirfd) {
-    DIR* dir = fdopendir(dirfd);
-    if (!dir) {
-        ::close(dirfd);
-        return;
-    }
-    while (dirent* e = readdir(dir)) {
-        if (IsDots(e->d_name)) {
-            continue;
-        }
-        struct stat st {};
-        if (fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            int child = openat(dirfd, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (child >= 0) {
-                DeleteTreeAt(child);
-            }
-            unlinkat(dirfd, e->d_name, AT_REMOVEDIR);
-        } else {
-            unlinkat(dirfd, e->d_name, 0);
-        }
-    }
-    closedir(dir);
-}
-
 void AddSizesAt(int dirfd, const std::string& mask, bool recurse, uint64_t& total) {
     DIR* dir = fdopendir(dirfd);
     if (!dir) {
@@ -302,21 +273,8 @@ void DeleteFolderTree(const std::string& folder) {
     if (!GetDataFolder(data, MAX_PATH_LONG, false) || !IsPathInsideFolder(folder, data)) {
         return;  // never outside the data folder, never "/"
     }
-    std::string target = ResolveParent(folder);
-    struct stat st {};
-    if (lstat(target.c_str(), &st) != 0) {
-        return;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        unlink(target.c_str());  // a file or a link: removed itself
-        return;
-    }
-    int fd = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    DeleteTreeAt(fd);
-    rmdir(target.c_str());
+    // A file or a link given as the tree is removed itself.
+    os::RemoveTree(ResolveParent(folder));
 }
 
 int DeleteFolderTreeThreadProc(std::unique_ptr<std::string> folder) {

@@ -101,30 +101,6 @@ std::vector<GCabFile*> FilesOf(GCabCabinet* cabinet) {
     return files;
 }
 
-// Removes a folder tree of our own making (no links followed).
-void RemoveTree(const std::string& path) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) {
-        return;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* dir = opendir(path.c_str())) {
-            std::vector<std::string> names;
-            while (dirent* e = readdir(dir)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..")
-                    names.push_back(n);
-            }
-            closedir(dir);
-            for (const auto& n : names)
-                RemoveTree(path + "/" + n);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
-}
-
 struct ExtractState {
     std::vector<std::string> tempNames;  // by member order
     size_t next = 0;
@@ -318,7 +294,7 @@ bool WithUnpacked(
     std::string temp = buf.data();
     std::vector<std::pair<std::string, std::string>> placed;
     bool ok = UnpackToTemp(cabinet.get(), temp, placed, cabPath) && use(placed);
-    RemoveTree(temp);
+    os::RemoveTree(temp);
     return ok;
 }
 

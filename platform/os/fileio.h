@@ -54,6 +54,12 @@ bool WriteAll(int fd, const void* data, size_t size);
 // folder, depth first. Links are skipped, never followed.
 void ListFilesBelow(const std::string& root, std::vector<std::string>& out);
 
+// Removes everything inside folder, or the whole tree at path (a file or a
+// link there is removed itself). Links are never followed, so nothing outside
+// the tree is touched.
+void RemoveFolderContents(const std::string& folder);
+void RemoveTree(const std::string& path);
+
 // Joins a folder and a name with exactly one '/' between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
 

@@ -55,33 +55,6 @@ bool CopyOver(const std::string& src, const std::string& dst) {
     return os::WriteFileAtomic(dst, data);
 }
 
-// Removes everything inside folder; links are removed, never followed.
-void EmptyFolder(const std::string& folder) {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        return;
-    }
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    closedir(dir);
-    for (const auto& n : names) {
-        std::string path = folder + "/" + n;
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            EmptyFolder(path);
-            rmdir(path.c_str());
-        } else {
-            unlink(path.c_str());
-        }
-    }
-}
-
 struct CatalogLine {
     std::string program, type, relative;  // relative with '/'
     int64_t size = 0;
@@ -219,31 +192,16 @@ private:
 };
 
 // Total size of the regular files below folder that include accepts.
-uint64_t IncludedSize(const std::string& root, const std::string& rel,
-                      const cab::MemberFilter& include) {
+uint64_t IncludedSize(const std::string& root, const cab::MemberFilter& include) {
+    std::vector<std::string> files;
+    os::ListFilesBelow(root, files);
     uint64_t total = 0;
-    DIR* dir = opendir(rel.empty() ? root.c_str() : (root + "/" + rel).c_str());
-    if (!dir)
-        return 0;
-    std::vector<std::string> names;
-    while (dirent* e = readdir(dir)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..")
-            names.push_back(n);
-    }
-    closedir(dir);
-    for (const std::string& n : names) {
-        std::string r = rel.empty() ? n : rel + "/" + n;
+    for (const std::string& rel : files) {
+        std::string member = rel;
+        std::replace(member.begin(), member.end(), '/', '\\');
         struct stat st {};
-        if (lstat((root + "/" + r).c_str(), &st) != 0)
-            continue;
-        if (S_ISDIR(st.st_mode)) {
-            total += IncludedSize(root, r, include);
-        } else if (S_ISREG(st.st_mode)) {
-            std::string member = r;
-            std::replace(member.begin(), member.end(), '/', '\\');
-            if (!include || include(member))
-                total += uint64_t(st.st_size);
+        if ((!include || include(member)) && lstat((root + "/" + rel).c_str(), &st) == 0) {
+            total += uint64_t(st.st_size);
         }
     }
     return total;
@@ -269,7 +227,7 @@ bool MakeArchive(const std::string& folder, const std::string& archivePath, bool
         };
     }
     bool large =
-        g_forceLargeFormat.load() == 1 || IncludedSize(folder, "", include) > kCabinetLimit;
+        g_forceLargeFormat.load() == 1 || IncludedSize(folder, include) > kCabinetLimit;
     bool ok = large ? WriteLargeArchive(archivePath, folder, include)
                     : cab::CreateFromFolder(archivePath, folder, include);
     if (!ok) {
@@ -386,7 +344,7 @@ int QVXDB_BuildInterruptPackage(void* /*owner*/, int /*mode*/, int withContents,
     }
     // One fixed folder may serve every build: nothing of an earlier build
     // may end up in this one.
-    EmptyFolder(packageFolder);
+    os::RemoveFolderContents(packageFolder);
     PackageWriter writer(packageFolder, programsFolder ? programsFolder : "");
     if (!writer.Begin() || !writer.AddText("Interrupt.csv", FormatInterruptList(list))) {
         Fail(where + writer.Error() + ".");
