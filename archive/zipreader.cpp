@@ -11,6 +11,7 @@
 
 #include "archive/zipformat.h"
 #include "archive/zipwriter.h"
+#include "os/text.h"
 
 using namespace zipformat;
 
@@ -48,10 +49,7 @@ std::string CutAtCharacter(const std::string& text, size_t maxBytes) {
     if (text.size() <= maxBytes) {
         return text;
     }
-    size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
+    size_t end = os::Utf8CutLength(text, maxBytes);
     if (end == 0) {
         end = maxBytes;  // not UTF-8 at all: cut at the byte limit
     }

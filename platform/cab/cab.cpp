@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -37,12 +36,6 @@ void LogFailure(const std::string& what, GError* error) {
         g_error_free(error);
     }
     os::LogError(text);
-}
-
-std::atomic<unsigned> g_tempCounter{0};
-
-std::string TempName(const std::string& base) {
-    return base + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(g_tempCounter++);
 }
 
 std::string Backslashed(std::string name) {
@@ -193,7 +186,7 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
     }
     std::vector<std::string> files;
     os::ListFilesBelow(folder, files);
-    std::string temp = TempName(cabPath);
+    std::string temp = os::TempPathBeside(cabPath);
     std::string realCab = RealPathOf(cabPath);
     std::string realTemp = RealPathOf(temp);
     GPtr<GCabFolder> cabFolder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));

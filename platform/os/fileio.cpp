@@ -148,6 +148,11 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return out;
 }
 
+std::string TempPathBeside(const std::string& path) {
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" +
+           std::to_string(g_tempCounter.fetch_add(1));
+}
+
 bool WriteFileAtomic(const std::string& path, std::string_view data, std::optional<mode_t> mode) {
     mode_t fileMode = 0666 & ~CurrentUmask();
     struct stat st {};
@@ -156,8 +161,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::option
     } else if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         fileMode = st.st_mode & 07777;
     }
-    std::string temp = path + ".tmp-" + std::to_string(::getpid()) + "-" +
-                       std::to_string(g_tempCounter.fetch_add(1));
+    std::string temp = TempPathBeside(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         return false;

@@ -21,6 +21,10 @@ namespace os {
 bool WriteFileAtomic(const std::string& path, std::string_view data,
                      std::optional<mode_t> mode = std::nullopt);
 
+// A name for a temporary file beside path, unique in this process and
+// among processes ("<path>.tmp-<pid>-<n>"): write there, then rename.
+std::string TempPathBeside(const std::string& path);
+
 // Reads a whole regular file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 

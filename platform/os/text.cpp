@@ -40,4 +40,16 @@ std::string AsciiLower(std::string_view text) {
     return out;
 }
 
+size_t Utf8CutLength(std::string_view text, size_t limit) {
+    if (text.size() <= limit) {
+        return text.size();
+    }
+    size_t n = limit;
+    // Step back over continuation bytes to the start of the cut character.
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+        --n;
+    }
+    return n;
+}
+
 }  // namespace os

@@ -14,5 +14,8 @@ std::string_view TrimBlanks(std::string_view text);
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
 // A-Z turned into a-z; every other byte unchanged.
 std::string AsciiLower(std::string_view text);
+// The longest length <= limit that does not split a UTF-8 character of
+// text (fixed-width record fields are cut only there).
+size_t Utf8CutLength(std::string_view text, size_t limit);
 
 }  // namespace os

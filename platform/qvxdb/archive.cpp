@@ -109,7 +109,7 @@ bool WriteLargeArchive(const std::string& archivePath, const std::string& folder
                        const std::function<bool(const std::string&)>& include) {
     std::vector<std::string> files;
     os::ListFilesBelow(folder, files);
-    std::string temp = archivePath + ".tmp-" + std::to_string(getpid());
+    std::string temp = os::TempPathBeside(archivePath);
     int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (out < 0) {
         Fail("The archive \"" + archivePath + "\" cannot be created.");

@@ -9,6 +9,7 @@
 
 #include "os/fileio.h"
 #include "os/logsink.h"
+#include "os/text.h"
 #include "os/named_mutex.h"
 #include "os/runtime.h"
 #include "qvxdb/internal.h"
@@ -84,24 +85,12 @@ std::string FieldText(const char* field, size_t width) {
     return std::string(field, FieldLength(field, width));
 }
 
-size_t Utf8CutLength(std::string_view text, size_t limit) {
-    if (text.size() <= limit) {
-        return text.size();
-    }
-    size_t n = limit;
-    // Step back over continuation bytes so no character is split.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
-        --n;
-    }
-    return n;
-}
-
 void SetField(char* field, size_t width, std::string_view text) {
     size_t nul = text.find('\0');
     if (nul != std::string_view::npos) {
         text = text.substr(0, nul);
     }
-    size_t n = Utf8CutLength(text, width - 1);
+    size_t n = os::Utf8CutLength(text, width - 1);
     std::memcpy(field, text.data(), n);
     std::memset(field + n, 0, width - n);
 }

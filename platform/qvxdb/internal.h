@@ -51,8 +51,6 @@ void SetField(char* field, size_t width, std::string_view text);
 // Zeroes everything after the terminating zero (a missing terminator is
 // added by cutting), so stored records compare byte for byte.
 void NormalizeField(char* field, size_t width);
-// Largest length <= limit that does not split a UTF-8 character of text.
-size_t Utf8CutLength(std::string_view text, size_t limit);
 
 // Finds a named file in the store folder first, else beside the file that
 // names it.

@@ -135,7 +135,7 @@ void Time(const std::string& text, int32_t* hms) {
 template <class File>
 int WriteChecked(const std::string& path, const std::string& text,
                  bool (*read)(const std::string&, File&, std::string&)) {
-    std::string temp = path + ".new";
+    std::string temp = os::TempPathBeside(path);
     if (!os::WriteFileAtomic(temp, text)) {
         std::fprintf(stderr, "qvxdb-tool: \"%s\" cannot be written.\n", temp.c_str());
         return kFailed;

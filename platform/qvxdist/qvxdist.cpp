@@ -788,14 +788,4 @@ void LogRefusedText(const char* what, std::string_view text, size_t width) {
                  " bytes and is refused: " + std::string(text.substr(0, text.find('\0'))));
 }
 
-size_t Utf8PrefixLength(std::string_view text, size_t limit) {
-    if (text.size() <= limit)
-        return text.size();
-    size_t n = limit;
-    // Step back over continuation bytes to the start of the cut character.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
-        --n;
-    return n;
-}
-
 }  // namespace qvxdist

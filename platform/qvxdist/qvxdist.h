@@ -33,6 +33,8 @@
 #include <string>
 #include <string_view>
 
+#include "os/text.h"
+
 // Status codes (the status field of every record).
 enum QVXDIST_STATUS : uint32_t {
     QVXDIST_STATUS_WAITING = 0,
@@ -262,15 +264,11 @@ bool SetText(char (&field)[N], std::string_view text, const char* what) {
     return true;
 }
 
-// Length of the longest prefix of text within `limit` bytes that ends on a
-// UTF-8 character boundary.
-size_t Utf8PrefixLength(std::string_view text, size_t limit);
-
 // Copies as much of text as fits with its terminator, never splitting a
 // character.
 template <size_t N>
 void SetTextCut(char (&field)[N], std::string_view text) {
-    const size_t n = Utf8PrefixLength(text.substr(0, text.find('\0')), N - 1);
+    const size_t n = os::Utf8CutLength(text.substr(0, text.find('\0')), N - 1);
     std::memcpy(field, text.data(), n);
     std::memset(field + n, 0, N - n);
 }
