@@ -7,6 +7,7 @@
 // of the codes below.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 using ZipResult = uint32_t;
@@ -22,6 +23,11 @@ constexpr ZipResult kZipAlreadyClosed = 0x50000;
 constexpr ZipResult kZipWrongKind = 0x80000;
 constexpr ZipResult kZipNoOutputFile = 0x1000000;
 constexpr ZipResult kZipSeekFailed = 0x2000000;
+
+// Longest name, in bytes, that an entry may have.
+constexpr size_t kZipMaxNameBytes = 259;
+// Size of the pieces data moves in, reading and writing.
+constexpr size_t kZipPieceSize = 16384;
 
 constexpr int kZipReaderKind = 1;
 constexpr int kZipWriterKind = 2;

@@ -49,4 +49,40 @@ inline uint32_t Get32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// The run of fields a local and a central header share, from "version
+// needed" to the extra field length; it starts at byte 4 of a local header
+// and at byte 6 of a central one.
+constexpr size_t kLocalFieldsAt = 4;
+constexpr size_t kCentralFieldsAt = 6;
+struct HeaderFields {
+    uint16_t flags = 0, method = 0, dosTime = 0, dosDate = 0;
+    uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
+    uint16_t nameLength = 0, extraLength = 0;
+};
+inline void PutHeaderFields(std::string& out, const HeaderFields& f) {
+    Put16(out, kVersionNeeded);
+    Put16(out, f.flags);
+    Put16(out, f.method);
+    Put16(out, f.dosTime);
+    Put16(out, f.dosDate);
+    Put32(out, f.crc);
+    Put32(out, f.compressedSize);
+    Put32(out, f.uncompressedSize);
+    Put16(out, f.nameLength);
+    Put16(out, f.extraLength);
+}
+inline HeaderFields GetHeaderFields(const unsigned char* p) {
+    HeaderFields f;
+    f.flags = Get16(p + 2);
+    f.method = Get16(p + 4);
+    f.dosTime = Get16(p + 6);
+    f.dosDate = Get16(p + 8);
+    f.crc = Get32(p + 10);
+    f.compressedSize = Get32(p + 14);
+    f.uncompressedSize = Get32(p + 18);
+    f.nameLength = Get16(p + 22);
+    f.extraLength = Get16(p + 24);
+    return f;
+}
+
 }  // namespace zipformat

@@ -10,7 +10,7 @@
 #include <climits>
 
 #include "archive/zipformat.h"
-#include "archive/zipwriter.h"
+#include "os/fileio.h"
 #include "os/text.h"
 
 using namespace zipformat;
@@ -204,21 +204,6 @@ int MakeFoldersBelow(int baseFd, const std::vector<std::string>& folders) {
     return dir.Release();
 }
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
-}
-
 CZipReader* ReaderOf(ZipArchiveHandle* handle, ZipResult& error) {
     if (!handle) {
         error = kZipBadArguments;
@@ -303,15 +288,7 @@ bool CZipReader::ReadCentralHeader() {
         return false;
     }
     CentralEntry e;
-    e.flags = Get16(h + 8);
-    e.method = Get16(h + 10);
-    e.dosTime = Get16(h + 12);
-    e.dosDate = Get16(h + 14);
-    e.crc = Get32(h + 16);
-    e.compressedSize = Get32(h + 20);
-    e.uncompressedSize = Get32(h + 24);
-    e.nameLength = Get16(h + 28);
-    e.extraLength = Get16(h + 30);
+    static_cast<HeaderFields&>(e) = GetHeaderFields(h + kCentralFieldsAt);
     e.commentLength = Get16(h + 32);
     e.externalAttributes = Get32(h + 38);
     e.localHeaderOffset = Get32(h + 42);
@@ -405,26 +382,23 @@ ZipResult CZipReader::BuildItem(int index, ZipArchiveItem& out, uint64_t& dataSt
     if (!ReadAt(local, h, sizeof h) || Get32(h) != kLocalSignature) {
         return kZipBadLocalHeader;
     }
-    uint16_t flags = Get16(h + 6);
-    uint16_t method = Get16(h + 8);
-    if (method != c.method || (method != kMethodStored && method != kMethodDeflated)) {
+    const HeaderFields l = GetHeaderFields(h + kLocalFieldsAt);
+    if (l.method != c.method || (l.method != kMethodStored && l.method != kMethodDeflated)) {
         return kZipBadLocalHeader;
     }
-    if (!(flags & kFlagDataDescriptor) &&
-        (Get32(h + 14) != c.crc || Get32(h + 18) != c.compressedSize ||
-         Get32(h + 22) != c.uncompressedSize)) {
+    if (!(l.flags & kFlagDataDescriptor) &&
+        (l.crc != c.crc || l.compressedSize != c.compressedSize ||
+         l.uncompressedSize != c.uncompressedSize)) {
         return kZipBadLocalHeader;
     }
-    uint16_t nameLength = Get16(h + 26);
-    uint16_t extraLength = Get16(h + 28);
-    if (nameLength != c.nameLength) {
+    if (l.nameLength != c.nameLength) {
         return kZipBadLocalHeader;
     }
-    std::string extra(extraLength, '\0');
-    if (!ReadAt(local + kLocalHeaderSize + nameLength, extra.data(), extra.size())) {
+    std::string extra(l.extraLength, '\0');
+    if (!ReadAt(local + kLocalHeaderSize + l.nameLength, extra.data(), extra.size())) {
         return kZipBadExtraField;
     }
-    dataStart = local + kLocalHeaderSize + nameLength + extraLength;
+    dataStart = local + kLocalHeaderSize + l.nameLength + l.extraLength;
 
     ZipArchiveItem item;
     item.index = index;
@@ -475,7 +449,7 @@ ZipResult CZipReader::CopyData(uint64_t dataStart, int out, uint32_t& crc) {
         }
         crc = uint32_t(crc32(crc, data, uInt(size)));
         produced += size;
-        return WriteAll(out, data, size);
+        return os::WriteAll(out, data, size);
     };
 
     if (c.method == kMethodStored) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "archive/ziparchive.h"
+#include "archive/zipformat.h"
 #include "os/datetime.h"
 
 // Windows file attributes of an entry.
@@ -77,10 +78,8 @@ public:
     ZipResult Extract(int index, const std::string& target);
 
 private:
-    struct CentralEntry {
-        uint16_t flags = 0, method = 0, dosTime = 0, dosDate = 0;
-        uint32_t crc = 0, compressedSize = 0, uncompressedSize = 0;
-        uint16_t nameLength = 0, extraLength = 0, commentLength = 0;
+    struct CentralEntry : zipformat::HeaderFields {
+        uint16_t commentLength = 0;
         uint32_t externalAttributes = 0, localHeaderOffset = 0;
         std::string name;
     };

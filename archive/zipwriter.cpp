@@ -9,9 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <iterator>
+#include <string_view>
 
 #include "archive/zipformat.h"
 #include "archive/zipreader.h"
+#include "os/text.h"
 
 using namespace zipformat;
 
@@ -151,18 +154,9 @@ bool IsZipStoredName(const std::string& name) {
     if (dot == std::string::npos) {
         return false;
     }
-    std::string suffix = name.substr(dot);
-    for (const char* s : kStoredSuffixes) {
-        std::string candidate = s;
-        if (candidate.size() == suffix.size() &&
-            std::equal(candidate.begin(), candidate.end(), suffix.begin(), [](char a, char b) {
-                auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; };
-                return lower(a) == lower(b);
-            })) {
-            return true;
-        }
-    }
-    return false;
+    const std::string_view suffix = std::string_view(name).substr(dot);
+    return std::any_of(std::begin(kStoredSuffixes), std::end(kStoredSuffixes),
+                       [&](const char* s) { return os::EqualsNoCaseAscii(suffix, s); });
 }
 
 CZipWriter::~CZipWriter() {
@@ -186,16 +180,9 @@ std::string CZipWriter::LocalHeader(const Entry& e) const {
     std::string h;
     h.reserve(kLocalHeaderSize + e.name.size() + kLocalTimestampSize);
     Put32(h, kLocalSignature);
-    Put16(h, kVersionNeeded);
-    Put16(h, e.flags);
-    Put16(h, e.method);
-    Put16(h, e.dosTime);
-    Put16(h, e.dosDate);
-    Put32(h, e.crc);
-    Put32(h, e.compressedSize);
-    Put32(h, e.uncompressedSize);
-    Put16(h, uint16_t(e.name.size()));
-    Put16(h, uint16_t(kLocalTimestampSize));
+    HeaderFields fields = e;
+    fields.extraLength = uint16_t(kLocalTimestampSize);
+    PutHeaderFields(h, fields);
     h += e.name;
     Put16(h, kTimestampId);
     Put16(h, 13);
@@ -296,6 +283,7 @@ ZipResult CZipWriter::AddItem(const std::string& name, const std::string& source
     Entry e;
     e.name = name;
     std::replace(e.name.begin(), e.name.end(), '\\', '/');
+    e.nameLength = uint16_t(e.name.size());
     const bool stored = IsZipStoredName(e.name);
     e.method = stored ? kMethodStored : kMethodDeflated;
 
@@ -371,16 +359,9 @@ ZipResult CZipWriter::Close() {
         for (const Entry& e : m_entries) {
             Put32(block, kCentralSignature);
             Put16(block, kVersionMadeBy);
-            Put16(block, kVersionNeeded);
-            Put16(block, e.flags);
-            Put16(block, e.method);
-            Put16(block, e.dosTime);
-            Put16(block, e.dosDate);
-            Put32(block, e.crc);
-            Put32(block, e.compressedSize);
-            Put32(block, e.uncompressedSize);
-            Put16(block, uint16_t(e.name.size()));
-            Put16(block, uint16_t(kCentralTimestampSize));
+            HeaderFields fields = e;
+            fields.extraLength = uint16_t(kCentralTimestampSize);
+            PutHeaderFields(block, fields);
             Put16(block, 0);  // comment length
             Put16(block, 0);  // disk number start
             Put16(block, 0);  // internal attributes

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "archive/ziparchive.h"
+#include "archive/zipformat.h"
 
 // A writer handle, or null when the file cannot be created (code 0x200). An
 // existing file is replaced.
@@ -30,11 +31,6 @@ ZipResult AddZipArchiveItem(ZipArchiveHandle* handle, const std::string& name,
                             const std::string& sourcePath);
 // Writes the central directory and frees the handle (in every case).
 ZipResult CloseZipWriter(ZipArchiveHandle* handle);
-
-// Longest name, in bytes, that an entry may have.
-constexpr size_t kZipMaxNameBytes = 259;
-// Size of the pieces data moves in.
-constexpr size_t kZipPieceSize = 16384;
 
 // True when the name's last "." starts one of the suffixes stored without
 // compression (compared without regard to case).
@@ -51,14 +47,8 @@ public:
     ZipResult Close();
 
 private:
-    struct Entry {
-        uint16_t flags = 0;
-        uint16_t method = 0;
-        uint16_t dosTime = 0;
-        uint16_t dosDate = 0;
-        uint32_t crc = 0;
-        uint32_t compressedSize = 0;
-        uint32_t uncompressedSize = 0;
+    // The shared header fields; extraLength is set per header as written.
+    struct Entry : zipformat::HeaderFields {
         uint32_t externalAttributes = 0;
         uint32_t localHeaderOffset = 0;
         uint32_t modified = 0, accessed = 0, created = 0;  // Unix times
