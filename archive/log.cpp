@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,13 +15,6 @@ namespace {
 
 // The longest program path the feed programs accept.
 constexpr size_t kModulePathLimit = 1040;
-
-void CreateParentFolder(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        ::mkdir(path.substr(0, slash).c_str(), 0775);  // one level; failure shows at the open
-    }
-}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -71,7 +63,7 @@ bool CLog::GetFilePath(std::string& out) {
         full = os::JoinPath(base, name);
     }
     out = full;
-    CreateParentFolder(full);
+    logfile::CreateParentFolder(full);
     return true;
 }
 
@@ -98,11 +90,7 @@ void CLog::WriteLine(const std::string& line) {
     if (!carried.empty() && !file.Append(carried)) {
         return;
     }
-    if (!line.empty() && line.back() == '\n') {
-        file.Append(line);
-    } else {
-        file.Append(line + "\n");
-    }
+    file.AppendLine(line);
 }
 
 std::string CLog::Rotate(const std::string& path) {

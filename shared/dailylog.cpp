@@ -124,11 +124,7 @@ void CDailyLog::WriteLine(const std::string& line) {
     if (!OpenFile(file)) {
         return;
     }
-    if (!line.empty() && line.back() == '\n') {
-        file.Append(line);
-    } else {
-        file.Append(line + "\n");
-    }
+    file.AppendLine(line);
 }
 
 bool CDailyLog::OpenFile(logfile::CLogFile& file) {

@@ -57,6 +57,13 @@ std::string ToDiskLineEnds(std::string_view text) {
     return out;
 }
 
+void CreateParentFolder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        ::mkdir(path.substr(0, slash).c_str(), 0775);
+    }
+}
+
 ScopedLogLock::ScopedLogLock(os::NamedMutex& mutex) : m_mutex(mutex) {
     m_acquired = m_mutex.Wait(GetTimings().mutexWaitMs) == os::NamedMutex::kAcquired;
 }
@@ -72,11 +79,8 @@ bool CLogFile::Open(const std::string& path, const Options& options) {
     constexpr int kFlags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC;
     int fd = ::open(path.c_str(), kFlags, 0664);
     if (fd < 0 && errno == ENOENT && options.createFolder) {
-        const size_t slash = path.rfind('/');
-        if (slash != std::string::npos && slash > 0) {
-            ::mkdir(path.substr(0, slash).c_str(), 0775);
-            fd = ::open(path.c_str(), kFlags, 0664);
-        }
+        CreateParentFolder(path);
+        fd = ::open(path.c_str(), kFlags, 0664);
     }
     if (fd < 0) {
         return false;
@@ -101,21 +105,15 @@ bool CLogFile::Append(std::string_view text) {
     if (m_fd < 0) {
         return false;
     }
-    std::string data = ToDiskLineEnds(text);
-    const char* p = data.data();
-    size_t left = data.size();
-    while (left > 0) {
-        ssize_t n = ::write(m_fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
+    const std::string data = ToDiskLineEnds(text);
+    return os::WriteAll(m_fd, data.data(), data.size());
+}
+
+bool CLogFile::AppendLine(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') {
+        return Append(line);
     }
-    return true;
+    return Append(std::string(line) + '\n');
 }
 
 bool CLogFile::ReadAll(std::string& out) {

@@ -38,6 +38,10 @@ std::string FormatErrorLine(std::string_view message);
 // line that already carries CR LF never turns into CR CR LF.
 std::string ToDiskLineEnds(std::string_view text);
 
+// Creates the folder that holds path (one level only); a failure shows when
+// the file is opened.
+void CreateParentFolder(const std::string& path);
+
 // Holds the log mutex for a scope when it can be had within the wait; goes on
 // without it otherwise, as every log writer does.
 class ScopedLogLock {
@@ -76,6 +80,8 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Appends text (line feeds as CR LF) at the end of the file.
     bool Append(std::string_view text);
+    // Appends one log line, adding the final line feed when it is missing.
+    bool AppendLine(std::string_view line);
     // Reads the whole file from its start; on a read error out holds what
     // was read before it and the result is false.
     bool ReadAll(std::string& out);
