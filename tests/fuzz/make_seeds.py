@@ -5,6 +5,10 @@ import os
 import sys
 import zipfile
 
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "archive", "zip"))
+from make_fixtures import Unseekable  # noqa: E402
+
 out = sys.argv[1]
 os.makedirs(out, exist_ok=True)
 
@@ -28,17 +32,6 @@ def names(buf):
     with zipfile.ZipFile(buf, "w") as z:
         for n in ["../up.txt", "a/../../b", "C:\\x", "\\x", "/abs", "link/x", "hard", "ok.txt"]:
             z.writestr(zipfile.ZipInfo(n), n)
-
-
-class Unseekable(io.RawIOBase):
-    def __init__(self, f):
-        self.f = f
-
-    def writable(self):
-        return True
-
-    def write(self, b):
-        return self.f.write(b)
 
 
 def stream(buf):

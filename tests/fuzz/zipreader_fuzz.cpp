@@ -5,7 +5,6 @@
 // to a file there, and after each input that folder must be as it was.
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "archive/zipreader.h"
+#include "os/fileio.h"
 
 namespace {
 
@@ -37,15 +37,8 @@ void Die(const char* what) {
     std::abort();
 }
 
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW* ftw) {
-    if (ftw->level > 0) {
-        remove(path);
-    }
-    return 0;
-}
-
 void ResetBase() {
-    nftw(g_base.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+    os::RemoveFolderContents(g_base);
     if (symlink(g_outside.c_str(), (g_base + "/link").c_str()) != 0 ||
         link((g_outside + "/secret").c_str(), (g_base + "/hard").c_str()) != 0) {
         Die("cannot prepare the base folder");
@@ -78,8 +71,7 @@ void CheckOutside() {
 }
 
 void RemoveRoot() {
-    nftw(g_root.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-    rmdir(g_root.c_str());
+    os::RemoveTree(g_root);
 }
 
 }  // namespace
