@@ -57,6 +57,22 @@ int Count(ZipArchiveHandle* zip) {
     return item.index;
 }
 
+// An archive opened with a fresh base folder current (the base of its
+// extractions); closed at the end of the scope unless closed before.
+struct OpenedZip {
+    explicit OpenedZip(const std::string& path) : zip(OpenZipArchive(path)) {}
+    ~OpenedZip() {
+        if (zip) {
+            CloseZipArchive(zip);
+        }
+    }
+    ZipResult Close() { return CloseZipArchive(std::exchange(zip, nullptr)); }
+
+    TempFolder base;
+    ScopedCurrentFolder cwd{base.Path()};
+    ZipArchiveHandle* zip;
+};
+
 std::string Text(size_t size) {
     std::string s;
     for (int i = 0; s.size() < size; ++i) {
@@ -73,9 +89,8 @@ TEST(ZipReader, ReadsArchivesOfOtherTools) {
     for (const char* archive :
          {"py_basic.zip", "py_stored.zip", "py_stream.zip", "zip_made.zip", "zip_prepended.zip"}) {
         SCOPED_TRACE(archive);
-        TempFolder base;
-        ScopedCurrentFolder cwd(base.Path());
-        ZipArchiveHandle* zip = OpenZipArchive(fx + "/" + archive);
+        OpenedZip opened(fx + "/" + archive);
+        ZipArchiveHandle* zip = opened.zip;
         ASSERT_NE(zip, nullptr);
         const int count = Count(zip);
         EXPECT_EQ(count, 4);
@@ -89,9 +104,9 @@ TEST(ZipReader, ReadsArchivesOfOtherTools) {
         }
         EXPECT_EQ(names, (std::set<std::string>{"Css/", "Css/style.css", "hello.txt", "data.bin"}));
         for (const char* file : {"hello.txt", "data.bin", "Css/style.css"}) {
-            EXPECT_EQ(ReadFile(base / file), ReadFile(fx + "/src/" + file)) << file;
+            EXPECT_EQ(ReadFile(opened.base / file), ReadFile(fx + "/src/" + file)) << file;
         }
-        EXPECT_EQ(CloseZipArchive(zip), kZipOk);
+        EXPECT_EQ(opened.Close(), kZipOk);
     }
 }
 
@@ -113,15 +128,12 @@ TEST(ZipReader, EndRecordIsSearchedInTheLast64K) {
         {tmp / "missing.zip", false},
     };
     for (const auto& [path, opens] : cases) {
-        TempFolder base;
-        ScopedCurrentFolder cwd(base.Path());
-        ZipArchiveHandle* zip = OpenZipArchive(path);
-        EXPECT_EQ(zip != nullptr, opens) << path;
-        if (zip) {
-            EXPECT_EQ(Count(zip), 1);
-            EXPECT_EQ(ExtractZipArchiveItem(zip, 0, "a.txt"), kZipOk);
-            EXPECT_EQ(ReadFile(base / "a.txt"), "comment test");
-            CloseZipArchive(zip);
+        OpenedZip opened(path);
+        EXPECT_EQ(opened.zip != nullptr, opens) << path;
+        if (opened.zip) {
+            EXPECT_EQ(Count(opened.zip), 1);
+            EXPECT_EQ(ExtractZipArchiveItem(opened.zip, 0, "a.txt"), kZipOk);
+            EXPECT_EQ(ReadFile(opened.base / "a.txt"), "comment test");
         }
     }
 }
@@ -185,9 +197,9 @@ TEST(ZipReader, LinksBelowTheBaseFolderAreNeverFollowed) {
 
 TEST(ZipReader, FolderEntriesAndNestedTargetsCreateFolders) {
     const std::string& fx = Fixtures();
-    TempFolder base;
-    ScopedCurrentFolder cwd(base.Path());
-    ZipArchiveHandle* zip = OpenZipArchive(fx + "/py_basic.zip");
+    OpenedZip opened(fx + "/py_basic.zip");
+    ZipArchiveHandle* zip = opened.zip;
+    const TempFolder& base = opened.base;
     ASSERT_NE(zip, nullptr);
     ZipArchiveItem item;
     ASSERT_EQ(GetZipArchiveItem(zip, 0, &item), kZipOk);
@@ -201,7 +213,6 @@ TEST(ZipReader, FolderEntriesAndNestedTargetsCreateFolders) {
     EXPECT_EQ(ExtractZipArchiveItem(zip, 1, "deep\\er/hello copy.txt"), kZipOk);
     EXPECT_EQ(ReadFile(base / "deep/er/hello copy.txt"), ReadFile(fx + "/src/hello.txt"));
     EXPECT_EQ(ExtractZipArchiveItem(zip, 1, "deep/"), kZipCannotOpen);
-    CloseZipArchive(zip);
 }
 
 TEST(ZipReader, IndexesOutsideTheListAreRefused) {
@@ -230,10 +241,8 @@ TEST(ZipReader, IndexesOutsideTheListAreRefused) {
 }
 
 TEST(ZipReader, LongNameBeforeASecondEntry) {
-    const std::string& fx = Fixtures();
-    TempFolder base;
-    ScopedCurrentFolder cwd(base.Path());
-    ZipArchiveHandle* zip = OpenZipArchive(fx + "/py_longname.zip");
+    OpenedZip opened(Fixtures() + "/py_longname.zip");
+    ZipArchiveHandle* zip = opened.zip;
     ASSERT_NE(zip, nullptr);
     ASSERT_EQ(Count(zip), 2);
     ZipArchiveItem item;
@@ -242,8 +251,7 @@ TEST(ZipReader, LongNameBeforeASecondEntry) {
     ASSERT_EQ(GetZipArchiveItem(zip, 1, &item), kZipOk);
     EXPECT_EQ(item.name, "second.txt");
     EXPECT_EQ(ExtractZipArchiveItem(zip, 1, item.name), kZipOk);
-    EXPECT_EQ(ReadFile(base / "second.txt"), "second entry");
-    CloseZipArchive(zip);
+    EXPECT_EQ(ReadFile(opened.base / "second.txt"), "second entry");
 }
 
 TEST(ZipReader, AttributesFollowTheExternalAttributes) {
@@ -300,21 +308,18 @@ TEST(ZipReader, TimesComeFromTheTimestampBlockElseTheDosFields) {
 }
 
 TEST(ZipReader, ReExtractingOverAReadOnlyFileWorks) {
-    const std::string& fx = Fixtures();
-    TempFolder base;
-    ScopedCurrentFolder cwd(base.Path());
-    ZipArchiveHandle* zip = OpenZipArchive(fx + "/py_nomode.zip");
+    OpenedZip opened(Fixtures() + "/py_nomode.zip");
+    ZipArchiveHandle* zip = opened.zip;
     ASSERT_NE(zip, nullptr);
     ZipArchiveItem item;
     ASSERT_EQ(GetZipArchiveItem(zip, 0, &item), kZipOk);
     EXPECT_EQ(item.attributes, kZipAttrNormal | kZipAttrReadOnly);
     EXPECT_EQ(ExtractZipArchiveItem(zip, 0, "ro.txt"), kZipOk);
     struct stat st {};
-    ASSERT_EQ(stat((base / "ro.txt").c_str(), &st), 0);
+    ASSERT_EQ(stat((opened.base / "ro.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0444u);
     EXPECT_EQ(ExtractZipArchiveItem(zip, 0, "ro.txt"), kZipOk);
-    EXPECT_EQ(ReadFile(base / "ro.txt"), "no unix mode");
-    CloseZipArchive(zip);
+    EXPECT_EQ(ReadFile(opened.base / "ro.txt"), "no unix mode");
 }
 
 // Patches of a valid archive (entry 0 deflated text, entry 1 stored) and what
@@ -373,15 +378,14 @@ TEST(ZipReader, DamagedEntriesAreReported) {
         std::string z = good;
         c.patch(z);
         WriteFile(tmp / "patched.zip", z);
-        TempFolder base;
-        ScopedCurrentFolder cwd(base.Path());
-        ZipArchiveHandle* zip = OpenZipArchive(tmp / "patched.zip");
+        OpenedZip opened(tmp / "patched.zip");
+        ZipArchiveHandle* zip = opened.zip;
         ASSERT_NE(zip, nullptr);
         ZipArchiveItem item;
         EXPECT_EQ(GetZipArchiveItem(zip, c.entry, &item), c.get);
         EXPECT_EQ(ExtractZipArchiveItem(zip, c.entry, "out"), c.extract);
         const std::string& content = c.entry == 0 ? text : stored;
-        const std::string written = ReadFile(base / "out");
+        const std::string written = ReadFile(opened.base / "out");
         if (c.completeContent) {
             EXPECT_EQ(written, content);
         }
@@ -389,7 +393,6 @@ TEST(ZipReader, DamagedEntriesAreReported) {
         EXPECT_LE(written.size(), Get32(z, central[c.entry] + 24));
         // The other entry is not affected.
         EXPECT_EQ(ExtractZipArchiveItem(zip, 1 - c.entry, "other"), kZipOk);
-        CloseZipArchive(zip);
     }
 }
 
@@ -405,10 +408,8 @@ TEST(ZipReader, RoundTripOfOurOwnArchives) {
                              {"images/photo.jpg", random},
                              {"images/packed.zip", random},
                              {"empty.txt", ""}};
-    const std::string path = MakeArchive(tmp, "ours.zip", entries);
-    TempFolder base;
-    ScopedCurrentFolder cwd(base.Path());
-    ZipArchiveHandle* zip = OpenZipArchive(path);
+    OpenedZip opened(MakeArchive(tmp, "ours.zip", entries));
+    ZipArchiveHandle* zip = opened.zip;
     ASSERT_NE(zip, nullptr);
     ASSERT_EQ(Count(zip), int(entries.size()));
     for (int i = 0; i < int(entries.size()); ++i) {
@@ -418,7 +419,6 @@ TEST(ZipReader, RoundTripOfOurOwnArchives) {
         EXPECT_EQ(item.uncompressedSize, int32_t(entries[i].second.size()));
         EXPECT_EQ(item.attributes, kZipAttrNormal | kZipAttrArchive);
         ASSERT_EQ(ExtractZipArchiveItem(zip, i, item.name), kZipOk);
-        EXPECT_EQ(ReadFile(base / entries[i].first), entries[i].second);
+        EXPECT_EQ(ReadFile(opened.base / entries[i].first), entries[i].second);
     }
-    CloseZipArchive(zip);
 }
