@@ -27,6 +27,7 @@
 
 #include "archive/zipreader.h"
 #include "archive/zipwriter.h"
+#include "os/fileio.h"
 
 namespace {
 
@@ -170,8 +171,7 @@ Result Best(int repeats, const std::function<Result()>& run) {
 }
 
 uint64_t SizeOf(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+    return uint64_t(std::max<int64_t>(0, os::FileSize(path)));
 }
 
 int WriteOurs(const std::string& corpus, const std::vector<File>& files, const std::string& zip) {
@@ -206,6 +206,13 @@ int ExtractOurs(const std::string& zip, const std::string& folder) {
         }
     }
     return CloseZipArchive(h);
+}
+
+void Header(const char* what, const char* ratio) {
+    std::printf("| %-26s | %8s | %9s | %6s | %11s |\n", what, "MB/s", "time", ratio, "peak RSS");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(10, '-').c_str(),
+                std::string(11, '-').c_str(), std::string(8, '-').c_str(),
+                std::string(13, '-').c_str());
 }
 
 void Row(const char* what, const Result& r, uint64_t bytes, uint64_t archiveBytes) {
@@ -255,11 +262,7 @@ int main(int argc, char** argv) {
         std::fclose(f);
     }
 
-    std::printf("| %-26s | %8s | %9s | %6s | %11s |\n", "writer", "MB/s", "time", "ratio",
-                "peak RSS");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(11, '-').c_str(), std::string(8, '-').c_str(),
-                std::string(13, '-').c_str());
+    Header("writer", "ratio");
     Result r =
         Best(repeats, [&] { return RunChild([&] { return WriteOurs(corpus, files, ours); }); });
     Row("ours (zlib level 8)", r, total, SizeOf(ours));
@@ -280,11 +283,8 @@ int main(int argc, char** argv) {
     });
     Row("python zipfile level 8", r, total, SizeOf(py8));
 
-    std::printf("\n| %-26s | %8s | %9s | %6s | %11s |\n", "reader (ours.zip)", "MB/s", "time", "",
-                "peak RSS");
-    std::printf("|%s|%s|%s|%s|%s|\n", std::string(28, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(11, '-').c_str(), std::string(8, '-').c_str(),
-                std::string(13, '-').c_str());
+    std::printf("\n");
+    Header("reader (ours.zip)", "");
     int round = 0;
     r = Best(repeats, [&] {
         std::string out = work + "/out-ours-" + std::to_string(round++);
@@ -323,6 +323,6 @@ int main(int argc, char** argv) {
                     double(x.peakKb) / 1024);
     }
 
-    RunCommand(base, {"rm", "-rf", work});
+    os::RemoveTree(work);
     return same.status == 0 ? 0 : 1;
 }
