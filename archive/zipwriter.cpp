@@ -193,20 +193,25 @@ std::string CZipWriter::LocalHeader(const Entry& e) const {
     return h;
 }
 
-ZipResult CZipWriter::CopyStored(int source, Entry& /*e*/) {
+ssize_t CZipWriter::ReadPiece(int source) {
+    ssize_t n = ReadSome(source, m_buffer.data(), m_buffer.size());
+    if (n <= 0) {
+        return n;  // a read error must not pass as the end of the file
+    }
+    m_sourceRead += uint64_t(n);
+    if (m_sourceRead > kMax32) {
+        return -1;
+    }
+    m_sourceCrc = uint32_t(crc32(m_sourceCrc, m_buffer.data(), uInt(n)));
+    return n;
+}
+
+ZipResult CZipWriter::CopyStored(int source) {
     for (;;) {
-        ssize_t n = ReadSome(source, m_buffer.data(), m_buffer.size());
-        if (n < 0) {
-            return kZipIoFailed;  // a read error must not pass as the end of the file
+        ssize_t n = ReadPiece(source);
+        if (n <= 0) {
+            return n < 0 ? kZipIoFailed : kZipOk;
         }
-        if (n == 0) {
-            return kZipOk;
-        }
-        m_sourceRead += uint64_t(n);
-        if (m_sourceRead > kMax32) {
-            return kZipIoFailed;
-        }
-        m_sourceCrc = uint32_t(crc32(m_sourceCrc, m_buffer.data(), uInt(n)));
         if (ZipResult r = Output(m_buffer.data(), size_t(n)); r != kZipOk) {
             return r;
         }
@@ -223,17 +228,11 @@ ZipResult CZipWriter::CopyDeflated(int source, Entry& e) {
     ZipResult result = kZipOk;
     bool finished = false;
     while (!finished && result == kZipOk) {
-        ssize_t n = ReadSome(source, m_buffer.data(), m_buffer.size());
+        ssize_t n = ReadPiece(source);
         if (n < 0) {
             result = kZipIoFailed;
             break;
         }
-        m_sourceRead += uint64_t(n);
-        if (m_sourceRead > kMax32) {
-            result = kZipIoFailed;
-            break;
-        }
-        m_sourceCrc = uint32_t(crc32(m_sourceCrc, m_buffer.data(), uInt(n)));
         int flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
         zs.next_in = m_buffer.data();
         zs.avail_in = uInt(n);
@@ -330,7 +329,7 @@ ZipResult CZipWriter::AddItem(const std::string& name, const std::string& source
     m_sourceRead = 0;
     m_sourceCrc = uint32_t(crc32(0, nullptr, 0));
     m_compressedSize = 0;
-    ZipResult r = stored ? CopyStored(source, e) : CopyDeflated(source, e);
+    ZipResult r = stored ? CopyStored(source) : CopyDeflated(source, e);
     close(source);
     if (r != kZipOk) {
         return r == kZipNoOutputFile ? r : kZipIoFailed;

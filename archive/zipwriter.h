@@ -58,7 +58,11 @@ private:
     // Writes all bytes at the current end of the output and counts them.
     ZipResult Output(const void* data, size_t size);
     std::string LocalHeader(const Entry& e) const;
-    ZipResult CopyStored(int source, Entry& e);
+    // Reads the next piece of the source into m_buffer and counts it into
+    // the entry's size and CRC-32: its length, 0 at the end, -1 on a read
+    // error or once the entry outgrows the 32-bit size fields.
+    ssize_t ReadPiece(int source);
+    ZipResult CopyStored(int source);
     ZipResult CopyDeflated(int source, Entry& e);
 
     int m_fd = -1;
