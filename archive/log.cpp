@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "os/fileio.h"
 #include "shared/datafolder.h"
@@ -18,6 +19,20 @@ constexpr size_t kModulePathLimit = 1040;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Calls take(line) for each line of text from pos on, without its line feed;
+// a last line without one counts too.
+template <class Take>
+void ForEachLine(std::string_view text, size_t pos, Take take) {
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) {
+            eol = text.size();
+        }
+        take(text.substr(pos, eol - pos));
+        pos = eol + 1;
+    }
 }
 
 }  // namespace
@@ -138,21 +153,13 @@ std::string CLog::Rotate(const std::string& path) {
     if (pos == std::string::npos) {
         return carried;
     }
-    ++pos;
-    while (pos < tail.size()) {
-        size_t eol = tail.find('\n', pos);
-        const size_t next = eol == std::string::npos ? tail.size() : eol + 1;
-        if (eol == std::string::npos) {
-            eol = tail.size();
+    ForEachLine(tail, pos + 1, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
         }
-        size_t stop = eol;
-        if (stop > pos && tail[stop - 1] == '\r') {
-            --stop;
-        }
-        carried.append(tail, pos, stop - pos);
+        carried.append(line);
         carried += '\n';
-        pos = next;
-    }
+    });
     return carried;
 }
 
@@ -178,22 +185,14 @@ int CLog::ReadAllLines(std::string& out) {
     const bool complete = file.ReadAll(data);
     std::string text;
     int lines = 0;
-    size_t pos = 0;
-    while (pos < data.size()) {
-        size_t eol = data.find('\n', pos);
-        const size_t next = eol == std::string::npos ? data.size() : eol + 1;
-        if (eol == std::string::npos) {
-            eol = data.size();
+    ForEachLine(data, 0, [&](std::string_view line) {
+        while (!line.empty() && IsBlank(line.back())) {
+            line.remove_suffix(1);
         }
-        size_t stop = eol;
-        while (stop > pos && IsBlank(data[stop - 1])) {
-            --stop;
-        }
-        text.append(data, pos, stop - pos);
+        text.append(line);
         text += "\r\n";
         ++lines;
-        pos = next;
-    }
+    });
     if (complete) {
         out = std::move(text);
     }
