@@ -194,8 +194,14 @@ private:
     void IndexPanel(CPanelStatus* panel);
     void RebuildIndex();
     CPanelStatus* FindByKey(const std::string& hostKey);
-    bool SaveDistCsv(const char* name, CDistSection CPanelStatus::*section, int kind);
-    bool LoadDistCsv(const char* name, CDistSection CPanelStatus::*section, int kind);
+    // The state files' shared shape: one line per linked record (pull
+    // records only, if asked), begun by its host key; `fields(writer, record)`
+    // writes the rest. Loading fills the record of each line's key through
+    // `fields(reader, record)` and skips lines of unknown keys.
+    template <typename Fields>
+    void AppendPanelLines(std::string& out, bool pullOnly, Fields fields) const;
+    template <typename Fields>
+    bool LoadPanelLines(const char* name, Fields fields);
     bool SaveLines(const char* name, const std::string& lines, bool secret = false);
 
     std::string StoreFolder(const std::string& set, const char* name) const;

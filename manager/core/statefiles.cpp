@@ -3,7 +3,6 @@
 // atomically, so a crash or a full disk never leaves half a file.
 #include <sys/stat.h>
 
-#include <cctype>
 #include <unordered_set>
 
 #include "manager/core/csvline.h"
@@ -13,8 +12,6 @@
 #include "shared/dailylog.h"
 
 namespace {
-
-enum DistKind { kInterrupt, kTelop, kUpdater };
 
 constexpr int kEndedStateBits = 0x08 | 0x10 | 0x20;
 
@@ -47,17 +44,75 @@ int UpdaterKindFromFile(const std::string& file) {
     return 5;
 }
 
-bool ReadStateFile(const std::string& path, std::string& data) {
-    if (os::ReadWholeFile(path, data)) {
-        return true;
+// Calls `onLine` with a reader on each line of the state file; false when
+// the file cannot be read (logged unless it does not exist).
+template <typename F>
+bool ForEachStateLine(const std::string& path, F&& onLine) {
+    std::string data;
+    if (!os::ReadWholeFile(path, data)) {
+        if (os::PathExists(path)) {
+            theLog().Error("[Load Status] Cannot read " + path);
+        }
+        return false;
     }
-    if (os::PathExists(path)) {
-        theLog().Error("[Load Status] Cannot read " + path);
-    }
-    return false;
+    ForEachCsvLine(data, [&](std::string_view line) {
+        CCsvLineReader r{std::string(line)};
+        onLine(r);
+    });
+    return true;
+}
+
+// The fields the interrupt, telop and updater sections share, in file order.
+void WriteDistFields(CCsvLineWriter& w, const CDistSection& s) {
+    w.Int(s.Flags);
+    w.Int(s.RequestId);
+    w.Text(s.PackageId);
+    w.Text(s.Name);
+    w.Text(s.File);
+    w.Text(s.RequestedName);
+    w.Date(s.RequestDate);
+    w.Date(s.StartDate);
+    w.Date(s.EndDate);
+    w.Text(s.Message);
+}
+
+void ReadDistFields(CCsvLineReader& r, CDistSection& s) {
+    s.Flags = r.Int();
+    s.RequestId = r.Int();
+    s.PackageId = r.Text();
+    s.Name = r.Text();
+    s.File = r.Text();
+    s.RequestedName = r.Text();
+    s.RequestDate = r.Date();
+    s.StartDate = r.Date();
+    s.EndDate = r.Date();
+    s.Message = r.Text();
 }
 
 }  // namespace
+
+template <typename Fields>
+void CMarvikDocModel::AppendPanelLines(std::string& out, bool pullOnly, Fields fields) const {
+    CCsvLineWriter w(out);
+    for (const auto& holder : m_panels) {
+        const CPanelStatus& p = *holder;
+        if (p.Stale == 1 || (pullOnly && !p.PullPlugin)) {
+            continue;
+        }
+        w.Text(p.HostKey);
+        fields(w, p);
+        w.EndLine();
+    }
+}
+
+template <typename Fields>
+bool CMarvikDocModel::LoadPanelLines(const char* name, Fields fields) {
+    return ForEachStateLine(WorkFilePath(name), [&](CCsvLineReader& r) {
+        if (CPanelStatus* p = FindByKey(r.Text())) {
+            fields(r, *p);
+        }
+    });
+}
 
 bool CMarvikDocModel::SaveLines(const char* name, const std::string& lines, bool secret) {
     theLog().Trace(std::string("[Save Status]") + name);
@@ -89,14 +144,8 @@ bool CMarvikDocModel::SaveLines(const char* name, const std::string& lines, bool
 bool CMarvikDocModel::SaveScheduleCsv() {
     std::string out;
     out.reserve(m_panels.size() * 160);
-    CCsvLineWriter w(out);
-    for (const auto& holder : m_panels) {
-        const CPanelStatus& p = *holder;
-        if (p.Stale == 1) {
-            continue;
-        }
+    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
         const CScheduleSection& s = p.Schedule;
-        w.Text(p.HostKey);
         w.Int(s.State);
         w.Int(s.Flags);
         w.Int(s.RequestId);
@@ -111,19 +160,13 @@ bool CMarvikDocModel::SaveScheduleCsv() {
         w.Date(s.EndDate);
         w.Text(s.Message);
         w.Int(p.ScheduleWithoutContents);
-        w.EndLine();
-    }
+    });
     return SaveLines("Schedule.csv", out);
 }
 
 bool CMarvikDocModel::LoadScheduleCsv() {
-    std::string data;
-    if (!ReadStateFile(WorkFilePath("Schedule.csv"), data)) {
-        return false;
-    }
     std::unordered_set<std::string> seen;
-    ForEachCsvLine(data, [&](std::string_view line) {
-        CCsvLineReader r{std::string(line)};
+    return ForEachStateLine(WorkFilePath("Schedule.csv"), [&](CCsvLineReader& r) {
         std::string key = r.Text();
         if (!seen.insert(key).second) {
             return;  // of two lines with one key the first counts
@@ -150,134 +193,83 @@ bool CMarvikDocModel::LoadScheduleCsv() {
         s.Message = r.Text();
         p->ScheduleWithoutContents = r.Int();
     });
-    return true;
-}
-
-bool CMarvikDocModel::SaveDistCsv(const char* name, CDistSection CPanelStatus::*section, int kind) {
-    std::string out;
-    out.reserve(m_panels.size() * 140);
-    CCsvLineWriter w(out);
-    for (const auto& holder : m_panels) {
-        const CPanelStatus& p = *holder;
-        if (p.Stale == 1) {
-            continue;
-        }
-        const CDistSection& s = p.*section;
-        w.Text(p.HostKey);
-        w.Int(s.Flags);
-        w.Int(s.RequestId);
-        w.Text(s.PackageId);
-        w.Text(s.Name);
-        w.Text(s.File);
-        w.Text(s.RequestedName);
-        w.Date(s.RequestDate);
-        w.Date(s.StartDate);
-        w.Date(s.EndDate);
-        w.Text(s.Message);
-        if (kind == kInterrupt) {
-            w.Int(p.InterruptWithoutContents);
-        } else if (kind == kUpdater) {
-            w.Int(p.UpdaterKind);
-        }
-        w.EndLine();
-    }
-    return SaveLines(name, out);
-}
-
-bool CMarvikDocModel::LoadDistCsv(const char* name, CDistSection CPanelStatus::*section, int kind) {
-    std::string data;
-    if (!ReadStateFile(WorkFilePath(name), data)) {
-        return false;
-    }
-    ForEachCsvLine(data, [&](std::string_view line) {
-        CCsvLineReader r{std::string(line)};
-        CPanelStatus* p = FindByKey(r.Text());
-        if (!p) {
-            return;
-        }
-        CDistSection& s = p->*section;
-        s.Flags = r.Int();
-        s.RequestId = r.Int();
-        s.PackageId = r.Text();
-        s.Name = r.Text();
-        s.File = r.Text();
-        s.RequestedName = r.Text();
-        s.RequestDate = r.Date();
-        s.StartDate = r.Date();
-        s.EndDate = r.Date();
-        s.Message = r.Text();
-        if (kind == kInterrupt) {
-            p->InterruptWithoutContents = r.Int();
-        } else if (kind == kUpdater) {
-            p->UpdaterKind = r.Int();
-            if (p->UpdaterKind == 0) {
-                p->UpdaterKind = UpdaterKindFromFile(s.File);
-            }
-        }
-    });
-    return true;
 }
 
 bool CMarvikDocModel::SaveInterruptCsv() {
-    return SaveDistCsv("Interrupt.csv", &CPanelStatus::Interrupt, kInterrupt);
+    std::string out;
+    out.reserve(m_panels.size() * 140);
+    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
+        WriteDistFields(w, p.Interrupt);
+        w.Int(p.InterruptWithoutContents);
+    });
+    return SaveLines("Interrupt.csv", out);
 }
 
 bool CMarvikDocModel::SaveTelopCsv() {
-    return SaveDistCsv("Telop.csv", &CPanelStatus::Telop, kTelop);
+    std::string out;
+    out.reserve(m_panels.size() * 140);
+    AppendPanelLines(out, false,
+                     [](CCsvLineWriter& w, const CPanelStatus& p) { WriteDistFields(w, p.Telop); });
+    return SaveLines("Telop.csv", out);
 }
 
 bool CMarvikDocModel::SaveUpdaterCsv() {
-    return SaveDistCsv("Updater.csv", &CPanelStatus::Updater, kUpdater);
+    std::string out;
+    out.reserve(m_panels.size() * 140);
+    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
+        WriteDistFields(w, p.Updater);
+        w.Int(p.UpdaterKind);
+    });
+    return SaveLines("Updater.csv", out);
 }
 
 bool CMarvikDocModel::LoadInterruptCsv() {
-    return LoadDistCsv("Interrupt.csv", &CPanelStatus::Interrupt, kInterrupt);
+    return LoadPanelLines("Interrupt.csv", [](CCsvLineReader& r, CPanelStatus& p) {
+        ReadDistFields(r, p.Interrupt);
+        p.InterruptWithoutContents = r.Int();
+    });
 }
 
 bool CMarvikDocModel::LoadTelopCsv() {
-    return LoadDistCsv("Telop.csv", &CPanelStatus::Telop, kTelop);
+    return LoadPanelLines("Telop.csv",
+                          [](CCsvLineReader& r, CPanelStatus& p) { ReadDistFields(r, p.Telop); });
 }
 
 bool CMarvikDocModel::LoadUpdaterCsv() {
-    return LoadDistCsv("Updater.csv", &CPanelStatus::Updater, kUpdater);
+    return LoadPanelLines("Updater.csv", [](CCsvLineReader& r, CPanelStatus& p) {
+        ReadDistFields(r, p.Updater);
+        p.UpdaterKind = r.Int();
+        if (p.UpdaterKind == 0) {
+            p.UpdaterKind = UpdaterKindFromFile(p.Updater.File);
+        }
+    });
 }
 
 bool CMarvikDocModel::SaveWatchCsv() {
     std::string out;
     out.reserve(m_panels.size() * 64 + 64);
-    CCsvLineWriter w(out);
+    CCsvLineWriter head(out);
     const CGeneralSettings& g = GeneralSettings;
-    w.Int(g.RetrieveFileVersion);
-    w.Int(g.RetrieveProgram);
-    w.Int(g.RetrievePanelStatus);
-    w.Int(g.WatchInterval);
-    w.Text(g.ThumbnailApp);
-    w.Text(g.ThumbnailArgs);
-    w.Int(g.RetrievePcInfo);
-    w.EndLine();
-    for (const auto& holder : m_panels) {
-        const CPanelStatus& p = *holder;
-        if (p.Stale == 1) {
-            continue;
-        }
-        w.Text(p.HostKey);
+    head.Int(g.RetrieveFileVersion);
+    head.Int(g.RetrieveProgram);
+    head.Int(g.RetrievePanelStatus);
+    head.Int(g.WatchInterval);
+    head.Text(g.ThumbnailApp);
+    head.Text(g.ThumbnailArgs);
+    head.Int(g.RetrievePcInfo);
+    head.EndLine();
+    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
         w.Int(p.AutoWatch);
         w.Int(p.CaptureScreen);
         w.Text(p.FilesFolder);
         w.Date(p.LogsDate, true);
-        w.EndLine();
-    }
+    });
     return SaveLines("Watch.csv", out);
 }
 
 bool CMarvikDocModel::LoadWatchCsv() {
-    std::string data;
-    if (!ReadStateFile(WorkFilePath("Watch.csv"), data)) {
-        return false;
-    }
     bool first = true;
-    ForEachCsvLine(data, [&](std::string_view line) {
-        CCsvLineReader r{std::string(line)};
+    return ForEachStateLine(WorkFilePath("Watch.csv"), [&](CCsvLineReader& r) {
         if (first) {
             first = false;
             CGeneralSettings& g = GeneralSettings;
@@ -292,27 +284,18 @@ bool CMarvikDocModel::LoadWatchCsv() {
             g.WatchInterval = g.WatchIntervalMinutes();
             return;
         }
-        CPanelStatus* p = FindByKey(r.Text());
-        if (!p) {
-            return;
+        if (CPanelStatus* p = FindByKey(r.Text())) {
+            p->AutoWatch = r.Int();
+            p->CaptureScreen = r.Int();
+            p->FilesFolder = r.Text();
+            p->LogsDate = r.Date();
         }
-        p->AutoWatch = r.Int();
-        p->CaptureScreen = r.Int();
-        p->FilesFolder = r.Text();
-        p->LogsDate = r.Date();
     });
-    return true;
 }
 
 bool CMarvikDocModel::SaveWatchPullCsv() {
     std::string out;
-    CCsvLineWriter w(out);
-    for (const auto& holder : m_panels) {
-        const CPanelStatus& p = *holder;
-        if (p.Stale == 1 || !p.PullPlugin) {
-            continue;
-        }
-        w.Text(p.HostKey);
+    AppendPanelLines(out, true, [](CCsvLineWriter& w, const CPanelStatus& p) {
         w.Int(p.WatchState);
         w.Int(p.WatchRequestId);
         w.Text(p.WatchName);
@@ -323,104 +306,59 @@ bool CMarvikDocModel::SaveWatchPullCsv() {
         w.Date(p.WatchEndDate);
         w.Int(p.WatchFlags);
         w.Text(p.WatchTitle);
-        w.EndLine();
-    }
+    });
     return SaveLines("WatchPull.csv", out);
 }
 
 bool CMarvikDocModel::LoadWatchPullCsv() {
-    std::string data;
-    if (!ReadStateFile(WorkFilePath("WatchPull.csv"), data)) {
-        return false;
-    }
-    ForEachCsvLine(data, [&](std::string_view line) {
-        CCsvLineReader r{std::string(line)};
-        CPanelStatus* p = FindByKey(r.Text());
-        if (!p) {
-            return;
-        }
+    return LoadPanelLines("WatchPull.csv", [](CCsvLineReader& r, CPanelStatus& p) {
         // A command that had ended before the stop shows no state; a running
         // one keeps its state until the next status refresh.
-        p->WatchState = ClearEndedState(r.Int());
-        p->WatchRequestId = r.Int();
-        p->WatchName = r.Text();
-        p->LogRequestState = r.Int();
-        p->LogRequestItems = r.Int();
-        p->WatchRequestDate = r.Date();
-        p->WatchStartDate = r.Date();
-        p->WatchEndDate = r.Date();
-        p->WatchFlags = ClearEndedFlags(r.Int());
-        p->WatchTitle = r.Text();
+        p.WatchState = ClearEndedState(r.Int());
+        p.WatchRequestId = r.Int();
+        p.WatchName = r.Text();
+        p.LogRequestState = r.Int();
+        p.LogRequestItems = r.Int();
+        p.WatchRequestDate = r.Date();
+        p.WatchStartDate = r.Date();
+        p.WatchEndDate = r.Date();
+        p.WatchFlags = ClearEndedFlags(r.Int());
+        p.WatchTitle = r.Text();
     });
-    return true;
 }
 
 bool CMarvikDocModel::SaveControlPullCsv() {
     std::string out;
-    CCsvLineWriter w(out);
-    for (const auto& holder : m_panels) {
-        const CPanelStatus& p = *holder;
-        if (p.Stale == 1 || !p.PullPlugin) {
-            continue;
-        }
-        w.Text(p.HostKey);
+    AppendPanelLines(out, true, [](CCsvLineWriter& w, const CPanelStatus& p) {
         w.Int(p.ControlState);
         w.Int(p.ControlRequestId);
         w.Text(p.ControlName);
-        w.EndLine();
-    }
+    });
     return SaveLines("ControlPull.csv", out);
 }
 
 bool CMarvikDocModel::LoadControlPullCsv() {
-    std::string data;
-    if (!ReadStateFile(WorkFilePath("ControlPull.csv"), data)) {
-        return false;
-    }
-    ForEachCsvLine(data, [&](std::string_view line) {
-        CCsvLineReader r{std::string(line)};
-        CPanelStatus* p = FindByKey(r.Text());
-        if (!p) {
-            return;
-        }
-        p->ControlState = ClearEndedState(r.Int());
-        p->ControlRequestId = r.Int();
-        p->ControlName = r.Text();
+    return LoadPanelLines("ControlPull.csv", [](CCsvLineReader& r, CPanelStatus& p) {
+        p.ControlState = ClearEndedState(r.Int());
+        p.ControlRequestId = r.Int();
+        p.ControlName = r.Text();
     });
-    return true;
 }
 
 bool CMarvikDocModel::SaveGetCabPullCsv() {
     std::string out;
-    CCsvLineWriter w(out);
-    for (const auto& holder : m_panels) {
-        const CPanelStatus& p = *holder;
-        if (p.Stale == 1 || !p.PullPlugin) {
-            continue;
-        }
-        w.Text(p.HostKey);
+    AppendPanelLines(out, true, [](CCsvLineWriter& w, const CPanelStatus& p) {
         w.Int(p.DataRequestState);
         w.Int(p.DataRequestId);
-        w.EndLine();
-    }
+    });
     return SaveLines("GetCabPull.csv", out);
 }
 
 bool CMarvikDocModel::LoadGetCabPullCsv() {
-    std::string data;
-    if (!ReadStateFile(WorkFilePath("GetCabPull.csv"), data)) {
-        return false;
-    }
-    ForEachCsvLine(data, [&](std::string_view line) {
-        CCsvLineReader r{std::string(line)};
-        CPanelStatus* p = FindByKey(r.Text());
-        if (!p) {
-            return;
-        }
-        p->DataRequestState = ClearEndedState(r.Int());
-        p->DataRequestId = r.Int();
+    return LoadPanelLines("GetCabPull.csv", [](CCsvLineReader& r, CPanelStatus& p) {
+        p.DataRequestState = ClearEndedState(r.Int());
+        p.DataRequestId = r.Int();
     });
-    return true;
 }
 
 void CMarvikDocModel::SaveAllStateFiles() {
