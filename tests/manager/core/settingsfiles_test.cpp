@@ -5,6 +5,7 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "os/profile.h"
+#include "tests/manager/core/workfolder_fixture.h"
 #include "tests/support/testsupport.h"
 
 using testsupport::ReadFile;
@@ -12,19 +13,8 @@ using testsupport::WriteFile;
 
 namespace {
 
-class SettingsFiles : public ::testing::Test {
+class SettingsFiles : public WorkFolderTest {
 protected:
-    void SetUp() override {
-        work = dir / "Marvik";
-        mkdir(work.c_str(), 0755);
-        Configure(model);
-    }
-    void Configure(CMarvikDocModel& m) {
-        m.SetDataFolder(dir.Path());
-        m.SetWorkFolder(work);
-    }
-    std::string Read(const char* name) { return ReadFile(work + "/" + name); }
-    void Write(const char* name, const std::string& data) { WriteFile(work + "/" + name, data); }
     std::string Ini() const { return dir / "strata.ini"; }
     std::string Strata(const char* section, const char* key) {
         return os::GetProfileString(section, key, "<none>", Ini());
@@ -34,11 +24,6 @@ protected:
         stat(path.c_str(), &st);
         return st.st_mode & 0777;
     }
-
-    testsupport::ScopedTestEnvironment env;
-    testsupport::TempFolder dir;
-    std::string work;
-    CMarvikDocModel model;
 };
 
 const char* const kDefaultStrataIni =

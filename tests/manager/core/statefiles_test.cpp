@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <string>
 
 #include "manager/core/marvikdocmodel.h"
+#include "tests/manager/core/workfolder_fixture.h"
 #include "tests/support/testsupport.h"
-
-using testsupport::ReadFile;
-using testsupport::WriteFile;
 
 namespace {
 
@@ -17,17 +14,8 @@ const char* const kStateFiles[] = {"Schedule.csv",    "Interrupt.csv", "Telop.cs
                                    "ControlPull.csv", "GetCabPull.csv"};
 const char* const kNoDate = "1900/01/01 00:00:00";
 
-class StateFiles : public ::testing::Test {
+class StateFiles : public WorkFolderTest {
 protected:
-    void SetUp() override {
-        work = dir / "Marvik";
-        mkdir(work.c_str(), 0755);
-        Configure(model);
-    }
-    void Configure(CMarvikDocModel& m) {
-        m.SetDataFolder(dir.Path());
-        m.SetWorkFolder(work);
-    }
     // A record as a rebuild leaves it: linked (not stale), pull or push.
     CPanelStatus* Panel(CMarvikDocModel& m, const std::string& key, bool pull) {
         CPanelStatus* p = m.AppendPanel(key);
@@ -55,13 +43,6 @@ protected:
         EXPECT_TRUE(m.LoadControlPullCsv());
         EXPECT_TRUE(m.LoadGetCabPullCsv());
     }
-    std::string Read(const char* name) { return ReadFile(work + "/" + name); }
-    void Write(const char* name, const std::string& data) { WriteFile(work + "/" + name, data); }
-
-    testsupport::ScopedTestEnvironment env;
-    testsupport::TempFolder dir;
-    std::string work;
-    CMarvikDocModel model;
 };
 
 std::string Dates(int n) {
