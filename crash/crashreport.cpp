@@ -64,6 +64,18 @@ uint64_t ParseHex(const char*& p, const char* end) {
     return v;
 }
 
+void SkipSpaces(const char*& p, const char* end) {
+    while (p < end && *p == ' ')
+        ++p;
+}
+
+// Skips the blanks before a field and the field itself.
+void SkipField(const char*& p, const char* end) {
+    SkipSpaces(p, end);
+    while (p < end && *p != ' ')
+        ++p;
+}
+
 // Finds the mapping that holds `address`: its file (or "[stack]" and the
 // like) and the address's offset in that file.
 bool FindModule(uintptr_t address, const char** name, size_t* nameLength, uint64_t* offset) {
@@ -80,21 +92,12 @@ bool FindModule(uintptr_t address, const char** name, size_t* nameLength, uint64
         uint64_t stop = ParseHex(q, lineEnd);
         if (address >= start && address < stop) {
             // perms, offset, device, inode, path
-            while (q < lineEnd && *q == ' ')
-                ++q;
-            while (q < lineEnd && *q != ' ')
-                ++q;
-            while (q < lineEnd && *q == ' ')
-                ++q;
+            SkipField(q, lineEnd);
+            SkipSpaces(q, lineEnd);
             uint64_t fileOffset = ParseHex(q, lineEnd);
-            for (int field = 0; field < 2; ++field) {
-                while (q < lineEnd && *q == ' ')
-                    ++q;
-                while (q < lineEnd && *q != ' ')
-                    ++q;
-            }
-            while (q < lineEnd && *q == ' ')
-                ++q;
+            SkipField(q, lineEnd);
+            SkipField(q, lineEnd);
+            SkipSpaces(q, lineEnd);
             *name = q;
             *nameLength = size_t(lineEnd - q);
             *offset = address - start + fileOffset;
@@ -168,6 +171,11 @@ uintptr_t ProgramCounter(const void* ucontext) {
 #endif
 }
 
+void Flush(FixedText& out, int fd) {
+    WriteAll(fd, out.Text(), out.Length());
+    out.Clear();
+}
+
 void WriteRegisters(FixedText& out, int fd, const void* ucontext) {
     out.Append("Registers:\n");
     if (!ucontext) {
@@ -199,13 +207,7 @@ void WriteRegisters(FixedText& out, int fd, const void* ucontext) {
     (void)uc;
     out.Append("  (not available on this machine)\n");
 #endif
-    WriteAll(fd, out.Text(), out.Length());
-    out.Clear();
-}
-
-void Flush(FixedText& out, int fd) {
-    WriteAll(fd, out.Text(), out.Length());
-    out.Clear();
+    Flush(out, fd);
 }
 
 }  // namespace
