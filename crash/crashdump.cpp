@@ -90,7 +90,6 @@ volatile sig_atomic_t g_recoveryArmed = 0;
 
 // Paths of one crash, built in place.
 char s_path[2048];
-char s_temp[2048];
 char s_source[2048];
 char s_line[2048];
 
@@ -252,12 +251,10 @@ void CopyToSnapshot(const char* folder, const char* name, const CrashTime& t, bo
     target.Append(g.logFolder).AppendChar('/').Append(name, dot).AppendChar('-');
     AppendStamp(target, t);
     target.Append("-Crashed").Append(name + dot);
-    FixedText temp(s_temp, sizeof s_temp);
-    temp.Append(s_path).Append(".tmp");
-    if (target.Overflowed() || temp.Overflowed()) {
+    if (target.Overflowed()) {
         return;
     }
-    crash::CopySnapshot(s_source, s_path, s_temp, blankSecrets);
+    crash::CopySnapshot(s_source, s_path, blankSecrets);
 }
 
 void WriteLogSnapshots(const CrashTime& t) {
@@ -305,16 +302,14 @@ void AppendCrashHistory(const CrashTime& t) {
     line.Append("-Crashed\r\n");
     FixedText path(s_path, sizeof s_path);
     path.Append(g.logFolder).Append("/CrashDump.log");
-    FixedText temp(s_temp, sizeof s_temp);
-    temp.Append(g.logFolder).Append("/CrashDump.log.tmp");
-    if (line.Overflowed() || path.Overflowed() || temp.Overflowed()) {
+    if (line.Overflowed() || path.Overflowed()) {
         return;
     }
     int lock = LockLogFolder();
     if (lock < 0) {
         return;  // no Log folder
     }
-    crash::AppendHistoryLine(s_path, s_temp, line.Text(), line.Length(), kMaxHistoryLines);
+    crash::AppendHistoryLine(s_path, line.Text(), line.Length(), kMaxHistoryLines);
     ::close(lock);
 }
 
@@ -331,11 +326,7 @@ void ReportCrashedProgram() {
 }
 
 void RebootAfterCrash() {
-    FixedText temp(s_temp, sizeof s_temp);
-    temp.Append(g.iniPath).Append(".tmp");
-    if (!temp.Overflowed()) {
-        crash::CountDownProfileInt(g.iniPath, s_temp, kSection, "reboot", 0);
-    }
+    crash::CountDownProfileInt(g.iniPath, kSection, "reboot", 0);
     // _Fork, unlike fork, runs no atfork handlers and takes no malloc lock.
     pid_t child = ::_Fork();
     if (child < 0) {

@@ -35,12 +35,32 @@ ssize_t ReadSome(int fd, void* data, size_t size) {
     }
 }
 
-// Creates a fresh temporary file (a stale one from an earlier crash goes
-// first) with the permission bits of `mode`; mode 0 means a new file's usual
-// 0666 less the umask.
-int CreateTemp(const char* tempPath, mode_t mode) {
-    ::unlink(tempPath);
-    int fd = ::open(tempPath, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+// Opens an existing file for reading (-1 when it cannot) and fills `st`,
+// which stays zero (no type, no permission bits) when fstat fails.
+int OpenForReading(const char* path, struct stat& st) {
+    st = {};
+    int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        st = {};
+    }
+    return fd;
+}
+
+// A file is replaced by writing "<target>.tmp" and renaming it into place,
+// so a second crash or a reboot in between never leaves it half written.
+char s_temp[4096];
+
+// Creates a fresh temporary file beside `target` (a stale one from an
+// earlier crash goes first) with the permission bits of `mode`; mode 0 means
+// a new file's usual 0666 less the umask.
+int BeginReplace(const char* target, mode_t mode) {
+    FixedText temp(s_temp, sizeof s_temp);
+    temp.Append(target).Append(".tmp");
+    if (temp.Overflowed()) {
+        return -1;
+    }
+    ::unlink(s_temp);
+    int fd = ::open(s_temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                     mode == 0 ? 0666 : 0600);
     if (fd >= 0 && mode != 0) {
         ::fchmod(fd, mode & 07777);
@@ -50,18 +70,18 @@ int CreateTemp(const char* tempPath, mode_t mode) {
 
 // Flushes, closes and renames the temporary file into place; on any failure
 // the temporary goes and the target stays as it was.
-bool FinishTemp(int fd, const char* tempPath, const char* target, bool ok) {
+bool FinishReplace(int fd, const char* target, bool ok) {
     if (ok && ::fsync(fd) != 0) {
         ok = false;
     }
     if (::close(fd) != 0) {
         ok = false;
     }
-    if (ok && ::rename(tempPath, target) != 0) {
+    if (ok && ::rename(s_temp, target) != 0) {
         ok = false;
     }
     if (!ok) {
-        ::unlink(tempPath);
+        ::unlink(s_temp);
     }
     return ok;
 }
@@ -369,16 +389,11 @@ bool FindFileIgnoringCase(const char* folder, const char* name, char* out, size_
     return found;
 }
 
-bool AppendHistoryLine(const char* path, const char* tempPath, const char* line, size_t lineLength,
-                       int maxLines) {
-    int in = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    mode_t mode = 0;
+bool AppendHistoryLine(const char* path, const char* line, size_t lineLength, int maxLines) {
+    struct stat st {};
+    int in = OpenForReading(path, st);
     uint64_t lineFeeds = 0;
     if (in >= 0) {
-        struct stat st {};
-        if (::fstat(in, &st) == 0) {
-            mode = st.st_mode;
-        }
         ssize_t n;
         while ((n = ReadSome(in, s_in, kChunk)) > 0) {
             for (ssize_t i = 0; i < n; ++i) {
@@ -393,7 +408,7 @@ bool AppendHistoryLine(const char* path, const char* tempPath, const char* line,
     uint64_t keep = maxLines > 0 ? uint64_t(maxLines - 1) : 0;
     uint64_t drop = lineFeeds > keep ? lineFeeds - keep : 0;
 
-    int out = CreateTemp(tempPath, mode);
+    int out = BeginReplace(path, st.st_mode);
     if (out < 0) {
         if (in >= 0) {
             ::close(in);
@@ -418,20 +433,20 @@ bool AppendHistoryLine(const char* path, const char* tempPath, const char* line,
         ::close(in);
     }
     ok = ok && WriteAll(out, line, lineLength);
-    return FinishTemp(out, tempPath, path, ok);
+    return FinishReplace(out, path, ok);
 }
 
-bool CopySnapshot(const char* source, const char* target, const char* tempPath, bool blankSecrets) {
-    int in = ::open(source, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+bool CopySnapshot(const char* source, const char* target, bool blankSecrets) {
+    struct stat st {};
+    int in = OpenForReading(source, st);
     if (in < 0) {
         return false;
     }
-    struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(in);
         return false;
     }
-    int out = CreateTemp(tempPath, st.st_mode);
+    int out = BeginReplace(target, st.st_mode);
     if (out < 0) {
         ::close(in);
         return false;
@@ -495,18 +510,17 @@ bool CopySnapshot(const char* source, const char* target, const char* tempPath, 
     writer.Put(key, keyLength);
     ::close(in);
     ok = writer.Flush() && ok;
-    return FinishTemp(out, tempPath, target, ok);
+    return FinishReplace(out, target, ok);
 }
 
-int CountDownProfileInt(const char* file, const char* tempPath, const char* section,
-                        const char* key, int defaultValue) {
+int CountDownProfileInt(const char* file, const char* section, const char* key,
+                        int defaultValue) {
     static char text[1024 * 1024];
-    int in = ::open(file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    int in = OpenForReading(file, st);
     if (in < 0) {
         return defaultValue;
     }
-    struct stat st {};
-    ::fstat(in, &st);
     size_t size = 0;
     ssize_t n;
     while (size < sizeof text && (n = ReadSome(in, text + size, sizeof text - size)) > 0) {
@@ -614,7 +628,7 @@ int CountDownProfileInt(const char* file, const char* tempPath, const char* sect
         return result;
     }
 
-    int out = CreateTemp(tempPath, st.st_mode);
+    int out = BeginReplace(file, st.st_mode);
     if (out < 0) {
         return result;
     }
@@ -623,7 +637,7 @@ int CountDownProfileInt(const char* file, const char* tempPath, const char* sect
     newLine.Append(key).AppendChar('=').AppendDecimal(result - 1);
     bool ok = WriteAll(out, text, lineStart) && WriteAll(out, newLine.Text(), newLine.Length()) &&
               WriteAll(out, text + lineEnd, size - lineEnd);
-    FinishTemp(out, tempPath, file, ok && !newLine.Overflowed());
+    FinishReplace(out, file, ok && !newLine.Overflowed());
     return result;
 }
 

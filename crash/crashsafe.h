@@ -81,25 +81,25 @@ int CrashedProgramCode(const char* fileName, bool inputWatcherBuild);
 // case). Writes folder/entry into `out`; false when there is none.
 bool FindFileIgnoringCase(const char* folder, const char* name, char* out, size_t outSize);
 
-// Appends `line` to the history file at `path`, first dropping whole lines
-// from the start so that at most maxLines-1 line feeds stay. The file is
-// rewritten through `tempPath` and renamed into place, so a second crash or a
-// reboot in between never loses the history. A missing file starts empty.
-bool AppendHistoryLine(const char* path, const char* tempPath, const char* line, size_t lineLength,
-                       int maxLines);
+// The three writers below never write their target in place: they write
+// "<target>.tmp" beside it and rename that over the target, so a second crash
+// or a reboot in between never loses what was there.
 
-// Copies `source` to `target` through `tempPath` (replacing an existing
-// target); the copy keeps the source's permission bits. With blankSecrets
-// set, INI lines whose key holds "pass" or "pwd" (any case) keep their key
-// with an empty value.
-bool CopySnapshot(const char* source, const char* target, const char* tempPath, bool blankSecrets);
+// Appends `line` to the history file at `path`, first dropping whole lines
+// from the start so that at most maxLines-1 line feeds stay. A missing file
+// starts empty.
+bool AppendHistoryLine(const char* path, const char* line, size_t lineLength, int maxLines);
+
+// Copies `source` to `target` (replacing an existing target); the copy keeps
+// the source's permission bits. With blankSecrets set, INI lines whose key
+// holds "pass" or "pwd" (any case) keep their key with an empty value.
+bool CopySnapshot(const char* source, const char* target, bool blankSecrets);
 
 // Reads the integer of `key` in `section` of an INI file the way the profile
 // functions do (case ignored, first match, blanks and quotes trimmed). When
-// it is above 0 the key's line becomes "key=<value-1>", every other byte of
-// the file is kept and the file is replaced through `tempPath`.
-// Returns the value read (defaultValue when missing).
-int CountDownProfileInt(const char* file, const char* tempPath, const char* section,
-                        const char* key, int defaultValue);
+// it is above 0 the key's line becomes "key=<value-1>" and every other byte
+// of the file is kept. Returns the value read (defaultValue when missing).
+int CountDownProfileInt(const char* file, const char* section, const char* key,
+                        int defaultValue);
 
 }  // namespace crash

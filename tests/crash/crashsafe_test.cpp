@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "os/fileio.h"
 #include "os/profile.h"
 #include "tests/support/testsupport.h"
 
@@ -142,11 +143,10 @@ TEST(AppendHistoryLine, KeepsAtMostThreeHundredLines) {
             WriteFile(path, c.before);
             chmod(path.c_str(), 0640);
         }
-        ASSERT_TRUE(crash::AppendHistoryLine(path.c_str(), (path + ".tmp").c_str(), line.data(),
-                                             line.size(), 300))
+        ASSERT_TRUE(crash::AppendHistoryLine(path.c_str(), line.data(), line.size(), 300))
             << c.name;
         EXPECT_EQ(ReadFile(path), c.after) << c.name;
-        EXPECT_FALSE(testsupport::ReadFile(path + ".tmp").size()) << c.name;
+        EXPECT_FALSE(os::PathExists(path + ".tmp")) << c.name;
         if (c.exists) {
             EXPECT_EQ(ModeOf(path), 0640u) << c.name;
         }
@@ -156,7 +156,7 @@ TEST(AppendHistoryLine, KeepsAtMostThreeHundredLines) {
 TEST(AppendHistoryLine, WritesNothingWithoutItsFolder) {
     TempFolder dir;
     std::string path = dir / "Log/CrashDump.log";
-    EXPECT_FALSE(crash::AppendHistoryLine(path.c_str(), (path + ".tmp").c_str(), "x\r\n", 3, 300));
+    EXPECT_FALSE(crash::AppendHistoryLine(path.c_str(), "x\r\n", 3, 300));
     struct stat st {};
     EXPECT_NE(stat((dir / "Log").c_str(), &st), 0);
 }
@@ -180,14 +180,14 @@ TEST(CopySnapshot, BlanksPasswordValuesOfSettingsFilesOnly) {
         WriteFile(dir / "in.ini", c.source);
         chmod((dir / "in.ini").c_str(), 0600);
         WriteFile(dir / "out.ini", "older copy");
-        ASSERT_TRUE(crash::CopySnapshot((dir / "in.ini").c_str(), (dir / "out.ini").c_str(),
-                                        (dir / "out.tmp").c_str(), c.blank));
+        ASSERT_TRUE(
+            crash::CopySnapshot((dir / "in.ini").c_str(), (dir / "out.ini").c_str(), c.blank));
         EXPECT_EQ(ReadFile(dir / "out.ini"), c.copy) << c.source;
+        EXPECT_FALSE(os::PathExists(dir / "out.ini.tmp")) << c.source;
         EXPECT_EQ(ModeOf(dir / "out.ini"), 0600u);
     }
     TempFolder dir;
-    EXPECT_FALSE(crash::CopySnapshot((dir / "missing").c_str(), (dir / "out").c_str(),
-                                     (dir / "out.tmp").c_str(), false));
+    EXPECT_FALSE(crash::CopySnapshot((dir / "missing").c_str(), (dir / "out").c_str(), false));
 }
 
 TEST(CountDownProfileInt, ReadsLikeTheProfileFunctionsAndRewritesOnlyItsLine) {
@@ -214,11 +214,10 @@ TEST(CountDownProfileInt, ReadsLikeTheProfileFunctionsAndRewritesOnlyItsLine) {
         WriteFile(ini, c.before);
         chmod(ini.c_str(), 0640);
         EXPECT_EQ(os::GetProfileInt("General", "reboot", 0, ini), c.value) << c.before;
-        EXPECT_EQ(
-            crash::CountDownProfileInt(ini.c_str(), (ini + ".tmp").c_str(), "General", "reboot", 0),
-            c.value)
+        EXPECT_EQ(crash::CountDownProfileInt(ini.c_str(), "General", "reboot", 0), c.value)
             << c.before;
         EXPECT_EQ(ReadFile(ini), c.after.empty() ? c.before : c.after) << c.before;
+        EXPECT_FALSE(os::PathExists(ini + ".tmp")) << c.before;
         EXPECT_EQ(ModeOf(ini), 0640u);
     }
 }
