@@ -35,7 +35,6 @@ using crash::CrashTime;
 using crash::FixedText;
 
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 constexpr const char* kSection = "General";
 constexpr const char* kCadenzaClass = "Lumelle_Cadenza_ClassName";
@@ -63,7 +62,6 @@ struct Prepared {
     char programName[256] = {};  // file name without extension
     int programCode = 0;
     int version[4] = {};
-    int dumpType = 0;
     int relay = 0;
     bool logSnapshot = false;
     bool iniSnapshot = false;
@@ -76,7 +74,6 @@ struct Prepared {
     crash::LocalTimeTable clock;
     bool fixedTime = false;
     CrashTime fixed;
-    struct sigaction previous[kSignalCount] = {};  // kept, never called
 };
 
 Prepared g;
@@ -446,11 +443,11 @@ CCrashDump::CCrashDump(Build build) {
     if (!os::IsRegularFile(ini)) {
         return;
     }
-    int dumpLevel = os::GetProfileInt(kSection, "dumplevel", -1, ini);
-    if (dumpLevel < 0) {
+    // "dumplevel" chose the Windows minidump's contents; here it only
+    // switches the handler off when negative.
+    if (os::GetProfileInt(kSection, "dumplevel", -1, ini) < 0) {
         return;
     }
-    g.dumpType = dumpLevel & 0xFFFF;
     // "exceptiondialog" switches off a Windows fault dialog; Linux shows none.
     if (os::GetProfileInt(kSection, "reboot", 0, ini) != 0 && MayConfigureCommands(ini)) {
         PrepareRebootCommand(
@@ -494,8 +491,8 @@ CCrashDump::CCrashDump(Build build) {
     for (int s : kSignals) {
         sigdelset(&action.sa_mask, s);
     }
-    for (int i = 0; i < kSignalCount; ++i) {
-        ::sigaction(kSignals[i], &action, &g.previous[i]);
+    for (int s : kSignals) {
+        ::sigaction(s, &action, nullptr);
     }
     g.armed = true;
 }
