@@ -44,10 +44,10 @@ private:
 
 int ParseCsvInt(const std::string& text);
 
-// Calls `onLine` with each line of `data` (without its CR LF or LF), skipping
-// lines that are empty.
+// Calls `onLine` with each line of `data` without its CR LF or LF, empty
+// lines included.
 template <typename F>
-void ForEachCsvLine(std::string_view data, F&& onLine) {
+void ForEachLine(std::string_view data, F&& onLine) {
     size_t pos = 0;
     while (pos < data.size()) {
         size_t end = data.find('\n', pos);
@@ -58,9 +58,17 @@ void ForEachCsvLine(std::string_view data, F&& onLine) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
+        onLine(line);
+        pos = end + 1;
+    }
+}
+
+// The same, skipping lines that are empty.
+template <typename F>
+void ForEachCsvLine(std::string_view data, F&& onLine) {
+    ForEachLine(data, [&](std::string_view line) {
         if (!line.empty()) {
             onLine(line);
         }
-        pos = end + 1;
-    }
+    });
 }

@@ -18,19 +18,7 @@ constexpr mode_t kSecretMode = S_IRUSR | S_IWUSR;
 // The file's lines without their CR LF; empty lines count.
 std::vector<std::string> SplitLines(const std::string& data) {
     std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < data.size()) {
-        size_t end = data.find('\n', pos);
-        if (end == std::string::npos) {
-            end = data.size();
-        }
-        std::string line = data.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(std::move(line));
-        pos = end + 1;
-    }
+    ForEachLine(data, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
