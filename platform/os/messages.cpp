@@ -72,6 +72,14 @@ RecordHeader MakeHeader(uint16_t type) {
     return header;
 }
 
+RecordHeader MakePostHeader(uint32_t message, WPARAM wParam, LPARAM lParam) {
+    RecordHeader header = MakeHeader(kTypePost);
+    header.message = message;
+    header.wParam = wParam;
+    header.lParam = lParam;
+    return header;
+}
+
 uint64_t HashName(const std::string& name) {
     uint64_t hash = 1469598103934665603ull;  // FNV-1a
     for (unsigned char c : name) {
@@ -200,22 +208,20 @@ bool SendReply(int fd, int64_t result, const std::string& data = std::string()) 
            (data.empty() || SendAll(fd, data.data(), data.size()));
 }
 
-enum class ConnectResult { kOk, kNotFound, kFailed };
-
-// Connects to the endpoint of a class; not found when no socket exists or
-// nothing listens on it (a dead program's file).
-ConnectResult Connect(const std::string& className, int& fdOut) {
+// Connects to the endpoint of a class: kOk, kNotFound when no socket exists
+// or nothing listens on it (a dead program's file), or kFailed.
+SendResult Connect(const std::string& className, int& fdOut) {
     fdOut = -1;
     EndpointPaths paths;
     sockaddr_un address;
     socklen_t length = 0;
     if (!EndpointPathsOf(className, paths) || !AddressOf(paths.socketPath, address, length)) {
-        return ConnectResult::kNotFound;
+        return SendResult::kNotFound;
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         LogError("Message endpoint: socket() failed: " + std::string(std::strerror(errno)));
-        return ConnectResult::kFailed;
+        return SendResult::kFailed;
     }
     // A full accept queue makes connect wait; bound that wait.
     timeval wait{kConnectWaitMs / 1000, (kConnectWaitMs % 1000) * 1000};
@@ -228,23 +234,23 @@ ConnectResult Connect(const std::string& className, int& fdOut) {
         int error = errno;
         ::close(fd);
         if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) {
-            return ConnectResult::kNotFound;
+            return SendResult::kNotFound;
         }
         LogError("Message endpoint \"" + className + "\": connect failed: " + std::strerror(error));
-        return ConnectResult::kFailed;
+        return SendResult::kFailed;
     }
     if (!PeerIsSameUser(fd)) {
         ::close(fd);
         LogError("Message endpoint \"" + className + "\" belongs to another user; refused.");
-        return ConnectResult::kFailed;
+        return SendResult::kFailed;
     }
     fdOut = fd;
-    return ConnectResult::kOk;
+    return SendResult::kOk;
 }
 
 bool PostRecord(const std::string& className, const RecordHeader& header) {
     int fd = -1;
-    if (Connect(className, fd) != ConnectResult::kOk) {
+    if (Connect(className, fd) != SendResult::kOk) {
         return false;
     }
     bool ok = SendAll(fd, &header, sizeof(header));
@@ -255,8 +261,8 @@ bool PostRecord(const std::string& className, const RecordHeader& header) {
     return ok;
 }
 
-// Reads a reply of at most maxData bytes; false on timeout (timedOut set),
-// end of data or a garbled reply.
+// Reads a reply (its bytes into data when given); false on timeout (timedOut
+// set), end of data or a garbled reply.
 bool ReadReply(int fd, int timeoutMs, int64_t& result, std::string* data, bool& timedOut) {
     timedOut = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -304,7 +310,6 @@ struct Record {
 // Shared by the endpoint, its reader thread and the calls scheduled on the UI
 // thread, so a scheduled call that runs after Unregister finds it closed.
 struct Shared {
-    std::string className;
     std::string caption;
     MessageHandlers handlers;
     std::mutex mutex;
@@ -569,7 +574,6 @@ bool MessageEndpoint::Register(const std::string& className, const std::string& 
         return false;
     }
     auto shared = std::make_shared<Shared>();
-    shared->className = className;
     shared->caption = caption;
     shared->handlers = std::move(handlers);
     shared->dispatcher = impl.dispatcher;
@@ -662,7 +666,7 @@ void MessageEndpoint::SetDispatcher(std::function<void(std::function<void()>)> r
 
 bool FindWindowByClass(const std::string& className) {
     int fd = -1;
-    if (Connect(className, fd) != ConnectResult::kOk) {
+    if (Connect(className, fd) != SendResult::kOk) {
         return false;
     }
     ::close(fd);
@@ -671,7 +675,7 @@ bool FindWindowByClass(const std::string& className) {
 
 bool FindWindowCaption(const std::string& className, std::string* caption) {
     int fd = -1;
-    if (Connect(className, fd) != ConnectResult::kOk) {
+    if (Connect(className, fd) != SendResult::kOk) {
         return false;
     }
     RecordHeader header = MakeHeader(kTypeFind);
@@ -689,11 +693,7 @@ bool FindWindowCaption(const std::string& className, std::string* caption) {
 
 bool PostMessageToClass(const std::string& className, uint32_t message, WPARAM wParam,
                         LPARAM lParam) {
-    RecordHeader header = MakeHeader(kTypePost);
-    header.message = message;
-    header.wParam = wParam;
-    header.lParam = lParam;
-    return PostRecord(className, header);
+    return PostRecord(className, MakePostHeader(message, wParam, lParam));
 }
 
 SendResult SendCopyData(const std::string& className, uintptr_t number, const std::string& data,
@@ -704,13 +704,8 @@ SendResult SendCopyData(const std::string& className, uintptr_t number, const st
         return SendResult::kFailed;
     }
     int fd = -1;
-    switch (Connect(className, fd)) {
-        case ConnectResult::kNotFound:
-            return SendResult::kNotFound;
-        case ConnectResult::kFailed:
-            return SendResult::kFailed;
-        case ConnectResult::kOk:
-            break;
+    if (SendResult connected = Connect(className, fd); connected != SendResult::kOk) {
+        return connected;
     }
     RecordHeader header = MakeHeader(kTypeCopyData);
     header.length = static_cast<uint32_t>(data.size());
@@ -762,14 +757,8 @@ bool PostMessageSignalSafe(const PreparedEndpoint& endpoint, uint32_t message, W
         ::close(fd);
         return false;
     }
-    RecordHeader header;
-    std::memset(&header, 0, sizeof(header));
-    header.magic = kMagic;
-    header.version = kVersion;
-    header.type = kTypePost;
-    header.message = message;
-    header.wParam = wParam;
-    header.lParam = lParam;
+    // Building the header only fills memory, which is safe in a handler.
+    RecordHeader header = MakePostHeader(message, wParam, lParam);
     ssize_t sent = ::send(fd, &header, sizeof(header), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::close(fd);
     return sent == ssize_t(sizeof(header));
