@@ -1,0 +1,31 @@
+#include "os/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(Text, BlanksAndCaseTouchOnlyAscii) {
+    EXPECT_EQ(os::TrimBlanks(" \t key = v \t"), "key = v");
+    EXPECT_EQ(os::TrimBlanks(" \t "), "");
+    EXPECT_EQ(os::TrimBlanks("\nx\r"), "\nx\r");  // only blanks and tabs
+    EXPECT_TRUE(os::EqualsNoCaseAscii("Setting_A1", "sETTING_a1"));
+    EXPECT_FALSE(os::EqualsNoCaseAscii("abc", "abcd"));
+    EXPECT_FALSE(os::EqualsNoCaseAscii("@[", "`{"));  // neighbours of the letter ranges
+    EXPECT_FALSE(os::EqualsNoCaseAscii("\xc3\x84", "\xc3\xa4"));  // Ä and ä stay apart
+    EXPECT_EQ(os::AsciiLower("AZaz@[`{\xc3\x84"), "azaz@[`{\xc3\x84");
+}
+
+TEST(Text, Utf8CutNeverSplitsACharacter) {
+    const std::string mixed = "a\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80";  // a ä € 😀: 1+2+3+4 bytes
+    struct Case {
+        size_t limit;
+        size_t expected;
+    };
+    const Case cases[] = {
+        {0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 6}, {7, 6}, {9, 6}, {10, 10}, {99, 10},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(os::Utf8CutLength(mixed, c.limit), c.expected) << "limit " << c.limit;
+    }
+    EXPECT_EQ(os::Utf8CutLength("abcdef", 4), 4u);
+}
