@@ -123,25 +123,14 @@ std::string JoinCsvLine(const std::vector<std::string>& fields) {
 
 std::vector<std::string> SplitCsvLine(std::string_view line) {
     std::vector<std::string> fields;
-    std::string current;
-    bool pending = false;  // text seen since the last separator
-    for (size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == '\\' && i + 1 < line.size() && (line[i + 1] == ',' || line[i + 1] == '\\')) {
-            current += line[i + 1];
-            ++i;
-            pending = true;
-        } else if (c == ',') {
-            fields.push_back(std::move(current));
-            current.clear();
-            pending = false;
-        } else {
-            current += c;
-            pending = true;
-        }
+    if (line.empty()) {
+        return fields;
     }
-    if (pending) {
-        fields.push_back(std::move(current));
+    const std::string text(line);  // ReadCsvField reads up to a terminating zero
+    const char* cursor = text.c_str();
+    while (cursor) {
+        fields.emplace_back();
+        cursor = ReadCsvField(fields.back(), cursor);
     }
     return fields;
 }
