@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
 
 #include "os/fileio.h"
@@ -181,6 +182,20 @@ struct HostTable : Table<QVXDB_HOST_DATA, Object::Kind::kHostTable> {
             }
         }
         indexValid = true;
+    }
+
+    // Appending keeps every earlier index: the lookups grow in place.
+    void Inserted(size_t at) {
+        if (at + 1 != rows.size() || !indexValid) {
+            indexValid = false;
+            return;
+        }
+        const QVXDB_HOST_DATA& r = rows[at];
+        byKey.emplace(os::AsciiLower(FieldText(r.HostKey, sizeof r.HostKey)), int(at));
+        std::string mac = FieldText(r.MacAddress, sizeof r.MacAddress);
+        if (!mac.empty()) {
+            byMac.emplace(os::AsciiLower(mac), int(at));
+        }
     }
 };
 using GroupTable = Table<QVXDB_GROUP_DATA, Object::Kind::kGroupTable>;
@@ -401,6 +416,128 @@ bool InsertPosition(size_t size, int index, size_t& at) {
     return true;
 }
 
+// What a table checks, or assigns, before a normalized record is stored;
+// except is the index being replaced, -1 for an insert.
+bool Admit(HostTable& table, const QVXDB_HOST_DATA& copy, int except) {
+    if (DuplicateHost(table, copy, except) >= 0) {
+        Fail("Another panel already has the host key \"" + HostKeyOf(copy) + "\".");
+        return false;
+    }
+    return true;
+}
+
+bool Admit(GroupTable& table, QVXDB_GROUP_DATA& copy, int except) {
+    if (except >= 0) {
+        return true;
+    }
+    copy.GroupId = NextGroupId(table);
+    if (copy.GroupId == 0) {
+        Fail("No group ID is left.");
+        return false;
+    }
+    return true;
+}
+
+bool Admit(ReserveTable& table, QVXDB_RESERVE_DATA& copy, int except) {
+    if (except >= 0) {
+        return true;
+    }
+    if (copy.Id == 0) {
+        copy.Id = NextReserveId(table);
+        return true;
+    }
+    for (const auto& r : table.rows) {
+        if (r.Id == copy.Id) {
+            Fail("A reservation with ID " + std::to_string(copy.Id) + " exists already.");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Hands the ID a table assigned on insert back to the caller's record.
+void ReturnId(const QVXDB_HOST_DATA&, const QVXDB_HOST_DATA*) {}
+void ReturnId(const QVXDB_GROUP_DATA& copy, QVXDB_GROUP_DATA* record) {
+    record->GroupId = copy.GroupId;
+}
+void ReturnId(const QVXDB_RESERVE_DATA& copy, QVXDB_RESERVE_DATA* record) {
+    record->Id = copy.Id;
+}
+
+template <class T, class Record>
+int SetRow(QVXDB_HANDLE handle, int index, const Record* record) {
+    ClearError();
+    auto table = Get<T>(handle);
+    if (!table) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(table->mutex);
+    if (!record || index < 0 || index >= int(table->rows.size())) {
+        Fail(std::string("No ") + TableName<T>() + " record at index " + std::to_string(index) +
+             " to replace.");
+        return 0;
+    }
+    Record copy = *record;
+    NormalizeRecord(&copy, Specs<T>());
+    if (!Admit(*table, copy, index)) {
+        return 0;
+    }
+    table->rows[size_t(index)] = copy;
+    if constexpr (std::is_same_v<T, HostTable>) {
+        table->indexValid = false;
+    }
+    return 1;
+}
+
+// record is const for panels, which get nothing assigned.
+template <class T, class In>
+int InsertRow(QVXDB_HANDLE handle, int index, In* record) {
+    ClearError();
+    auto table = Get<T>(handle);
+    if (!table) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(table->mutex);
+    size_t at = 0;
+    if (!record || !InsertPosition(table->rows.size(), index, at)) {
+        Fail(std::string("A ") + TableName<T>() + " record cannot be inserted at index " +
+             std::to_string(index) + ".");
+        return 0;
+    }
+    std::remove_const_t<In> copy = *record;
+    NormalizeRecord(&copy, Specs<T>());
+    if (!Admit(*table, copy, -1)) {
+        return 0;
+    }
+    table->rows.insert(table->rows.begin() + std::ptrdiff_t(at), copy);
+    ReturnId(copy, record);
+    if constexpr (std::is_same_v<T, HostTable>) {
+        table->Inserted(at);
+    }
+    return 1;
+}
+
+// Index of the first record that matches, or -1; record (may be null)
+// receives it.
+template <class T, class Record, class Match>
+int FindRow(QVXDB_HANDLE handle, Record* record, Match matches) {
+    ClearError();
+    auto table = Get<T>(handle);
+    if (!table) {
+        return -1;
+    }
+    std::lock_guard<std::mutex> guard(table->mutex);
+    for (size_t i = 0; i < table->rows.size(); ++i) {
+        if (matches(table->rows[i])) {
+            if (record) {
+                *record = table->rows[i];
+            }
+            return int(i);
+        }
+    }
+    return -1;
+}
+
 template <class T>
 int DeleteRow(QVXDB_HANDLE handle, int index) {
     ClearError();
@@ -447,59 +584,11 @@ int QVXDB_GetHost(QVXDB_HANDLE t, int i, QVXDB_HOST_DATA* r) {
 int QVXDB_DeleteHost(QVXDB_HANDLE t, int i) {
     return DeleteRow<HostTable>(t, i);
 }
-
-int QVXDB_SetHost(QVXDB_HANDLE handle, int index, const QVXDB_HOST_DATA* record) {
-    ClearError();
-    auto table = Get<HostTable>(handle);
-    if (!table) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(table->mutex);
-    if (!record || index < 0 || index >= int(table->rows.size())) {
-        Fail("No panel record at index " + std::to_string(index) + " to replace.");
-        return 0;
-    }
-    QVXDB_HOST_DATA copy = *record;
-    NormalizeRecord(&copy, kHostFields);
-    if (DuplicateHost(*table, copy, index) >= 0) {
-        Fail("Another panel already has the host key \"" + HostKeyOf(copy) + "\".");
-        return 0;
-    }
-    table->rows[size_t(index)] = copy;
-    table->indexValid = false;
-    return 1;
+int QVXDB_SetHost(QVXDB_HANDLE t, int i, const QVXDB_HOST_DATA* r) {
+    return SetRow<HostTable>(t, i, r);
 }
-
-int QVXDB_InsertHost(QVXDB_HANDLE handle, int index, const QVXDB_HOST_DATA* record) {
-    ClearError();
-    auto table = Get<HostTable>(handle);
-    if (!table) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(table->mutex);
-    size_t at = 0;
-    if (!record || !InsertPosition(table->rows.size(), index, at)) {
-        Fail("A panel record cannot be inserted at index " + std::to_string(index) + ".");
-        return 0;
-    }
-    QVXDB_HOST_DATA copy = *record;
-    NormalizeRecord(&copy, kHostFields);
-    if (DuplicateHost(*table, copy, -1) >= 0) {
-        Fail("Another panel already has the host key \"" + HostKeyOf(copy) + "\".");
-        return 0;
-    }
-    table->rows.insert(table->rows.begin() + std::ptrdiff_t(at), copy);
-    if (at == table->rows.size() - 1 && table->indexValid) {
-        // Appending keeps every earlier index: extend the lookups in place.
-        table->byKey.emplace(os::AsciiLower(HostKeyOf(copy)), int(at));
-        std::string mac = FieldText(copy.MacAddress, sizeof copy.MacAddress);
-        if (!mac.empty()) {
-            table->byMac.emplace(os::AsciiLower(mac), int(at));
-        }
-    } else {
-        table->indexValid = false;
-    }
-    return 1;
+int QVXDB_InsertHost(QVXDB_HANDLE t, int i, const QVXDB_HOST_DATA* r) {
+    return InsertRow<HostTable>(t, i, r);
 }
 
 namespace {
@@ -560,64 +649,14 @@ int QVXDB_GetGroup(QVXDB_HANDLE t, int i, QVXDB_GROUP_DATA* r) {
 int QVXDB_DeleteGroup(QVXDB_HANDLE t, int i) {
     return DeleteRow<GroupTable>(t, i);
 }
-
-int QVXDB_SetGroup(QVXDB_HANDLE handle, int index, const QVXDB_GROUP_DATA* record) {
-    ClearError();
-    auto table = Get<GroupTable>(handle);
-    if (!table) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(table->mutex);
-    if (!record || index < 0 || index >= int(table->rows.size())) {
-        Fail("No group record at index " + std::to_string(index) + " to replace.");
-        return 0;
-    }
-    QVXDB_GROUP_DATA copy = *record;
-    NormalizeRecord(&copy, kGroupFields);
-    table->rows[size_t(index)] = copy;
-    return 1;
+int QVXDB_SetGroup(QVXDB_HANDLE t, int i, const QVXDB_GROUP_DATA* r) {
+    return SetRow<GroupTable>(t, i, r);
 }
-
-int QVXDB_InsertGroup(QVXDB_HANDLE handle, int index, QVXDB_GROUP_DATA* record) {
-    ClearError();
-    auto table = Get<GroupTable>(handle);
-    if (!table) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(table->mutex);
-    size_t at = 0;
-    if (!record || !InsertPosition(table->rows.size(), index, at)) {
-        Fail("A group record cannot be inserted at index " + std::to_string(index) + ".");
-        return 0;
-    }
-    QVXDB_GROUP_DATA copy = *record;
-    NormalizeRecord(&copy, kGroupFields);
-    copy.GroupId = NextGroupId(*table);
-    if (copy.GroupId == 0) {
-        Fail("No group ID is left.");
-        return 0;
-    }
-    table->rows.insert(table->rows.begin() + std::ptrdiff_t(at), copy);
-    record->GroupId = copy.GroupId;
-    return 1;
+int QVXDB_InsertGroup(QVXDB_HANDLE t, int i, QVXDB_GROUP_DATA* r) {
+    return InsertRow<GroupTable>(t, i, r);
 }
-
-int QVXDB_FindGroup(QVXDB_HANDLE handle, uint32_t groupId, QVXDB_GROUP_DATA* record) {
-    ClearError();
-    auto table = Get<GroupTable>(handle);
-    if (!table) {
-        return -1;
-    }
-    std::lock_guard<std::mutex> guard(table->mutex);
-    for (size_t i = 0; i < table->rows.size(); ++i) {
-        if (table->rows[i].GroupId == groupId) {
-            if (record) {
-                *record = table->rows[i];
-            }
-            return int(i);
-        }
-    }
-    return -1;
+int QVXDB_FindGroup(QVXDB_HANDLE t, uint32_t groupId, QVXDB_GROUP_DATA* r) {
+    return FindRow<GroupTable>(t, r, [&](const QVXDB_GROUP_DATA& g) { return g.GroupId == groupId; });
 }
 
 namespace {
@@ -695,67 +734,13 @@ int QVXDB_GetReserve(QVXDB_HANDLE t, int i, QVXDB_RESERVE_DATA* r) {
 int QVXDB_DeleteReserve(QVXDB_HANDLE t, int i) {
     return DeleteRow<ReserveTable>(t, i);
 }
-
-int QVXDB_SetReserve(QVXDB_HANDLE handle, int index, const QVXDB_RESERVE_DATA* record) {
-    ClearError();
-    auto table = Get<ReserveTable>(handle);
-    if (!table) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(table->mutex);
-    if (!record || index < 0 || index >= int(table->rows.size())) {
-        Fail("No reservation record at index " + std::to_string(index) + " to replace.");
-        return 0;
-    }
-    QVXDB_RESERVE_DATA copy = *record;
-    NormalizeRecord(&copy, kReserveFields);
-    table->rows[size_t(index)] = copy;
-    return 1;
+int QVXDB_SetReserve(QVXDB_HANDLE t, int i, const QVXDB_RESERVE_DATA* r) {
+    return SetRow<ReserveTable>(t, i, r);
+}
+int QVXDB_InsertReserve(QVXDB_HANDLE t, int i, QVXDB_RESERVE_DATA* r) {
+    return InsertRow<ReserveTable>(t, i, r);
+}
+int QVXDB_FindReserve(QVXDB_HANDLE t, int id, QVXDB_RESERVE_DATA* r) {
+    return FindRow<ReserveTable>(t, r, [&](const QVXDB_RESERVE_DATA& v) { return v.Id == id; });
 }
 
-int QVXDB_InsertReserve(QVXDB_HANDLE handle, int index, QVXDB_RESERVE_DATA* record) {
-    ClearError();
-    auto table = Get<ReserveTable>(handle);
-    if (!table) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(table->mutex);
-    size_t at = 0;
-    if (!record || !InsertPosition(table->rows.size(), index, at)) {
-        Fail("A reservation record cannot be inserted at index " + std::to_string(index) + ".");
-        return 0;
-    }
-    QVXDB_RESERVE_DATA copy = *record;
-    NormalizeRecord(&copy, kReserveFields);
-    if (copy.Id == 0) {
-        copy.Id = NextReserveId(*table);
-    } else {
-        for (const auto& r : table->rows) {
-            if (r.Id == copy.Id) {
-                Fail("A reservation with ID " + std::to_string(copy.Id) + " exists already.");
-                return 0;
-            }
-        }
-    }
-    table->rows.insert(table->rows.begin() + std::ptrdiff_t(at), copy);
-    record->Id = copy.Id;
-    return 1;
-}
-
-int QVXDB_FindReserve(QVXDB_HANDLE handle, int id, QVXDB_RESERVE_DATA* record) {
-    ClearError();
-    auto table = Get<ReserveTable>(handle);
-    if (!table) {
-        return -1;
-    }
-    std::lock_guard<std::mutex> guard(table->mutex);
-    for (size_t i = 0; i < table->rows.size(); ++i) {
-        if (table->rows[i].Id == id) {
-            if (record) {
-                *record = table->rows[i];
-            }
-            return int(i);
-        }
-    }
-    return -1;
-}
