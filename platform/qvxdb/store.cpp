@@ -127,6 +127,46 @@ bool TimeOfDay(const Fields& f, size_t at, int32_t* hms, bool allow24, std::stri
     return true;
 }
 
+// Schedules, timetables and programs: a required NAME, handled here, and a
+// path that must fit a record's Path; entry handles every other line.
+template <class File, class Entry>
+bool ReadNamedStore(const std::string& path, const char* magic, const char* what, File& out,
+                    const Entry& entry, std::string& error) {
+    out = File{};
+    out.path = AbsolutePath(path);
+    bool named = false;
+    bool ok = ReadStoreLines(
+        path, magic,
+        [&](const Fields& f, std::string& why) {
+            if (f[0] != "NAME") {
+                return entry(f, why);
+            }
+            if (!Expect(f, 2, why) || !Text(f[1], 256, why))
+                return false;
+            out.name = f[1];
+            named = true;
+            return true;
+        },
+        error);
+    if (!ok) {
+        return false;
+    }
+    if (!named) {
+        error = std::string("the ") + what + " has no NAME";
+        return false;
+    }
+    if (out.path.size() > 519) {
+        error = "the path is longer than 519 bytes";
+        return false;
+    }
+    return true;
+}
+
+bool Unknown(const Fields& f, std::string& why) {
+    why = "unknown entry \"" + f[0] + "\"";
+    return false;
+}
+
 std::string Num(int64_t v) {
     return std::to_string(v);
 }
@@ -165,6 +205,15 @@ bool IsSafeRelativePath(const std::string& path) {
     return true;
 }
 
+void SetItemSpan(QVXDB_TIMETABLE_ITEM& item, const int32_t* start, const int32_t* end) {
+    item.StartHour = start[0];
+    item.StartMinute = start[1];
+    item.StartSecond = start[2];
+    item.EndHour = end[0];
+    item.EndMinute = end[1];
+    item.EndSecond = end[2];
+}
+
 bool HasMagic(const std::string& path, const char* magic) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -178,18 +227,10 @@ bool HasMagic(const std::string& path, const char* magic) {
 }
 
 bool ReadSchedule(const std::string& path, ScheduleFile& out, std::string& error) {
-    out = ScheduleFile{};
-    out.path = AbsolutePath(path);
-    bool named = false;
-    bool ok = ReadStoreLines(
-        path, kScheduleMagic,
+    return ReadNamedStore(
+        path, kScheduleMagic, "schedule", out,
         [&](const Fields& f, std::string& why) {
-            if (f[0] == "NAME") {
-                if (!Expect(f, 2, why) || !Text(f[1], 256, why))
-                    return false;
-                out.name = f[1];
-                named = true;
-            } else if (f[0] == "VALUE") {
+            if (f[0] == "VALUE") {
                 if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.value, why))
                     return false;
             } else if (f[0] == "DAY") {
@@ -213,36 +254,18 @@ bool ReadSchedule(const std::string& path, ScheduleFile& out, std::string& error
                 d.IsDefault = 1;
                 out.days.push_back(d);
             } else {
-                why = "unknown entry \"" + (f.empty() ? std::string() : f[0]) + "\"";
-                return false;
+                return Unknown(f, why);
             }
             return true;
         },
         error);
-    if (ok && !named) {
-        error = "the schedule has no NAME";
-        return false;
-    }
-    if (ok && out.path.size() > 519) {
-        error = "the path is longer than 519 bytes";
-        return false;
-    }
-    return ok;
 }
 
 bool ReadTimetable(const std::string& path, TimetableFile& out, std::string& error) {
-    out = TimetableFile{};
-    out.path = AbsolutePath(path);
-    bool named = false;
-    bool ok = ReadStoreLines(
-        path, kTimetableMagic,
+    return ReadNamedStore(
+        path, kTimetableMagic, "timetable", out,
         [&](const Fields& f, std::string& why) {
-            if (f[0] == "NAME") {
-                if (!Expect(f, 2, why) || !Text(f[1], 256, why))
-                    return false;
-                out.name = f[1];
-                named = true;
-            } else if (f[0] == "TAG") {
+            if (f[0] == "TAG") {
                 if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.tag, why))
                     return false;
             } else if (f[0] == "ITEM") {
@@ -258,45 +281,22 @@ bool ReadTimetable(const std::string& path, TimetableFile& out, std::string& err
                 } else if (!BareName(f[8], why)) {
                     return false;
                 }
-                item.StartHour = start[0];
-                item.StartMinute = start[1];
-                item.StartSecond = start[2];
-                item.EndHour = end[0];
-                item.EndMinute = end[1];
-                item.EndSecond = end[2];
+                SetItemSpan(item, start, end);
                 SetField(item.ProgramFile, sizeof item.ProgramFile, f[8]);
                 out.items.push_back(item);
             } else {
-                why = "unknown entry \"" + f[0] + "\"";
-                return false;
+                return Unknown(f, why);
             }
             return true;
         },
         error);
-    if (ok && !named) {
-        error = "the timetable has no NAME";
-        return false;
-    }
-    if (ok && out.path.size() > 519) {
-        error = "the path is longer than 519 bytes";
-        return false;
-    }
-    return ok;
 }
 
 bool ReadProgram(const std::string& path, ProgramFile& out, std::string& error) {
-    out = ProgramFile{};
-    out.path = AbsolutePath(path);
-    bool named = false;
-    bool ok = ReadStoreLines(
-        path, kProgramMagic,
+    return ReadNamedStore(
+        path, kProgramMagic, "program", out,
         [&](const Fields& f, std::string& why) {
-            if (f[0] == "NAME") {
-                if (!Expect(f, 2, why) || !Text(f[1], 256, why))
-                    return false;
-                out.name = f[1];
-                named = true;
-            } else if (f[0] == "TAG") {
+            if (f[0] == "TAG") {
                 if (!Expect(f, 2, why) || !Int(f[1], INT32_MIN, INT32_MAX, out.tag, why))
                     return false;
             } else if (f[0] == "PLAYTIME") {
@@ -343,21 +343,11 @@ bool ReadProgram(const std::string& path, ProgramFile& out, std::string& error) 
                 }
                 out.panes.back().items.push_back(PlayItem{type, f[2]});
             } else {
-                why = "unknown entry \"" + f[0] + "\"";
-                return false;
+                return Unknown(f, why);
             }
             return true;
         },
         error);
-    if (ok && !named) {
-        error = "the program has no NAME";
-        return false;
-    }
-    if (ok && out.path.size() > 519) {
-        error = "the path is longer than 519 bytes";
-        return false;
-    }
-    return ok;
 }
 
 bool ReadInterruptList(const std::string& path, InterruptListFile& out, std::string& error) {
@@ -366,8 +356,7 @@ bool ReadInterruptList(const std::string& path, InterruptListFile& out, std::str
         path, kInterruptMagic,
         [&](const Fields& f, std::string& why) {
             if (f[0] != "ITEM") {
-                why = "unknown entry \"" + f[0] + "\"";
-                return false;
+                return Unknown(f, why);
             }
             QVXDB_INTERRUPT_ITEM item{};
             if (!Expect(f, 11, why) || !BareName(f[1], why) ||

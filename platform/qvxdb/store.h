@@ -69,6 +69,9 @@ std::string FormatTimetable(const TimetableFile& t);
 std::string FormatProgram(const ProgramFile& p);
 std::string FormatInterruptList(const InterruptListFile& l);
 
+// An item's start and end, each hours, minutes, seconds.
+void SetItemSpan(QVXDB_TIMETABLE_ITEM& item, const int32_t* start, const int32_t* end);
+
 // True when the file's first line is the given magic (cheap sniff).
 bool HasMagic(const std::string& path, const char* magic);
 

@@ -208,12 +208,7 @@ int MakeTimetable(const std::string& path, Options& o) {
         } else {
             continue;
         }
-        item.StartHour = start[0];
-        item.StartMinute = start[1];
-        item.StartSecond = start[2];
-        item.EndHour = end[0];
-        item.EndMinute = end[1];
-        item.EndSecond = end[2];
+        SetItemSpan(item, start, end);
         t.items.push_back(item);
     }
     return WriteChecked(path, FormatTimetable(t), &ReadTimetable);
