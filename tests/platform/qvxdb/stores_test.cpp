@@ -173,6 +173,7 @@ TEST(QvxdbStores, BadStoreFilesAreRefusedWithAReason) {
         {"over-long name",
          "LUMELLE SCHEDULE,1,\r\nNAME," + std::string(256, 'n') + ",\r\nEND,\r\n"},
         {"text after the end", head + "END,\r\nDEFAULT,a.ltt,\r\n"},
+        {"unknown entry", head + "COLOR,red,\r\nEND,\r\n"},
         {"empty", ""},
     };
     for (const Case& c : cases) {
@@ -188,6 +189,7 @@ TEST(QvxdbStores, BadStoreFilesAreRefusedWithAReason) {
         {"end past the day", thead + "ITEM,0,9,0,0,24,0,1,p.lprg,\r\nEND,\r\n"},
         {"start at 24", thead + "ITEM,0,24,0,0,24,0,0,p.lprg,\r\nEND,\r\n"},
         {"minute 60", thead + "ITEM,0,9,60,0,10,0,0,p.lprg,\r\nEND,\r\n"},
+        {"no name", "LUMELLE TIMETABLE,1,\r\nTAG,3,\r\nEND,\r\n"},
     };
     for (const Case& c : timetables) {
         SCOPED_TRACE(c.what);
@@ -200,6 +202,7 @@ TEST(QvxdbStores, BadStoreFilesAreRefusedWithAReason) {
         {"content in a parent folder", phead + "PLAY,1,img/../../x.jpg,\r\nEND,\r\n"},
         {"thumbnail by absolute path", phead + "THUMBNAIL,/etc/x.png,\r\nEND,\r\n"},
         {"play before any pane", "LUMELLE PROGRAM,1,\r\nNAME,P,\r\nPLAY,1,a.jpg,\r\nEND,\r\n"},
+        {"no name", "LUMELLE PROGRAM,1,\r\nTAG,3,\r\nEND,\r\n"},
     };
     for (const Case& c : programs) {
         SCOPED_TRACE(c.what);
