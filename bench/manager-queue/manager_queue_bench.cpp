@@ -2,38 +2,23 @@
 // of 5,000 panels (half pull, half push) flushed to the store, identifiers
 // written back into the panels, every line logged. Goal: under 300 ms.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "manager/core/messagequeue.h"
 #include "qvxdist/qvxdist.h"
-#include "shared/datafolder.h"
+#include "tests/fakes/ferrow/scoped_store.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
 constexpr int kPanels = 5000;
 
-struct BenchFolder {
-    BenchFolder() {
-        char pattern[] = "/tmp/queue-bench-XXXXXX";
-        path = mkdtemp(pattern);
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-        ResetDataFolderCacheForTest();
-        QVXDIST_Initialize(1);
-    }
-    ~BenchFolder() {
-        QVXDIST_Uninitialize();
-        std::filesystem::remove_all(path);
-    }
-    std::string path;
-};
-
 void BM_FlushAddReserve5000(benchmark::State& state) {
-    BenchFolder folder;
+    testsupport::ScopedTestEnvironment env;  // a private data folder
+    fakes::ScopedStore store;
     std::vector<std::unique_ptr<CPanelStatus>> panels;
     for (int i = 0; i < kPanels; ++i) {
         panels.push_back(std::make_unique<CPanelStatus>("host-" + std::to_string(i)));

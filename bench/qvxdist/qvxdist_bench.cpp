@@ -2,34 +2,18 @@
 // reserve records added in one call (identifiers written back), and 5,000
 // changed records fetched in one call. Goal: under 300 ms each.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "qvxdist/qvxdist.h"
-#include "shared/datafolder.h"
+#include "tests/fakes/ferrow/scoped_store.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
 constexpr int kRecords = 5000;
 
-// A private data folder for the run, removed at exit.
-struct BenchFolder {
-    BenchFolder() {
-        char pattern[] = "/tmp/qvxdist-bench-XXXXXX";
-        path = mkdtemp(pattern);
-        setenv("XDG_DATA_HOME", path.c_str(), 1);
-        ResetDataFolderCacheForTest();
-        QVXDIST_Initialize(1);
-    }
-    ~BenchFolder() {
-        QVXDIST_Uninitialize();
-        std::filesystem::remove_all(path);
-    }
-    std::string path;
-};
 
 std::vector<QVXDIST_RESERVE_DATA> MakeRecords() {
     std::vector<QVXDIST_RESERVE_DATA> records(kRecords, QVXDIST_RESERVE_DATA{});
@@ -45,7 +29,8 @@ std::vector<QVXDIST_RESERVE_DATA> MakeRecords() {
 }
 
 void BM_AddReserveArray5000(benchmark::State& state) {
-    BenchFolder folder;
+    testsupport::ScopedTestEnvironment env;  // a private data folder
+    fakes::ScopedStore store;
     auto records = MakeRecords();
     for (auto _ : state) {
         if (!QVXDIST_AddReserveArray(1, records.data(), kRecords))
@@ -57,7 +42,8 @@ void BM_AddReserveArray5000(benchmark::State& state) {
 BENCHMARK(BM_AddReserveArray5000)->Unit(benchmark::kMillisecond);
 
 void BM_GetChangedReserveArray5000(benchmark::State& state) {
-    BenchFolder folder;
+    testsupport::ScopedTestEnvironment env;  // a private data folder
+    fakes::ScopedStore store;
     auto records = MakeRecords();
     std::vector<int32_t> ids(kRecords);
     std::vector<QVXDIST_RESERVE_DATA> changed(kRecords);

@@ -17,7 +17,7 @@
 #include "os/process.h"
 #include "os/wm_messages.h"
 #include "qvxdist/qvxdist.h"
-#include "shared/datafolder.h"
+#include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -26,17 +26,11 @@ using Clock = std::chrono::steady_clock;
 
 class FerrowRoundTripTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetDataFolderCacheForTest();
-        QVXDIST_Uninitialize();
-        ASSERT_EQ(QVXDIST_Initialize(1), 1);
-    }
+    void SetUp() override { ASSERT_TRUE(store.Opened()); }
     void TearDown() override {
         if (os::FindWindowByClass(CMessageQueue::kFerrowClassName)) {
             os::PostMessageToClass(CMessageQueue::kFerrowClassName, WM_CLOSE, 0, 0);
         }
-        QVXDIST_Uninitialize();
-        ResetDataFolderCacheForTest();
     }
 
     // Starts the distributor program and waits for its window.
@@ -58,6 +52,7 @@ protected:
     }
 
     testsupport::ScopedTestEnvironment env;
+    fakes::ScopedStore store;
 };
 
 TEST_F(FerrowRoundTripTest, ARequestReachesSuccessThroughTheStoreAndTheDistributor) {

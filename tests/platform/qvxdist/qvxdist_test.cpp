@@ -11,23 +11,15 @@
 
 #include "os/datetime.h"
 #include "os/logsink.h"
-#include "shared/datafolder.h"
+#include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
 class QvxDistTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetDataFolderCacheForTest();
-        QVXDIST_Uninitialize();
-        ASSERT_EQ(QVXDIST_Initialize(1), 1);
-    }
-    void TearDown() override {
-        QVXDIST_Uninitialize();
-        os::SetClockForTest({});
-        ResetDataFolderCacheForTest();
-    }
+    void SetUp() override { ASSERT_TRUE(store.Opened()); }
+    void TearDown() override { os::SetClockForTest({}); }
 
     // Adds one reserve record for the host on a side; its identifier.
     static int32_t AddReserve(int pull, const std::string& host) {
@@ -45,6 +37,7 @@ protected:
     }
 
     testsupport::ScopedTestEnvironment env;
+    fakes::ScopedStore store;
 };
 
 struct FieldAt {
