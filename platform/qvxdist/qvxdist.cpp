@@ -31,42 +31,40 @@ namespace {
 constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kStoreFileName = "QVXDist.db";
 
-// Where each record type keeps its status, dates, message and text fields.
+// Where a record type keeps its text fields.
 struct TextField {
     size_t offset;
     size_t width;
 };
 
 struct TypeInfo {
-    int type;
     size_t size;
     std::vector<TextField> texts;
 };
 
+// The text fields named, in record order, with their widths taken from the
+// structure itself.
+template <class R, size_t... N>
+TypeInfo MakeInfo(char (R::*... fields)[N]) {
+    static const R probe{};
+    const auto* base = reinterpret_cast<const char*>(&probe);
+    return {sizeof(R),
+            {TextField{size_t(reinterpret_cast<const char*>(&(probe.*fields)) - base), N}...}};
+}
+
+// Reserve and interrupt records carry the same texts.
+template <class R>
+TypeInfo DistributionInfo() {
+    return MakeInfo(&R::Tag, &R::HostKey, &R::Message, &R::RequestedName,
+                    &R::Package, &R::ContentsFolder);
+}
+
 const TypeInfo& InfoOf(int type) {
-    static const TypeInfo reserve{QVXDIST_TYPE_RESERVE,
-                                  sizeof(QVXDIST_RESERVE_DATA),
-                                  {{offsetof(QVXDIST_RESERVE_DATA, Tag), 32},
-                                   {offsetof(QVXDIST_RESERVE_DATA, HostKey), 32},
-                                   {offsetof(QVXDIST_RESERVE_DATA, Message), 256},
-                                   {offsetof(QVXDIST_RESERVE_DATA, RequestedName), 256},
-                                   {offsetof(QVXDIST_RESERVE_DATA, Package), 520},
-                                   {offsetof(QVXDIST_RESERVE_DATA, ContentsFolder), 520}}};
-    static const TypeInfo interrupt{QVXDIST_TYPE_INTERRUPT,
-                                    sizeof(QVXDIST_INTERRUPT_DATA),
-                                    {{offsetof(QVXDIST_INTERRUPT_DATA, Tag), 32},
-                                     {offsetof(QVXDIST_INTERRUPT_DATA, HostKey), 32},
-                                     {offsetof(QVXDIST_INTERRUPT_DATA, Message), 256},
-                                     {offsetof(QVXDIST_INTERRUPT_DATA, RequestedName), 256},
-                                     {offsetof(QVXDIST_INTERRUPT_DATA, Package), 520},
-                                     {offsetof(QVXDIST_INTERRUPT_DATA, ContentsFolder), 520}}};
-    static const TypeInfo command{QVXDIST_TYPE_COMMAND,
-                                  sizeof(QVXDIST_COMMAND_DATA),
-                                  {{offsetof(QVXDIST_COMMAND_DATA, Tag), 32},
-                                   {offsetof(QVXDIST_COMMAND_DATA, HostKey), 32},
-                                   {offsetof(QVXDIST_COMMAND_DATA, Message), 256},
-                                   {offsetof(QVXDIST_COMMAND_DATA, ResultFolder), 520},
-                                   {offsetof(QVXDIST_COMMAND_DATA, CommandText), 64}}};
+    using C = QVXDIST_COMMAND_DATA;
+    static const TypeInfo reserve = DistributionInfo<QVXDIST_RESERVE_DATA>();
+    static const TypeInfo interrupt = DistributionInfo<QVXDIST_INTERRUPT_DATA>();
+    static const TypeInfo command = MakeInfo(&C::Tag, &C::HostKey, &C::Message,
+                                             &C::ResultFolder, &C::CommandText);
     switch (type) {
         case QVXDIST_TYPE_RESERVE:
             return reserve;
@@ -473,7 +471,23 @@ Store* Get() {
     return &g_store;
 }
 
-int AddArray(int type, int pull, void* records, int count) {
+// The data type of each record type.
+template <class R>
+constexpr int kTypeOf = 0;
+template <>
+constexpr int kTypeOf<QVXDIST_RESERVE_DATA> = QVXDIST_TYPE_RESERVE;
+template <>
+constexpr int kTypeOf<QVXDIST_INTERRUPT_DATA> = QVXDIST_TYPE_INTERRUPT;
+template <>
+constexpr int kTypeOf<QVXDIST_COMMAND_DATA> = QVXDIST_TYPE_COMMAND;
+
+template <class R>
+unsigned char* Bytes(R* record) {
+    return reinterpret_cast<unsigned char*>(record);
+}
+
+template <class R>
+int AddArray(int pull, R* records, int count) {
     if (count < 0 || (count > 0 && !records))
         return 0;
     std::lock_guard lock(g_mutex);
@@ -482,7 +496,7 @@ int AddArray(int type, int pull, void* records, int count) {
         return 0;
     if (count == 0)
         return 1;
-    return store->Add(type, Side(pull), static_cast<unsigned char*>(records), count) ? 1 : 0;
+    return store->Add(kTypeOf<R>, Side(pull), Bytes(records), count) ? 1 : 0;
 }
 
 int CancelArray(int type, int pull, int32_t* ids, int count) {
@@ -535,16 +549,17 @@ int DeleteArray(int type, int pull, const int32_t* ids, int count) {
     return store->Commit() ? 1 : 0;
 }
 
-int GetChanged(int type, int pull, void* records, int max) {
+template <class R>
+int GetChanged(int pull, R* records, int max) {
     std::lock_guard lock(g_mutex);
     Store* store = Get();
     if (!store)
         return 0;
     if (!records || max <= 0)
-        return store->CountChanged(type, Side(pull));
+        return store->CountChanged(kTypeOf<R>, Side(pull));
     if (!store->Begin())
         return 0;
-    const int n = store->FetchChanged(type, Side(pull), static_cast<unsigned char*>(records), max);
+    const int n = store->FetchChanged(kTypeOf<R>, Side(pull), Bytes(records), max);
     if (n < 0) {
         store->Rollback();
         return 0;
@@ -552,43 +567,44 @@ int GetChanged(int type, int pull, void* records, int max) {
     return store->Commit() ? n : 0;
 }
 
-int GetAllChanged(int type, void* records, int max) {
-    if (!records || max <= 0) {
-        return GetChanged(type, 1, nullptr, 0) + GetChanged(type, 0, nullptr, 0);
-    }
-    const int pulled = GetChanged(type, 1, records, max);
-    const int pushed = GetChanged(
-        type, 0, static_cast<unsigned char*>(records) + size_t(pulled) * InfoOf(type).size,
-        max - pulled);
-    return pulled + pushed;
+template <class R>
+int GetAllChanged(R* records, int max) {
+    if (!records || max <= 0)
+        return GetChanged<R>(1, nullptr, 0) + GetChanged<R>(0, nullptr, 0);
+    const int pulled = GetChanged(1, records, max);
+    // A full array takes nothing of the push side (a fetch of 0 would count).
+    if (pulled == max)
+        return pulled;
+    return pulled + GetChanged(0, records + pulled, max - pulled);
 }
 
-int Find(int type, int pull, int32_t id, void* record) {
+// Copies an entry's record out, leaving the caller's record alone when
+// there is none.
+template <class R, class Read>
+int ReadOut(R* record, Read read) {
     if (!record)
         return 0;
     std::lock_guard lock(g_mutex);
     Store* store = Get();
-    if (!store)
+    R copy;
+    if (!store || !read(*store, Bytes(&copy)))
         return 0;
-    std::vector<unsigned char> copy(InfoOf(type).size);
-    if (!store->Read(type, Side(pull), id, copy.data()))
-        return 0;
-    std::memcpy(record, copy.data(), copy.size());
+    *record = copy;
     return 1;
 }
 
-int Enum(int type, int pull, int index, void* record) {
-    if (!record)
-        return 0;
-    std::lock_guard lock(g_mutex);
-    Store* store = Get();
-    if (!store)
-        return 0;
-    std::vector<unsigned char> copy(InfoOf(type).size);
-    if (!store->Enum(type, Side(pull), index, copy.data()))
-        return 0;
-    std::memcpy(record, copy.data(), copy.size());
-    return 1;
+template <class R>
+int Find(int pull, int32_t id, R* record) {
+    return ReadOut(record, [&](Store& store, unsigned char* copy) {
+        return store.Read(kTypeOf<R>, Side(pull), id, copy);
+    });
+}
+
+template <class R>
+int Enum(int pull, int index, R* record) {
+    return ReadOut(record, [&](Store& store, unsigned char* copy) {
+        return store.Enum(kTypeOf<R>, Side(pull), index, copy);
+    });
 }
 
 // Reads, changes and writes back one entry in one transaction. `change`
@@ -644,13 +660,13 @@ void QVXDIST_Uninitialize() {
 }
 
 int QVXDIST_AddReserveArray(int pull, QVXDIST_RESERVE_DATA* records, int count) {
-    return AddArray(QVXDIST_TYPE_RESERVE, pull, records, count);
+    return AddArray(pull, records, count);
 }
 int QVXDIST_AddInterruptArray(int pull, QVXDIST_INTERRUPT_DATA* records, int count) {
-    return AddArray(QVXDIST_TYPE_INTERRUPT, pull, records, count);
+    return AddArray(pull, records, count);
 }
 int QVXDIST_AddCommandArray(int pull, QVXDIST_COMMAND_DATA* records, int count) {
-    return AddArray(QVXDIST_TYPE_COMMAND, pull, records, count);
+    return AddArray(pull, records, count);
 }
 
 int QVXDIST_CancelReserveArray(int pull, int32_t* ids, int count) {
@@ -686,42 +702,42 @@ int QVXDIST_DeleteCommandData(int pull, int32_t id) {
 }
 
 int QVXDIST_GetChangedReserveArray(int pull, QVXDIST_RESERVE_DATA* records, int max) {
-    return GetChanged(QVXDIST_TYPE_RESERVE, pull, records, max);
+    return GetChanged(pull, records, max);
 }
 int QVXDIST_GetChangedInterruptArray(int pull, QVXDIST_INTERRUPT_DATA* records, int max) {
-    return GetChanged(QVXDIST_TYPE_INTERRUPT, pull, records, max);
+    return GetChanged(pull, records, max);
 }
 int QVXDIST_GetChangedCommandArray(int pull, QVXDIST_COMMAND_DATA* records, int max) {
-    return GetChanged(QVXDIST_TYPE_COMMAND, pull, records, max);
+    return GetChanged(pull, records, max);
 }
 int QVXDIST_GetAllChangedReserveArray(QVXDIST_RESERVE_DATA* records, int max) {
-    return GetAllChanged(QVXDIST_TYPE_RESERVE, records, max);
+    return GetAllChanged(records, max);
 }
 int QVXDIST_GetAllChangedInterruptArray(QVXDIST_INTERRUPT_DATA* records, int max) {
-    return GetAllChanged(QVXDIST_TYPE_INTERRUPT, records, max);
+    return GetAllChanged(records, max);
 }
 int QVXDIST_GetAllChangedCommandArray(QVXDIST_COMMAND_DATA* records, int max) {
-    return GetAllChanged(QVXDIST_TYPE_COMMAND, records, max);
+    return GetAllChanged(records, max);
 }
 
 int QVXDIST_FindReserveData(int pull, int32_t id, QVXDIST_RESERVE_DATA* record) {
-    return Find(QVXDIST_TYPE_RESERVE, pull, id, record);
+    return Find(pull, id, record);
 }
 int QVXDIST_FindInterruptData(int pull, int32_t id, QVXDIST_INTERRUPT_DATA* record) {
-    return Find(QVXDIST_TYPE_INTERRUPT, pull, id, record);
+    return Find(pull, id, record);
 }
 int QVXDIST_FindCommandData(int pull, int32_t id, QVXDIST_COMMAND_DATA* record) {
-    return Find(QVXDIST_TYPE_COMMAND, pull, id, record);
+    return Find(pull, id, record);
 }
 
 int QVXDIST_EnumReserveData(int pull, int index, QVXDIST_RESERVE_DATA* record) {
-    return Enum(QVXDIST_TYPE_RESERVE, pull, index, record);
+    return Enum(pull, index, record);
 }
 int QVXDIST_EnumInterruptData(int pull, int index, QVXDIST_INTERRUPT_DATA* record) {
-    return Enum(QVXDIST_TYPE_INTERRUPT, pull, index, record);
+    return Enum(pull, index, record);
 }
 int QVXDIST_EnumCommandData(int pull, int index, QVXDIST_COMMAND_DATA* record) {
-    return Enum(QVXDIST_TYPE_COMMAND, pull, index, record);
+    return Enum(pull, index, record);
 }
 
 int QVXDIST_ForceCancelReserveData(int pull, int32_t id) {

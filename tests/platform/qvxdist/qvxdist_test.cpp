@@ -214,6 +214,39 @@ TEST_F(QvxDistTest, GetAllChangedTakesBothSidesPullFirst) {
     EXPECT_EQ(qvxdist::GetText(records[0].HostKey), "@v");
     EXPECT_EQ(qvxdist::GetText(records[1].HostKey), "host");
     EXPECT_EQ(QVXDIST_GetAllChangedReserveArray(nullptr, 0), 0);
+
+    // A pull side that fills the array leaves the push side waiting and
+    // uncounted in the result.
+    QVXDIST_ForceCancelReserveData(0, AddReserve(0, "host2"));
+    QVXDIST_ForceCancelReserveData(1, AddReserve(1, "@v2"));
+    ASSERT_EQ(QVXDIST_GetAllChangedReserveArray(records, 1), 1);
+    EXPECT_EQ(qvxdist::GetText(records[0].HostKey), "@v2");
+    EXPECT_EQ(QVXDIST_GetAllChangedReserveArray(nullptr, 0), 1);
+}
+
+TEST_F(QvxDistTest, EveryKindKeepsEveryByteOfItsRecord) {
+    // Every byte set, texts to their full width, so a record that comes back
+    // differs wherever a byte was lost or moved.
+    auto roundTrip = [](auto record, auto add, auto find, auto... texts) {
+        using R = decltype(record);
+        auto* bytes = reinterpret_cast<unsigned char*>(&record);
+        for (size_t i = 0; i < sizeof record; ++i)
+            bytes[i] = static_cast<unsigned char>(0x21 + i % 90);
+        (((record.*texts)[sizeof(record.*texts) - 1] = '\0'), ...);
+        ASSERT_EQ(add(1, &record, 1), 1);
+        R back{};
+        ASSERT_EQ(find(1, record.Id, &back), 1);
+        EXPECT_EQ(std::memcmp(&back, &record, sizeof back), 0) << sizeof(R);
+    };
+    using Rs = QVXDIST_RESERVE_DATA;
+    using In = QVXDIST_INTERRUPT_DATA;
+    using Cm = QVXDIST_COMMAND_DATA;
+    roundTrip(Rs{}, QVXDIST_AddReserveArray, QVXDIST_FindReserveData, &Rs::Tag, &Rs::HostKey,
+              &Rs::Message, &Rs::RequestedName, &Rs::Package, &Rs::ContentsFolder);
+    roundTrip(In{}, QVXDIST_AddInterruptArray, QVXDIST_FindInterruptData, &In::Tag, &In::HostKey,
+              &In::Message, &In::RequestedName, &In::Package, &In::ContentsFolder);
+    roundTrip(Cm{}, QVXDIST_AddCommandArray, QVXDIST_FindCommandData, &Cm::Tag, &Cm::HostKey,
+              &Cm::Message, &Cm::ResultFolder, &Cm::CommandText);
 }
 
 TEST_F(QvxDistTest, CancelTakesOnlyWaitingEntriesAndReportsThemAsCanceled) {
