@@ -58,23 +58,17 @@ std::string RealPathOf(const std::string& path) {
     return std::string(buf) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
-GPtr<GCabCabinet> Load(const std::string& cabPath, bool quiet = false) {
+GPtr<GCabCabinet> Load(const std::string& cabPath) {
     GPtr<GFile> file(g_file_new_for_path(cabPath.c_str()));
     GError* error = nullptr;
     GPtr<GFileInputStream> in(g_file_read(file.get(), nullptr, &error));
     if (!in) {
-        if (!quiet)
-            LogFailure("\"" + cabPath + "\" cannot be opened", error);
-        else if (error)
-            g_error_free(error);
+        LogFailure("\"" + cabPath + "\" cannot be opened", error);
         return nullptr;
     }
     GPtr<GCabCabinet> cabinet(gcab_cabinet_new());
     if (!gcab_cabinet_load(cabinet.get(), G_INPUT_STREAM(in.get()), nullptr, &error)) {
-        if (!quiet)
-            LogFailure("\"" + cabPath + "\" is not a readable cabinet", error);
-        else if (error)
-            g_error_free(error);
+        LogFailure("\"" + cabPath + "\" is not a readable cabinet", error);
         return nullptr;
     }
     return cabinet;
@@ -94,14 +88,9 @@ std::vector<GCabFile*> FilesOf(GCabCabinet* cabinet) {
     return files;
 }
 
-struct ExtractState {
-    std::vector<std::string> tempNames;  // by member order
-    size_t next = 0;
-};
-
 // Unpacks every member into a fresh folder under names of our own ("0",
-// "1", ...), so libgcab never sees a member name; fills tempNames in member
-// order with the member names.
+// "1", ...), so libgcab never sees a member name; fills placed with each
+// member's name and the file it was unpacked to.
 bool UnpackToTemp(GCabCabinet* cabinet, const std::string& tempFolder,
                   std::vector<std::pair<std::string, std::string>>& placed,
                   const std::string& cabPath) {
@@ -179,8 +168,7 @@ bool HasCabinetSignature(const std::string& path) {
 
 bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
                       const MemberFilter& include) {
-    struct stat st {};
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (!os::IsFolder(folder)) {
         LogFailure("the folder \"" + folder + "\" to pack does not exist", nullptr);
         return false;
     }
@@ -190,7 +178,6 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
     std::string realCab = RealPathOf(cabPath);
     std::string realTemp = RealPathOf(temp);
     GPtr<GCabFolder> cabFolder(gcab_folder_new(GCAB_COMPRESSION_MSZIP));
-    size_t added = 0;
     for (const std::string& rel : files) {
         std::string full = folder + "/" + rel;
         std::string real = RealPathOf(full);
@@ -208,7 +195,6 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
             LogFailure("\"" + full + "\" cannot be added to \"" + cabPath + "\"", error);
             return false;
         }
-        ++added;
     }
     GPtr<GCabCabinet> cabinet(gcab_cabinet_new());
     GError* error = nullptr;
@@ -241,7 +227,6 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
         unlink(temp.c_str());
         return false;
     }
-    (void)added;
     return true;
 }
 
@@ -259,14 +244,12 @@ bool ListMembers(const std::string& cabPath, std::vector<Member>& members) {
 
 namespace {
 
-// Unpacks into a fresh temporary folder inside parent and hands the placed
-// files to `use`; the temporary folder is removed afterwards.
-bool WithUnpacked(
-    const std::string& cabPath, const std::string& parent,
-    const std::function<bool(std::vector<std::pair<std::string, std::string>>&)>& use) {
+// Loads a cabinet whose every member name is safe; null (logged) when it
+// is unreadable or a member would land outside the target folder.
+GPtr<GCabCabinet> LoadChecked(const std::string& cabPath) {
     GPtr<GCabCabinet> cabinet = Load(cabPath);
     if (!cabinet) {
-        return false;
+        return nullptr;
     }
     for (GCabFile* f : FilesOf(cabinet.get())) {
         const char* name = gcab_file_get_name(f);
@@ -274,9 +257,18 @@ bool WithUnpacked(
             LogFailure("\"" + cabPath + "\" is refused: the member \"" + (name ? name : "") +
                            "\" would land outside the target folder",
                        nullptr);
-            return false;
+            return nullptr;
         }
     }
+    return cabinet;
+}
+
+// Unpacks a checked cabinet into a fresh temporary folder inside parent and
+// hands the placed files to `use`; the temporary folder is removed
+// afterwards.
+bool WithUnpacked(
+    GCabCabinet* cabinet, const std::string& cabPath, const std::string& parent,
+    const std::function<bool(std::vector<std::pair<std::string, std::string>>&)>& use) {
     std::string tmpl = parent + "/.cab-XXXXXX";
     std::vector<char> buf(tmpl.begin(), tmpl.end());
     buf.push_back('\0');
@@ -286,7 +278,7 @@ bool WithUnpacked(
     }
     std::string temp = buf.data();
     std::vector<std::pair<std::string, std::string>> placed;
-    bool ok = UnpackToTemp(cabinet.get(), temp, placed, cabPath) && use(placed);
+    bool ok = UnpackToTemp(cabinet, temp, placed, cabPath) && use(placed);
     os::RemoveTree(temp);
     return ok;
 }
@@ -319,30 +311,26 @@ bool PlaceMember(const std::string& folder, const std::string& member,
 }
 
 bool CheckArchive(const std::string& cabPath) {
+    GPtr<GCabCabinet> cabinet = LoadChecked(cabPath);
+    if (!cabinet) {
+        return false;
+    }
     const char* tmp = getenv("TMPDIR");
     std::string parent = tmp && *tmp ? tmp : "/tmp";
-    return WithUnpacked(cabPath, parent, [](auto&) { return true; });
+    return WithUnpacked(cabinet.get(), cabPath, parent, [](auto&) { return true; });
 }
 
 bool Extract(const std::string& cabPath, const std::string& folder) {
     // A refused cabinet leaves no trace, not even the target folder.
-    std::vector<Member> members;
-    if (!ListMembers(cabPath, members)) {
+    GPtr<GCabCabinet> cabinet = LoadChecked(cabPath);
+    if (!cabinet) {
         return false;
-    }
-    for (const Member& m : members) {
-        if (!IsSafeMemberName(m.name)) {
-            LogFailure("\"" + cabPath + "\" is refused: the member \"" + m.name +
-                           "\" would land outside the target folder",
-                       nullptr);
-            return false;
-        }
     }
     if (mkdir(folder.c_str(), 0775) != 0 && errno != EEXIST) {
         LogFailure("the folder \"" + folder + "\" cannot be created", nullptr);
         return false;
     }
-    return WithUnpacked(cabPath, folder, [&](auto& placed) {
+    return WithUnpacked(cabinet.get(), cabPath, folder, [&](auto& placed) {
         int root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (root < 0) {
             LogFailure("the folder \"" + folder + "\" cannot be opened", nullptr);
