@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -61,6 +62,21 @@ bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+namespace {
+FILE* g_programLog = nullptr;
+}  // namespace
+
+void OpenProgramLog(const std::string& path) {
+    g_programLog = std::fopen(path.c_str(), "a");
+}
+
+void ProgramLogLine(const std::string& line) {
+    if (g_programLog) {
+        std::fprintf(g_programLog, "%s\n", line.c_str());
+        std::fflush(g_programLog);
     }
 }
 

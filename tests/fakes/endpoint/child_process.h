@@ -20,4 +20,9 @@ std::vector<std::string> ReadLines(const std::string& path);
 // Polls a log file until it holds the line (at once when timeoutMs is 0).
 bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs = 10000);
 
+// The fake program's side: appends to its log file (opened once; no file,
+// no lines), flushing every line so a test polling the file sees it.
+void OpenProgramLog(const std::string& path);
+void ProgramLogLine(const std::string& line);
+
 }  // namespace fakes

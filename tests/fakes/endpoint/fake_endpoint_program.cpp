@@ -16,21 +16,9 @@
 #include <cstring>
 #include <string>
 
+#include "endpoint/child_process.h"
 #include "os/messages.h"
 #include "os/single_instance.h"
-
-namespace {
-
-FILE* g_log = nullptr;
-
-void LogLine(const std::string& line) {
-    if (g_log) {
-        std::fprintf(g_log, "%s\n", line.c_str());
-        std::fflush(g_log);
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     std::string className, caption, logPath, mutexName;
@@ -64,36 +52,36 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!logPath.empty()) {
-        g_log = std::fopen(logPath.c_str(), "a");
+        fakes::OpenProgramLog(logPath);
     }
     os::SingleInstance instance;
     if (!mutexName.empty()) {
         bool activated = false;
         if (instance.TakeOrActivate(mutexName, className, &activated) ==
             os::SingleInstance::kOtherRunning) {
-            LogLine(activated ? "second start" : "second start, first not found");
+            fakes::ProgramLogLine(activated ? "second start" : "second start, first not found");
             return 3;
         }
     }
     bool closing = false;
     os::MessageHandlers handlers;
     handlers.onMessage = [&](uint32_t message, os::WPARAM w, os::LPARAM l) {
-        LogLine("post " + std::to_string(message) + " " + std::to_string(w) + " " +
+        fakes::ProgramLogLine("post " + std::to_string(message) + " " + std::to_string(w) + " " +
                 std::to_string(l));
         closing = closing || message == 0x10;
         return os::LRESULT(0);
     };
     handlers.onCopyData = [&](uintptr_t number, const std::string& data) {
-        LogLine("copydata " + std::to_string(number) + " " + data);
+        fakes::ProgramLogLine("copydata " + std::to_string(number) + " " + data);
         return reply;
     };
-    handlers.onActivate = [&] { LogLine("activate"); };
+    handlers.onActivate = [&] { fakes::ProgramLogLine("activate"); };
     os::MessageEndpoint endpoint;
     if (!endpoint.Register(className, caption, std::move(handlers))) {
-        LogLine("register failed");
+        fakes::ProgramLogLine("register failed");
         return 1;
     }
-    LogLine("ready");
+    fakes::ProgramLogLine("ready");
     while (!closing) {
         if (hold) {
             ::pause();  // records arrive and wait; nothing is handled

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "endpoint/child_process.h"
 #include "os/fileio.h"
 #include "os/locale.h"
 #include "os/messages.h"
@@ -27,15 +28,6 @@ namespace {
 
 constexpr const char* kFerrowClass = "Lumelle Ferrow MainWndClass";
 constexpr const char* kManagerClass = "Lumelle Marvik MainWndClass";
-
-FILE* g_log = nullptr;
-
-void LogLine(const std::string& line) {
-    if (g_log) {
-        std::fprintf(g_log, "%s\n", line.c_str());
-        std::fflush(g_log);
-    }
-}
 
 }  // namespace
 
@@ -56,7 +48,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!logPath.empty())
-        g_log = std::fopen(logPath.c_str(), "a");
+        fakes::OpenProgramLog(logPath);
 
     fakes::FakeFerrow ferrow;
     if (!scriptPath.empty()) {
@@ -69,7 +61,7 @@ int main(int argc, char** argv) {
     ferrow.SetStatusNotifier([](int type) {
         const bool posted =
             os::PostMessageToClass(kManagerClass, WM_DIST_STATUS_CHANGED, os::WPARAM(type), 0);
-        LogLine((posted ? "posted " : "not posted ") + std::to_string(type));
+        fakes::ProgramLogLine((posted ? "posted " : "not posted ") + std::to_string(type));
     });
     if (!QVXDIST_Initialize(1))
         return 1;
@@ -77,7 +69,7 @@ int main(int argc, char** argv) {
     bool closing = false;
     os::MessageHandlers handlers;
     handlers.onMessage = [&](uint32_t message, os::WPARAM w, os::LPARAM) -> os::LRESULT {
-        LogLine("received " + std::to_string(message) + " " + std::to_string(w));
+        fakes::ProgramLogLine("received " + std::to_string(message) + " " + std::to_string(w));
         if (message == WM_CLOSE) {
             closing = true;
         } else if (message == WM_DIST_RESERVE_CHANGED) {
@@ -91,7 +83,7 @@ int main(int argc, char** argv) {
     const char* caption = os::IsJapaneseLocale() ? "Lumelle Ferrow" : "Kolta Orvanta Ferrow";
     if (!endpoint.Register(kFerrowClass, caption, handlers))
         return 1;
-    LogLine("ready");
+    fakes::ProgramLogLine("ready");
     // Requests left in the store while no distributor ran.
     ferrow.RunUntilSettled();
 
