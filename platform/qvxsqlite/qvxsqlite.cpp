@@ -59,7 +59,11 @@ public:
             return;
         }
         sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        if (create) {
+            // The journal mode is kept in the file, so it is set once, when
+            // the database is made or migrated.
+            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        }
     }
     ~Connection() { sqlite3_close(m_db); }
     Connection(const Connection&) = delete;
@@ -224,19 +228,34 @@ int UpdateColumns(const char* dbPath, const char* viewerId, const std::string& a
     Connection c(dbPath, false);
     if (!c)
         return 0;
-    if (addRow && !EnsureRow(c.Get(), viewerId))
+    // The new row and its values reach the file together, in one commit.
+    if (sqlite3_exec(c.Get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LogFailure("the database is busy", c.Get());
         return 0;
-    Statement st(c.Get(),
-                 "UPDATE viewerinfo SET " + assignments + ", updated = ?1 WHERE viewerid = ?2");
-    if (!st)
+    }
+    int changed = 0;
+    if (!addRow || EnsureRow(c.Get(), viewerId)) {
+        Statement st(c.Get(),
+                     "UPDATE viewerinfo SET " + assignments + ", updated = ?1 WHERE viewerid = ?2");
+        if (st) {
+            st.Bind(1, NowSeconds());
+            st.Bind(2, viewerId);
+            for (size_t i = 0; i < values.size(); ++i)
+                st.Bind(int(i) + 3, values[i]);
+            if (st.Step() == SQLITE_DONE)
+                changed = sqlite3_changes(c.Get()) > 0 ? 1 : 0;
+        }
+    }
+    if (!changed) {
+        sqlite3_exec(c.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
         return 0;
-    st.Bind(1, NowSeconds());
-    st.Bind(2, viewerId);
-    for (size_t i = 0; i < values.size(); ++i)
-        st.Bind(int(i) + 3, values[i]);
-    if (st.Step() != SQLITE_DONE)
+    }
+    if (sqlite3_exec(c.Get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LogFailure("a change cannot be saved", c.Get());
+        sqlite3_exec(c.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
         return 0;
-    return sqlite3_changes(c.Get()) > 0 ? 1 : 0;
+    }
+    return 1;
 }
 
 }  // namespace

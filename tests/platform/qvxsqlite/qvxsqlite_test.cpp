@@ -1,6 +1,7 @@
 #include "qvxsqlite/qvxsqlite.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,19 @@ TEST_F(ViewerInfo, TheDatabaseIsPrivateAndMigratesTwiceWithoutHarm) {
     ASSERT_TRUE(QVXSQLITE_SetRequestForAcceptance(db.c_str(), "@a", "2", "", "", "", ""));
     EXPECT_TRUE(QVXSQLITE_MigrateDB(db.c_str()));
     EXPECT_EQ(Query(db, "viewerid", nullptr).rows, 1) << "migrating again keeps the rows";
+}
+
+TEST_F(ViewerInfo, TheMigratedFileKeepsTheSharedJournalMode) {
+    // Other programs open the file with no pragma of their own: the mode must
+    // be stored in the file itself.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "wal");
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
 }
 
 TEST_F(ViewerInfo, AViewerIdHoldingQuotesAndSqlReadsOnlyItsOwnRow) {
