@@ -23,8 +23,10 @@ using Fields = std::vector<std::string>;
 bool ReadStoreLines(const std::string& path, const char* magic,
                     const std::function<bool(const Fields&, std::string&)>& handle,
                     std::string& error) {
+    // Only the size is asked first, so an oversized file is never read in;
+    // ReadWholeFile refuses anything but a regular file.
     int64_t size = os::FileSize(path);
-    if (size < 0 || !os::IsRegularFile(path)) {
+    if (size < 0) {
         error = "the file cannot be read";
         return false;
     }
