@@ -1,0 +1,1 @@
+// Gives the precompiled wx headers a translation unit to be built with.

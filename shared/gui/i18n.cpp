@@ -1,0 +1,23 @@
+#include "shared/gui/i18n.h"
+
+#include <wx/intl.h>
+#include <wx/translation.h>
+
+#include "os/locale.h"
+#include "shared/datafolder.h"
+
+bool InitProgramTranslations(const std::string& domain) {
+    if (!os::IsJapaneseLocale()) {
+        return false;
+    }
+    std::string folder;
+    if (!GetModuleFolder(folder, MAX_PATH_LONG)) {
+        return false;
+    }
+    auto* translations = new wxTranslations;
+    wxTranslations::Set(translations);  // owned by wx from here on
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder + "/locale"));
+    translations->SetLanguage(wxLANGUAGE_JAPANESE);
+    translations->AddStdCatalog();
+    return translations->AddCatalog(wxString::FromUTF8(domain));
+}

@@ -1,0 +1,11 @@
+// Japanese texts of a program's windows: under a Japanese locale (the suite's
+// locale test), the program's catalog "<domain>.mo" is loaded from
+// "locale/ja/LC_MESSAGES" beside the program, with wx's own catalog for
+// its stock texts. Call once in the app's OnInit, before any window exists.
+// English needs nothing: the texts in the code are the English ones.
+#pragma once
+
+#include <string>
+
+// True when a Japanese catalog was loaded.
+bool InitProgramTranslations(const std::string& domain);

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+
+#include "shared/gui/i18n.h"
+#include "shared/gui/wxprompt.h"
+#include "tests/support/guitest.h"
+
+namespace {
+
+TEST(GuiSupport, JapaneseLocaleTranslatesPromptTextsBeforeFillingThem) {
+    prompt::Request r{601, "Plug-in ID \"%s\" is duplicated.", {"ZUNA"}};
+    EXPECT_EQ(PromptDisplayText(r).utf8_string(), "Plug-in ID \"ZUNA\" is duplicated.");
+
+    ::setenv("LANG", "ja_JP.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    ASSERT_TRUE(InitProgramTranslations("lumelle_guitest"));
+    EXPECT_EQ(PromptDisplayText(r).utf8_string(),
+              "\xe3\x83\x97\xe3\x83\xa9\xe3\x82\xb0\xe3\x82\xa4\xe3\x83\xb3ID \"ZUNA\" "
+              "\xe3\x81\x8c\xe9\x87\x8d\xe8\xa4\x87\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x84"
+              "\xe3\x81\xbe\xe3\x81\x99\xe3\x80\x82");
+    wxTranslations::Set(nullptr);
+    ::setenv("LANG", "C.UTF-8", 1);
+}
+
+TEST(GuiSupport, ScreenshotShowsThePaintedWindow) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Screenshot", wxPoint(0, 0), wxSize(320, 200));
+    frame->SetBackgroundColour(*wxWHITE);
+    new wxStaticText(frame, wxID_ANY, "Lumelle", wxPoint(20, 20));
+    frame->Show();
+    guitest::Pump(300);
+    std::string path = guitest::SaveScreenshot(frame, "gui-support");
+    frame->Destroy();
+    guitest::Pump(50);
+    ASSERT_FALSE(path.empty());
+    wxImage image(wxString::FromUTF8(path));
+    ASSERT_TRUE(image.IsOk());
+    // The text is drawn: not every pixel has the background's colour.
+    bool dark = false;
+    for (int y = 0; y < image.GetHeight() && !dark; ++y) {
+        for (int x = 0; x < image.GetWidth() && !dark; ++x) {
+            dark = image.GetRed(x, y) < 128;
+        }
+    }
+    EXPECT_TRUE(dark);
+}
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "tests/support/guitest.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include "tests/support/testsupport.h"
+
+namespace guitest {
+namespace {
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+    ADD_FAILURE() << "wx assertion failed at " << file.utf8_string() << ":" << line << " in "
+                  << func.utf8_string() << ": " << cond.utf8_string() << " " << msg.utf8_string();
+}
+
+}  // namespace
+
+void InstallHeadlessHandlers() {
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler(FailOnAssert);
+}
+
+void Pump(int ms) {
+    wxStopWatch watch;
+    do {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(10);
+    } while (watch.Time() < ms);
+}
+
+std::string ScreenshotFolder() {
+    std::string folder = testsupport::BinaryDir() + "/../screenshots";
+    ::mkdir(folder.c_str(), 0775);
+    return folder;
+}
+
+std::string SaveScreenshot(wxWindow* window, const std::string& name) {
+    if (!window || !window->IsShownOnScreen()) {
+        return "";
+    }
+    wxRect rect = window->GetScreenRect();
+    wxBitmap bitmap(rect.width, rect.height);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    std::string path = ScreenshotFolder() + "/" + name + ".png";
+    if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) {
+        return "";
+    }
+    return path;
+}
+
+}  // namespace guitest
