@@ -158,29 +158,28 @@ std::string CMessageQueue::PanelSuffix(const CPanelStatus& owner) const {
 
 // ---- queueing
 
-void CMessageQueue::AddReserve(CPanelStatus* owner, std::unique_ptr<QVXDIST_RESERVE_DATA> record) {
+template <typename Record>
+void CMessageQueue::QueueAdd(std::deque<AddEntry<Record>>& list, const char* word,
+                             CPanelStatus* owner, std::unique_ptr<Record> record) {
     if (!owner || !record)
         return;
-    theLog().Trace(Format("[MessageQueue(Add) %s] RESERVE / ", SideWord(IsPull(owner))) +
+    const bool pull = IsPull(owner);
+    theLog().Trace(Format("[MessageQueue(Add) %s] %s / ", SideWord(pull), word) +
                    PanelSuffix(*owner));
-    m_addReserve.push_back({owner, std::move(record)});
+    list.push_back({owner->Serial(), pull, owner->HostKey, std::move(record)});
+}
+
+void CMessageQueue::AddReserve(CPanelStatus* owner, std::unique_ptr<QVXDIST_RESERVE_DATA> record) {
+    QueueAdd(m_addReserve, "RESERVE", owner, std::move(record));
 }
 
 void CMessageQueue::AddInterrupt(CPanelStatus* owner,
                                  std::unique_ptr<QVXDIST_INTERRUPT_DATA> record) {
-    if (!owner || !record)
-        return;
-    theLog().Trace(Format("[MessageQueue(Add) %s] INTERRUPT / ", SideWord(IsPull(owner))) +
-                   PanelSuffix(*owner));
-    m_addInterrupt.push_back({owner, std::move(record)});
+    QueueAdd(m_addInterrupt, "INTERRUPT", owner, std::move(record));
 }
 
 void CMessageQueue::AddCommand(CPanelStatus* owner, std::unique_ptr<QVXDIST_COMMAND_DATA> record) {
-    if (!owner || !record)
-        return;
-    theLog().Trace(Format("[MessageQueue(Add) %s] COMMAND / ", SideWord(IsPull(owner))) +
-                   PanelSuffix(*owner));
-    m_addCommand.push_back({owner, std::move(record)});
+    QueueAdd(m_addCommand, "COMMAND", owner, std::move(record));
 }
 
 void CMessageQueue::QueueId(std::deque<IdEntry>& list, const char* verb, const char* word,
@@ -190,7 +189,7 @@ void CMessageQueue::QueueId(std::deque<IdEntry>& list, const char* verb, const c
     theLog().Trace(Format("[<%d>MessageQueue(%s) %s] %s ID=%d / ", id, verb,
                           SideWord(IsPull(owner)), word, id) +
                    PanelSuffix(*owner));
-    list.push_back({owner, int32_t(id)});
+    list.push_back({IsPull(owner), int32_t(id)});
 }
 
 void CMessageQueue::CancelReserve(CPanelStatus* owner, int id) {
@@ -218,7 +217,31 @@ template <typename Record>
 void CMessageQueue::FlushAdd(std::deque<AddEntry<Record>>& list, const char* word,
                              const char* function, const std::function<int(int, Record*, int)>& add,
                              int notice) {
-    const size_t n = list.size();
+    // Entries whose panel went away since they were queued (a rebuild freed
+    // the record) are dropped: there is no section left to take the answer.
+    struct Live {
+        CPanelStatus* owner;
+        bool pull;
+        std::unique_ptr<Record> record;
+    };
+    std::vector<Live> live;
+    live.reserve(list.size());
+    std::string dropped;
+    for (AddEntry<Record>& entry : list) {
+        if (CPanelStatus* owner = CPanelStatus::FromSerial(entry.owner)) {
+            live.push_back({owner, entry.pull, std::move(entry.record)});
+        } else {
+            dropped += logfile::FormatErrorLine(
+                Format("[MessageQueue(FLUSH)] %s / %s: the panel no longer exists; request "
+                       "dropped",
+                       word, entry.hostKey.c_str()));
+        }
+    }
+    list.clear();
+    if (!dropped.empty()) {
+        theLog().WriteLine(dropped);
+    }
+    const size_t n = live.size();
     if (n == 0)
         return;
     theLog().Trace(Format("[MessageQueue(FLUSH)] Call %s (%d DATA)", function, int(n)));
@@ -226,8 +249,8 @@ void CMessageQueue::FlushAdd(std::deque<AddEntry<Record>>& list, const char* wor
     std::vector<Record> pull, push;
     pull.reserve(n);
     push.reserve(n);
-    for (const auto& entry : list) {
-        (IsPull(entry.owner) ? pull : push).push_back(*entry.record);
+    for (const Live& entry : live) {
+        (entry.pull ? pull : push).push_back(*entry.record);
     }
     const int pullResult = add(1, pull.data(), int(pull.size()));
     const int pushResult = add(0, push.data(), int(push.size()));
@@ -244,15 +267,12 @@ void CMessageQueue::FlushAdd(std::deque<AddEntry<Record>>& list, const char* wor
     // per write, which would cost more than the store call itself.
     std::string lines;
     size_t nextPull = 0, nextPush = 0;
-    while (!list.empty()) {
-        AddEntry<Record> entry = std::move(list.front());
-        list.pop_front();
-        const bool isPull = IsPull(entry.owner);
-        const Record& sent = isPull ? pull[nextPull++] : push[nextPush++];
-        const int id = (isPull ? pullResult : pushResult) ? sent.Id : -1;
+    for (const Live& entry : live) {
+        const Record& sent = entry.pull ? pull[nextPull++] : push[nextPush++];
+        const int id = (entry.pull ? pullResult : pushResult) ? sent.Id : -1;
         ApplyId(*entry.owner, sent, id);
         lines += logfile::FormatTraceLine(
-            Format("[<%d>Ret %s] %s ID=%d / ", id, SideWord(isPull), word, id) +
+            Format("[<%d>Ret %s] %s ID=%d / ", id, SideWord(entry.pull), word, id) +
             PanelSuffix(*entry.owner));
     }
     theLog().WriteLine(lines);
@@ -278,7 +298,7 @@ bool CMessageQueue::FlushIds(std::deque<IdEntry>& list, const char* function,
     theLog().Trace(Format("[MessageQueue(FLUSH)] Call %s (%d DATA)", function, int(n)));
     std::vector<int32_t> pull, push;
     for (const IdEntry& entry : list) {
-        (IsPull(entry.owner) ? pull : push).push_back(entry.id);
+        (entry.pull ? pull : push).push_back(entry.id);
     }
     list.clear();
     call(1, pull.data(), int(pull.size()));

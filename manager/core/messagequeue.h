@@ -14,9 +14,13 @@
 //   queue.FlushDeleteCommand(CMessageQueue::kNoNotice);   // no notice each,
 //   queue.NotifyReserveChanged(0);                        // then one
 //
-// The side of an entry is its owner's: pull when PullPlugin is set. A null
-// owner queues nothing. Used on the user-interface thread only; every action
-// flushes what it queued, so nothing of the queue is saved.
+// The side of an entry is its owner's when it is queued: pull when
+// PullPlugin is set. A null owner queues nothing. Entries name their owner by
+// its serial, not by pointer: a panel rebuild between the queueing and the
+// flush may free a record, and an add whose panel is gone by the flush is
+// dropped with a log line instead of being sent. Used on the user-interface
+// thread only; every action flushes what it queued, so nothing of the queue
+// is saved.
 #pragma once
 
 #include <deque>
@@ -104,15 +108,22 @@ public:
 
     template <typename Record>
     struct AddEntry {
-        CPanelStatus* owner;
+        uint64_t owner;       // CPanelStatus::Serial()
+        bool pull;            // the owner's side when queued
+        std::string hostKey;  // for the log line when the owner is gone
         std::unique_ptr<Record> record;
     };
+    // Cancels and deletes never touch their owner again: the identifier and
+    // the side are all the flush needs.
     struct IdEntry {
-        CPanelStatus* owner;
+        bool pull;
         int32_t id;
     };
 
 private:
+    template <typename Record>
+    void QueueAdd(std::deque<AddEntry<Record>>& list, const char* word, CPanelStatus* owner,
+                  std::unique_ptr<Record> record);
     template <typename Record>
     void FlushAdd(std::deque<AddEntry<Record>>& list, const char* word, const char* function,
                   const std::function<int(int, Record*, int)>& add, int notice);

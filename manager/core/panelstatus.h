@@ -13,6 +13,7 @@
 // pull panel exactly when PullPlugin is non-null.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "imagekit/imagekit.h"
@@ -98,6 +99,12 @@ public:
     void ResetDataRequest();
 
     bool IsPull() const { return PullPlugin != nullptr; }
+    // A number no other record of this process ever carries. The request
+    // queue names its owners by it, so a record freed between a queued
+    // request and its flush is found gone instead of written through.
+    uint64_t Serial() const { return m_serial; }
+    // The record with that serial while it lives, else null.
+    static CPanelStatus* FromSerial(uint64_t serial);
     // Replaces the loaded capture image, freeing the old one through the
     // imaging kit; 0 clears it.
     void SetCaptureImage(IKHandle image);
@@ -190,6 +197,9 @@ public:
     // Sort texts that the time chart's header sets and its row sort reads.
     std::string SortAddressText;
     std::string SortUpdateText;
+
+private:
+    uint64_t m_serial;
 };
 
 // Stand-in owners of queued deletions of request IDs that no panel holds:

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "endpoint/fake_program.h"
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/panelitem.h"
 #include "os/wm_messages.h"
 #include "qvxdist/qvxdist.h"
 #include "shared/datafolder.h"
@@ -415,6 +417,45 @@ TEST_F(MessageQueueTest, TheStandInDistributorMovesQueuedRequestsAsItsScriptSays
     std::string error;
     EXPECT_FALSE(ferrow.LoadScript("host SOMETIMES\n", &error));
     EXPECT_EQ(error, "host SOMETIMES");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MessageQueueTest, APanelRemovedBetweenQueueingAndFlushIsSkipped) {
+    CMarvikDocModel model;
+    model.RequestQueue.SetDistApi(recorder.Api());
+    std::vector<std::unique_ptr<CPanelItem>> items;
+    for (const char* key : {"kept", "gone"}) {
+        items.push_back(std::make_unique<CPanelItem>());
+        items.back()->HostKey = key;
+    }
+    model.RebuildPanels({items[0].get(), items[1].get()});
+    CPanelStatus* kept = model.FindPanel("kept");
+    CPanelStatus* gone = model.FindPanel("gone");
+    ASSERT_TRUE(kept && gone);
+    kept->Schedule.State = gone->Schedule.State = SCHEDULE_STATE_REQUESTED;
+    model.RequestQueue.AddReserve(gone, Reserve(*gone));
+    model.RequestQueue.AddReserve(kept, Reserve(*kept));
+    auto command = std::make_unique<QVXDIST_COMMAND_DATA>();
+    command->CommandClass = 3;
+    model.RequestQueue.AddCommand(gone, std::move(command));
+
+    // The operator deletes "gone" from the tree before the action flushes:
+    // its record is freed by the rebuild.
+    model.RebuildPanels({items[0].get()});
+    ASSERT_EQ(model.FindPanel("gone"), nullptr);
+    model.RequestQueue.FlushAddReserve(CMessageQueue::kNoNotice);
+    model.RequestQueue.FlushAddCommand(CMessageQueue::kNoNotice);
+
+    EXPECT_EQ(recorder.calls, (std::vector<Call>{{"AddReserve", 1, 0}, {"AddReserve", 0, 1}}))
+        << "only the panel that still exists is sent; nothing for the command";
+    EXPECT_EQ(model.RequestQueue.PendingCount(), 0u);
+    EXPECT_GT(kept->Schedule.RequestId, 0);
+    EXPECT_NE(Log().find("[MessageQueue(FLUSH)] RESERVE / gone: the panel no longer exists"),
+              std::string::npos)
+        << Log();
 }
 
 }  // namespace
