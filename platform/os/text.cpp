@@ -52,4 +52,29 @@ size_t Utf8CutLength(std::string_view text, size_t limit) {
     return n;
 }
 
+int ParseLeadingInt(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    // One past INT_MAX is enough to decide saturation both ways.
+    constexpr long long kCap = 2147483648LL;
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > kCap) {
+            value = kCap;
+        }
+    }
+    if (negative) {
+        return int(-value);
+    }
+    return value >= kCap ? 2147483647 : int(value);
+}
+
 }  // namespace os

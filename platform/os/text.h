@@ -17,5 +17,9 @@ std::string AsciiLower(std::string_view text);
 // The longest length <= limit that does not split a UTF-8 character of
 // text (fixed-width record fields are cut only there).
 size_t Utf8CutLength(std::string_view text, size_t limit);
+// The number at the start of text, read as atoi reads it: leading white
+// space, an optional sign, then digits up to the first other character; 0
+// when there are none. Values past the int range saturate.
+int ParseLeadingInt(std::string_view text);
 
 }  // namespace os

@@ -10,7 +10,7 @@ TEST(Text, BlanksAndCaseTouchOnlyAscii) {
     EXPECT_EQ(os::TrimBlanks("\nx\r"), "\nx\r");  // only blanks and tabs
     EXPECT_TRUE(os::EqualsNoCaseAscii("Setting_A1", "sETTING_a1"));
     EXPECT_FALSE(os::EqualsNoCaseAscii("abc", "abcd"));
-    EXPECT_FALSE(os::EqualsNoCaseAscii("@[", "`{"));  // neighbours of the letter ranges
+    EXPECT_FALSE(os::EqualsNoCaseAscii("@[", "`{"));              // neighbours of the letter ranges
     EXPECT_FALSE(os::EqualsNoCaseAscii("\xc3\x84", "\xc3\xa4"));  // Ä and ä stay apart
     EXPECT_EQ(os::AsciiLower("AZaz@[`{\xc3\x84"), "azaz@[`{\xc3\x84");
 }
@@ -28,4 +28,27 @@ TEST(Text, Utf8CutNeverSplitsACharacter) {
         EXPECT_EQ(os::Utf8CutLength(mixed, c.limit), c.expected) << "limit " << c.limit;
     }
     EXPECT_EQ(os::Utf8CutLength("abcdef", 4), 4u);
+}
+
+TEST(Text, LeadingIntReadsLikeAtoiAndSaturates) {
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"42", 42},
+        {"  \t\n-17xyz", -17},
+        {"+8", 8},
+        {"", 0},
+        {"x1", 0},
+        {"- 1", 0},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"99999999999999999999999", 2147483647},
+        {"-99999999999999999999999", -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(os::ParseLeadingInt(c.text), c.expected) << '"' << c.text << '"';
+    }
 }
