@@ -106,6 +106,15 @@ void* CPluginBase::ExportBinder::Lookup(const char* name, bool required) {
     return entry;
 }
 
+bool CPluginBase::BindCommonExports(ExportBinder& bind) {
+    return bind("OnInitPlugin", m_onInitPlugin, true) &&
+           bind("OnQueryPluginInfo", m_onQueryPluginInfo, true) &&
+           bind("OnUnInitPlugin", m_onUnInitPlugin, true) &&
+           bind("OnPanelAdded", m_onPanelAdded, false) &&
+           bind("OnPanelInfoEdited", m_onPanelInfoEdited, false) &&
+           bind("OnPanelDeleted", m_onPanelDeleted, false);
+}
+
 int CPluginBase::Load() {
     if (m_module) {
         return 0;
@@ -238,13 +247,7 @@ CFullPlugin::~CFullPlugin() {
 
 int CFullPlugin::BindExports() {
     ExportBinder bind(*this);
-    (void)(bind("OnInitPlugin", m_onInitPlugin, true) &&
-           bind("OnQueryPluginInfo", m_onQueryPluginInfo, true) &&
-           bind("OnUnInitPlugin", m_onUnInitPlugin, true) &&
-           bind("OnPanelAdded", m_onPanelAdded, false) &&
-           bind("OnPanelInfoEdited", m_onPanelInfoEdited, false) &&
-           bind("OnPanelDeleted", m_onPanelDeleted, false) &&
-           bind("OnScheduleDialog", m_onScheduleDialog, false) &&
+    (void)(BindCommonExports(bind) && bind("OnScheduleDialog", m_onScheduleDialog, false) &&
            bind("OnScheduleAssignStart", m_onScheduleAssignStart, false) &&
            bind("OnCheckScheduleValidation", m_onCheckScheduleValidation, false) &&
            bind("OnScheduleAssigned", m_onScheduleAssigned, true) &&

@@ -154,6 +154,9 @@ protected:
         bool m_ok = true;
     };
 
+    // The first six exports of both module kinds, in their bind order.
+    bool BindCommonExports(ExportBinder& bind);
+
     // Exports both module kinds have.
     OnInitPluginProc m_onInitPlugin = nullptr;
     OnQueryPluginInfoProc m_onQueryPluginInfo = nullptr;

@@ -90,6 +90,19 @@ std::vector<std::string> ExpectedBinding(const std::vector<std::string>& exports
     return lines;
 }
 
+// The whole load log of a plug-in that loads.
+std::vector<std::string> LoadedLog(const std::string& module,
+                                   const std::vector<std::string>& exports, bool full,
+                                   const std::string& id) {
+    std::vector<std::string> lines = {"[Plugin] " + module, "[Plugin LoadLibrary] OK"};
+    for (const auto& line : ExpectedBinding(exports, full, exports.size())) {
+        lines.push_back(line);
+    }
+    lines.insert(lines.end(), {"[Plugin GetProcAddresses] OK", "[Plugin Initialize] OK",
+                               "[Plugin GetPluginID] " + id});
+    return lines;
+}
+
 template <typename T>
 std::unique_ptr<T> Make(const std::string& folder) {
     auto plugin = std::make_unique<T>();
@@ -110,13 +123,7 @@ TEST_F(PluginLoad, FullKindLoadsBindsInOrderAndUnloadsOnce) {
     auto plugin = Make<CFullPlugin>(folder);
     ASSERT_EQ(plugin->Load(), 1) << plugin->LoadLog();
 
-    std::vector<std::string> expected = {"[Plugin] " + folder + "/Plugin.so",
-                                         "[Plugin LoadLibrary] OK"};
-    for (const auto& line : ExpectedBinding(kFullExports, true, kFullExports.size())) {
-        expected.push_back(line);
-    }
-    expected.insert(expected.end(), {"[Plugin GetProcAddresses] OK", "[Plugin Initialize] OK",
-                                     "[Plugin GetPluginID] SHELF"});
+    const auto expected = LoadedLog(folder + "/Plugin.so", kFullExports, true, "SHELF");
     EXPECT_EQ(Lines(plugin->LoadLog()), expected);
     EXPECT_EQ(plugin->PluginId(), "SHELF");
 
@@ -273,14 +280,8 @@ TEST_F(PluginLoad, XmlKindGetsOnlyTheDataCallbacksAndReadsItsFolder) {
     auto plugin = Make<CXmlPlugin>(folder);
     ASSERT_EQ(plugin->Load(), 1) << plugin->LoadLog();
 
-    std::vector<std::string> expected = {"[Plugin] " + folder + "/Hoister.so",
-                                         "[Plugin LoadLibrary] OK"};
-    for (const auto& line : ExpectedBinding(kXmlExports, false, kXmlExports.size())) {
-        expected.push_back(line);
-    }
-    expected.insert(expected.end(), {"[Plugin GetProcAddresses] OK", "[Plugin Initialize] OK",
-                                     "[Plugin GetPluginID] ZUNA-FTP-PUSH"});
-    EXPECT_EQ(Lines(plugin->LoadLog()), expected);
+    EXPECT_EQ(Lines(plugin->LoadLog()),
+              LoadedLog(folder + "/Hoister.so", kXmlExports, false, "ZUNA-FTP-PUSH"));
 
     const std::string work = program.DataFolder() + "/plugins/Common/Zuna";
     EXPECT_EQ(Lines(PluginProgramFolder::Calls(folder))[0],
