@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testsupport {
 
@@ -25,6 +26,8 @@ private:
 
 void WriteFile(const std::string& path, std::string_view data);
 std::string ReadFile(const std::string& path);
+// The names in a folder (without "." and ".."), sorted; none when it is missing.
+std::vector<std::string> ListFolder(const std::string& folder);
 
 // Folder of the test programs (and the helper programs built with them).
 std::string BinaryDir();
