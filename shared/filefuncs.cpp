@@ -58,61 +58,6 @@ void AddSizesAt(int dirfd, const std::string& mask, bool recurse, uint64_t& tota
     closedir(dir);
 }
 
-// Lexically normalised absolute path: "." and ".." resolved, no trailing '/'.
-std::string Normalise(const std::string& path) {
-    std::string abs = path;
-    if (abs.empty() || abs[0] != '/') {
-        char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd)) {
-            return std::string();
-        }
-        abs = std::string(cwd) + "/" + abs;
-    }
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i < abs.size()) {
-        size_t j = abs.find('/', i);
-        if (j == std::string::npos) {
-            j = abs.size();
-        }
-        std::string part = abs.substr(i, j - i);
-        if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    for (const std::string& p : parts) {
-        out += "/" + p;
-    }
-    return out.empty() ? "/" : out;
-}
-
-// The path with its parent folder resolved through links; the last component
-// stays as it is, so a link there is treated as the link itself.
-std::string ResolveParent(const std::string& path) {
-    std::string norm = Normalise(path);
-    if (norm == "/") {
-        return norm;
-    }
-    size_t slash = norm.rfind('/');
-    std::string parent = slash == 0 ? "/" : norm.substr(0, slash);
-    std::string leaf = norm.substr(slash + 1);
-    char resolved[PATH_MAX];
-    if (!realpath(parent.c_str(), resolved)) {
-        return std::string();
-    }
-    std::string out = resolved;
-    if (out != "/") {
-        out += "/";
-    }
-    return out + leaf;
-}
-
 }  // namespace
 
 void EscapeCsvField(std::string& out, const std::string& text) {
@@ -252,29 +197,11 @@ void DeleteFilesInFolder(const std::string& folder, const std::string& mask) {
     closedir(dir);
 }
 
-bool IsPathInsideFolder(const std::string& path, const std::string& folder) {
-    std::string p = ResolveParent(path);
-    char resolved[PATH_MAX];
-    if (p.empty() || !realpath(folder.c_str(), resolved)) {
-        return false;
-    }
-    std::string f = resolved;
-    if (f == "/") {
-        return p != "/";
-    }
-    return p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
-}
-
 void DeleteFolderTree(const std::string& folder) {
-    if (folder.size() < 5) {
-        return;
-    }
     std::string data;
-    if (!GetDataFolder(data, MAX_PATH_LONG, false) || !IsPathInsideFolder(folder, data)) {
-        return;  // never outside the data folder, never "/"
+    if (GetDataFolder(data, MAX_PATH_LONG, false)) {
+        os::RemoveTree(folder, data);  // never outside the data folder
     }
-    // A file or a link given as the tree is removed itself.
-    os::RemoveTree(ResolveParent(folder));
 }
 
 int DeleteFolderTreeThreadProc(std::unique_ptr<std::string> folder) {

@@ -57,7 +57,3 @@ int CompareDateTime(const os::DateTime& a, const os::DateTime& b);
 // Moves the file into the trash folder as "%04d%02d%02d%02d%02d%02d-<n>" (n a
 // per-process counter from 1). Never replaces a file; true on success.
 bool MoveFileToTrash(const std::string& file, const std::string& trashFolder);
-
-// True when `path` lies strictly inside `folder` once both are resolved
-// (links in the parents followed, the last component not).
-bool IsPathInsideFolder(const std::string& path, const std::string& folder);

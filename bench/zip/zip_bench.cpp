@@ -323,6 +323,6 @@ int main(int argc, char** argv) {
                     double(x.peakKb) / 1024);
     }
 
-    os::RemoveTree(work);
+    os::RemoveTree(work, base);
     return same.status == 0 ? 0 : 1;
 }

@@ -279,7 +279,7 @@ bool WithUnpacked(
     std::string temp = buf.data();
     std::vector<std::pair<std::string, std::string>> placed;
     bool ok = UnpackToTemp(cabinet, temp, placed, cabPath) && use(placed);
-    os::RemoveTree(temp);
+    os::RemoveTree(temp, parent);
     return ok;
 }
 

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <thread>
 
 namespace os {
@@ -91,26 +93,121 @@ void RemoveTreeAt(int dirfd) {
     closedir(dir);
 }
 
-}  // namespace
+// Lexically normalised absolute path: "." and ".." resolved, no trailing '/'.
+std::string Normalise(const std::string& path) {
+    std::string abs = path;
+    if (abs.empty() || abs[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) {
+            return std::string();
+        }
+        abs = std::string(cwd) + "/" + abs;
+    }
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i < abs.size()) {
+        size_t j = abs.find('/', i);
+        if (j == std::string::npos) {
+            j = abs.size();
+        }
+        std::string part = abs.substr(i, j - i);
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const std::string& p : parts) {
+        out += "/" + p;
+    }
+    return out.empty() ? "/" : out;
+}
 
-void RemoveFolderContents(const std::string& folder) {
+// The path with its parent folder resolved through links; the last component
+// stays as it is, so a link there is treated as the link itself. Empty when
+// the parent cannot be resolved.
+std::string ResolveParent(const std::string& path) {
+    std::string norm = Normalise(path);
+    if (norm == "/" || norm.empty()) {
+        return norm;
+    }
+    size_t slash = norm.rfind('/');
+    std::string parent = slash == 0 ? "/" : norm.substr(0, slash);
+    std::string leaf = norm.substr(slash + 1);
+    char resolved[PATH_MAX];
+    if (!realpath(parent.c_str(), resolved)) {
+        return std::string();
+    }
+    std::string out = resolved;
+    if (out != "/") {
+        out += "/";
+    }
+    return out + leaf;
+}
+
+void RemoveContentsOf(const std::string& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
         RemoveTreeAt(fd);
     }
 }
 
-void RemoveTree(const std::string& path) {
+// The resolved path to remove, or empty when the root rule refuses it.
+std::string CheckedRemovalPath(const std::string& path, const std::string& root) {
+    if (path.size() < 5 || !IsPathInsideFolder(path, root)) {
+        return std::string();
+    }
+    char resolvedRoot[PATH_MAX];
+    if (!realpath(root.c_str(), resolvedRoot) || std::string(resolvedRoot) == "/") {
+        return std::string();
+    }
+    return ResolveParent(path);
+}
+
+}  // namespace
+
+bool IsPathInsideFolder(const std::string& path, const std::string& folder) {
+    std::string p = ResolveParent(path);
+    char resolved[PATH_MAX];
+    if (p.empty() || !realpath(folder.c_str(), resolved)) {
+        return false;
+    }
+    std::string f = resolved;
+    if (f == "/") {
+        return p != "/";
+    }
+    return p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+
+bool RemoveFolderContents(const std::string& folder, const std::string& root) {
+    const std::string checked = CheckedRemovalPath(folder, root);
+    if (checked.empty()) {
+        return false;
+    }
+    RemoveContentsOf(checked);
+    return true;
+}
+
+bool RemoveTree(const std::string& path, const std::string& root) {
+    const std::string checked = CheckedRemovalPath(path, root);
+    if (checked.empty()) {
+        return false;
+    }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        return;
+    if (::lstat(checked.c_str(), &st) != 0) {
+        return true;
     }
     if (!S_ISDIR(st.st_mode)) {
-        ::unlink(path.c_str());
-        return;
+        ::unlink(checked.c_str());
+        return true;
     }
-    RemoveFolderContents(path);
-    ::rmdir(path.c_str());
+    RemoveContentsOf(checked);
+    ::rmdir(checked.c_str());
+    return true;
 }
 
 bool WriteAll(int fd, const void* data, size_t size) {

@@ -58,11 +58,18 @@ bool WriteAll(int fd, const void* data, size_t size);
 // folder, depth first. Links are skipped, never followed.
 void ListFilesBelow(const std::string& root, std::vector<std::string>& out);
 
+// True when `path` lies strictly inside `folder` once both are resolved
+// (links in the parents followed, the last component of path not).
+bool IsPathInsideFolder(const std::string& path, const std::string& folder);
+
 // Removes everything inside folder, or the whole tree at path (a file or a
 // link there is removed itself). Links are never followed, so nothing outside
-// the tree is touched.
-void RemoveFolderContents(const std::string& folder);
-void RemoveTree(const std::string& path);
+// the tree is touched. Every caller names the folder it works in as `root`:
+// a path that does not lie strictly inside it, "/", a path shorter than 5
+// characters and a root that is "/" are refused (false, nothing removed).
+// Otherwise true; the removal itself is best effort.
+bool RemoveFolderContents(const std::string& folder, const std::string& root);
+bool RemoveTree(const std::string& path, const std::string& root);
 
 // Joins a folder and a name with exactly one '/' between them.
 std::string JoinPath(std::string_view folder, std::string_view name);

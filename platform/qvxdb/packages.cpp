@@ -18,6 +18,7 @@
 #include "os/logsink.h"
 #include "qvxdb/archive.h"
 #include "qvxdb/store.h"
+#include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 
 namespace qvxdb {
@@ -226,8 +227,7 @@ bool MakeArchive(const std::string& folder, const std::string& archivePath, bool
             return m.rfind("contents\\", 0) != 0 || m == "contents\\Catalog.csv";
         };
     }
-    bool large =
-        g_forceLargeFormat.load() == 1 || IncludedSize(folder, include) > kCabinetLimit;
+    bool large = g_forceLargeFormat.load() == 1 || IncludedSize(folder, include) > kCabinetLimit;
     bool ok = large ? WriteLargeArchive(archivePath, folder, include)
                     : cab::CreateFromFolder(archivePath, folder, include);
     if (!ok) {
@@ -343,8 +343,17 @@ int QVXDB_BuildInterruptPackage(void* /*owner*/, int /*mode*/, int withContents,
         return QVXDB_BUILD_FAILED;
     }
     // One fixed folder may serve every build: nothing of an earlier build
-    // may end up in this one.
-    os::RemoveFolderContents(packageFolder);
+    // may end up in this one. Only a folder inside the data folder is
+    // emptied; a build never wipes a folder elsewhere.
+    if (os::PathExists(packageFolder)) {
+        std::string data;
+        if (!GetDataFolder(data, MAX_PATH_LONG, false) ||
+            !os::RemoveFolderContents(packageFolder, data)) {
+            Fail(where + "the package folder \"" + packageFolder +
+                 "\" is not inside the data folder and is not emptied.");
+            return QVXDB_BUILD_FAILED;
+        }
+    }
     PackageWriter writer(packageFolder, programsFolder ? programsFolder : "");
     if (!writer.Begin() || !writer.AddText("Interrupt.csv", FormatInterruptList(list))) {
         Fail(where + writer.Error() + ".");

@@ -38,7 +38,7 @@ void Die(const char* what) {
 }
 
 void ResetBase() {
-    os::RemoveFolderContents(g_base);
+    os::RemoveFolderContents(g_base, g_root);
     if (symlink(g_outside.c_str(), (g_base + "/link").c_str()) != 0 ||
         link((g_outside + "/secret").c_str(), (g_base + "/hard").c_str()) != 0) {
         Die("cannot prepare the base folder");
@@ -71,7 +71,7 @@ void CheckOutside() {
 }
 
 void RemoveRoot() {
-    os::RemoveTree(g_root);
+    os::RemoveTree(g_root, "/tmp");
 }
 
 }  // namespace

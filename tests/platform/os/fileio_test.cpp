@@ -66,7 +66,7 @@ TEST(FileIo, WalkAndRemovalStayInsideTheTree) {
     os::ListFilesBelow(tree, files);
     EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b/c/d.txt", "z.txt"}));
 
-    os::RemoveFolderContents(tree);
+    EXPECT_TRUE(os::RemoveFolderContents(tree, tmp.Path()));
     EXPECT_TRUE(os::IsFolder(tree));
     files.clear();
     os::ListFilesBelow(tmp.Path(), files);
@@ -74,9 +74,49 @@ TEST(FileIo, WalkAndRemovalStayInsideTheTree) {
 
     // A link given as the tree itself is removed, not its target's contents.
     ASSERT_EQ(symlink(outside.c_str(), (tmp / "link").c_str()), 0);
-    os::RemoveTree(tmp / "link");
-    os::RemoveTree(tree);
+    EXPECT_TRUE(os::RemoveTree(tmp / "link", tmp.Path()));
+    EXPECT_TRUE(os::RemoveTree(tree, tmp.Path()));
     EXPECT_FALSE(os::IsSymlink(tmp / "link"));
     EXPECT_FALSE(os::PathExists(tree));
     EXPECT_EQ(ReadFile(outside + "/keep.txt"), "K");
+}
+
+// No caller can empty or remove a folder outside the root it names.
+TEST(FileIo, RemovalsRefuseAnythingOutsideTheirRoot) {
+    testsupport::TempFolder tmp;
+    const std::string root = tmp / "root";
+    const std::string other = tmp / "other";
+    for (const std::string& folder : {root, root + "/inner", other}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        WriteFile(folder + "/keep.txt", "K");
+    }
+    ASSERT_EQ(symlink(other.c_str(), (root + "/link-out").c_str()), 0);
+    struct Case {
+        std::string path, root;
+    };
+    const Case refused[] = {
+        {other, root},                        // beside the root
+        {root, root},                         // the root itself
+        {root + "/../other", root},           // climbs out by name
+        {root + "/link-out/keep.txt", root},  // climbs out through a link
+        {tmp.Path(), root},                   // a parent of the root
+        {"/", root},                          // the file system
+        {"/tmp", "/"},                        // short, under the root of everything
+        {root + "/inner", "/"},               // a root of "/" guards nothing
+        {root + "/inner", tmp / "missing"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(os::RemoveFolderContents(c.path, c.root)) << c.path << " in " << c.root;
+        EXPECT_FALSE(os::RemoveTree(c.path, c.root)) << c.path << " in " << c.root;
+    }
+    for (const std::string& folder : {root, root + "/inner", other}) {
+        EXPECT_EQ(ReadFile(folder + "/keep.txt"), "K") << folder;
+    }
+    EXPECT_TRUE(os::RemoveFolderContents(root + "/inner", root));
+    EXPECT_TRUE(os::IsFolder(root + "/inner"));
+    EXPECT_FALSE(os::PathExists(root + "/inner/keep.txt"));
+    // A link inside the root is removed itself; its target stays whole.
+    EXPECT_TRUE(os::RemoveTree(root + "/link-out", root));
+    EXPECT_FALSE(os::IsSymlink(root + "/link-out"));
+    EXPECT_EQ(ReadFile(other + "/keep.txt"), "K");
 }

@@ -8,6 +8,8 @@
 #include "cab/cab.h"
 #include "os/process.h"
 #include "qvxdb/qvxdb.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -231,12 +233,15 @@ TEST(QvxdbPackages, InterruptListsRoundTripAndTheirPackageFolderStartsEmpty) {
     EXPECT_EQ(std::memcmp(&back, &item, sizeof item), 0);
     QVXDB_CloseInterruptList(list);
 
-    std::string package = store.root / "Work/interrupt/InterruptPackageDir";
-    MakeDir(store.root / "Work");
-    MakeDir(store.root / "Work/interrupt");
+    // The package folder lies in the work folder, inside the data folder.
+    testsupport::ScopedTestEnvironment env;
+    ResetDataFolderCacheForTest();
+    const std::string work = env.DefaultDataFolder() + "/Marvik/Work";
+    ASSERT_EQ(CreateFolderPath(work + "/interrupt"), S_OK);
+    std::string package = work + "/interrupt/InterruptPackageDir";
     MakeDir(package);
     WriteFile(package + "/left-over.lprg", "from an earlier build");
-    std::string cabPath = store.root / "Work/interrupt/ID/Interrupt.cab";
+    std::string cabPath = work + "/interrupt/ID/Interrupt.cab";
     ASSERT_EQ(
         QVXDB_BuildInterruptPackage(nullptr, 1, 1, 0, listPath.c_str(), store.programs.c_str(),
                                     package.c_str(), cabPath.c_str(), 63),
@@ -245,6 +250,18 @@ TEST(QvxdbPackages, InterruptListsRoundTripAndTheirPackageFolderStartsEmpty) {
     EXPECT_EQ(MemberNames(cabPath),
               (std::vector<std::string>{"Interrupt.csv", "Morning.lprg", "Package.csv",
                                         "contents\\Catalog.csv", "contents\\img\\a.jpg"}));
+
+    // A package folder outside the data folder is never emptied: the build
+    // fails and what the folder held stays.
+    WriteFile(store.root / "Programs/mine.txt", "the operator's");
+    EXPECT_EQ(
+        QVXDB_BuildInterruptPackage(nullptr, 1, 1, 0, listPath.c_str(), store.programs.c_str(),
+                                    store.programs.c_str(), cabPath.c_str(), 63),
+        QVXDB_BUILD_FAILED);
+    EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()).find("is not inside the data folder"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(store.root / "Programs/mine.txt"), "the operator's");
+    ResetDataFolderCacheForTest();
 }
 
 TEST(QvxdbPackages, HostileArchivesAreRefusedWithNothingWritten) {
