@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -46,14 +47,19 @@ bool MakeFolders(const std::string& path) {
     return os::IsFolder(path);
 }
 
-// Copies a regular file over dst (replacing it, never writing through a link).
+// Copies a regular file over dst (replacing it, never writing through a
+// link). The copy streams through a temporary file beside dst: content files
+// are often videos of several gigabytes.
 bool CopyOver(const std::string& src, const std::string& dst) {
-    std::string data;
-    if (!os::ReadWholeFile(src, data)) {
+    const std::string temp = os::TempPathBeside(dst);
+    if (!os::CopyFileNoReplace(src, temp)) {
         return false;
     }
-    unlink(dst.c_str());
-    return os::WriteFileAtomic(dst, data);
+    if (rename(temp.c_str(), dst.c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 struct CatalogLine {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "cab/cab.h"
 #include "os/process.h"
@@ -201,6 +204,58 @@ TEST(QvxdbPackages, APluginHookPacksAndUnpacksInsteadOfTheCabinetLayer) {
     EXPECT_EQ(store.Build(package, store.root / "x.cab", 1, &FailingHook), QVXDB_BUILD_FAILED);
     EXPECT_TRUE(QVXDB_ExtractArchive("in.cab", "out", 0, &RecordingHook));
     EXPECT_EQ(g_hookArgs, "in.cab|out");
+}
+
+// The peak resident memory a child process gains while it runs `work`, in
+// KiB; -1 when the child fails.
+long PeakGrowthKb(const std::function<bool()>& work) {
+    auto peakKb = [] {
+        std::string status = ReadFile("/proc/self/status");
+        size_t at = status.find("VmHWM:");
+        return at == std::string::npos ? -1L : std::atol(status.c_str() + at + 6);
+    };
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return -1;
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        const long before = peakKb();
+        long growth = work() && before >= 0 ? peakKb() - before : -1;
+        ssize_t n = write(fds[1], &growth, sizeof growth);
+        _exit(n == ssize_t(sizeof growth) ? 0 : 1);
+    }
+    close(fds[1]);
+    long growth = -1;
+    if (child < 0 || read(fds[0], &growth, sizeof growth) != ssize_t(sizeof growth)) {
+        growth = -1;
+    }
+    close(fds[0]);
+    int status = 0;
+    if (child > 0) {
+        waitpid(child, &status, 0);
+    }
+    return growth;
+}
+
+int SkipArchive(const char*, const char*) {
+    return 1;
+}
+
+TEST(QvxdbPackages, ContentIsCopiedWithoutHoldingTheWholeFile) {
+    Store store;
+    constexpr off_t kSize = 160 << 20;
+    ASSERT_EQ(truncate((store.programs + "/img/a.jpg").c_str(), kSize), 0);  // sparse
+    const std::string package = store.root / "Package";
+    const long growthKb = PeakGrowthKb([&] {
+        return store.Build(package, store.root / "x.cab", 1, &SkipArchive) == QVXDB_BUILD_OK;
+    });
+    ASSERT_GE(growthKb, 0) << "the build failed";
+    EXPECT_LT(growthKb, 40 << 10) << "resident memory grew with the content's size";
+    struct stat st {};
+    ASSERT_EQ(stat((package + "/contents/img/a.jpg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, kSize);
 }
 
 TEST(QvxdbPackages, InterruptListsRoundTripAndTheirPackageFolderStartsEmpty) {
