@@ -62,6 +62,29 @@ bool CopyOver(const std::string& src, const std::string& dst) {
     return true;
 }
 
+// Whether the file, all links resolved, lies inside the folder; a file that
+// does not exist counts as inside (the copy reports it).
+bool StaysInside(const std::string& file, const std::string& folder) {
+    char real[PATH_MAX];
+    if (!realpath(file.c_str(), real)) {
+        return true;
+    }
+    return os::IsPathInsideFolder(real, folder);
+}
+
+// Programs that come from somewhere else are taken in only when they name
+// their content relative to their own folder.
+bool NamesAbsoluteContent(const ProgramFile& program) {
+    for (const Pane& pane : program.panes) {
+        for (const PlayItem& item : pane.items) {
+            if (item.type == kPlayFile && item.dataPath[0] == '/') {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 struct CatalogLine {
     std::string program, type, relative;  // relative with '/'
     int64_t size = 0;
@@ -114,13 +137,26 @@ public:
             return false;
         }
         std::string programFolder = FolderOf(program.path);
+        // Only the operator's own program store may name content anywhere on
+        // this server. A program found elsewhere (beside a schedule, maybe
+        // unpacked from a package someone sent) names content inside its
+        // own folder only, or it could pull any file of the server, a
+        // private key say, into a package that goes out to the panels.
+        const bool ownStore =
+            !m_programsFolder.empty() && os::IsPathInsideFolder(program.path, m_programsFolder);
         for (Pane& pane : program.panes) {
             for (PlayItem& item : pane.items) {
                 if (item.type != kPlayFile)
                     continue;
-                std::string source = item.dataPath[0] == '/'
-                                         ? item.dataPath
-                                         : os::JoinPath(programFolder, item.dataPath);
+                const bool absolute = item.dataPath[0] == '/';
+                std::string source =
+                    absolute ? item.dataPath : os::JoinPath(programFolder, item.dataPath);
+                if (!ownStore && (absolute || !StaysInside(source, programFolder))) {
+                    m_error = "the program \"" + name + "\" lies outside the programs folder " +
+                              "and names content outside its own folder (\"" + item.dataPath +
+                              "\")";
+                    return false;
+                }
                 std::string rel;
                 if (!AddContent(source, item.dataPath, rel)) {
                     return false;
@@ -547,8 +583,20 @@ int QVXDB_ImportProgram(const char* exportedFile, const char* folder, int /*rese
         if (!QVXDB_ExtractArchive(exportedFile, folder, 0, nullptr)) {
             return 0;
         }
-        if (ProgramFileInFolder(folder).empty()) {
+        const std::string unpacked = ProgramFileInFolder(folder);
+        if (unpacked.empty()) {
             Fail(std::string("\"") + exportedFile + "\" holds no program.");
+            return 0;
+        }
+        ProgramFile program;
+        std::string error;
+        if (!ReadProgram(unpacked, program, error)) {
+            Fail(std::string("\"") + exportedFile + "\" holds no readable program: " + error + ".");
+            return 0;
+        }
+        if (NamesAbsoluteContent(program)) {
+            Fail(std::string("\"") + exportedFile +
+                 "\" is refused: its program names content outside its own folder.");
             return 0;
         }
         return 1;
@@ -557,6 +605,11 @@ int QVXDB_ImportProgram(const char* exportedFile, const char* folder, int /*rese
     std::string error;
     if (!ReadProgram(exportedFile, program, error)) {
         Fail(std::string("\"") + exportedFile + "\" is not a program: " + error + ".");
+        return 0;
+    }
+    if (NamesAbsoluteContent(program)) {
+        Fail(std::string("\"") + exportedFile +
+             "\" is refused: it names content outside its own folder.");
         return 0;
     }
     // A plain program file brings the files it names beside it.

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "cab/cab.h"
+#include "os/fileio.h"
 #include "os/process.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/datafolder.h"
@@ -379,6 +380,66 @@ TEST(QvxdbPackages, ImportsAnExportedProgramWithItsFiles) {
     EXPECT_FALSE(QVXDB_ImportProgram((store.root / "junk.prg").c_str(),
                                      (store.root / "Preset Data/3").c_str(), 0));
     EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()), "");
+
+    // A program naming content by an absolute path is not taken in, neither
+    // as a plain file nor out of an archive.
+    EXPECT_FALSE(QVXDB_ImportProgram((store.programs + "/Evening.lprg").c_str(),
+                                     (store.root / "Preset Data/4").c_str(), 0));
+    EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()).find("outside its own folder"),
+              std::string::npos);
+    MakeDir(store.root / "absolute");
+    WriteFile(store.root / "absolute/Evening.lprg", ReadFile(store.programs + "/Evening.lprg"));
+    std::string absolute = store.root / "Evening.prg";
+    ASSERT_TRUE(cab::CreateFromFolder(absolute, store.root / "absolute"));
+    EXPECT_FALSE(QVXDB_ImportProgram(absolute.c_str(), (store.root / "Preset Data/5").c_str(), 0));
+    EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()).find("outside its own folder"),
+              std::string::npos);
+}
+
+// A schedule from somewhere else (a package unpacked beside the store, say)
+// brings its timetable and program along; that program may not pull a file
+// of the server into the package that goes to the panels.
+TEST(QvxdbPackages, OnlyTheProgramStoreNamesContentOutsideItsOwnFolder) {
+    Store store;
+    WriteFile(store.root / "id_rsa", "PRIVATE KEY");
+    const std::string received = store.root / "received";
+    MakeDir(received);
+    MakeDir(received + "/media");
+    WriteFile(received + "/media/clip.mp4", "clip");
+    ASSERT_EQ(symlink(store.root.Path().c_str(), (received + "/up").c_str()), 0);
+    const std::string schedule = received + "/Sent.lsch";
+    WriteFile(schedule, "LUMELLE SCHEDULE,1,\r\nNAME,Sent,\r\nDEFAULT,Sent.ltt,\r\nEND,\r\n");
+    WriteFile(received + "/Sent.ltt",
+              "LUMELLE TIMETABLE,1,\r\nNAME,Sent,\r\n"
+              "ITEM,0,0,0,0,24,0,0,Sent.lprg,\r\nEND,\r\n");
+    const std::pair<std::string, bool> cases[] = {
+        {"media/clip.mp4", true},
+        {store.root / "id_rsa", false},  // absolute
+        {"up/id_rsa", false},            // relative, through a link out of the folder
+    };
+    int n = 0;
+    for (const auto& [data, allowed] : cases) {
+        SCOPED_TRACE(data);
+        WriteFile(received + "/Sent.lprg",
+                  "LUMELLE PROGRAM,1,\r\nNAME,Sent,\r\nPLAYTIME,10,\r\n"
+                  "SCREEN,0,0,1920,1080,\r\nPANE,1,0,0,1920,1080,0,\r\nPLAY,1," +
+                      data + ",\r\nEND,\r\n");
+        const std::string package = store.root / ("package" + std::to_string(++n));
+        const int result = QVXDB_BuildSchedulePackage(
+            nullptr, 1, 1, 0, 0, schedule.c_str(), store.timetables.c_str(), store.programs.c_str(),
+            package.c_str(), (package + ".cab").c_str(), 63, nullptr);
+        EXPECT_EQ(result, allowed ? QVXDB_BUILD_OK : QVXDB_BUILD_FAILED)
+            << QVXDB_GetLastErrorMessage();
+        if (!allowed) {
+            EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()).find("outside the programs folder"),
+                      std::string::npos);
+        }
+        std::vector<std::string> files;
+        os::ListFilesBelow(package, files);
+        for (const std::string& f : files) {
+            EXPECT_NE(ReadFile(package + "/" + f), "PRIVATE KEY") << f;
+        }
+    }
 }
 
 TEST(QvxdbXml, DescriptionsForPlugInsUseTheElementsTheyRead) {
