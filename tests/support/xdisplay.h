@@ -1,0 +1,41 @@
+// A private X server (Xvfb) for a test or benchmark that injects keyboard or
+// mouse input, so the injected input never reaches windows of other tests
+// that share the outer display. While the object lives, DISPLAY of this
+// process (and so of its children, e.g. xdotool) names the private server.
+//
+//   testsupport::PrivateDisplay display;
+//   ASSERT_TRUE(display.Ok()) << display.Error();
+//   testsupport::RunXdotool({"key", "ctrl+alt+v"});
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();  // ends the server, restores DISPLAY
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    bool Ok() const { return m_pid > 0 && !m_name.empty(); }
+    const std::string& Name() const { return m_name; }  // ":<n>"
+    const std::string& Error() const { return m_error; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+    std::string m_error;
+    std::string m_oldDisplay;
+    bool m_hadDisplay = false;
+};
+
+// Runs xdotool with the arguments on the current DISPLAY and waits for it;
+// true when it ended with status 0.
+bool RunXdotool(const std::vector<std::string>& args);
+
+}  // namespace testsupport
