@@ -28,6 +28,7 @@ struct Request {
     std::vector<std::string> args;
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::Information;
+    std::string title = std::string();  // English caption of this box; empty: the prompt's own
 };
 
 class Prompt {

@@ -43,6 +43,9 @@ prompt::Answer WxPrompt::Ask(const prompt::Request& request) {
             break;
     }
     wxString caption = m_caption.empty() && wxTheApp ? wxTheApp->GetAppDisplayName() : m_caption;
+    if (!request.title.empty()) {
+        caption = wxGetTranslation(wxString::FromUTF8(request.title));
+    }
     wxWindow* parent = m_parent ? m_parent() : nullptr;
     switch (wxMessageBox(PromptDisplayText(request), caption, style, parent)) {
         case wxOK:
