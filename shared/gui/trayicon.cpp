@@ -1,0 +1,164 @@
+#include "shared/gui/trayicon.h"
+
+#include <cstdio>
+
+#include <wx/taskbar.h>
+#include <wx/utils.h>
+
+#include "os/text.h"
+
+namespace {
+
+std::string CutTip(const std::string& tip) {
+    return tip.substr(0, os::Utf8CutLength(tip, CTrayIcon::kTipMax));
+}
+
+// The desktop's notification area through wxTaskBarIcon.
+class WxShell : public CTrayIcon::Shell {
+public:
+    WxShell() {
+        m_icon.Bind(wxEVT_TASKBAR_LEFT_DOWN,
+                    [this](wxTaskBarIconEvent&) { Forward(CTrayIcon::kLeftButtonUp); });
+        // The platform's "show the menu now" click.
+        m_icon.Bind(wxEVT_TASKBAR_CLICK,
+                    [this](wxTaskBarIconEvent&) { Forward(CTrayIcon::kRightButtonUp); });
+    }
+    ~WxShell() override { m_icon.RemoveIcon(); }
+
+    bool Add(const Record& record) override { return Show(record); }
+    bool Modify(const Record& record) override { return Show(record); }
+    bool Delete(const Record&) override {
+        m_notify = nullptr;
+        return m_icon.RemoveIcon();
+    }
+    bool PopupMenu(wxMenu* menu) override { return m_icon.PopupMenu(menu); }
+
+private:
+    bool Show(const Record& record) {
+        m_iconId = record.iconId;
+        m_notify = record.notify;
+        return m_icon.SetIcon(record.icon, wxString::FromUTF8(record.tip));
+    }
+    void Forward(unsigned mouseMessage) {
+        if (m_notify) {
+            m_notify(m_iconId, mouseMessage);
+        }
+    }
+
+    wxTaskBarIcon m_icon;
+    unsigned m_iconId = 0;
+    CTrayIcon::Notify m_notify;
+};
+
+}  // namespace
+
+void CTrayIcon::Shell::Sleep(int ms) {
+    wxMilliSleep(unsigned(ms));
+}
+
+CTrayIcon::CTrayIcon() : CTrayIcon(nullptr) {}
+
+CTrayIcon::CTrayIcon(std::unique_ptr<Shell> shell) : m_shell(std::move(shell)) {}
+
+CTrayIcon::~CTrayIcon() {
+    Remove();
+}
+
+bool CTrayIcon::IsAvailable() {
+    return wxTaskBarIcon::IsAvailable();
+}
+
+void CTrayIcon::Error(const std::string& line) const {
+    if (m_log) {
+        m_log(true, line);
+    }
+}
+
+void CTrayIcon::Trace(const std::string& line) const {
+    if (m_log) {
+        m_log(false, line);
+    }
+}
+
+bool CTrayIcon::Create(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
+                       const std::string* tip) {
+    if (!icon.IsOk()) {
+        Error("Cannot load tray icon data.");
+        return false;
+    }
+    return Add(std::move(notify), icon, iconId, tip);
+}
+
+bool CTrayIcon::Add(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
+                    const std::string* tip) {
+    if (m_added) {
+        Error("Tray icon is already created.");
+        return false;
+    }
+    if (!m_shell) {
+        m_shell = std::make_unique<WxShell>();
+    }
+    // From here on a Remove asks the shell to delete the icon, even when no
+    // try succeeded.
+    m_added = true;
+    m_record.iconId = iconId;
+    m_record.icon = icon;
+    m_record.notify = std::move(notify);
+    m_record.tip = tip ? CutTip(*tip) : std::string();
+    int error = 0;
+    int tries = 0;
+    for (;;) {
+        if (m_shell->Add(m_record)) {
+            break;
+        }
+        error = m_shell->LastError();
+        if (m_shell->Modify(m_record)) {
+            char line[128];
+            std::snprintf(line, sizeof line,
+                          "Shell_NotifyIcon(ADD) failed(%d), but Shell_NotifyIcon(MODIFY) "
+                          "succeed(%d).",
+                          error, tries);
+            Error(line);
+            break;
+        }
+        m_shell->Sleep(kRetryDelayMs);
+        if (++tries >= kAddTries) {
+            char line[96];
+            std::snprintf(line, sizeof line, "Shell_NotifyIcon Failed... %d, %d", error, kAddTries);
+            Error(line);
+            return false;
+        }
+    }
+    if (tries > 0) {
+        Trace("Shell_NotifyIcon Retried... " + std::to_string(tries));
+    }
+    return true;
+}
+
+bool CTrayIcon::SetIcon(const wxBitmapBundle& icon) {
+    if (!icon.IsOk() || !m_added) {
+        return false;
+    }
+    m_record.icon = icon;
+    return m_shell->Modify(m_record);
+}
+
+bool CTrayIcon::SetTip(const std::string* tip) {
+    if (!m_added) {
+        return false;
+    }
+    m_record.tip = tip ? CutTip(*tip) : std::string();
+    return m_shell->Modify(m_record);
+}
+
+bool CTrayIcon::Remove() {
+    if (!m_added) {
+        return true;
+    }
+    m_added = false;
+    return m_shell->Delete(m_record);
+}
+
+bool CTrayIcon::PopupMenu(wxMenu* menu) {
+    return m_added && m_shell->PopupMenu(menu);
+}

@@ -1,0 +1,103 @@
+// CTrayIcon: one icon with a tip in the notification area for a program that
+// runs without a visible window, and the icon's clicks handed to its owner.
+// The reservation scheduler and the input watcher each keep one in their
+// hidden main frame.
+//
+//   CTrayIcon m_tray;                      // a member of the frame
+//   m_tray.SetLog(...);                    // optional: where its lines go
+//   if (CTrayIcon::IsAvailable() &&
+//       !m_tray.Create([this](unsigned id, unsigned mouse) { OnTrayNotify(id, mouse); },
+//                      icon, 128, nullptr)) { ... creation failed ... }
+//   m_tray.SetTip(title);
+//   ... in OnTrayNotify on CTrayIcon::kRightButtonUp: m_tray.PopupMenu(&menu) ...
+//   m_tray.Remove();                       // or let the destructor do it
+//
+// Clicks arrive as the owner's notify call with the icon ID and the mouse
+// message the shell reported (kLeftButtonUp, kRightButtonUp); on GTK a left
+// click is the icon's "activate" and a right click its menu request.
+//
+// Without a notification area (a bare X server, a desktop without a tray;
+// IsAvailable() false) the icon cannot be seen, but Create still succeeds, so
+// callers that must run without an icon ask IsAvailable() first.
+//
+// Adding is retried: when the shell refuses the icon it is asked to modify
+// an icon that may already be there (a restarted shell), else it is asked
+// again every 3 s, up to 120 times, on the calling thread. Lines about
+// refusals go to the log set with SetLog (none by default). Use on the UI
+// thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/bmpbndl.h>
+
+class wxMenu;
+
+class CTrayIcon {
+public:
+    static constexpr unsigned kLeftButtonUp = 0x202;   // WM_LBUTTONUP
+    static constexpr unsigned kRightButtonUp = 0x205;  // WM_RBUTTONUP
+
+    using Notify = std::function<void(unsigned iconId, unsigned mouseMessage)>;
+    // error: an error line (else a trace line); the text is the English line.
+    using Log = std::function<void(bool error, const std::string& line)>;
+
+    // What the icon asks of the desktop shell; the default one works through
+    // wxTaskBarIcon. Tests give their own.
+    class Shell {
+    public:
+        struct Record {
+            unsigned iconId = 0;
+            wxBitmapBundle icon;
+            std::string tip;
+            Notify notify;
+        };
+        virtual ~Shell() = default;
+        virtual bool Add(const Record& record) = 0;
+        virtual bool Modify(const Record& record) = 0;
+        virtual bool Delete(const Record& record) = 0;
+        virtual bool PopupMenu(wxMenu* menu) = 0;
+        virtual int LastError() { return 0; }
+        virtual void Sleep(int ms);
+    };
+
+    CTrayIcon();
+    explicit CTrayIcon(std::unique_ptr<Shell> shell);
+    ~CTrayIcon();  // removes the icon when it is there
+    CTrayIcon(const CTrayIcon&) = delete;
+    CTrayIcon& operator=(const CTrayIcon&) = delete;
+
+    // False when no notification area is there to show an icon.
+    static bool IsAvailable();
+
+    void SetLog(Log log) { m_log = std::move(log); }
+
+    // Adds the icon; an icon that is not usable ("Cannot load tray icon
+    // data.") or an icon already added fails. tip: null for none.
+    bool Create(Notify notify, const wxBitmapBundle& icon, unsigned iconId, const std::string* tip);
+    bool Add(Notify notify, const wxBitmapBundle& icon, unsigned iconId, const std::string* tip);
+    // Changes the image of an added icon.
+    bool SetIcon(const wxBitmapBundle& icon);
+    // The tip's first 63 bytes (cut at a character boundary); null: none.
+    bool SetTip(const std::string* tip);
+    // True when there was no icon.
+    bool Remove();
+    bool IsAdded() const { return m_added; }
+    // Shows a menu at the icon (the owner's reaction to a right click).
+    bool PopupMenu(wxMenu* menu);
+
+    static constexpr int kAddTries = 120;
+    static constexpr int kRetryDelayMs = 3000;
+    static constexpr size_t kTipMax = 63;
+
+private:
+    void Error(const std::string& line) const;
+    void Trace(const std::string& line) const;
+
+    std::unique_ptr<Shell> m_shell;
+    Shell::Record m_record;
+    bool m_added = false;
+    Log m_log;
+};
