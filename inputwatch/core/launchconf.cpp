@@ -1,0 +1,202 @@
+#include "inputwatch/core/launchconf.h"
+
+#include <utility>
+#include <vector>
+
+#include "inputwatch/core/returntime.h"
+#include "os/fileio.h"
+#include "os/profile.h"
+#include "os/text.h"
+#include "shared/datafolder.h"
+
+namespace tapwell {
+
+namespace {
+
+constexpr const char* kApplication = "Application";
+constexpr const char* kWakeup = "Wakeup";
+constexpr const char* kMouseEvent = "MouseEvent";
+constexpr const char* kReturnByTime = "ReturnByTime";
+
+// Field widths of the settings texts, less their terminator.
+constexpr size_t kEntryTextMax = 259;
+constexpr size_t kLongTextMax = 519;
+
+std::string LaunchSection(int n) {
+    return "LAUNCH_" + std::to_string(n);
+}
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+using Keys = std::vector<std::pair<std::string, std::string>>;
+
+class Ini {
+public:
+    explicit Ini(const std::string& path) : m_path(path) {}
+    int Int(const std::string& section, const char* key, int fallback) const {
+        return os::GetProfileInt(section, key, fallback, m_path);
+    }
+    std::string Text(const std::string& section, const char* key, const std::string& fallback,
+                     size_t max) const {
+        std::string value = os::GetProfileString(section, key, fallback, m_path);
+        value.resize(os::Utf8CutLength(value, max));
+        return value;
+    }
+    void Put(const std::string& section, const char* key, int value) {
+        m_ok = os::WriteProfileInt(section, key, value, m_path) && m_ok;
+    }
+    void Put(const std::string& section, const char* key, const std::string& value) {
+        m_ok = os::WriteProfileString(section, key, value, m_path) && m_ok;
+    }
+    // The section holds exactly these keys afterwards. A section that
+    // already reads so is left alone, so a save rewrites only what changed.
+    void ReplaceSection(const std::string& section, const Keys& keys) {
+        if (os::GetProfileSection(section, m_path) == keys) {
+            return;
+        }
+        m_ok = os::DeleteProfileSection(section, m_path) && m_ok;
+        for (const auto& [key, value] : keys) {
+            // The quotes keep leading and trailing blanks: the reader removes one pair.
+            Put(section, key.c_str(), key == "APP_OPT" ? Quoted(value) : value);
+        }
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    const std::string& m_path;
+    bool m_ok = true;
+};
+
+// Operation 6 exists only while the crash-test switch is on.
+void DropCrashTestWithoutSwitch(CLaunchEntry& entry, int crashTest) {
+    if (crashTest == 0 && entry.m_operation == kOpCrashTest) {
+        entry.Reset();
+    }
+}
+
+}  // namespace
+
+void CLaunchConf::Load() {
+    Ini ini(m_iniPath);
+    m_mode = ini.Int(kApplication, "Mode", -1);
+    m_crashTest = ini.Int(kApplication, "AppCrash", 0);
+    int fileTime = ini.Int(kWakeup, "Time", 0);
+    if (m_mode == -1) {
+        m_mode = (m_wakeupTime != 0 || fileTime != 0) ? kModeScreenSaver : kModeDisabled;
+        ini.Put(kApplication, "Mode", m_mode);
+    }
+    if (m_mode == kModeScreenSaver && m_wakeupTime != 0) {
+        if (m_wakeupTime != unsigned(fileTime)) {
+            ini.Put(kWakeup, "Time", int(m_wakeupTime));
+        }
+    } else {
+        m_wakeupTime = unsigned(fileTime);
+    }
+    if (m_wakeupTime == 0 || m_wakeupTime > kMaxReturnTime) {
+        m_wakeupTime = 300;
+    }
+    m_useWakeupKey = ini.Int(kWakeup, "UsePlayPrg", 0);
+    m_wakeupKeyCode = ini.Int(kWakeup, "KEYCODE", 86);
+    m_wakeupCtrl = ini.Int(kWakeup, "CTRL", 1);
+    m_wakeupShift = ini.Int(kWakeup, "SHIFT", 0);
+    m_wakeupAlt = ini.Int(kWakeup, "ALT", 1);
+
+    for (int n = 1; n <= kAssignmentCount; ++n) {
+        std::string section = LaunchSection(n);
+        CLaunchEntry& e = m_entries[n - 1];
+        e.Reset();
+        e.m_keyCode = ini.Int(section, "KEYCODE", 0);
+        e.m_ctrl = ini.Int(section, "CTRL", 0);
+        e.m_shift = ini.Int(section, "SHIFT", 0);
+        e.m_alt = ini.Int(section, "ALT", 0);
+        e.m_operation = ini.Int(section, "ASSIGN", 0);
+        e.m_presetNumber = ini.Int(section, "PRESET", 1);
+        if (e.m_presetNumber == 0) {
+            e.m_presetNumber = 1;
+        }
+        e.m_appPath = ini.Text(section, "APP_PATH", "", kEntryTextMax);
+        e.m_appOptions = ini.Text(section, "APP_OPT", "", kEntryTextMax);
+        e.m_crashTarget = ini.Text(section, "CRASH", "", kEntryTextMax);
+        DropCrashTestWithoutSwitch(e, m_crashTest);
+    }
+
+    m_mouse.m_enabled = ini.Int(kMouseEvent, "Enable", m_mouse.m_enabled);
+    m_mouse.m_operation = ini.Int(kMouseEvent, "ASSIGN", m_mouse.m_operation);
+    m_mouse.m_presetNumber = ini.Int(kMouseEvent, "PRESET", m_mouse.m_presetNumber);
+    m_mouse.m_appPath = ini.Text(kMouseEvent, "APP_PATH", m_mouse.m_appPath, kLongTextMax);
+    m_mouse.m_appOptions = ini.Text(kMouseEvent, "APP_OPT", m_mouse.m_appOptions, kLongTextMax);
+
+    CReturnByTime& r = m_returnByTime;
+    r.m_enabled = ini.Int(kReturnByTime, "Enable", r.m_enabled);
+    r.m_execute = ini.Int(kReturnByTime, "APP_EXEC", r.m_execute);
+    r.m_rewind = ini.Int(kReturnByTime, "Rewind", r.m_rewind);
+    r.m_time = ini.Int(kReturnByTime, "Time", r.m_time);
+    r.m_appPath = ini.Text(kReturnByTime, "APP_PATH", r.m_appPath, kLongTextMax);
+    r.m_appOptions = ini.Text(kReturnByTime, "APP_OPT", r.m_appOptions, kLongTextMax);
+}
+
+bool CLaunchConf::Save() {
+    Ini ini(m_iniPath);
+    ini.Put(kApplication, "Mode", m_mode);
+    ini.Put(kWakeup, "Time", int(m_wakeupTime));
+    ini.Put(kWakeup, "UsePlayPrg", m_useWakeupKey);
+    ini.Put(kWakeup, "KEYCODE", m_wakeupKeyCode);
+    ini.Put(kWakeup, "CTRL", m_wakeupCtrl);
+    ini.Put(kWakeup, "SHIFT", m_wakeupShift);
+    ini.Put(kWakeup, "ALT", m_wakeupAlt);
+
+    for (int n = 1; n <= kAssignmentCount; ++n) {
+        CLaunchEntry& e = m_entries[n - 1];
+        DropCrashTestWithoutSwitch(e, m_crashTest);
+        Keys keys{{"KEYCODE", std::to_string(e.m_keyCode)},
+                  {"CTRL", std::to_string(e.m_ctrl)},
+                  {"SHIFT", std::to_string(e.m_shift)},
+                  {"ALT", std::to_string(e.m_alt)},
+                  {"ASSIGN", std::to_string(e.m_operation)},
+                  {"PRESET", std::to_string(e.m_presetNumber)},
+                  {"APP_PATH", e.m_appPath},
+                  {"APP_OPT", e.m_appOptions}};
+        if (m_crashTest == 1 && e.m_operation == kOpCrashTest) {
+            keys.emplace_back("CRASH", e.m_crashTarget);
+        }
+        ini.ReplaceSection(LaunchSection(n), keys);
+    }
+
+    ini.Put(kMouseEvent, "Enable", m_mouse.m_enabled ? 1 : 0);
+    ini.Put(kMouseEvent, "ASSIGN", m_mouse.m_operation);
+    ini.Put(kMouseEvent, "PRESET", m_mouse.m_presetNumber);
+    ini.Put(kMouseEvent, "APP_PATH", m_mouse.m_appPath);
+    ini.Put(kMouseEvent, "APP_OPT", Quoted(m_mouse.m_appOptions));
+
+    const CReturnByTime& r = m_returnByTime;
+    ini.Put(kReturnByTime, "Enable", r.m_enabled ? 1 : 0);
+    ini.Put(kReturnByTime, "APP_EXEC", r.m_execute ? 1 : 0);
+    ini.Put(kReturnByTime, "Rewind", r.m_rewind ? 1 : 0);
+    ini.Put(kReturnByTime, "Time", r.m_time);
+    ini.Put(kReturnByTime, "APP_PATH", r.m_appPath);
+    ini.Put(kReturnByTime, "APP_OPT", Quoted(r.m_appOptions));
+    return ini.Ok();
+}
+
+void CLaunchConf::CopyFrom(const CLaunchConf& other) {
+    m_mode = other.m_mode;
+    m_wakeupTime = other.m_wakeupTime;
+    m_useWakeupKey = other.m_useWakeupKey;
+    m_mouse = other.m_mouse;
+    m_returnByTime = other.m_returnByTime;
+    for (int i = 0; i < kAssignmentCount; ++i) {
+        m_entries[i].CopyFrom(other.m_entries[i]);
+    }
+}
+
+std::string TapwellIniPath() {
+    std::string folder;
+    if (!GetDataFolder(folder, MAX_PATH_LONG, true)) {
+        return "";
+    }
+    return os::JoinPath(folder, "Tapwell.ini");
+}
+
+}  // namespace tapwell

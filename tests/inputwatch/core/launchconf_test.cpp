@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "inputwatch/core/launchconf.h"
+#include "os/profile.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using namespace tapwell;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+class LaunchConfTest : public testing::Test {
+protected:
+    std::string Ini() const { return m_folder / "Tapwell.ini"; }
+    std::string Value(const char* section, const char* key) const {
+        return os::GetProfileString(section, key, "<none>", Ini());
+    }
+    CLaunchConf Loaded(unsigned commandLineTime = 0) const {
+        CLaunchConf conf(Ini());
+        conf.m_wakeupTime = commandLineTime;
+        conf.Load();
+        return conf;
+    }
+    testsupport::TempFolder m_folder;
+};
+
+TEST_F(LaunchConfTest, TheModeAndWakeUpTimeComeFromTheFileOrTheCommandLine) {
+    struct Case {
+        const char* file;  // "" : no file
+        unsigned commandLine;
+        int mode;
+        unsigned wakeup;
+        const char* writtenMode;
+        const char* writtenTime;
+    } cases[] = {
+        // A first start: mode 0 is written, the wake-up time is 300.
+        {"", 0, kModeDisabled, 300, "0", "<none>"},
+        // A first start with "10M": screen saver mode with 600 s, both written.
+        {"", 600, kModeScreenSaver, 600, "1", "600"},
+        // A time in the file alone also makes screen saver mode.
+        {"[Wakeup]\r\nTime=120\r\n", 0, kModeScreenSaver, 120, "1", "120"},
+        // In change program mode the command line's time is not used.
+        {"[Application]\r\nMode=2\r\n[Wakeup]\r\nTime=120\r\n", 600, kModeChangeProgram, 120, "2",
+         "120"},
+        // Above a day: 300 in memory, the file keeps its value.
+        {"[Application]\r\nMode=1\r\n[Wakeup]\r\nTime=90000\r\n", 0, kModeScreenSaver, 300, "1",
+         "90000"},
+        {"[Application]\r\nMode=1\r\n[Wakeup]\r\nTime=-5\r\n", 0, kModeScreenSaver, 300, "1", "-5"},
+        // Not a number reads as missing; an unknown mode is kept.
+        {"[Application]\r\nMode=abc\r\n", 0, kModeDisabled, 300, "0", "<none>"},
+        {"[Application]\r\nMode=7\r\n", 0, 7, 300, "7", "<none>"},
+    };
+    for (const Case& c : cases) {
+        ::unlink(Ini().c_str());
+        if (*c.file) {
+            WriteFile(Ini(), c.file);
+        }
+        CLaunchConf conf = Loaded(c.commandLine);
+        EXPECT_EQ(conf.m_mode, c.mode) << c.file;
+        EXPECT_EQ(conf.m_wakeupTime, c.wakeup) << c.file;
+        EXPECT_EQ(Value("Application", "Mode"), c.writtenMode) << c.file;
+        EXPECT_EQ(Value("Wakeup", "Time"), c.writtenTime) << c.file;
+    }
+}
+
+TEST_F(LaunchConfTest, DefaultsAndBadValuesOfTheSections) {
+    WriteFile(Ini(),
+              "[Wakeup]\r\nKEYCODE=xyz\r\n"
+              "[LAUNCH_3]\r\nASSIGN=3\r\nPRESET=0\r\n"
+              "[LAUNCH_4]\r\nASSIGN=9\r\nKEYCODE=112\r\n"
+              "[LAUNCH_7]\r\nASSIGN=4\r\nAPP_PATH=" +
+                  std::string(400, 'p') + "\r\nAPP_OPT=\xc3\xa9" + std::string(300, 'o') +
+                  "\r\n[MouseEvent]\r\nAPP_PATH=" + std::string(700, 'm') + "\r\n");
+    CLaunchConf conf = Loaded();
+    EXPECT_EQ(conf.m_wakeupKeyCode, 86);  // V with Ctrl and Alt
+    EXPECT_EQ(conf.m_wakeupCtrl, 1);
+    EXPECT_EQ(conf.m_wakeupShift, 0);
+    EXPECT_EQ(conf.m_wakeupAlt, 1);
+    EXPECT_EQ(conf.m_entries[2].m_presetNumber, 1);  // PRESET 0 reads as 1
+    EXPECT_EQ(conf.m_entries[3].m_operation, 9);     // kept; it does nothing
+    EXPECT_EQ(conf.m_entries[6].m_appPath, std::string(259, 'p'));
+    // Cut at a character boundary: the two-byte character stays whole.
+    EXPECT_EQ(conf.m_entries[6].m_appOptions, "\xc3\xa9" + std::string(257, 'o'));
+    EXPECT_EQ(conf.m_mouse.m_appPath, std::string(519, 'm'));
+    EXPECT_EQ(conf.m_mouse.m_presetNumber, 1);
+    EXPECT_EQ(conf.m_returnByTime.m_time, 300);
+    EXPECT_EQ(conf.m_entries[0], CLaunchEntry());
+}
+
+TEST_F(LaunchConfTest, CrashTestAssignmentsLiveOnlyWhileTheSwitchIsOn) {
+    WriteFile(Ini(),
+              "[Application]\r\nMode=2\r\nAppCrash=0\r\n"
+              "[LAUNCH_5]\r\nASSIGN=6\r\nKEYCODE=65\r\nCRASH=Ticko.exe\r\n");
+    CLaunchConf off = Loaded();
+    EXPECT_EQ(off.m_entries[4], CLaunchEntry());
+    ASSERT_TRUE(off.Save());
+    EXPECT_EQ(Value("LAUNCH_5", "ASSIGN"), "0");
+    EXPECT_EQ(Value("LAUNCH_5", "CRASH"), "<none>");
+
+    os::WriteProfileInt("Application", "AppCrash", 1, Ini());
+    os::WriteProfileString("LAUNCH_5", "ASSIGN", "6", Ini());
+    os::WriteProfileString("LAUNCH_5", "CRASH", "Ticko.exe", Ini());
+    CLaunchConf on = Loaded();
+    EXPECT_EQ(on.m_entries[4].m_operation, kOpCrashTest);
+    EXPECT_EQ(on.m_entries[4].m_crashTarget, "Ticko.exe");
+    on.m_entries[5].m_operation = kOpPause;
+    on.m_entries[5].m_crashTarget = "left over";
+    ASSERT_TRUE(on.Save());
+    EXPECT_EQ(Value("LAUNCH_5", "CRASH"), "Ticko.exe");
+    EXPECT_EQ(Value("LAUNCH_6", "CRASH"), "<none>");  // only for operation 6
+    EXPECT_EQ(Value("Application", "AppCrash"), "1");
+}
+
+TEST_F(LaunchConfTest, ASaveReadsBackTheSameSettingsBlanksOfTheOptionsIncluded) {
+    CLaunchConf conf = Loaded();
+    conf.m_mode = kModeChangeProgram;
+    conf.m_useWakeupKey = 1;
+    CLaunchEntry& e = conf.m_entries[19];
+    e.m_keyCode = 116;
+    e.m_ctrl = 1;
+    e.m_shift = 1;
+    e.m_operation = kOpRunApplication;
+    e.m_appPath = "/opt/my apps/viewer";
+    e.m_appOptions = "  --file \"a b.txt\" ";
+    conf.m_mouse = {1, kOpPreset, 12, "/usr/bin/x", " -q"};
+    conf.m_returnByTime = {1, 60, 1, 1, "/usr/bin/y", "z "};
+    ASSERT_TRUE(conf.Save());
+    EXPECT_NE(ReadFile(Ini()).find("APP_OPT=\"  --file \"a b.txt\" \"\r\n"), std::string::npos);
+
+    CLaunchConf again = Loaded();
+    EXPECT_EQ(again.m_mode, kModeChangeProgram);
+    EXPECT_EQ(again.m_useWakeupKey, 1);
+    EXPECT_EQ(again.m_entries[19], e);
+    EXPECT_EQ(again.m_mouse, conf.m_mouse);
+    EXPECT_EQ(again.m_returnByTime, conf.m_returnByTime);
+
+    // A copy for a dialog takes what the dialogs edit, not the crash-test
+    // switch or the wake-up key itself.
+    CLaunchConf copy;
+    copy.m_crashTest = 1;
+    copy.m_wakeupKeyCode = 65;
+    copy.CopyFrom(again);
+    EXPECT_EQ(copy.m_crashTest, 1);
+    EXPECT_EQ(copy.m_wakeupKeyCode, 65);
+    EXPECT_EQ(copy.m_entries[19], e);
+    EXPECT_EQ(copy.m_useWakeupKey, 1);
+}
+
+}  // namespace
