@@ -9,9 +9,24 @@
 CMarvikDocModel::CMarvikDocModel() {
     thePullOwner.PullPlugin = PullOwnerMarker();
     thePushOwner.PullPlugin = nullptr;
+    m_findPlugins = [this](const std::string& pluginId) { return FindPlugins(pluginId); };
+    m_capabilities = &ReadXmlPluginCapabilities;
 }
 
-CMarvikDocModel::~CMarvikDocModel() = default;
+CMarvikDocModel::~CMarvikDocModel() {
+    UnloadPlugins();
+    if (GetPluginStatusSite() == &m_statusSite) {
+        SetPluginStatusSite(nullptr);
+    }
+}
+
+void CMarvikDocModel::SetChartServices(CChartServices* chart) {
+    m_chart = chart ? chart : &NullChartServices();
+}
+
+void CMarvikDocModel::SetPrompt(prompt::Prompt* prompt) {
+    m_prompt = prompt ? prompt : &m_defaultPrompt;
+}
 
 void CMarvikDocModel::SetDataFolder(std::string folder) {
     m_dataFolder = std::move(folder);

@@ -18,11 +18,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "manager/core/chartservices.h"
 #include "manager/core/docsettings.h"
 #include "manager/core/messagequeue.h"
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
+#include "manager/core/pluginhost/pluginarray.h"
+#include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/core/pluginstatus.h"
 #include "manager/core/scheduleinfo.h"
+#include "shared/prompt.h"
 
 // What an xml-kind plug-in's SUPPORTEDFUNCTIONS allow, as far as the panel
 // records care. Updater is set when UPDATER or any of the further updater
@@ -39,6 +44,10 @@ struct XmlPluginCapabilities {
     bool LogRetrieval = false;
 };
 
+// The capabilities of an xml-kind plug-in's SUPPORTEDFUNCTIONS; all false
+// for null.
+XmlPluginCapabilities ReadXmlPluginCapabilities(const CXmlPlugin* plugin);
+
 // The plug-ins that carry one plug-in ID, looked up in the built-in pull,
 // xml and full lists; null where a list has none.
 struct PanelPlugins {
@@ -54,6 +63,7 @@ public:
 
     // Initial values; marks the pull placeholder owner.
     CMarvikDocModel();
+    // Unloads the plug-ins (built-in, xml, full) before anything else goes.
     ~CMarvikDocModel();
     CMarvikDocModel(const CMarvikDocModel&) = delete;
     CMarvikDocModel& operator=(const CMarvikDocModel&) = delete;
@@ -67,11 +77,20 @@ public:
     std::string WorkFilePath(const char* name) const;
 
     // How the plug-in host answers for plug-in IDs and xml-kind capabilities.
-    // Without them every panel is a push panel of no plug-in kind.
+    // By default from the model's own plug-in lists; tests may answer
+    // without loading plug-ins.
     using PluginFinder = std::function<PanelPlugins(const std::string& pluginId)>;
     using CapabilityReader = std::function<XmlPluginCapabilities(const CXmlPlugin* plugin)>;
     void SetPluginFinder(PluginFinder finder) { m_findPlugins = std::move(finder); }
     void SetCapabilityReader(CapabilityReader reader) { m_capabilities = std::move(reader); }
+
+    // What the core asks of the windows: the time chart's services and
+    // questions to the operator. Null (the default) gives a chart that does
+    // nothing and the answers of a program without windows.
+    void SetChartServices(CChartServices* chart);
+    CChartServices& Chart() const { return *m_chart; }
+    void SetPrompt(prompt::Prompt* prompt);
+    prompt::Prompt& Prompt() const { return *m_prompt; }
 
     // The installation's default accounts: the default FTP account now, the
     // HTTP account when HTTPD.csv does not exist yet.
@@ -179,6 +198,22 @@ public:
     // and timetable information.
     void FreeAllData();
 
+    // --- Plug-ins ---
+    // Loads the built-in kind from the program folder, the xml kind from its
+    // plugins/Common and the full kind from its plugins/Sample, writing the
+    // xml and full load logs to the day log, and sets the host callbacks'
+    // status site and store folders. False (after message 601) when two
+    // plug-ins of the xml and full kinds report one ID.
+    bool LoadPlugins();
+    // The loaders of one kind: the number of plug-ins kept. The built-in
+    // list always ends with its one plug-in, the first in this process.
+    int LoadFullPlugins(const std::string& folder);
+    int LoadXmlPlugins(const std::string& folder);
+    int LoadBuiltInPlugins(const std::string& folder);
+    // Empties the lists in the order built-in, xml, full.
+    void UnloadPlugins();
+    PanelPlugins FindPlugins(const std::string& pluginId) const;
+
     // --- Document members ---
     int PackageCounter = 0;
     CGeneralSettings GeneralSettings;
@@ -189,6 +224,9 @@ public:
     std::array<int, kLayoutCount> WindowLayout{100, 100, 1020, 550, 250, 200};
     std::vector<std::unique_ptr<CScheduleInfo>> ScheduleInfos;
     std::vector<std::unique_ptr<CTimetableInfo>> TimetableInfos;
+    CPluginArray<CFullPlugin> FullPlugins;
+    CPluginArray<CXmlPlugin> XmlPlugins;
+    CPluginArray<CHttpPullStandardPlugin> BuiltInPlugins;
 
 private:
     void IndexPanel(CPanelStatus* panel);
@@ -213,6 +251,10 @@ private:
     std::string m_programsFolder;
     PluginFinder m_findPlugins;
     CapabilityReader m_capabilities;
+    CChartServices* m_chart = &NullChartServices();
+    prompt::DefaultPrompt m_defaultPrompt;
+    prompt::Prompt* m_prompt = &m_defaultPrompt;
+    CPanelStatusSite m_statusSite{*this};
     CInstallSettings m_install;
     std::vector<std::unique_ptr<CPanelStatus>> m_panels;
     // Host key -> first record with that key, in array order.

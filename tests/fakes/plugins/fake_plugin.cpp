@@ -14,10 +14,13 @@
 //   nullcustom=1   null custom-field label and preset pointers (full kind)
 //   accept=0       the panel exports refuse
 //   check=0        OnCheckScheduleValidation refuses
-// OnMessageReceived runs host callbacks (full kind); see RunCommand.
+// OnMessageReceived runs host callbacks (full kind); see RunCommand. With
+// FAKE_PLUGIN_JOURNAL set, every line also goes there, prefixed with the
+// folder's name, so a test sees the order across plug-ins.
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
@@ -44,11 +47,18 @@ std::string OwnFolder() {
     return slash == std::string::npos ? "." : path.substr(0, slash);
 }
 
-void Record(const std::string& line) {
-    const std::string path = OwnFolder() + "/calls.log";
+void Append(const std::string& path, const std::string& line) {
     if (FILE* f = std::fopen(path.c_str(), "a")) {
         std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
+    }
+}
+
+void Record(const std::string& line) {
+    const std::string folder = OwnFolder();
+    Append(folder + "/calls.log", line);
+    if (const char* journal = std::getenv("FAKE_PLUGIN_JOURNAL")) {
+        Append(journal, folder.substr(folder.rfind('/') + 1) + ": " + line);
     }
 }
 

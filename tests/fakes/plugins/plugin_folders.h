@@ -2,12 +2,14 @@
 // host finds them: plugins/Sample/<name>/Plugin.so (full kind) and
 // plugins/Common/<name>/Hoister.so with PluginInfo.xml (xml kind). The
 // running program appears as "<program folder>/Marvik", and the data folder
-// is a private one, for the life of the object.
+// is a private one (made at once, as a program's start makes it), for the
+// life of the object.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "os/fileio.h"
 #include "os/program_path.h"
@@ -15,10 +17,31 @@
 #include "shared/filefuncs.h"
 #include "tests/support/testsupport.h"
 
+// The lines of a text (load logs, calls.log, day logs), without their line
+// feeds and carriage returns.
+inline std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 class PluginProgramFolder {
 public:
     PluginProgramFolder() {
         CreateFolderPath(Program());
+        CreateFolderPath(DataFolder());
         os::SetModulePathForTest(Program() + "/Marvik");
         ResetDataFolderCacheForTest();
     }

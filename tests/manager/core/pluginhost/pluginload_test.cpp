@@ -15,20 +15,6 @@
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 const std::vector<std::string> kFullExports = {
     "OnInitPlugin",
     "OnQueryPluginInfo",
@@ -124,13 +110,13 @@ TEST_F(PluginLoad, FullKindLoadsBindsInOrderAndUnloadsOnce) {
     ASSERT_EQ(plugin->Load(), 1) << plugin->LoadLog();
 
     const auto expected = LoadedLog(folder + "/Plugin.so", kFullExports, true, "SHELF");
-    EXPECT_EQ(Lines(plugin->LoadLog()), expected);
+    EXPECT_EQ(TextLines(plugin->LoadLog()), expected);
     EXPECT_EQ(plugin->PluginId(), "SHELF");
 
     // What the plug-in received: the head's values and folders, all five
     // callbacks; its work folder exists.
     const std::string work = program.DataFolder() + "/plugins/Sample/Shelf";
-    EXPECT_EQ(Lines(PluginProgramFolder::Calls(folder)),
+    EXPECT_EQ(TextLines(PluginProgramFolder::Calls(folder)),
               (std::vector<std::string>{"OnInitPlugin 1 0 2 0|" + program.Program() + "|" + folder +
                                             "|" + work + "|SGDTP",
                                         "OnQueryPluginInfo"}));
@@ -155,7 +141,7 @@ TEST_F(PluginLoad, FullKindLoadsBindsInOrderAndUnloadsOnce) {
     EXPECT_EQ(plugin->PackageValue, 5);
 
     EXPECT_EQ(plugin->Load(), 0) << "already loaded";
-    EXPECT_EQ(Lines(plugin->LoadLog()).size(), expected.size()) << "and nothing logged";
+    EXPECT_EQ(TextLines(plugin->LoadLog()).size(), expected.size()) << "and nothing logged";
 
     // Wrappers: present exports answer, missing ones give the table's value.
     PluginPanelInfo panel{"Front", "10.0.0.5", 3, "c1", ""};
@@ -171,7 +157,7 @@ TEST_F(PluginLoad, FullKindLoadsBindsInOrderAndUnloadsOnce) {
     EXPECT_FALSE(plugin->IsLoaded());
     EXPECT_EQ(plugin->Unload(), 0) << "nothing loaded";
     plugin.reset();
-    const std::vector<std::string> calls = Lines(PluginProgramFolder::Calls(folder));
+    const std::vector<std::string> calls = TextLines(PluginProgramFolder::Calls(folder));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "OnUnInitPlugin"), 1);
     EXPECT_EQ(calls.back(), "OnUnInitPlugin");
     EXPECT_EQ(calls[2], "OnPanelAdded Front|10.0.0.5|3|c1|");
@@ -184,7 +170,7 @@ TEST_F(PluginLoad, MissingRequiredExportStopsTheBindingThere) {
         program.AddFull("NoAssigned", "", "fake_full_noassigned_plugin.so");
     auto plugin = Make<CFullPlugin>(noAssigned);
     EXPECT_EQ(plugin->Load(), 0);
-    std::vector<std::string> lines = Lines(plugin->LoadLog());
+    std::vector<std::string> lines = TextLines(plugin->LoadLog());
     std::vector<std::string> binding = ExpectedBinding(kFullExports, true, 10);
     binding.back() = "[PLUGIN] OnScheduleAssigned() NOT Implemented ...";
     std::vector<std::string> expected = {"[Plugin] " + noAssigned + "/Plugin.so",
@@ -208,7 +194,7 @@ TEST_F(PluginLoad, MissingRequiredExportStopsTheBindingThere) {
             p = Make<CXmlPlugin>(folder);
         }
         EXPECT_EQ(p->Load(), 0);
-        lines = Lines(p->LoadLog());
+        lines = TextLines(p->LoadLog());
         ASSERT_EQ(lines.size(), 6u) << p->LoadLog();
         EXPECT_EQ(lines[2], "[PLUGIN] OnInitPlugin() Implemented ...");
         EXPECT_EQ(lines[3], "[PLUGIN] OnQueryPluginInfo() Implemented ...");
@@ -235,7 +221,7 @@ TEST_F(PluginLoad, FailingStepsEndWithTheirNgLine) {
         const std::string folder = program.AddFull(c.name, c.config);
         auto plugin = Make<CFullPlugin>(folder);
         EXPECT_EQ(plugin->Load(), 0) << c.name;
-        EXPECT_EQ(Lines(plugin->LoadLog()).back(), c.lastLine) << c.name;
+        EXPECT_EQ(TextLines(plugin->LoadLog()).back(), c.lastLine) << c.name;
         EXPECT_FALSE(plugin->IsLoaded());
         EXPECT_EQ(PluginProgramFolder::Calls(folder).find("OnUnInitPlugin") != std::string::npos,
                   c.uninitialised)
@@ -252,7 +238,7 @@ TEST_F(PluginLoad, FailingStepsEndWithTheirNgLine) {
     for (const std::string& folder : {junk, empty}) {
         auto plugin = Make<CFullPlugin>(folder);
         EXPECT_EQ(plugin->Load(), 0);
-        EXPECT_EQ(Lines(plugin->LoadLog()),
+        EXPECT_EQ(TextLines(plugin->LoadLog()),
                   (std::vector<std::string>{"[Plugin] " + folder + "/Plugin.so",
                                             "[Plugin LoadLibrary] NG"}));
     }
@@ -280,11 +266,11 @@ TEST_F(PluginLoad, XmlKindGetsOnlyTheDataCallbacksAndReadsItsFolder) {
     auto plugin = Make<CXmlPlugin>(folder);
     ASSERT_EQ(plugin->Load(), 1) << plugin->LoadLog();
 
-    EXPECT_EQ(Lines(plugin->LoadLog()),
+    EXPECT_EQ(TextLines(plugin->LoadLog()),
               LoadedLog(folder + "/Hoister.so", kXmlExports, false, "ZUNA-FTP-PUSH"));
 
     const std::string work = program.DataFolder() + "/plugins/Common/Zuna";
-    EXPECT_EQ(Lines(PluginProgramFolder::Calls(folder))[0],
+    EXPECT_EQ(TextLines(PluginProgramFolder::Calls(folder))[0],
               "OnInitPlugin 1 0 2 0|" + program.Program() + "|" + folder + "|" + work + "|--DTP");
     EXPECT_TRUE(os::IsFolder(work));
     EXPECT_EQ(plugin->GetPanelTypeName(), "ZUNA & FTP");
@@ -355,7 +341,7 @@ TEST_F(PluginLoad, XmlKindFolderFilesDecide) {
         EXPECT_EQ(plugin->PluginId(), c.id) << c.name;
         EXPECT_EQ(plugin->Info.Type.IconBitmap.Width, c.iconWidth) << c.name;
         if (!loads) {
-            EXPECT_EQ(Lines(plugin->LoadLog()).back(), "[Plugin Initialize] NG") << c.name;
+            EXPECT_EQ(TextLines(plugin->LoadLog()).back(), "[Plugin Initialize] NG") << c.name;
             EXPECT_NE(PluginProgramFolder::Calls(folder).find("OnUnInitPlugin"), std::string::npos);
         }
     }
@@ -378,7 +364,7 @@ TEST_F(PluginLoad, FolderLoaderKeepsWhatLoadsNumberedInNameOrder) {
     EXPECT_EQ(list.FindById("B"), list.GetAtOneBased(2));
     EXPECT_EQ(list.FindById("b"), nullptr) << "IDs compare case-sensitively";
     EXPECT_EQ(list.FindById(""), nullptr);
-    const std::vector<std::string> text = Lines(list.LoadText);
+    const std::vector<std::string> text = TextLines(list.LoadText);
     EXPECT_EQ(text.front(), "[Plugin] " + program.Sample() + "/a/Plugin.so");
     EXPECT_EQ(text.back(), "[Plugin Initialize] NG") << "the failed one's log is kept too";
 
@@ -387,7 +373,8 @@ TEST_F(PluginLoad, FolderLoaderKeepsWhatLoadsNumberedInNameOrder) {
     EXPECT_EQ(LoadPluginFolder(list, program.Sample()), 2);
     EXPECT_EQ(list.LoadText.size(), 2 * before);
     list.RemoveAll();
-    EXPECT_EQ(Lines(PluginProgramFolder::Calls(program.Sample() + "/a")).back(), "OnUnInitPlugin");
+    EXPECT_EQ(TextLines(PluginProgramFolder::Calls(program.Sample() + "/a")).back(),
+              "OnUnInitPlugin");
     EXPECT_EQ(LoadPluginFolder(list, program.Program() + "/nowhere"), 0);
 }
 
@@ -397,7 +384,7 @@ TEST_F(PluginLoad, OnlyTheFirstBuiltInLoadsInAProcess) {
     }
     CPluginArray<CHttpPullStandardPlugin> list;
     EXPECT_EQ(LoadPluginFolder(list, program.Program()), 1);
-    EXPECT_EQ(Lines(list.LoadText),
+    EXPECT_EQ(TextLines(list.LoadText),
               (std::vector<std::string>{"[Plugin] *HttpPullStandard*", "[Plugin Initialize] OK",
                                         "[Plugin GetPluginID] PC-HTTP-PULL",
                                         "[Plugin] --DUMMY FILE--", "[Plugin] --DUMMY FILE--"}));
