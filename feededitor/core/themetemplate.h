@@ -1,0 +1,27 @@
+// The Basic view's theme preview: regenerates the chosen theme's
+// Css/theme.css from its Css/style.css with the item's fonts (so a later save
+// packs a theme.css that carries them) and gives the theme page with sample
+// texts, ready for the preview pane:
+//
+//   std::string page = update_template(settings, folders, log, texts);
+//   pane->SetPage(page, themeFolderUrl);   // "" when a file was missing
+//
+// The theme folder is feed::ThemeFolder (feedpackage.h); a theme name that
+// is not one plain name gives no page. theme.css is rewritten only when its
+// content changes.
+#pragma once
+
+#include <string>
+
+#include "archive/log.h"
+#include "feededitor/core/feedpackage.h"
+#include "feededitor/core/previewhtml.h"
+
+namespace feed {
+
+// The page, or "" (with a log line) when style.css or themes.html cannot be
+// read or theme.css cannot be written.
+std::string update_template(const FeedSettings& s, const FeedFolders& folders, CLog& log,
+                            const PreviewTexts& texts = {});
+
+}  // namespace feed
