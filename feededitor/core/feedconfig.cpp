@@ -1,8 +1,6 @@
 #include "feededitor/core/feedconfig.h"
 
 #include <algorithm>
-#include <climits>
-#include <cstdlib>
 
 #include "feededitor/core/feedtext.h"
 #include "os/fileio.h"
@@ -16,12 +14,6 @@ constexpr std::string_view kBom = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
 
 bool Contains(std::string_view text, std::string_view part) {
     return text.find(part) != std::string_view::npos;
-}
-
-// atoi's reading: leading blanks, a sign, digits; 0 when there are none.
-int DecimalValue(const std::string& text) {
-    long value = std::strtol(text.c_str(), nullptr, 10);
-    return int(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
 // Pieces of text between separators, empty ones left out.
@@ -363,9 +355,9 @@ bool ApplyConfigFile(FeedSettings& s, const ConfigFile& config, const std::strin
     n.m_strTitleVAlign = f[23];
     n.m_strDescAlign = f[24];
     n.m_strDescVAlign = f[25];
-    n.m_nSelectedPart = DecimalValue(f[kFieldSelectedPart]);
+    n.m_nSelectedPart = os::ParseLeadingInt(f[kFieldSelectedPart]);
     const auto kind = [&](int field, int whenNone) {
-        int value = DecimalValue(f[field]);
+        int value = os::ParseLeadingInt(f[field]);
         return value == -1 ? whenNone : value;
     };
     n.m_nTitleBgKind = kind(kFieldTitleKind, 2);

@@ -126,7 +126,7 @@ void EmptyFolderBut(const std::string& folder, const std::string& keep) {
     }
     closedir(dir);
     for (const std::string& name : names) {
-        os::RemoveTree(os::JoinPath(folder, name));
+        os::RemoveTree(os::JoinPath(folder, name), folder);
     }
 }
 
@@ -349,8 +349,8 @@ bool WritePackage(FeedSettings& s, ConfigWriter writer, const std::string& packa
     const std::string bytes = EncodeConfigFile(BuildConfigText(s, writer));
     const std::vector<PackageMember> members = PackageMembers(s, writer, folders);
 
-    const std::string work =
-        MakePrivateFolder(os::JoinPath(folders.dataFolder, kTempFolder), "save-");
+    const std::string temp = os::JoinPath(folders.dataFolder, kTempFolder);
+    const std::string work = MakePrivateFolder(temp, "save-");
     if (work.empty()) {
         log.Error("Unable to make a work folder for " + packagePath);
         return false;
@@ -360,7 +360,7 @@ bool WritePackage(FeedSettings& s, ConfigWriter writer, const std::string& packa
     const auto fail = [&](const std::string& message) {
         log.Error(message);
         unlink(partial.c_str());
-        os::RemoveTree(work);
+        os::RemoveTree(work, temp);
         return false;
     };
     if (!WriteConfigFile(configPath, bytes)) {
@@ -385,7 +385,7 @@ bool WritePackage(FeedSettings& s, ConfigWriter writer, const std::string& packa
     if (!SyncFile(partial) || rename(partial.c_str(), packagePath.c_str()) != 0) {
         return fail("Unable to replace " + packagePath);
     }
-    os::RemoveTree(work);
+    os::RemoveTree(work, temp);
     return true;
 }
 
@@ -465,7 +465,7 @@ LoadResult LoadPackage(FeedSettings& s, const std::string& packagePath, const Fe
         if (!message.empty()) {
             log.Error(message);
         }
-        os::RemoveTree(unpack);
+        os::RemoveTree(unpack, temp);
         return LoadResult::kNotLoaded;
     };
     if (UnpackPackage(packagePath, unpack, log) != UnpackResult::kOk) {
