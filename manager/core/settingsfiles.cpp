@@ -51,9 +51,14 @@ bool ReadSettingsFile(const std::string& path, std::vector<std::string>& lines) 
     return true;
 }
 
-bool WriteStrataKey(const std::string& section, const std::string& key, const std::string& value,
-                    const std::string& file) {
-    return os::WriteProfileString(section, key, value, file, kSecretMode);
+// strata.ini holds passwords: written owner-only, new or not, in one replace
+// per save.
+bool WriteStrataKeys(const std::string& file, const std::vector<os::ProfileEntry>& entries) {
+    if (!os::WriteProfileStrings(file, entries, kSecretMode)) {
+        theLog().Error("[strata.ini] Cannot write " + file);
+        return false;
+    }
+    return true;
 }
 
 struct StrataRow {
@@ -203,20 +208,20 @@ bool CMarvikDocModel::SaveHttpdCsv() {
     if (ini.empty()) {
         return true;
     }
-    WriteStrataKey("General", "Port", std::to_string(h.Port), ini);
-    WriteStrataKey("Dir0", "UserName", "", ini);
-    WriteStrataKey("Dir0", "Password", "", ini);
-    WriteStrataKey("Dir1", "UserName", h.UserName, ini);
-    WriteStrataKey("Dir1", "Password", encoded, ini);
-    WriteStrataKey("Dir1", "Path", h.DistributionFolder, ini);
-    WriteStrataKey("Dir3", "UserName", h.UserName, ini);
-    WriteStrataKey("Dir3", "Password", encoded, ini);
-    WriteStrataKey("Dir4", "UserName", h.UserName, ini);
-    WriteStrataKey("Dir4", "Password", encoded, ini);
-    WriteStrataKey("Lumelle", "AutoStart", std::to_string(h.AutoStart), ini);
-    WriteStrataKey("Lumelle", "ViewerStatusFolder",
-                   h.ViewerStatusFolder.empty() ? h.DistributionFolder : h.ViewerStatusFolder, ini);
-    chmod(ini.c_str(), kSecretMode);
+    WriteStrataKeys(ini,
+                    {{"General", "Port", std::to_string(h.Port)},
+                     {"Dir0", "UserName", ""},
+                     {"Dir0", "Password", ""},
+                     {"Dir1", "UserName", h.UserName},
+                     {"Dir1", "Password", encoded},
+                     {"Dir1", "Path", h.DistributionFolder},
+                     {"Dir3", "UserName", h.UserName},
+                     {"Dir3", "Password", encoded},
+                     {"Dir4", "UserName", h.UserName},
+                     {"Dir4", "Password", encoded},
+                     {"Lumelle", "AutoStart", std::to_string(h.AutoStart)},
+                     {"Lumelle", "ViewerStatusFolder",
+                      h.ViewerStatusFolder.empty() ? h.DistributionFolder : h.ViewerStatusFolder}});
     return true;
 }
 
@@ -245,14 +250,17 @@ bool CMarvikDocModel::LoadHttpdCsv() {
     const std::string ini = StrataIniPath();
     if (!h.DistributionFolder.empty()) {
         if (!ini.empty()) {
+            std::vector<os::ProfileEntry> missing;
             if (os::GetProfileString("Lumelle", "ViewerStatusFolder", "", ini).empty()) {
-                WriteStrataKey(
-                    "Lumelle", "ViewerStatusFolder",
-                    h.ViewerStatusFolder.empty() ? h.DistributionFolder : h.ViewerStatusFolder,
-                    ini);
+                missing.push_back(
+                    {"Lumelle", "ViewerStatusFolder",
+                     h.ViewerStatusFolder.empty() ? h.DistributionFolder : h.ViewerStatusFolder});
             }
             if (os::GetProfileString("Dir1", "Path", "", ini).empty()) {
-                WriteStrataKey("Dir1", "Path", h.DistributionFolder, ini);
+                missing.push_back({"Dir1", "Path", h.DistributionFolder});
+            }
+            if (!missing.empty()) {
+                WriteStrataKeys(ini, missing);
             }
         }
     } else if (result || firstStart) {
@@ -268,8 +276,8 @@ bool CMarvikDocModel::LoadHttpdCsv() {
             theLog().Error("[Load Settings] Cannot create " + publish);
         }
         h.DistributionFolder = publish;
-        WriteStrataKey("Dir1", "Path", h.DistributionFolder, ini);
-        WriteStrataKey("Lumelle", "ViewerStatusFolder", h.DistributionFolder, ini);
+        WriteStrataKeys(ini, {{"Dir1", "Path", h.DistributionFolder},
+                              {"Lumelle", "ViewerStatusFolder", h.DistributionFolder}});
         SaveHttpdCsv();
     }
     return result;

@@ -129,14 +129,12 @@ bool CMarvikDocModel::SaveLines(const char* name, const std::string& lines, bool
         }
         return true;  // unchanged: nothing to rewrite
     }
+    // A password file gets its mode before a byte is written (and keeps no
+    // wider mode an older file had).
     if (!os::WriteFileAtomic(path, lines,
                              secret ? std::optional<mode_t>(secretMode) : std::nullopt)) {
         theLog().Error(std::string("[Save Status] Cannot write ") + path);
         return false;
-    }
-    if (secret) {
-        // An older file's wider mode was carried over by the replace.
-        chmod(path.c_str(), secretMode);
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #include "os/profile.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -22,7 +24,14 @@ struct Line {
     std::string value;  // key value, trimmed and unquoted
 };
 
-std::vector<Line> ReadLines(const std::string& file, bool* exists) {
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// How long a writer waits for another writer of the same folder.
+constexpr int kLockRetries = 1000;
+constexpr int kLockDelayMs = 10;
+
+// `byteOrderMark` (optional) tells whether the file began with one.
+std::vector<Line> ReadLines(const std::string& file, bool* exists, bool* byteOrderMark = nullptr) {
     std::vector<Line> lines;
     std::string data;
     *exists = ReadWholeFile(file, data);
@@ -30,8 +39,12 @@ std::vector<Line> ReadLines(const std::string& file, bool* exists) {
         return lines;
     }
     std::string_view rest(data);
-    if (rest.substr(0, 3) == "\xEF\xBB\xBF") {
-        rest.remove_prefix(3);
+    const bool mark = rest.substr(0, kByteOrderMark.size()) == kByteOrderMark;
+    if (mark) {
+        rest.remove_prefix(kByteOrderMark.size());
+    }
+    if (byteOrderMark) {
+        *byteOrderMark = mark;
     }
     while (!rest.empty()) {
         size_t nl = rest.find('\n');
@@ -101,37 +114,23 @@ const Line* FindKey(const std::vector<Line>& lines, const std::string& section,
     return nullptr;
 }
 
-bool Save(const std::vector<Line>& lines, const std::string& file, bool exists,
-          std::optional<mode_t> newFileMode) {
-    std::string out;
-    for (const Line& line : lines) {
-        out += line.text;
-        out += "\r\n";
-    }
-    return WriteFileAtomic(file, out, exists ? std::nullopt : newFileMode);
+bool IsWritable(const std::string& section, const std::string* key, const std::string* value) {
+    return !section.empty() && section.find_first_of("\r\n]") == std::string::npos &&
+           (!key || (!key->empty() && key->find_first_of("\r\n=") == std::string::npos)) &&
+           (!value || value->find_first_of("\r\n") == std::string::npos);
 }
 
-// Changes the file: value set, key removed (no value), or section removed
-// (no key).
-bool Modify(const std::string& section, const std::string* key, const std::string* value,
-            const std::string& file, std::optional<mode_t> newFileMode) {
-    if (section.empty() || section.find_first_of("\r\n]") != std::string::npos ||
-        (key && (key->empty() || key->find_first_of("\r\n=") != std::string::npos)) ||
-        (value && value->find_first_of("\r\n") != std::string::npos)) {
-        return false;  // would not read back as written
-    }
-    bool exists = false;
-    std::vector<Line> lines = ReadLines(file, &exists);
-    if (!exists && errno != ENOENT && PathExists(file)) {
-        return false;  // unreadable: never replace what we could not read
-    }
+// Changes the lines: value set, key removed (no value), or section removed
+// (no key). True when anything changed.
+bool Apply(std::vector<Line>& lines, const std::string& section, const std::string* key,
+           const std::string* value) {
     long s = FindSection(lines, section);
     if (!key) {
         if (s < 0) {
-            return true;
+            return false;
         }
         lines.erase(lines.begin() + s, lines.begin() + long(SectionEnd(lines, size_t(s))));
-        return Save(lines, file, exists, newFileMode);
+        return true;
     }
     Line newLine;
     newLine.kind = Line::kKey;
@@ -142,7 +141,7 @@ bool Modify(const std::string& section, const std::string* key, const std::strin
     }
     if (s < 0) {
         if (!value) {
-            return true;
+            return false;
         }
         Line head;
         head.kind = Line::kSection;
@@ -150,24 +149,24 @@ bool Modify(const std::string& section, const std::string* key, const std::strin
         head.text = "[" + section + "]";
         lines.push_back(head);
         lines.push_back(newLine);
-        return Save(lines, file, exists, newFileMode);
+        return true;
     }
     size_t end = SectionEnd(lines, size_t(s));
     for (size_t i = size_t(s) + 1; i < end; ++i) {
         if (lines[i].kind == Line::kKey && EqualsNoCaseAscii(lines[i].name, *key)) {
             if (value) {
                 if (lines[i].text == newLine.text) {
-                    return true;  // unchanged: not rewritten
+                    return false;  // unchanged: not rewritten
                 }
                 lines[i] = newLine;
             } else {
                 lines.erase(lines.begin() + long(i));
             }
-            return Save(lines, file, exists, newFileMode);
+            return true;
         }
     }
     if (!value) {
-        return true;
+        return false;
     }
     // After the section's last non-blank line.
     size_t at = end;
@@ -175,7 +174,73 @@ bool Modify(const std::string& section, const std::string* key, const std::strin
         --at;
     }
     lines.insert(lines.begin() + long(at), newLine);
-    return Save(lines, file, exists, newFileMode);
+    return true;
+}
+
+// Held while one writer reads, changes and replaces a profile file. The file
+// itself is replaced by every write, so the lock is an flock on the folder
+// that holds it; each holder opens the folder anew, so threads of one
+// process exclude each other as processes do.
+class FolderWriteLock {
+public:
+    explicit FolderWriteLock(const std::string& file) {
+        const size_t slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? "."
+                                   : slash == 0               ? "/"
+                                                              : file.substr(0, slash);
+        m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_fd >= 0 && !LockFileExclusive(m_fd, kLockRetries, kLockDelayMs)) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FolderWriteLock() {
+        if (m_fd >= 0) {
+            ::close(m_fd);  // drops the lock
+        }
+    }
+    FolderWriteLock(const FolderWriteLock&) = delete;
+    FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// Reads, changes with `change(lines)` (true when anything changed) and
+// replaces the file under the folder's lock. `newFileMode` applies to a new
+// file only, `fileMode` to the file written in every case.
+template <typename Change>
+bool ModifyFile(const std::string& file, std::optional<mode_t> newFileMode,
+                std::optional<mode_t> fileMode, Change change) {
+    FolderWriteLock lock(file);
+    if (!lock.Held()) {
+        return false;
+    }
+    bool exists = false;
+    bool byteOrderMark = false;
+    std::vector<Line> lines = ReadLines(file, &exists, &byteOrderMark);
+    if (!exists && errno != ENOENT && PathExists(file)) {
+        return false;  // unreadable: never replace what we could not read
+    }
+    if (!change(lines)) {
+        return true;
+    }
+    std::string out = byteOrderMark ? std::string(kByteOrderMark) : std::string();
+    for (const Line& line : lines) {
+        out += line.text;
+        out += "\r\n";
+    }
+    return WriteFileAtomic(file, out, fileMode ? fileMode : exists ? std::nullopt : newFileMode);
+}
+
+bool Modify(const std::string& section, const std::string* key, const std::string* value,
+            const std::string& file, std::optional<mode_t> newFileMode) {
+    if (!IsWritable(section, key, value)) {
+        return false;  // would not read back as written
+    }
+    return ModifyFile(file, newFileMode, std::nullopt,
+                      [&](std::vector<Line>& lines) { return Apply(lines, section, key, value); });
 }
 
 }  // namespace
@@ -226,6 +291,22 @@ bool WriteProfileInt(const std::string& section, const std::string& key, int val
     char buf[16];
     std::snprintf(buf, sizeof buf, "%d", value);
     return WriteProfileString(section, key, buf, file, newFileMode);
+}
+
+bool WriteProfileStrings(const std::string& file, const std::vector<ProfileEntry>& entries,
+                         std::optional<mode_t> fileMode) {
+    for (const ProfileEntry& e : entries) {
+        if (!IsWritable(e.section, &e.key, &e.value)) {
+            return false;
+        }
+    }
+    return ModifyFile(file, std::nullopt, fileMode, [&](std::vector<Line>& lines) {
+        bool changed = false;
+        for (const ProfileEntry& e : entries) {
+            changed = Apply(lines, e.section, &e.key, &e.value) || changed;
+        }
+        return changed;
+    });
 }
 
 bool DeleteProfileKey(const std::string& section, const std::string& key, const std::string& file) {

@@ -10,7 +10,11 @@
 //   - writing keeps every other line, adds a missing key at the end of its
 //     section and a missing section at the end of the file, and replaces the
 //     file atomically; numbers are written with "%d"; lines end in CR LF.
-// Files are UTF-8; a leading byte-order mark is skipped.
+// Files are UTF-8; a leading byte-order mark is skipped when reading and kept
+// when writing. Each write reads, changes and replaces the file while it
+// holds a lock on the file's folder, so writers in other processes and
+// threads never lose each other's keys (a writer waits up to 10 s, then
+// fails). Reads take no lock: they see the file before or after a write.
 #pragma once
 
 #include <sys/types.h>
@@ -38,6 +42,20 @@ bool WriteProfileString(const std::string& section, const std::string& key,
                         std::optional<mode_t> newFileMode = std::nullopt);
 bool WriteProfileInt(const std::string& section, const std::string& key, int value,
                      const std::string& file, std::optional<mode_t> newFileMode = std::nullopt);
+
+struct ProfileEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+};
+// Writes every entry, in order, in one read-change-replace of the file, as
+// WriteProfileString would one by one: a settings save rewrites its file
+// once. An entry that would not read back as written refuses the whole batch
+// and leaves the file as it was; a batch that changes nothing does not
+// replace the file. `fileMode`, when given, is the mode of the file written,
+// new or not: files that hold passwords never stay readable by others.
+bool WriteProfileStrings(const std::string& file, const std::vector<ProfileEntry>& entries,
+                         std::optional<mode_t> fileMode = std::nullopt);
 // Removes one key, or a whole section with its keys.
 bool DeleteProfileKey(const std::string& section, const std::string& key, const std::string& file);
 bool DeleteProfileSection(const std::string& section, const std::string& file);

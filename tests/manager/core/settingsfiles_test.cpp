@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -202,6 +204,34 @@ TEST_F(SettingsFiles, HttpdLoadTrimsFoldersAndCompletesOnlyEmptyStrataKeys) {
     model.HttpdSettings.ViewerStatusFolder = "/srv/status";
     ASSERT_TRUE(model.SaveHttpdCsv());
     EXPECT_EQ(Strata("Lumelle", "ViewerStatusFolder"), "/srv/status");
+}
+
+// The HTTP server may read strata.ini at any moment: one save is one replace,
+// and a file readable by others is narrowed before the passwords go in.
+TEST_F(SettingsFiles, ASaveReplacesStrataIniOnce) {
+    ASSERT_TRUE(WriteStrataIni(dir.Path()));
+    chmod(Ini().c_str(), 0644);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Every replace renames a temporary "strata.ini.tmp-..." of its own name.
+    ASSERT_GE(inotify_add_watch(watch, dir.Path().c_str(), IN_MOVED_FROM), 0);
+    model.HttpdSettings.UserName = "web";
+    model.HttpdSettings.Password = "pw";
+    model.HttpdSettings.DistributionFolder = "/srv/dist";
+    ASSERT_TRUE(model.SaveHttpdCsv());
+    int replaces = 0;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            replaces += event->len > 0 && std::string(event->name).rfind("strata.ini", 0) == 0;
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(watch);
+    EXPECT_EQ(replaces, 1);
+    EXPECT_EQ(Mode(Ini()), 0600u);
+    EXPECT_EQ(Strata("Dir4", "UserName"), "web");
 }
 
 TEST_F(SettingsFiles, DefaultStrataIniIsWrittenOnceAndNeverReplaced) {

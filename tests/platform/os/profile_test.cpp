@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+#include <vector>
 
 #include "tests/support/testsupport.h"
 
@@ -112,4 +117,82 @@ TEST_F(ProfileTest, UnreadableFileIsNeverReplaced) {
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     EXPECT_FALSE(os::WriteProfileString("S", "K", "v", folder));
     EXPECT_EQ(os::GetProfileString("S", "K", "d", folder), "d");
+}
+
+// Each write reads, changes and replaces the file; two writers that interleave
+// those steps would each put back a file without the other's key.
+TEST_F(ProfileTest, WritersInOtherProcessesAndThreadsLoseNoKey) {
+    constexpr int kKeys = 100;
+    auto writeKeys = [this](const std::string& prefix) {
+        bool ok = true;
+        for (int i = 0; i < kKeys; ++i) {
+            ok = os::WriteProfileInt("S", prefix + std::to_string(i), i, ini) && ok;
+        }
+        return ok;
+    };
+    std::vector<pid_t> children;
+    for (const char* prefix : {"A", "B"}) {
+        pid_t child = fork();
+        if (child == 0) {
+            _exit(writeKeys(prefix) ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    bool threadsOk[2] = {false, false};
+    std::thread c([&] { threadsOk[0] = writeKeys("C"); });
+    std::thread d([&] { threadsOk[1] = writeKeys("D"); });
+    c.join();
+    d.join();
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_TRUE(threadsOk[0] && threadsOk[1]);
+    EXPECT_EQ(os::GetProfileSection("S", ini).size(), size_t(4 * kKeys));
+}
+
+TEST_F(ProfileTest, ABatchChangesTheFileInOneReplace) {
+    WriteFile(ini, "[Dir1]\r\nPath=/old\r\nUserName=u\r\n[Other]\r\nKeep=1\r\n");
+    chmod(ini.c_str(), 0644);
+    struct stat before {};
+    ASSERT_EQ(stat(ini.c_str(), &before), 0);
+    ASSERT_TRUE(os::WriteProfileStrings(ini,
+                                        {{"Dir1", "Path", "/new"},
+                                         {"dir1", "Password", "XY"},
+                                         {"General", "Port", "8080"},
+                                         {"Dir1", "UserName", "u"}},
+                                        mode_t(0600)));
+    EXPECT_EQ(ReadFile(ini),
+              "[Dir1]\r\nPath=/new\r\nUserName=u\r\nPassword=XY\r\n[Other]\r\nKeep=1\r\n"
+              "[General]\r\nPort=8080\r\n");
+    struct stat after {};
+    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0600u) << "a file with passwords is never left readable";
+
+    // Nothing changed: the file is not replaced.
+    ASSERT_TRUE(os::WriteProfileStrings(ini, {{"Dir1", "Path", "/new"}}, mode_t(0600)));
+    struct stat same {};
+    ASSERT_EQ(stat(ini.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, after.st_ino);
+
+    // One entry that would not read back refuses the whole batch.
+    const std::string kept = ReadFile(ini);
+    EXPECT_FALSE(os::WriteProfileStrings(ini, {{"Dir1", "Path", "/x"}, {"Dir1", "K", "a\nb"}}));
+    EXPECT_EQ(ReadFile(ini), kept);
+}
+
+TEST_F(ProfileTest, AByteOrderMarkSurvivesARewrite) {
+    const std::string bom = "\xEF\xBB\xBF";
+    WriteFile(ini, bom + "[S]\r\nK=old\r\n");
+    ASSERT_TRUE(os::WriteProfileString("S", "K", "new", ini));
+    EXPECT_EQ(ReadFile(ini), bom + "[S]\r\nK=new\r\n");
+
+    // With two marks the first line is no section; the value written goes to
+    // a section of its own and must still be the one read back after the
+    // next write.
+    WriteFile(ini, bom + bom + "[S]\r\nK=old\r\n");
+    ASSERT_TRUE(os::WriteProfileString("S", "K", "new", ini));
+    ASSERT_TRUE(os::WriteProfileString("S", "Other", "1", ini));
+    EXPECT_EQ(os::GetProfileString("S", "K", "", ini), "new");
 }
