@@ -115,7 +115,9 @@ std::string CLog::Rotate(const std::string& path) {
     if (::rename(path.c_str(), backup.c_str()) != 0) {
         return std::string();
     }
-    const int fd = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC);
+    // A link renamed into the backup's place would carry the tail of the
+    // file it points at into the new log.
+    const int fd = ::open(backup.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         return std::string();
     }

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <ctime>
+#include <mutex>
 #include <string_view>
 
 #include "os/named_mutex.h"
@@ -55,6 +56,10 @@ std::string_view Part(std::string_view s, size_t pos, size_t count = std::string
 
 struct CDailyLog::Impl {
     os::NamedMutex mutex;
+    // One writer thread at a time: the named mutex may time out, and what
+    // follows here is this object's own state.
+    mutable std::mutex writing;
+    std::string currentFilePath;
 
     // The folder scan is the costliest part of a line. A scan made on the
     // same day over an unchanged Log folder would delete nothing, so it is
@@ -107,12 +112,13 @@ void CDailyLog::Error(const std::string& message) {
 }
 
 void CDailyLog::WriteLine(const std::string& line) {
+    std::lock_guard<std::mutex> writing(m_impl->writing);
     const os::DateTime now = os::DateTime::Now();
     std::string data;
     if (!GetDataFolder(data, MAX_PATH, false)) {
         return;
     }
-    m_currentFilePath = data + "/" + now.Format("Log/Marvik-%Y%m%d.log");
+    m_impl->currentFilePath = data + "/" + now.Format("Log/Marvik-%Y%m%d.log");
 
     logfile::ScopedLogLock lock(m_impl->mutex);
     if (m_impl->PurgeNeeded(data + "/Log", now.Date())) {
@@ -121,17 +127,26 @@ void CDailyLog::WriteLine(const std::string& line) {
     // The open makes a missing Log folder and refuses a day file over the
     // cap before it waits for the file.
     logfile::CLogFile file;
-    if (!OpenFile(file)) {
+    if (!OpenFileAt(m_impl->currentFilePath, file)) {
         return;
     }
     file.AppendLine(line);
 }
 
+std::string CDailyLog::CurrentFilePath() const {
+    std::lock_guard<std::mutex> writing(m_impl->writing);
+    return m_impl->currentFilePath;
+}
+
 bool CDailyLog::OpenFile(logfile::CLogFile& file) {
+    return OpenFileAt(CurrentFilePath(), file);
+}
+
+bool CDailyLog::OpenFileAt(const std::string& path, logfile::CLogFile& file) {
     logfile::CLogFile::Options options;
     options.createFolder = true;
     options.refuseAbove = kSizeCap;
-    return file.Open(m_currentFilePath, options);
+    return file.Open(path, options);
 }
 
 void CDailyLog::PurgeOldFiles(const os::DateTime& now) {

@@ -11,7 +11,9 @@
 // without notice.
 //
 // The manager writes through theLog(), created on first use; main() asks for
-// the data folder (creating it) before the first line.
+// the data folder (creating it) before the first line. Any thread may log:
+// the threads of one process write one at a time, even when the named mutex
+// could not be had.
 #pragma once
 
 #include <cstdint>
@@ -51,13 +53,15 @@ public:
     bool IsKeptFile(const std::string& name, const os::DateTime& today) const;
 
     int KeepDays() const { return m_keepDays; }
-    const std::string& CurrentFilePath() const { return m_currentFilePath; }
+    // The day file of the latest line (a copy: another thread may be writing).
+    std::string CurrentFilePath() const;
 
     struct Impl;
 
 private:
+    bool OpenFileAt(const std::string& path, logfile::CLogFile& file);
+
     int m_keepDays = 30;
-    std::string m_currentFilePath;
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -76,7 +76,10 @@ ScopedLogLock::~ScopedLogLock() {
 
 bool CLogFile::Open(const std::string& path, const Options& options) {
     Close();
-    constexpr int kFlags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC;
+    // Never through a link: the Log folder is writable by the suite's group,
+    // and a link planted there must not turn a log line into a write
+    // elsewhere.
+    constexpr int kFlags = O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
     int fd = ::open(path.c_str(), kFlags, 0664);
     if (fd < 0 && errno == ENOENT && options.createFolder) {
         CreateParentFolder(path);

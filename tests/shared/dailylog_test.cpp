@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <future>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -357,4 +359,55 @@ TEST_F(DailyLogTest, TwoProcessesWritingAtOnceLeaveEveryLineIntact) {
     EXPECT_EQ(lines, 2 * kLines);
     EXPECT_EQ(next['A'], kLines);
     EXPECT_EQ(next['B'], kLines);
+}
+
+// Other threads log through the manager's one log (the endpoint reader, for
+// one): lines from two threads, while the day changes under them, all arrive
+// whole, and the current file can be asked for meanwhile.
+TEST_F(DailyLogTest, TwoThreadsWritingThroughOneLogLeaveEveryLineIntact) {
+    constexpr int kLines = 300;
+    // Midnight passes halfway through.
+    const time_t day1 = os::DateTime(2026, 12, 14, 23, 59, 59).ToTimeT();
+    std::atomic<int> calls{0};
+    os::SetClockForTest([&] { return os::Clock::from_time_t(day1 + (calls++ >= kLines)); });
+    CDailyLog log;
+    std::atomic<bool> writing{true};
+    std::set<std::string> seenPaths;
+    std::thread reader([&] {
+        while (writing) {
+            seenPaths.insert(log.CurrentFilePath());
+        }
+    });
+    auto write = [&](const char* tag) {
+        for (int i = 0; i < kLines; ++i) {
+            log.Trace(std::string(tag) + " " + std::to_string(i));
+        }
+    };
+    std::thread a(write, "A");
+    std::thread b(write, "B");
+    a.join();
+    b.join();
+    writing = false;
+    reader.join();
+
+    const std::string day1Path = LogPath("Marvik-20261214.log");
+    const std::string day2Path = LogPath("Marvik-20261215.log");
+    std::map<char, std::set<int>> numbers;
+    for (const std::string& path : {day1Path, day2Path}) {
+        const std::string all = ReadFile(path);
+        size_t start = 0;
+        for (size_t end; (end = all.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            const std::string line = all.substr(start, end - start);
+            ASSERT_TRUE(line.size() > 30 && line.substr(19, 9) == ": Trace: " && line[29] == ' ')
+                << line;
+            numbers[line[28]].insert(std::atoi(line.c_str() + 30));
+        }
+        EXPECT_EQ(start, all.size()) << path;
+    }
+    EXPECT_EQ(numbers['A'].size(), size_t(kLines));
+    EXPECT_EQ(numbers['B'].size(), size_t(kLines));
+    seenPaths.erase("");
+    for (const std::string& path : seenPaths) {
+        EXPECT_TRUE(path == day1Path || path == day2Path) << path;
+    }
 }

@@ -237,6 +237,24 @@ TEST_F(LogTest, FailedRenameAppendsToTheOldFileAndTriesAgainWithTheNextLine) {
         SameBytes(ReadFile(path + ".bak"), old + kStamp + ": Trace: kept in the old file\r\n"));
 }
 
+// The Log folder is writable by the suite's group: a link planted in a log's
+// place neither receives the lines nor, rotated away, hands its target's
+// tail to the new log.
+TEST_F(LogTest, ALinkInTheLogsPlaceIsNeverWrittenThroughNorCarried) {
+    const std::string path = data + "/Log/Vigilo.log";
+    CreateFolderPath(data + "/Log");
+    const std::string target = env.Root() / "secret";
+    const std::string secret = MakeLog(size_t(CLog::kSizeLimit) + 10);
+    WriteFile(target, secret);
+    ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    CLog log;
+    log.SetFilePath("Log/Vigilo.log");
+    log.Trace("one");
+    log.Trace("two");
+    EXPECT_TRUE(SameBytes(ReadFile(target), secret));
+    EXPECT_EQ(ReadFile(path).find("old line"), std::string::npos);
+}
+
 TEST_F(LogTest, ReadAllLinesTrimsEachLineAndEndsItWithCrLf) {
     CLog log;
     log.SetFilePath("Log/Tempora.log");
