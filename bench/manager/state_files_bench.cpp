@@ -1,25 +1,33 @@
-// Saving and loading the eight state files for 10,000 panels (every fifth a
-// pull panel), as the manager does on closing and at start-up.
-// Goals: load under 300 ms, save under 200 ms.
+// Saving and loading the eight state files for 1,000, 10,000 and 100,000
+// panels (the argument; every fifth a pull panel), as the manager does on
+// closing and at start-up. Goals at 10,000 panels: load under 300 ms, save
+// under 200 ms; each figure at most 12 times its value at a tenth of the
+// panels.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "manager/core/marvikdocmodel.h"
-#include "shared/filefuncs.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
-constexpr int kPanels = 10000;
 CHttpPullStandardPlugin* const kPull = reinterpret_cast<CHttpPullStandardPlugin*>(uintptr_t{16});
 
+void PanelCounts(benchmark::internal::Benchmark* b) {
+    b->Arg(1000)->Arg(10000)->Arg(100000);
+}
+
+// A private data folder (and runtime folder, so nothing the model logs
+// reaches the user's), removed when the program ends.
 std::string BenchFolder() {
+    static testsupport::ScopedTestEnvironment env;
     static std::string folder = [] {
-        char pattern[] = "/tmp/lumelle-statebench-XXXXXX";
-        std::string made = mkdtemp(pattern);
+        std::string made = env.Root() / "data";
+        mkdir(made.c_str(), 0755);
         mkdir((made + "/Marvik").c_str(), 0755);
         return made;
     }();
@@ -31,9 +39,9 @@ void Configure(CMarvikDocModel& model) {
     model.SetWorkFolder(BenchFolder() + "/Marvik");
 }
 
-void Fill(CMarvikDocModel& model) {
+void Fill(CMarvikDocModel& model, int panels) {
     const os::DateTime date(2024, 3, 5, 14, 7, 0);
-    for (int i = 0; i < kPanels; ++i) {
+    for (int i = 0; i < panels; ++i) {
         const bool pull = i % 5 == 0;
         CPanelStatus* p = model.AppendPanel((pull ? "@viewer-" : "host-") + std::to_string(i));
         p->Stale = 0;
@@ -75,9 +83,10 @@ void Fill(CMarvikDocModel& model) {
 }
 
 void BM_SaveAllStateFiles(benchmark::State& state) {
+    const int panels = int(state.range(0));
     CMarvikDocModel model;
     Configure(model);
-    Fill(model);
+    Fill(model, panels);
     for (auto _ : state) {
         // Alternate a changed value so that every file is really rewritten.
         model.GeneralSettings.WatchInterval = model.GeneralSettings.WatchInterval == 5 ? 6 : 5;
@@ -92,15 +101,15 @@ void BM_SaveAllStateFiles(benchmark::State& state) {
         }
         model.SaveAllStateFiles();
     }
-    state.counters["panels"] = kPanels;
 }
-BENCHMARK(BM_SaveAllStateFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAllStateFiles)->Apply(PanelCounts)->Unit(benchmark::kMillisecond);
 
 void BM_LoadAllStateFiles(benchmark::State& state) {
+    const int panels = int(state.range(0));
     {
         CMarvikDocModel model;
         Configure(model);
-        Fill(model);
+        Fill(model, panels);
         model.SaveAllStateFiles();
     }
     for (auto _ : state) {
@@ -121,15 +130,14 @@ void BM_LoadAllStateFiles(benchmark::State& state) {
         model.LoadWatchPullCsv();
         model.LoadControlPullCsv();
         model.LoadGetCabPullCsv();
-        if (model.GetPanelCount() != size_t(kPanels)) {
+        if (model.GetPanelCount() != size_t(panels)) {
             state.SkipWithError("records lost");
         }
         state.PauseTiming();  // freeing the records is not part of the load
         holder.reset();
         state.ResumeTiming();
     }
-    state.counters["panels"] = kPanels;
 }
-BENCHMARK(BM_LoadAllStateFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAllStateFiles)->Apply(PanelCounts)->Unit(benchmark::kMillisecond);
 
 }  // namespace
