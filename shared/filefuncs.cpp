@@ -60,7 +60,7 @@ void AddSizesAt(int dirfd, const std::string& mask, bool recurse, uint64_t& tota
 
 }  // namespace
 
-void EscapeCsvField(std::string& out, const std::string& text) {
+void EscapeCsvField(std::string& out, std::string_view text) {
     out.clear();
     out.reserve(text.size() * 2 + 4);
     for (char c : text) {

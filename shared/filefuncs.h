@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "os/datetime.h"
 
@@ -18,7 +19,7 @@ constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 
 // CR and LF become a blank; ',' and '\' get a '\' in front.
-void EscapeCsvField(std::string& out, const std::string& text);
+void EscapeCsvField(std::string& out, std::string_view text);
 // Reads one field from cursor (null allowed) into out. Returns the position
 // after the field's comma when more text follows it, else null. A '\' before
 // ',' or '\' is dropped; before anything else it stays.

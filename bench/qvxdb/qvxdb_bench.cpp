@@ -117,14 +117,18 @@ BENCHMARK(BM_OpenChangeSave)->Apply(PanelCounts)->Unit(benchmark::kMillisecond);
 // A table built by appending every panel, as an import does.
 void BM_InsertHosts(benchmark::State& state) {
     const int panels = int(state.range(0));
+    // A few prepared panels, each inserted under new keys: reading 100,000
+    // prepared records would measure the memory they fill more than the table.
     std::vector<QVXDB_HOST_DATA> records;
-    records.reserve(size_t(panels));
-    for (int i = 0; i < panels; ++i) {
+    for (int i = 0; i < 64; ++i) {
         records.push_back(MakePanel(i));
     }
     for (auto _ : state) {
         QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
-        for (const QVXDB_HOST_DATA& h : records) {
+        for (int i = 0; i < panels; ++i) {
+            QVXDB_HOST_DATA& h = records[size_t(i) & 63];
+            std::snprintf(h.HostKey, sizeof h.HostKey, "@viewer-%d", i);
+            std::snprintf(h.MacAddress, sizeof h.MacAddress, "00AB%08X", i);
             QVXDB_InsertHost(t, -1, &h);
         }
         if (QVXDB_GetHostCount(t) != panels) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace os {
@@ -302,6 +303,61 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
         out.append(buf, size_t(n));
     }
     ::close(fd);
+    return true;
+}
+
+bool ForEachFileLine(const std::string& path,
+                     const std::function<bool(std::string_view line)>& onLine) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    auto withoutCr = [](std::string_view line) {
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        return line;
+    };
+    std::string pending;  // a line begun in an earlier piece
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        std::string_view piece(buf, size_t(n));
+        for (size_t lf = piece.find('\n'); lf != std::string_view::npos; lf = piece.find('\n')) {
+            std::string_view line = piece.substr(0, lf);
+            if (!pending.empty()) {
+                pending.append(line);
+                line = pending;
+            }
+            const bool more = onLine(withoutCr(line));
+            pending.clear();
+            if (!more) {
+                ::close(fd);
+                return true;
+            }
+            piece.remove_prefix(lf + 1);
+        }
+        pending.append(piece);
+    }
+    ::close(fd);
+    if (!pending.empty()) {
+        onLine(withoutCr(pending));
+    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,14 @@ std::string TempPathBeside(const std::string& path);
 
 // Reads a whole regular file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
+
+// Reads a regular file in pieces and calls onLine with each line, without
+// its LF or CR LF, blank lines included (an empty last line after the final
+// LF is no line), so a large file is never held whole. onLine returns false
+// to stop early, which is no failure. False when the file cannot be opened
+// or read.
+bool ForEachFileLine(const std::string& path,
+                     const std::function<bool(std::string_view line)>& onLine);
 
 // Moves src to dst without ever replacing an existing dst (renameat2 with
 // RENAME_NOREPLACE; copy and delete across file systems). False when dst

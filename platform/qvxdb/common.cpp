@@ -9,9 +9,9 @@
 
 #include "os/fileio.h"
 #include "os/logsink.h"
-#include "os/text.h"
 #include "os/named_mutex.h"
 #include "os/runtime.h"
+#include "os/text.h"
 #include "qvxdb/internal.h"
 #include "shared/filefuncs.h"
 
@@ -96,8 +96,10 @@ void SetField(char* field, size_t width, std::string_view text) {
 }
 
 void NormalizeField(char* field, size_t width) {
-    std::string text = FieldText(field, width);
-    SetField(field, width, text);
+    // SetField of the field's own text, without a copy of it.
+    const size_t n =
+        os::Utf8CutLength(std::string_view(field, FieldLength(field, width)), width - 1);
+    std::memset(field + n, 0, width - n);
 }
 
 std::string Locate(const std::string& storeFolder, const std::string& besideFolder,
@@ -123,16 +125,23 @@ std::string JoinCsvLine(const std::vector<std::string>& fields) {
 
 std::vector<std::string> SplitCsvLine(std::string_view line) {
     std::vector<std::string> fields;
-    if (line.empty()) {
-        return fields;
-    }
-    const std::string text(line);  // ReadCsvField reads up to a terminating zero
-    const char* cursor = text.c_str();
-    while (cursor) {
-        fields.emplace_back();
-        cursor = ReadCsvField(fields.back(), cursor);
-    }
+    std::string text;
+    SplitCsvLine(line, fields, text);
     return fields;
+}
+
+void SplitCsvLine(std::string_view line, std::vector<std::string>& fields, std::string& text) {
+    size_t count = 0;
+    if (!line.empty()) {
+        text.assign(line);  // ReadCsvField reads up to a terminating zero
+        for (const char* cursor = text.c_str(); cursor; ++count) {
+            if (count == fields.size()) {
+                fields.emplace_back();
+            }
+            cursor = ReadCsvField(fields[count], cursor);
+        }
+    }
+    fields.resize(count);
 }
 
 bool SplitLines(const std::string& text, std::vector<std::string_view>& lines) {

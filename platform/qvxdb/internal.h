@@ -62,6 +62,9 @@ std::string Locate(const std::string& storeFolder, const std::string& besideFold
 // the line rather than starting an empty field).
 std::string JoinCsvLine(const std::vector<std::string>& fields);
 std::vector<std::string> SplitCsvLine(std::string_view line);
+// The same into `fields`, whose strings keep their memory from one line to
+// the next; text is scratch space.
+void SplitCsvLine(std::string_view line, std::vector<std::string>& fields, std::string& text);
 // The lines of a text file, CR LF or LF; false when the text holds a NUL.
 bool SplitLines(const std::string& text, std::vector<std::string_view>& lines);
 

@@ -27,6 +27,42 @@ TEST(FileIo, AtomicWriteReplacesKeepsModeAndLeavesNoTemporary) {
     EXPECT_EQ(files, std::vector<std::string>{"state.csv"});
 }
 
+TEST(FileIo, FileLinesAreWalkedAcrossReadPieces) {
+    testsupport::TempFolder tmp;
+    // Lines and CR LF pairs that straddle the 64 KiB pieces the file is read in.
+    const std::string longLine(65535, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"empty file", "", {}},
+        {"CR LF, LF and a last line without either", "a\r\nb\n\nc", {"a", "b", "", "c"}},
+        {"a final LF ends the last line", "a\n", {"a"}},
+        {"a lone CR stays inside a line", "a\rb\r\n", {"a\rb"}},
+        {"CR LF split between pieces", longLine + "\r\nnext", {longLine, "next"}},
+        {"line split between pieces", "ab" + longLine + "cd\n", {"ab" + longLine + "cd"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(tmp / "lines.csv", c.text);
+        std::vector<std::string> seen;
+        ASSERT_TRUE(os::ForEachFileLine(tmp / "lines.csv", [&](std::string_view line) {
+            seen.emplace_back(line);
+            return true;
+        }));
+        EXPECT_EQ(seen, c.lines);
+    }
+    WriteFile(tmp / "lines.csv", "a\nb\nc\n");
+    int calls = 0;
+    EXPECT_TRUE(
+        os::ForEachFileLine(tmp / "lines.csv", [&](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2) << "a false answer stops the walk";
+    EXPECT_FALSE(os::ForEachFileLine(tmp / "missing.csv", [](std::string_view) { return true; }));
+    EXPECT_FALSE(os::ForEachFileLine(tmp.Path(), [](std::string_view) { return true; }));
+}
+
 TEST(FileIo, MoveNeverReplacesTheTarget) {
     testsupport::TempFolder tmp;
     WriteFile(tmp / "a", "A");

@@ -223,6 +223,69 @@ TEST(QvxdbTables, RefusesAHostKeyThatDiffersOnlyInCase) {
     QVXDB_CloseHostTable(t);
 }
 
+TEST(QvxdbTables, AKeyHeldTwiceByAHandEditedFileIsRefusedToEveryOtherRecord) {
+    TempFolder dir;
+    std::string path = dir / "Hosts.csv";
+    QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+    for (int i : {1, 7, 2}) {
+        QVXDB_HOST_DATA h = MakeHost(i);
+        ASSERT_TRUE(QVXDB_InsertHost(t, -1, &h));
+    }
+    ASSERT_TRUE(QVXDB_SaveHostTable(t, path.c_str()));
+    QVXDB_CloseHostTable(t);
+    std::string text = ReadFile(path);
+    text.replace(text.find("host-7"), 6, "HOST-1");
+    WriteFile(path, text);
+
+    t = QVXDB_OpenHostTable(path.c_str());
+    ASSERT_NE(t, 0u) << QVXDB_GetLastErrorMessage();
+    EXPECT_EQ(QVXDB_FindHost(t, "host-1", nullptr), 0) << "the first of the two";
+    QVXDB_HOST_DATA h = MakeHost(1);
+    EXPECT_FALSE(QVXDB_SetHost(t, 0, &h)) << "record 1 holds the key as well";
+    EXPECT_FALSE(QVXDB_SetHost(t, 2, &h));
+    Put(h.HostKey, sizeof h.HostKey, "host-9");
+    EXPECT_TRUE(QVXDB_SetHost(t, 0, &h));
+    Put(h.HostKey, sizeof h.HostKey, "host-1");
+    EXPECT_TRUE(QVXDB_SetHost(t, 1, &h)) << "now the only holder";
+    QVXDB_CloseHostTable(t);
+}
+
+TEST(QvxdbTables, RecordsStayExactThroughManyReplacementsDeletionsAndInserts) {
+    TempFolder dir;
+    QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+    std::vector<QVXDB_HOST_DATA> expected;
+    for (int i = 0; i < 40; ++i) {
+        expected.push_back(MakeHost(i));
+        ASSERT_TRUE(QVXDB_InsertHost(t, -1, &expected.back()));
+    }
+    for (int round = 0; round < 30; ++round) {
+        for (size_t i = 0; i < expected.size(); i += 3) {
+            QVXDB_HOST_DATA& h = expected[i];
+            Put(h.Comment2, sizeof h.Comment2, std::string(size_t(round * 7 % 200), 'c').c_str());
+            h.PowerOnMinute = uint32_t(round);
+            ASSERT_TRUE(QVXDB_SetHost(t, int(i), &h));
+        }
+        if (round % 5 == 0) {
+            ASSERT_TRUE(QVXDB_DeleteHost(t, round % int(expected.size())));
+            expected.erase(expected.begin() + round % int(expected.size()));
+            QVXDB_HOST_DATA h = MakeHost(100 + round);
+            ASSERT_TRUE(QVXDB_InsertHost(t, 1, &h));
+            expected.insert(expected.begin() + 1, h);
+        }
+    }
+    ASSERT_TRUE(QVXDB_SaveHostTable(t, (dir / "Hosts.csv").c_str()));
+    QVXDB_CloseHostTable(t);
+    t = QVXDB_OpenHostTable((dir / "Hosts.csv").c_str());
+    ASSERT_EQ(QVXDB_GetHostCount(t), int(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QVXDB_HOST_DATA back;
+        ASSERT_TRUE(QVXDB_GetHost(t, int(i), &back));
+        EXPECT_EQ(std::memcmp(&back, &expected[i], sizeof back), 0) << "record " << i;
+        EXPECT_EQ(QVXDB_FindHost(t, expected[i].HostKey, nullptr), int(i));
+    }
+    QVXDB_CloseHostTable(t);
+}
+
 TEST(QvxdbTables, InsertGroupAssignsIdsAndTheTreeIsWalkedByParent) {
     QVXDB_HANDLE t = QVXDB_OpenGroupTable(nullptr);
     auto add = [&](const char* name, uint32_t parent) {
@@ -269,6 +332,34 @@ TEST(QvxdbTables, InsertGroupAssignsIdsAndTheTreeIsWalkedByParent) {
     uint32_t c = add("C", 0);
     for (uint32_t used : {b, a1, a2})
         EXPECT_NE(c, used);
+    QVXDB_CloseGroupTable(t);
+}
+
+TEST(QvxdbTables, AReplacedGroupKeepsAnIdOfItsOwnSoTheSavedTableOpensAgain) {
+    TempFolder dir;
+    QVXDB_HANDLE t = QVXDB_OpenGroupTable(nullptr);
+    QVXDB_GROUP_DATA a{}, b{};
+    Put(a.Name, sizeof a.Name, "A");
+    Put(b.Name, sizeof b.Name, "B");
+    ASSERT_TRUE(QVXDB_InsertGroup(t, -1, &a));
+    ASSERT_TRUE(QVXDB_InsertGroup(t, -1, &b));
+    QVXDB_GROUP_DATA changed = b;
+    for (uint32_t id : {0u, a.GroupId}) {
+        changed.GroupId = id;
+        EXPECT_FALSE(QVXDB_SetGroup(t, 1, &changed)) << id;
+    }
+    changed.GroupId = b.GroupId;
+    Put(changed.Name, sizeof changed.Name, "B renamed");
+    EXPECT_TRUE(QVXDB_SetGroup(t, 1, &changed));
+    changed.GroupId = 40;
+    EXPECT_TRUE(QVXDB_SetGroup(t, 1, &changed)) << "a free ID may be taken";
+    ASSERT_TRUE(QVXDB_SaveGroupTable(t, (dir / "Groups.csv").c_str()));
+    QVXDB_CloseGroupTable(t);
+    t = QVXDB_OpenGroupTable((dir / "Groups.csv").c_str());
+    ASSERT_NE(t, 0u) << QVXDB_GetLastErrorMessage();
+    QVXDB_GROUP_DATA next{};
+    ASSERT_TRUE(QVXDB_InsertGroup(t, -1, &next));
+    EXPECT_EQ(next.GroupId, 41u);
     QVXDB_CloseGroupTable(t);
 }
 
