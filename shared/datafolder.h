@@ -17,6 +17,10 @@
 constexpr size_t MAX_PATH = 260;
 constexpr size_t MAX_PATH_LONG = 520;
 
+// Where the panel and group tables (Hosts.csv, Groups.csv) lie, below the
+// data folder and below each tenant's folder: one spelling for every program.
+constexpr const char* kPanelTableFolder = "Data/ETC";
+
 bool GetDataFolder(std::string& folder, size_t size, bool create);
 bool GetDefaultDataFolder(std::string& folder, size_t size, bool create);
 bool GetCommonDataFolder(std::string& folder, size_t size);

@@ -1,0 +1,208 @@
+#include "qvxmarvik/qvxmarvik.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "os/fileio.h"
+#include "os/process.h"
+#include "qvxdb/qvxdb.h"
+#include "shared/datafolder.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// A private data folder for the tenant store.
+class TenantStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDataFolderCacheForTest();
+        ASSERT_TRUE(GetDataFolder(m_data, MAX_PATH_LONG, true));
+    }
+    void TearDown() override { ResetDataFolderCacheForTest(); }
+
+    std::string Store() const { return m_data + "/MarvikTenants.db"; }
+    std::string TenantFolder(const std::string& id) const { return m_data + "/GroupData/" + id; }
+    std::string Tables(const std::string& id) const { return TenantFolder(id) + "/Data/ETC"; }
+
+    // Runs SQL on a database file; the first column of each row is returned.
+    static std::vector<std::string> Query(const std::string& db, const std::string& sql) {
+        std::vector<std::string> rows;
+        sqlite3* handle = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK)
+            << db;
+        sqlite3_exec(
+            handle, sql.c_str(),
+            [](void* out, int, char** values, char**) {
+                static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
+                return 0;
+            },
+            &rows, nullptr);
+        sqlite3_close(handle);
+        return rows;
+    }
+
+    testsupport::ScopedTestEnvironment m_env;
+    std::string m_data;
+};
+
+std::string HostLine(const std::string& key, const std::string& password) {
+    return "2,Panel " + key + "," + key + ",001122334455,ftp," + password +
+           ",21,0,1,8,0,0,20,0,0,c1,c2,c3,,x,y,0,0,0,0,\r\n";
+}
+
+TEST_F(TenantStoreTest, TenantsAddedAreListedInOrderAndFoundByExactId) {
+    EXPECT_EQ(QVXMV_Configuration_Initialize(), 1);
+    ASSERT_TRUE(QVXMV_TenantDB_AddTenant("shop1", "Shop 1", nullptr));
+    testsupport::TempFolder elsewhere;
+    ASSERT_TRUE(QVXMV_TenantDB_AddTenant("店舗2", "Store 2", elsewhere.Path().c_str()));
+    EXPECT_FALSE(QVXMV_TenantDB_AddTenant("shop1", "again", nullptr));
+    EXPECT_TRUE(os::IsFolder(Tables("shop1")));
+
+    QVXMV_TENANT_DATA* list = nullptr;
+    ASSERT_EQ(QVXMV_TenantDB_EnumTenants(&list), 2);
+    EXPECT_STREQ(list[0].TenantId, "shop1");
+    EXPECT_EQ(list[0].TenantNo, 1);
+    EXPECT_STREQ(list[1].TenantName, "Store 2");
+    EXPECT_EQ(std::string(list[1].DataFolder), elsewhere.Path());
+    QVXMV_TenantDB_FreeTenantData(list);
+    QVXMV_TenantDB_FreeTenantData(nullptr);
+
+    QVXMV_TENANT_DATA t{};
+    ASSERT_TRUE(QVXMV_TenantDB_GetTenant(&t, "shop1"));
+    EXPECT_EQ(std::string(t.DataFolder), TenantFolder("shop1"));
+    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "SHOP1"));
+    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "shop"));
+}
+
+TEST_F(TenantStoreTest, AnIdThatIsNotOneFolderNameIsNeitherStoredNorUsed) {
+    for (const char* id : {"", ".", "..", "a/b", "/abs", "../up"}) {
+        EXPECT_FALSE(QVXMV_TenantDB_AddTenant(id, "x", nullptr)) << id;
+    }
+    EXPECT_FALSE(QVXMV_TenantDB_AddTenant(std::string(256, 'a').c_str(), "x", nullptr));
+    EXPECT_FALSE(QVXMV_TenantDB_AddTenant("ok", "x", "relative/folder"));
+
+    // Rows written by hand with the sqlite3 shell get the same checks.
+    ASSERT_TRUE(QVXMV_Configuration_Initialize());
+    Query(Store(),
+          "INSERT INTO tenant(tenant_id, name, data_folder) VALUES('..', 'up', '/tmp');"
+          "INSERT INTO tenant(tenant_id, name, data_folder) VALUES('nofolder', 'n', '');"
+          "INSERT INTO tenant(tenant_id, name, data_folder) VALUES('good', 'g', '/srv/g');");
+    QVXMV_TENANT_DATA* list = nullptr;
+    ASSERT_EQ(QVXMV_TenantDB_EnumTenants(&list), 3);
+    EXPECT_STREQ(list[0].TenantId, "..");
+    EXPECT_STREQ(list[0].DataFolder, "");
+    QVXMV_TenantDB_FreeTenantData(list);
+    QVXMV_TENANT_DATA t{};
+    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, ".."));
+    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "nofolder"));
+    EXPECT_TRUE(QVXMV_TenantDB_GetTenant(&t, "good"));
+    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, nullptr));
+}
+
+TEST_F(TenantStoreTest, WithoutAStoreThereAreNoTenantsAndNothingIsCreated) {
+    QVXMV_TENANT_DATA* list = reinterpret_cast<QVXMV_TENANT_DATA*>(1);
+    EXPECT_EQ(QVXMV_TenantDB_EnumTenants(&list), 0);
+    EXPECT_EQ(list, nullptr);
+    QVXMV_TENANT_DATA t{};
+    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "shop1"));
+    EXPECT_FALSE(os::PathExists(Store()));
+}
+
+TEST_F(TenantStoreTest, RepairBuildsTheFourDatabasesFromTheTables) {
+    ASSERT_TRUE(QVXMV_TenantDB_AddTenant("shop1", "Shop 1", nullptr));
+    WriteFile(Tables("shop1") + "/Hosts.csv",
+              HostLine("pc-1", "secret") + HostLine("pc-2", "") + HostLine("PC-1", "dup"));
+    WriteFile(Tables("shop1") + "/Groups.csv", "2,Floor\\, east,0,\r\n5,Hall,2,\r\n");
+    // A log left by an old database must not be replayed into the new one.
+    WriteFile(TenantFolder("shop1") + "/PanelDB.db-wal", "stale");
+
+    ASSERT_EQ(QVXMV_TenantDB_RepairTenant("shop1"), 1);
+    const std::string folder = TenantFolder("shop1");
+    EXPECT_EQ(Query(folder + "/PanelDB.db", "SELECT host_key FROM panel ORDER BY panel_no"),
+              (std::vector<std::string>{"pc-1", "pc-2", "PC-1"}));
+    EXPECT_EQ(Query(folder + "/PanelDB.db", "SELECT ftp_password FROM panel WHERE panel_no=1"),
+              std::vector<std::string>{"secret"});
+    EXPECT_EQ(Query(folder + "/PanelDB.db", "SELECT name FROM panel_group ORDER BY group_id"),
+              (std::vector<std::string>{"Floor, east", "Hall"}));
+    EXPECT_EQ(Query(folder + "/PanelStatusDB.db", "SELECT count(*) FROM panel_status"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(Query(folder + "/DistributionDB.db", "SELECT count(*) FROM assignment"),
+              std::vector<std::string>{"2"});
+    EXPECT_EQ(Query(folder + "/CommandDB.db", "SELECT count(*) FROM command"),
+              std::vector<std::string>{"0"});
+    for (const char* db : qvxmarvik::kTenantDatabases) {
+        EXPECT_EQ(Query(folder + "/" + db, "PRAGMA journal_mode"), std::vector<std::string>{"wal"})
+            << db;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((folder + "/PanelDB.db").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::vector<std::string> files;
+    os::ListFilesBelow(folder, files);
+    for (const std::string& f : files) {
+        EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
+    }
+}
+
+TEST_F(TenantStoreTest, RepairWithoutTablesGivesEmptyDatabases) {
+    ASSERT_TRUE(QVXMV_TenantDB_AddTenant("empty", "", nullptr));
+    ASSERT_EQ(QVXMV_TenantDB_RepairTenant("empty"), 1);
+    EXPECT_EQ(Query(TenantFolder("empty") + "/PanelDB.db", "SELECT count(*) FROM panel"),
+              std::vector<std::string>{"0"});
+}
+
+TEST_F(TenantStoreTest, AnUnreadableTableLeavesTheDatabasesAsTheyWere) {
+    ASSERT_TRUE(QVXMV_TenantDB_AddTenant("shop1", "Shop 1", nullptr));
+    WriteFile(Tables("shop1") + "/Hosts.csv", HostLine("pc-1", "x"));
+    ASSERT_EQ(QVXMV_TenantDB_RepairTenant("shop1"), 1);
+    const std::string before = ReadFile(TenantFolder("shop1") + "/PanelDB.db");
+
+    for (const char* table : {"/Hosts.csv", "/Groups.csv"}) {
+        WriteFile(Tables("shop1") + table, "not,a,table\r\n");
+        EXPECT_EQ(QVXMV_TenantDB_RepairTenant("shop1"), 0) << table;
+        EXPECT_EQ(ReadFile(TenantFolder("shop1") + "/PanelDB.db"), before) << table;
+        WriteFile(Tables("shop1") + table, table[1] == 'H' ? HostLine("pc-1", "x") : "");
+    }
+    EXPECT_EQ(QVXMV_TenantDB_RepairTenant("nosuch"), 0);
+}
+
+// Runs qvxmarvik-tool; its standard output is returned through out.
+int Tool(const std::vector<std::string>& args, std::string* out = nullptr) {
+    testsupport::TempFolder dir;
+    const std::string outPath = dir / "out.txt";
+    std::vector<std::string> argv = {"/bin/sh", "-c", "\"$0\" \"$@\" > '" + outPath + "'",
+                                     testsupport::HelperPath("qvxmarvik-tool")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    os::SpawnOptions options;
+    options.wait = true;
+    int status = -1;
+    if (os::SpawnProcess(argv, options, &status) <= 0) {
+        return -1;
+    }
+    if (out) {
+        *out = ReadFile(outPath);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(TenantStoreTest, TheToolAddsAndListsTenants) {
+    EXPECT_EQ(Tool({"add", "shop1", "Shop 1"}), 0);
+    testsupport::TempFolder elsewhere;
+    EXPECT_EQ(Tool({"add", "shop2", "Shop 2", elsewhere.Path()}), 0);
+    EXPECT_EQ(Tool({"add", "../x", "bad"}), 1);
+    EXPECT_EQ(Tool({"remove", "shop1"}), 2);
+    std::string listing;
+    ASSERT_EQ(Tool({"list"}, &listing), 0);
+    EXPECT_EQ(listing, "1\tshop1\tShop 1\t" + TenantFolder("shop1") + "\n2\tshop2\tShop 2\t" +
+                           elsewhere.Path() + "\n");
+}
+
+}  // namespace
