@@ -1,0 +1,68 @@
+// Reading and taking apart the console's lines: the parts that handle what
+// the operator (or a script) types.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "os/text.h"
+
+namespace console {
+
+std::string_view CutLine(std::string_view line) {
+    return line.substr(0, os::Utf8CutLength(line, kMaxLineBytes));
+}
+
+std::string_view TrimLine(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return std::string_view();
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+void SplitCommand(std::string_view line, std::string& word, std::string& args) {
+    line = TrimLine(line);
+    const size_t blank = line.find(' ');
+    word = TrimLine(line.substr(0, blank));
+    args =
+        blank == std::string_view::npos ? std::string() : std::string(TrimLine(line.substr(blank)));
+}
+
+bool StreamLineSource::ReadLine(const std::string& prompt, std::string& line, LineKind) {
+    std::fputs(prompt.c_str(), m_out);
+    std::fflush(m_out);
+    char* buffer = nullptr;
+    size_t capacity = 0;
+    const ssize_t n = ::getline(&buffer, &capacity, m_in);
+    if (n < 0) {
+        std::free(buffer);
+        return false;
+    }
+    line.assign(buffer, size_t(n));
+    std::free(buffer);
+    const size_t end = std::min(line.find('\0'), line.find('\n'));
+    if (end != std::string::npos) {
+        line.resize(end);
+    }
+    return true;
+}
+
+Answer AskYesNo(Console& c, const std::string& question) {
+    for (;;) {
+        std::string line;
+        if (!c.input.ReadLine(question, line, LineKind::kAnswer)) {
+            return Answer::kEndOfInput;
+        }
+        const std::string_view answer = TrimLine(CutLine(line));
+        if (os::EqualsNoCaseAscii(answer, "y")) {
+            return Answer::kYes;
+        }
+        if (os::EqualsNoCaseAscii(answer, "n")) {
+            return Answer::kNo;
+        }
+    }
+}
+
+}  // namespace console
