@@ -49,18 +49,26 @@ CCsvLineReader::CCsvLineReader(std::string line) : m_line(std::move(line)) {
     m_cursor = m_line.empty() ? nullptr : m_line.c_str();
 }
 
+void CCsvLineReader::Reset(std::string_view line) {
+    m_line.assign(line);
+    m_cursor = m_line.empty() ? nullptr : m_line.c_str();
+}
+
+const std::string& CCsvLineReader::NextField() {
+    m_cursor = ReadCsvField(m_field, m_cursor);
+    return m_field;
+}
+
 std::string CCsvLineReader::Text() {
-    std::string field;
-    m_cursor = ReadCsvField(field, m_cursor);
-    return field;
+    return NextField();
 }
 
 int CCsvLineReader::Int() {
-    return ParseCsvInt(Text());
+    return ParseCsvInt(NextField());
 }
 
 os::DateTime CCsvLineReader::Date() {
-    os::DateTime date = os::DateTime::Parse(Text());
+    os::DateTime date = os::DateTime::Parse(NextField());
     return date.IsValid() ? date : os::DateTime::NoDate();
 }
 

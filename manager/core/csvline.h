@@ -28,6 +28,8 @@ private:
 class CCsvLineReader {
 public:
     explicit CCsvLineReader(std::string line);
+    // Starts over on another line, reusing this reader's memory.
+    void Reset(std::string_view line);
     std::string Text();
     // atoi's reading: leading blanks, a sign, digits; anything else gives 0.
     // Out-of-range values saturate.
@@ -38,8 +40,13 @@ public:
     bool AtEnd() const { return m_cursor == nullptr; }
 
 private:
+    // The next field in m_field, which numbers and dates are read from
+    // without a string of their own.
+    const std::string& NextField();
+
     std::string m_line;
     const char* m_cursor;
+    std::string m_field;
 };
 
 int ParseCsvInt(const std::string& text);

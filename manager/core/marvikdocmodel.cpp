@@ -68,11 +68,14 @@ void CMarvikDocModel::ApplyInstallSettings(const CInstallSettings& settings) {
 // --- Panel records ---
 
 void CMarvikDocModel::IndexPanel(CPanelStatus* panel) {
-    m_byKey.try_emplace(panel->HostKey, panel);
+    if (!m_byKey.try_emplace(panel->HostKey, panel).second) {
+        m_keysRepeat = true;
+    }
 }
 
 void CMarvikDocModel::RebuildIndex() {
     m_byKey.clear();
+    m_keysRepeat = false;
     m_byKey.reserve(m_panels.size());
     for (const auto& panel : m_panels) {
         IndexPanel(panel.get());
@@ -91,6 +94,32 @@ CPanelStatus* CMarvikDocModel::FindByKey(const std::string& hostKey) {
         return it == m_byKey.end() ? nullptr : it->second;
     }
     return nullptr;
+}
+
+CPanelStatus* CMarvikDocModel::FindByKeyInOrder(const std::string& hostKey, size_t& next) {
+    // While every key is held once, a record found by comparing keys is the
+    // one the index would give.
+    constexpr size_t kAhead = 8;
+    if (!m_keysRepeat) {
+        const size_t end = std::min(m_panels.size(), next + kAhead);
+        for (size_t i = next; i < end; ++i) {
+            if (m_panels[i]->HostKey == hostKey) {
+                next = i + 1;
+                return m_panels[i].get();
+            }
+        }
+    }
+    CPanelStatus* found = FindByKey(hostKey);
+    // Catch up when the record lies a little further on.
+    constexpr size_t kCatchUp = 64;
+    const size_t end = std::min(m_panels.size(), next + kCatchUp);
+    for (size_t i = next; found && i < end; ++i) {
+        if (m_panels[i].get() == found) {
+            next = i + 1;
+            break;
+        }
+    }
+    return found;
 }
 
 CPanelStatus* CMarvikDocModel::AppendPanel(const std::string& hostKey) {

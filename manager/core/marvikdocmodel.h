@@ -232,6 +232,10 @@ private:
     void IndexPanel(CPanelStatus* panel);
     void RebuildIndex();
     CPanelStatus* FindByKey(const std::string& hostKey);
+    // FindByKey for a walk over lines that follow the records' order, as the
+    // state files do: the records just after the last one found are compared
+    // first, which spares most lookups in the index. `next` starts at 0.
+    CPanelStatus* FindByKeyInOrder(const std::string& hostKey, size_t& next);
     // The state files' shared shape: one line per linked record (pull
     // records only, if asked), begun by its host key; `fields(writer, record)`
     // writes the rest. Loading fills the record of each line's key through
@@ -259,6 +263,7 @@ private:
     std::vector<std::unique_ptr<CPanelStatus>> m_panels;
     // Host key -> first record with that key, in array order.
     std::unordered_map<std::string, CPanelStatus*> m_byKey;
+    bool m_keysRepeat = false;  // some host key is held by two records
     // The records that exist, so that a cache held by an item is checked
     // before it is followed.
     std::unordered_set<const CPanelStatus*> m_live;

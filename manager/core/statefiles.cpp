@@ -3,6 +3,7 @@
 // atomically, so a crash or a full disk never leaves half a file.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "manager/core/csvline.h"
@@ -46,20 +47,22 @@ int UpdaterKindFromFile(const std::string& file) {
 
 // Calls `onLine` with a reader on each line of the state file; false when
 // the file cannot be read (logged unless it does not exist).
+// The file is read line by line (one reader for all lines), so loading the
+// state of many panels holds no second copy of a file.
 template <typename F>
 bool ForEachStateLine(const std::string& path, F&& onLine) {
-    std::string data;
-    if (!os::ReadWholeFile(path, data)) {
-        if (os::PathExists(path)) {
-            theLog().Error("[Load Status] Cannot read " + path);
+    CCsvLineReader r{std::string()};
+    const bool read = os::ForEachFileLine(path, [&](std::string_view line) {
+        if (!line.empty()) {
+            r.Reset(line);
+            onLine(r);
         }
-        return false;
-    }
-    ForEachCsvLine(data, [&](std::string_view line) {
-        CCsvLineReader r{std::string(line)};
-        onLine(r);
+        return true;
     });
-    return true;
+    if (!read && os::PathExists(path)) {
+        theLog().Error("[Load Status] Cannot read " + path);
+    }
+    return read;
 }
 
 // The fields the interrupt, telop and updater sections share, in file order.
@@ -107,8 +110,9 @@ void CMarvikDocModel::AppendPanelLines(std::string& out, bool pullOnly, Fields f
 
 template <typename Fields>
 bool CMarvikDocModel::LoadPanelLines(const char* name, Fields fields) {
+    size_t next = 0;
     return ForEachStateLine(WorkFilePath(name), [&](CCsvLineReader& r) {
-        if (CPanelStatus* p = FindByKey(r.Text())) {
+        if (CPanelStatus* p = FindByKeyInOrder(r.Text(), next)) {
             fields(r, *p);
         }
     });
@@ -163,17 +167,28 @@ bool CMarvikDocModel::SaveScheduleCsv() {
 }
 
 bool CMarvikDocModel::LoadScheduleCsv() {
-    std::unordered_set<std::string> seen;
-    return ForEachStateLine(WorkFilePath("Schedule.csv"), [&](CCsvLineReader& r) {
+    // Room for the records the file will add (its lines are over 100 bytes
+    // long), so the lookups are not rebuilt again and again as they grow.
+    const std::string path = WorkFilePath("Schedule.csv");
+    const size_t expected = size_t(std::max<int64_t>(os::FileSize(path), 0) / 100);
+    m_panels.reserve(m_panels.size() + expected);
+    m_byKey.reserve(m_panels.size() + expected);
+    m_live.reserve(m_panels.size() + expected);
+    // One record per key: a record seen is a key seen.
+    std::unordered_set<const CPanelStatus*> seen;
+    seen.reserve(m_panels.size() + expected);
+    size_t next = 0;
+    return ForEachStateLine(path, [&](CCsvLineReader& r) {
         std::string key = r.Text();
-        if (!seen.insert(key).second) {
-            return;  // of two lines with one key the first counts
-        }
         // A record that already exists (the tree was synced first) takes the
         // line's state rather than being shadowed by a second record.
-        CPanelStatus* p = FindByKey(key);
+        CPanelStatus* p = FindByKeyInOrder(key, next);
         if (!p) {
             p = AppendPanel(key);
+            next = m_panels.size();
+        }
+        if (!seen.insert(p).second) {
+            return;  // of two lines with one key the first counts
         }
         CScheduleSection& s = p->Schedule;
         s.State = r.Int();
@@ -267,6 +282,7 @@ bool CMarvikDocModel::SaveWatchCsv() {
 
 bool CMarvikDocModel::LoadWatchCsv() {
     bool first = true;
+    size_t next = 0;
     return ForEachStateLine(WorkFilePath("Watch.csv"), [&](CCsvLineReader& r) {
         if (first) {
             first = false;
@@ -282,7 +298,7 @@ bool CMarvikDocModel::LoadWatchCsv() {
             g.WatchInterval = g.WatchIntervalMinutes();
             return;
         }
-        if (CPanelStatus* p = FindByKey(r.Text())) {
+        if (CPanelStatus* p = FindByKeyInOrder(r.Text(), next)) {
             p->AutoWatch = r.Int();
             p->CaptureScreen = r.Int();
             p->FilesFolder = r.Text();

@@ -117,7 +117,50 @@ DateTime DateTime::FromFileTime(FileTime ft) {
     return FromTimeT(UnixFromFileTime(ft));
 }
 
+namespace {
+
+// The number of two digits at p, or -1.
+int TwoDigits(const char* p) {
+    const bool digits = p[0] >= '0' && p[0] <= '9' && p[1] >= '0' && p[1] <= '9';
+    return digits ? (p[0] - '0') * 10 + (p[1] - '0') : -1;
+}
+
+// The suite's own forms, "YYYY/MM/DD HH:MM:SS" and "YYYY/MM/DD", read
+// directly: the state files hold hundreds of thousands of dates. False for
+// any other text, which the general reading below takes.
+bool ParseExactForm(std::string_view text, DateTime& out) {
+    if (text.size() != 19 && text.size() != 10) {
+        return false;
+    }
+    const char* p = text.data();
+    const int century = TwoDigits(p);
+    const int yy = TwoDigits(p + 2);
+    const int month = TwoDigits(p + 5);
+    const int day = TwoDigits(p + 8);
+    if (century < 0 || yy < 0 || month < 0 || day < 0 || (p[4] != '/' && p[4] != '-') ||
+        p[7] != p[4]) {
+        return false;
+    }
+    int hour = 0, minute = 0, second = 0;
+    if (text.size() == 19) {
+        hour = TwoDigits(p + 11);
+        minute = TwoDigits(p + 14);
+        second = TwoDigits(p + 17);
+        if (p[10] != ' ' || p[13] != ':' || p[16] != ':' || hour < 0 || minute < 0 || second < 0) {
+            return false;
+        }
+    }
+    out = DateTime(century * 100 + yy, month, day, hour, minute, second);
+    return true;
+}
+
+}  // namespace
+
 DateTime DateTime::Parse(std::string_view text) {
+    DateTime exact;
+    if (ParseExactForm(text, exact)) {
+        return exact;
+    }
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     std::string buf(text);
     char sep1 = 0, sep2 = 0;

@@ -273,6 +273,33 @@ TEST_F(StateFiles, SectionLinesForUnknownKeysAreSkipped) {
     EXPECT_EQ(model.FindPanel("known")->InterruptWithoutContents, 1);
 }
 
+TEST_F(StateFiles, SectionLinesFindTheirRecordsInAnyOrder) {
+    // Lines mostly in record order with gaps, then out of order, then a key
+    // two records hold (the first record's, as every lookup gives it).
+    for (int i = 0; i < 200; ++i) {
+        Panel(model, "k" + std::to_string(i), false);
+    }
+    Panel(model, "k7", false);
+    std::string lines;
+    std::vector<int> order;
+    for (int i = 0; i < 200; i += (i % 3) + 1) {
+        order.push_back(i);
+    }
+    for (int i : {199, 1, 150, 0, 100}) {
+        order.push_back(i);
+    }
+    for (int i : order) {
+        lines += "k" + std::to_string(i) + ",1," + std::to_string(1000 + i) + ",,,,,,,,,0,\r\n";
+    }
+    Write("Interrupt.csv", lines);
+    ASSERT_TRUE(model.LoadInterruptCsv());
+    for (int i : order) {
+        EXPECT_EQ(model.GetPanel(size_t(i))->Interrupt.RequestId, 1000 + i) << i;
+    }
+    EXPECT_EQ(model.GetPanel(200)->Interrupt.RequestId, -1) << "the second record of k7";
+    EXPECT_EQ(model.GetPanel(2)->Interrupt.RequestId, -1) << "no line";
+}
+
 TEST_F(StateFiles, MissingFileLeavesSectionsAsTheyAre) {
     CPanelStatus* p = Panel(model, "k", false);
     p->Telop.Name = "kept";

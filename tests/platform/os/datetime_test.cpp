@@ -20,6 +20,32 @@ TEST(DateTime, TextFormAndParsing) {
     EXPECT_EQ(DateTime().Format(), "");
 }
 
+TEST(DateTime, ParsingTakesTheLooserFormsAsWellAsTheExactOne) {
+    struct Case {
+        const char* text;
+        DateTime expected;  // invalid: refused
+    };
+    const DateTime full(2026, 3, 9, 7, 5, 1);
+    const Case cases[] = {
+        {"2026-03-09 07:05:01", full},
+        {"2026/3/9 7:5:1", full},
+        {" 2026/03/09", DateTime(2026, 3, 9)},
+        {"2026/03/09 07:05:01 ", full},
+        {"2026/03/09  07:05:01", full},
+        {"2026/03/09 07:05", DateTime()},
+        {"2026/03/09 07:05:01x", DateTime()},
+        {"2026/03-09 07:05:01", DateTime()},
+        {"2026/03/09T07:05:01", DateTime()},
+        {"20x6/03/09 07:05:01", DateTime()},
+        {"2026/02/29 00:00:00", DateTime()},
+        {"2024/02/29 23:59:59", DateTime(2024, 2, 29, 23, 59, 59)},
+        {"0099/01/01", DateTime()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DateTime::Parse(c.text), c.expected) << '"' << c.text << '"';
+    }
+}
+
 TEST(DateTime, ArithmeticAndOrderOnTheCalendar) {
     DateTime a(2024, 2, 28, 23, 0, 0);
     EXPECT_EQ(a.AddSeconds(3600 * 2), DateTime(2024, 2, 29, 1, 0, 0));
