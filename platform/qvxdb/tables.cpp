@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <type_traits>
@@ -775,6 +776,10 @@ bool Admit(ReserveTable& table, QVXDB_RESERVE_DATA& copy, int except) {
     }
     table.BuildIds();
     if (copy.Id == 0) {
+        if (table.top == INT32_MAX) {
+            Fail("No reservation ID is left.");
+            return false;
+        }
         copy.Id = table.top + 1;
         return true;
     }

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -390,6 +391,15 @@ TEST(QvxdbTables, ReservationsGetIdsAndAreFoundById) {
     ASSERT_TRUE(QVXDB_DeleteReserve(t, 0));
     EXPECT_EQ(QVXDB_FindReserve(t, first, nullptr), -1);
     EXPECT_EQ(QVXDB_FindReserve(t, r.Id, nullptr), 0);
+    // Past the largest ID no new one is made up; a free one may still be given.
+    QVXDB_RESERVE_DATA last{};
+    last.Id = INT32_MAX;
+    ASSERT_TRUE(QVXDB_InsertReserve(t, -1, &last));
+    QVXDB_RESERVE_DATA next{};
+    EXPECT_FALSE(QVXDB_InsertReserve(t, -1, &next));
+    EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()), "");
+    next.Id = 5;
+    EXPECT_TRUE(QVXDB_InsertReserve(t, -1, &next));
     QVXDB_CloseReserveTable(t);
 }
 
