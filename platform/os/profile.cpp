@@ -114,9 +114,18 @@ const Line* FindKey(const std::vector<Line>& lines, const std::string& section,
     return nullptr;
 }
 
+// A name the reader takes as it is: not empty, and no blank at either end
+// (names are read trimmed).
+bool IsWholeName(const std::string& name) {
+    return !name.empty() && TrimBlanks(name).size() == name.size();
+}
+
+// Whether section, key and value read back as written: a key that begins
+// with ';' would be a comment, one that begins with '[' no key at all.
 bool IsWritable(const std::string& section, const std::string* key, const std::string* value) {
-    return !section.empty() && section.find_first_of("\r\n]") == std::string::npos &&
-           (!key || (!key->empty() && key->find_first_of("\r\n=") == std::string::npos)) &&
+    return IsWholeName(section) && section.find_first_of("\r\n]") == std::string::npos &&
+           (!key || (IsWholeName(*key) && key->find_first_of("\r\n=") == std::string::npos &&
+                     key->front() != ';' && key->front() != '[')) &&
            (!value || value->find_first_of("\r\n") == std::string::npos);
 }
 

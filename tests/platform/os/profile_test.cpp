@@ -103,6 +103,14 @@ TEST_F(ProfileTest, ValuesThatWouldNotReadBackAreRefusedWithoutTouchingTheFile) 
     EXPECT_FALSE(os::WriteProfileString("S", "K", "two\nlines", ini));
     EXPECT_FALSE(os::WriteProfileString("S", "K=x", "v", ini));
     EXPECT_FALSE(os::WriteProfileString("", "K", "v", ini));
+    // Names the reader would trim, or take for a comment or a section.
+    const std::pair<const char*, const char*> names[] = {
+        {" S", "K"}, {"S\t", "K"}, {"S", " K"}, {"S", "K "}, {"S", ";K"}, {"S", "[K"},
+    };
+    for (const auto& [section, key] : names) {
+        EXPECT_FALSE(os::WriteProfileString(section, key, "v]", ini)) << section << "/" << key;
+        EXPECT_FALSE(os::WriteProfileStrings(ini, {{section, key, "v"}})) << section << "/" << key;
+    }
     EXPECT_EQ(ReadFile(ini), "[S]\nK=v\n");
 }
 
