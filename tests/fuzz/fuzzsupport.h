@@ -2,7 +2,8 @@
 // file system (the readers and writers sync every file they replace, which
 // on a disk would bound a fuzzer to a few hundred inputs a second), removed
 // at exit; the input written as a file; a stop with a reason; and a log that
-// stays quiet, since refusing bad input is what the readers are for.
+// stays quiet, since refusing bad input is what the readers are for. The
+// folder also stands in for the home, data and runtime folders.
 #pragma once
 
 #include <fcntl.h>
@@ -52,6 +53,16 @@ inline void Start(const char* name) {
     }
     Folder() = templ;
     std::atexit(RemoveFolder);
+    // Whatever looks up the suite's data or runtime folder (a log, a lock)
+    // finds one in here, never the user's.
+    const std::string env = templ + "/env";
+    const std::string run = env + "/run";
+    if (mkdir(env.c_str(), 0700) != 0 || mkdir(run.c_str(), 0700) != 0) {
+        Die("cannot make the environment folders");
+    }
+    setenv("HOME", env.c_str(), 1);
+    setenv("XDG_DATA_HOME", env.c_str(), 1);
+    setenv("LUMELLE_RUNTIME_DIR", run.c_str(), 1);
 }
 
 inline std::string PathOf(const std::string& name) {
