@@ -185,6 +185,44 @@ TEST_F(PackageTest, ItemOfTheAdvancedViewHasABlankTheme) {
     EXPECT_EQ(loaded.m_bThemeSet, 1);
 }
 
+// Packages made by another zip tool, with "/" or "\\" between folders.
+TEST_F(PackageTest, PackagesOfOtherToolsLoad) {
+    const std::string packages = feedtest::FixtureFolder() + "/packages/";
+    for (const char* name : {"basic.tkp", "basic-backslash.tkp"}) {
+        SCOPED_TRACE(name);
+        feed::FeedSettings s = Defaults(m_folders.programFolder);
+        ASSERT_EQ(feed::LoadPackage(s, packages + name, m_folders, m_log), LoadResult::kBasic);
+        EXPECT_EQ(s.m_strFeedUrl, "http://example.com/basic.rss");
+        EXPECT_EQ(s.m_strThemeName, "Plain");
+        EXPECT_EQ(s.m_strTitleFontStyle, "italic");
+        EXPECT_EQ(s.m_strTitleAlign, "left");
+        EXPECT_EQ(s.m_strDescVAlign, "bottom");
+        EXPECT_EQ(s.m_strEffect, "4");
+        size_t styles = 0;
+        for (const auto& e : fs::recursive_directory_iterator(m_folders.dataFolder + "/Temp")) {
+            styles += e.path().filename() == "style.css" &&
+                      e.path().parent_path().filename() == "Css" &&
+                      e.path().parent_path().parent_path().filename() == "Plain";
+        }
+        EXPECT_EQ(styles, 1u);
+    }
+
+    feed::FeedSettings s = Defaults(m_folders.programFolder);
+    ASSERT_EQ(feed::LoadPackage(s, packages + "advanced.tkp", m_folders, m_log),
+              LoadResult::kAdvanced);
+    EXPECT_EQ(s.m_strAdvUrl, "http://example.com/advanced.rss");
+    EXPECT_EQ(s.m_strThemeName, " ");
+    EXPECT_EQ(s.m_strTitleCssText, "color:red;font-family:Arial, Helvetica;");
+    EXPECT_EQ(s.m_strDescCssText, "padding:2px;\r\nmargin:1px");
+    EXPECT_EQ(testsupport::ReadFile(s.m_strTitleBgImagePath), "title picture");
+    EXPECT_EQ(testsupport::ReadFile(s.m_strBodyBgImagePath), "page picture");
+    EXPECT_EQ(s.m_bDescBgImage, 0);
+    EXPECT_EQ(s.m_strDescBgColor, "#ebbe7f");
+    EXPECT_EQ(s.m_nSelectedPart, 2);
+    EXPECT_EQ(s.m_nTitleBgKind, 3);
+    EXPECT_EQ(s.m_strEffectDuration, "3");
+}
+
 TEST_F(PackageTest, EmptyFieldsKeepTheirPlace) {
     feed::FeedSettings s = BasicItem();
     s.m_strThemeName = "";
