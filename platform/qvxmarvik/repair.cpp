@@ -57,10 +57,8 @@ private:
         if (!os::PathExists(path)) {
             return true;
         }
+        // The database layer logs why it refuses a table.
         handle = open(path.c_str());
-        if (handle == 0) {
-            os::LogError("[QVXMarvik] " + std::string(QVXDB_GetLastErrorMessage()));
-        }
         return handle != 0;
     }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "os/fileio.h"
+#include "os/logsink.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxmarvik/qvxmarvik.h"
 #include "shared/datafolder.h"
@@ -29,6 +30,9 @@ void Die(const char* what) {
 
 void Setup() {
     char templ[] = "/tmp/lumelle-repair-fuzz-XXXXXX";
+    // Refused tables are the common case here; their log lines would bury
+    // libFuzzer's report.
+    os::SetLogSink([](os::LogLevel, const std::string&) {});
     g_root = ::mkdtemp(templ);
     ::setenv("XDG_DATA_HOME", g_root.c_str(), 1);
     std::string data;
