@@ -1,9 +1,11 @@
 #include "qvxsqlite/qvxsqlite.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -168,30 +170,33 @@ bool ParseCondition(std::string_view cond, Condition& out) {
         out.text = std::move(text);
         return true;
     }
-    size_t i = value[0] == '-' ? 1 : 0;
-    if (i == value.size() || value.size() > 19)
-        return false;
-    for (; i < value.size(); ++i) {
-        if (value[i] < '0' || value[i] > '9')
-            return false;
-    }
-    out.number = std::stoll(std::string(value));
-    return true;
+    // Decimal digits with an optional minus; a number past 64 bits is
+    // refused like any other malformed condition.
+    const char* end = value.data() + value.size();
+    auto [stop, error] = std::from_chars(value.data(), end, out.number);
+    return error == std::errc() && stop == end;
 }
 
-bool ParseDateTime(const std::string& text, int* parts) {
-    int y, mo, d, h = 0, mi = 0, s = 0;
-    char sep1, sep2;
-    if (std::sscanf(text.c_str(), "%d%c%d%c%d %d:%d:%d", &y, &sep1, &mo, &sep2, &d, &h, &mi, &s) <
-        5) {
+// The parts of a stored "YYYY-MM-DD hh:mm:ss"; all 0 when the text is no
+// such date (none set, or written by someone else in another form).
+void ParseDateTime(const std::string& text, int* parts) {
+    const os::DateTime t = os::DateTime::Parse(text);
+    const int read[6] = {t.Year(), t.Month(), t.Day(), t.Hour(), t.Minute(), t.Second()};
+    for (int i = 0; i < 6; ++i) {
+        parts[i] = t.IsValid() ? read[i] : 0;
+    }
+}
+
+// "a.b.c.d" with each part 0..255, as the system's address parser takes it.
+bool ParseIPv4(const char* text, int* octets) {
+    in_addr address{};
+    if (!text || inet_pton(AF_INET, text, &address) != 1) {
         return false;
     }
-    parts[0] = y;
-    parts[1] = mo;
-    parts[2] = d;
-    parts[3] = h;
-    parts[4] = mi;
-    parts[5] = s;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
+    for (int i = 0; i < 4; ++i) {
+        octets[i] = bytes[i];
+    }
     return true;
 }
 
@@ -460,8 +465,7 @@ int QVXSQLITE_GetIPAddressByViewerID(const char* dbPath, const char* viewerId, i
     if (st.Step() != SQLITE_ROW)
         return 0;
     int o[4];
-    char tail;
-    if (std::sscanf(st.Text(0).c_str(), "%d.%d.%d.%d%c", &o[0], &o[1], &o[2], &o[3], &tail) != 4) {
+    if (!ParseIPv4(st.Text(0).c_str(), o)) {
         return 0;  // no address recorded
     }
     int* octets[4] = {octet1, octet2, octet3, octet4};
@@ -481,11 +485,7 @@ int QVXSQLITE_GetIPAddressByViewerID(const char* dbPath, const char* viewerId, i
 
 int QVXSQLITE_UpdateIPAddress(const char* dbPath, const char* viewerId, const char* ipAddress) {
     int o[4];
-    char tail;
-    if (!ipAddress ||
-        std::sscanf(ipAddress, "%d.%d.%d.%d%c", &o[0], &o[1], &o[2], &o[3], &tail) != 4 ||
-        o[0] < 0 || o[0] > 255 || o[1] < 0 || o[1] > 255 || o[2] < 0 || o[2] > 255 || o[3] < 0 ||
-        o[3] > 255) {
+    if (!ParseIPv4(ipAddress, o)) {
         LogFailure(std::string("\"") + (ipAddress ? ipAddress : "") + "\" is not an IPv4 address");
         return 0;
     }

@@ -111,12 +111,23 @@ TEST_F(ViewerInfo, OnlyKnownColumnsAndTheSuitesConditionFormsAreAccepted) {
     for (const char* columns : badColumns) {
         EXPECT_FALSE(Query(db, columns, nullptr).ok) << columns;
     }
-    const char* badConditions[] = {
-        "1=1",      "request=1 OR 1=1", "viewerid='a' OR 'x'='x'",          "viewerid='@a",
-        "nosuch=1", "request=",         "request=1;DELETE FROM viewerinfo", "request"};
+    const char* badConditions[] = {"1=1",
+                                   "request=1 OR 1=1",
+                                   "viewerid='a' OR 'x'='x'",
+                                   "viewerid='@a",
+                                   "nosuch=1",
+                                   "request=",
+                                   "request=1;DELETE FROM viewerinfo",
+                                   "request",
+                                   "request=9999999999999999999",  // past 64 bits: refused
+                                   "request=-9223372036854775809",
+                                   "request=+1",
+                                   "request=-"};
     for (const char* cond : badConditions) {
         EXPECT_FALSE(Query(db, "viewerid", cond).ok) << cond;
     }
+    EXPECT_TRUE(Query(db, "viewerid", "request=9223372036854775807").ok);
+    EXPECT_TRUE(Query(db, "viewerid", "request=-9223372036854775808").ok);
     Table t = Query(db, " viewerid , request ", " request = 1 ");
     ASSERT_TRUE(t.ok);
     EXPECT_EQ(t.rows, 1);
