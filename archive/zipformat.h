@@ -19,7 +19,9 @@ constexpr uint16_t kVersionMadeBy = 0x0B17;
 constexpr uint16_t kVersionNeeded = 20;
 constexpr uint16_t kMethodStored = 0;
 constexpr uint16_t kMethodDeflated = 8;
+constexpr uint16_t kFlagEncrypted = 0x0001;
 constexpr uint16_t kFlagMaximumCompression = 0x0002;
+constexpr uint16_t kFlagStrongEncryption = 0x0040;
 constexpr uint16_t kFlagDataDescriptor = 0x0008;
 
 // Extended-timestamp extra block ("UT").

@@ -325,19 +325,24 @@ bool CZipReader::GoToEntry(int index) {
     return true;
 }
 
-std::unique_ptr<CZipReader> CZipReader::Open(const std::string& path) {
+std::unique_ptr<CZipReader> CZipReader::Open(const std::string& path,
+                                             const std::string& baseFolder) {
     std::unique_ptr<CZipReader> r(new CZipReader);
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) {
-        return nullptr;
+    if (!baseFolder.empty()) {
+        // Held open: the folder stays the base even when it is renamed or
+        // the process changes its current directory.
+        r->m_baseFd = open(baseFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        char resolved[PATH_MAX];
+        if (r->m_baseFd < 0 || !realpath(baseFolder.c_str(), resolved)) {
+            return nullptr;
+        }
+        r->m_baseFolder = resolved;
+        if (r->m_baseFolder.back() != '/') {
+            r->m_baseFolder += '/';
+        }
     }
-    r->m_baseFolder = cwd;
-    if (r->m_baseFolder.back() != '/') {
-        r->m_baseFolder += '/';
-    }
-    r->m_baseFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     r->m_fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (r->m_baseFd < 0 || r->m_fd < 0) {
+    if (r->m_fd < 0) {
         return nullptr;
     }
     off_t size = lseek(r->m_fd, 0, SEEK_END);
@@ -404,6 +409,10 @@ ZipResult CZipReader::BuildItem(int index, ZipArchiveItem& out, uint64_t& dataSt
     item.index = index;
     item.name = c.name;
     item.attributes = ZipItemAttributes(c.externalAttributes);
+    // Most zip tools mark a folder entry by its name alone.
+    if (!c.name.empty() && (c.name.back() == '/' || c.name.back() == '\\')) {
+        item.attributes |= kZipAttrFolder;
+    }
     item.modificationTime = FileTimeFromDos(c.dosDate, c.dosTime);
     item.accessTime = item.modificationTime;
     item.creationTime = item.modificationTime;
@@ -511,7 +520,7 @@ ZipResult CZipReader::Extract(int index, const std::string& target) {
     if (ZipResult r = BuildItem(index, item, dataStart); r != kZipOk) {
         return r;
     }
-    if (IsUnsafePath(target) || IsUnsafePath(item.name)) {
+    if (m_baseFd < 0 || IsUnsafePath(target) || IsUnsafePath(item.name)) {
         return kZipBadArguments;
     }
 
@@ -528,6 +537,10 @@ ZipResult CZipReader::Extract(int index, const std::string& target) {
         return kZipOk;
     }
 
+    // Encrypted data cannot be read: fail before any file is made.
+    if (m_current.flags & (kFlagEncrypted | kFlagStrongEncryption)) {
+        return kZipIoFailed;
+    }
     std::vector<std::string> folders = PathComponents(target);
     if (folders.empty()) {
         return kZipBadArguments;
@@ -578,8 +591,8 @@ ZipResult CZipReader::Extract(int index, const std::string& target) {
     return result;
 }
 
-ZipArchiveHandle* OpenZipArchive(const std::string& path) {
-    std::unique_ptr<CZipReader> reader = CZipReader::Open(path);
+ZipArchiveHandle* OpenZipArchive(const std::string& path, const std::string& baseFolder) {
+    std::unique_ptr<CZipReader> reader = CZipReader::Open(path, baseFolder);
     if (!reader) {
         return nullptr;
     }

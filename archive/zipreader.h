@@ -1,8 +1,8 @@
 // Zip reader of the feed package: open an archive, list its entries and
-// extract them below the folder that was current when it was opened.
+// extract them below the base folder named at opening (never the current
+// directory, which every thread of a program shares).
 //
-//   chdir(workFolder);
-//   ZipArchiveHandle* zip = OpenZipArchive("/path/Feed.zip");
+//   ZipArchiveHandle* zip = OpenZipArchive("/path/Feed.zip", workFolder);
 //   ZipArchiveItem item;
 //   GetZipArchiveItem(zip, -1, &item);           // item.index = entry count
 //   for (int i = 0; i < item.index; ++i) {
@@ -17,7 +17,9 @@
 // names and ".." components, never follows a link below the base folder,
 // replaces an existing file rather than writing through it, and fails with
 // 0x400 when the data is damaged, shorter or longer than declared or does not
-// match its CRC. Data moves in 16 KB pieces.
+// match its CRC. A name ending in '/' or '\' is a folder, whatever its
+// attributes say. An entry that cannot be read at all (encrypted) fails with
+// 0x400 before any file is made. Data moves in 16 KB pieces.
 #pragma once
 
 #include <cstdint>
@@ -51,11 +53,14 @@ struct ZipArchiveItem {
 };
 
 // A reader handle, or null when the file cannot be opened or is not a valid
-// archive. The current directory becomes the base folder of extractions.
-ZipArchiveHandle* OpenZipArchive(const std::string& path);
+// archive, or the base folder cannot be opened. Extractions go below
+// baseFolder; with an empty one the reader only lists (extractions fail with
+// 0x10000).
+ZipArchiveHandle* OpenZipArchive(const std::string& path, const std::string& baseFolder);
 // Describes entry `index`, or with -1 gives the entry count in out->index.
 ZipResult GetZipArchiveItem(ZipArchiveHandle* handle, int index, ZipArchiveItem* out);
 // Extracts entry `index` to target, a path relative to the base folder.
+// A folder entry makes the folders of its name instead.
 ZipResult ExtractZipArchiveItem(ZipArchiveHandle* handle, int index, const std::string& target);
 // Frees the reader and the handle; 0.
 ZipResult CloseZipReader(ZipArchiveHandle* handle);
@@ -65,14 +70,16 @@ uint32_t ZipItemAttributes(uint32_t external);
 
 class CZipReader {
 public:
-    // Null when the file cannot be opened or holds no valid archive.
-    static std::unique_ptr<CZipReader> Open(const std::string& path);
+    // Null when the file cannot be opened or holds no valid archive, or the
+    // base folder (when not empty) cannot be opened.
+    static std::unique_ptr<CZipReader> Open(const std::string& path, const std::string& baseFolder);
     ~CZipReader();
     CZipReader(const CZipReader&) = delete;
     CZipReader& operator=(const CZipReader&) = delete;
 
     int Count() const { return m_count; }
-    // The folder extractions go below, with a trailing '/'.
+    // The folder extractions go below, absolute and with a trailing '/';
+    // empty for a reader that only lists.
     const std::string& BaseFolder() const { return m_baseFolder; }
     ZipResult GetItem(int index, ZipArchiveItem& out);
     ZipResult Extract(int index, const std::string& target);

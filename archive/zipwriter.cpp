@@ -63,26 +63,32 @@ bool IsValidUtf8(const std::string& s) {
     return true;
 }
 
-// Unix time for the "UT" block: years before 1970 are raised to 1 January
-// 1970 and years from 2038 on lowered to 31 December 2037, keeping the time
-// of day, so the value always fits the 32-bit field.
+// Unix time for the "UT" block. A time whose local year is before 1970 is
+// raised to 1 January 1970, one from 2038 on lowered to 31 December 2037,
+// both in local time and keeping the local time of day, so the value always
+// fits the 32-bit field. (East of Greenwich the first hours of local
+// 1 January 1970 lie before the epoch: they become the epoch.)
 uint32_t ClampedUnixTime(time_t t) {
     struct tm tm {};
-    if (!gmtime_r(&t, &tm)) {
+    if (!localtime_r(&t, &tm)) {
         return 0;
     }
-    if (tm.tm_year + 1900 < 1970) {
+    const int year = tm.tm_year + 1900;
+    if (year >= 1970 && year < 2038) {
+        return t < 0 ? 0 : uint32_t(t);
+    }
+    if (year < 1970) {
         tm.tm_year = 70;
         tm.tm_mon = 0;
         tm.tm_mday = 1;
-    } else if (tm.tm_year + 1900 >= 2038) {
+    } else {
         tm.tm_year = 137;
         tm.tm_mon = 11;
         tm.tm_mday = 31;
-    } else {
-        return uint32_t(t);
     }
-    return uint32_t(timegm(&tm));
+    tm.tm_isdst = -1;
+    const time_t clamped = mktime(&tm);
+    return clamped < 0 ? 0 : uint32_t(clamped);
 }
 
 // DOS date and time of a Unix time in local time; DOS dates cover 1980..2107
@@ -282,9 +288,6 @@ ZipResult CZipWriter::AddItem(const std::string& name, const std::string& source
     Entry e;
     e.name = name;
     std::replace(e.name.begin(), e.name.end(), '\\', '/');
-    e.nameLength = uint16_t(e.name.size());
-    const bool stored = IsZipStoredName(e.name);
-    e.method = stored ? kMethodStored : kMethodDeflated;
 
     int source = open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0) {
@@ -295,17 +298,32 @@ ZipResult CZipWriter::AddItem(const std::string& name, const std::string& source
         close(source);
         return kZipCannotOpen;
     }
+    // A folder is an entry of its own with no data, named with a final '/'
+    // as every zip tool expects.
+    const bool folder = S_ISDIR(stx.stx_mode);
+    if (folder && e.name.back() != '/') {
+        e.name += '/';
+        if (e.name.size() > kZipMaxNameBytes) {
+            close(source);
+            return kZipBadArguments;
+        }
+    }
+    e.nameLength = uint16_t(e.name.size());
+    const bool stored = folder || IsZipStoredName(e.name);
+    e.method = stored ? kMethodStored : kMethodDeflated;
     // No ZIP64: sizes, offsets and the entry count must fit their fields.
-    if (stx.stx_size > kMax32 || m_written > kMax32 || m_entries.size() >= kMaxEntries) {
+    if ((!folder && stx.stx_size > kMax32) || m_written > kMax32 ||
+        m_entries.size() >= kMaxEntries) {
         close(source);
         return kZipIoFailed;
     }
 
-    const bool folder = S_ISDIR(stx.stx_mode);
     const bool readOnly = (stx.stx_mode & S_IWUSR) == 0;
     uint32_t windows = 0x20 | (readOnly ? 0x01 : 0) | (folder ? 0x10 : 0);
-    e.externalAttributes = windows | (folder ? 0x40000000u : 0x80000000u) | 0x01000000u |
-                           (readOnly ? 0u : 0x00800000u);
+    // A folder also gets the owner's search bit: without it no tool could
+    // enter the folder it makes.
+    e.externalAttributes = windows | (folder ? 0x40000000u | 0x00400000u : 0x80000000u) |
+                           0x01000000u | (readOnly ? 0u : 0x00800000u);
     const time_t mtime = time_t(stx.stx_mtime.tv_sec);
     const time_t atime = time_t(stx.stx_atime.tv_sec);
     const time_t btime = (stx.stx_mask & STATX_BTIME) ? time_t(stx.stx_btime.tv_sec) : mtime;
@@ -314,16 +332,22 @@ ZipResult CZipWriter::AddItem(const std::string& name, const std::string& source
     e.accessed = ClampedUnixTime(atime);
     e.created = ClampedUnixTime(btime);
 
-    e.flags = kFlagDataDescriptor;
+    e.flags = folder ? 0 : kFlagDataDescriptor;
     e.crc = 0;
-    e.uncompressedSize = uint32_t(stx.stx_size);
+    e.uncompressedSize = folder ? 0 : uint32_t(stx.stx_size);
     e.compressedSize = stored ? e.uncompressedSize : 0;
     e.localHeaderOffset = uint32_t(m_written);
 
     std::string header = LocalHeader(e);
     if (Output(header.data(), header.size()) != kZipOk) {
         close(source);
+        CutBack(e.localHeaderOffset);
         return m_stickyError != kZipOk ? m_stickyError : kZipIoFailed;
+    }
+    if (folder) {
+        close(source);
+        m_entries.push_back(std::move(e));
+        return kZipOk;
     }
 
     m_sourceRead = 0;
@@ -331,23 +355,36 @@ ZipResult CZipWriter::AddItem(const std::string& name, const std::string& source
     m_compressedSize = 0;
     ZipResult r = stored ? CopyStored(source) : CopyDeflated(source, e);
     close(source);
+    if (r == kZipOk && m_written > kMax32) {
+        r = kZipIoFailed;
+    }
+    if (r == kZipOk) {
+        e.crc = m_sourceCrc;
+        e.compressedSize = uint32_t(m_compressedSize);
+        e.uncompressedSize = uint32_t(m_sourceRead);
+        e.flags &= uint16_t(~kFlagDataDescriptor);
+        header = LocalHeader(e);
+        if (!WriteAllAt(m_fd, header.data(), header.size(), e.localHeaderOffset, nullptr)) {
+            r = kZipIoFailed;
+        }
+    }
     if (r != kZipOk) {
+        CutBack(e.localHeaderOffset);
         return r == kZipNoOutputFile ? r : kZipIoFailed;
-    }
-    if (m_written > kMax32) {
-        return kZipIoFailed;
-    }
-
-    e.crc = m_sourceCrc;
-    e.compressedSize = uint32_t(m_compressedSize);
-    e.uncompressedSize = uint32_t(m_sourceRead);
-    e.flags &= uint16_t(~kFlagDataDescriptor);
-    header = LocalHeader(e);
-    if (!WriteAllAt(m_fd, header.data(), header.size(), e.localHeaderOffset, nullptr)) {
-        return kZipIoFailed;
     }
     m_entries.push_back(std::move(e));
     return kZipOk;
+}
+
+void CZipWriter::CutBack(uint64_t offset) {
+    // What a failed add wrote goes, so the archive stays valid: a header
+    // with no central record would make other tools refuse it. Should the
+    // cut fail, the next entry or the central directory overwrites the
+    // bytes, and the close cuts the rest.
+    m_written = offset;
+    if (m_fd >= 0) {
+        (void)ftruncate(m_fd, off_t(offset));
+    }
 }
 
 ZipResult CZipWriter::Close() {
@@ -400,6 +437,9 @@ ZipResult CZipWriter::Close() {
         if (result != kZipOk && result != kZipNoOutputFile) {
             result = kZipIoFailed;
         }
+        if (result == kZipOk && m_fd >= 0) {
+            (void)ftruncate(m_fd, off_t(m_written));  // see CutBack
+        }
         m_entries.clear();
     }
     m_closed = true;
@@ -416,7 +456,8 @@ ZipArchiveHandle* CreateZipArchive(const std::string& path) {
     tzset();
     // Opened without truncating: the lock must be ours before the old
     // content goes, so two writers never interleave in one file.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Never through a link: archives are written into shared folders.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
         return nullptr;
     }

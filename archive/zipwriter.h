@@ -9,8 +9,11 @@
 // header is rewritten in place once the entry's sizes and CRC are known), no
 // encryption, no comments, no ZIP64. Entries are raw-deflated by zlib at level
 // 8, except names with an already-compressed suffix (".zip", ".gz" ...), which
-// are stored. Names are stored as given (UTF-8), with '\' turned into '/'.
-// Data moves in 16 KB pieces, so memory does not grow with an entry's size.
+// are stored. Names are stored as given (UTF-8), with '\' turned into '/'; a
+// folder becomes an empty stored entry whose name ends in '/'. A failed add
+// leaves nothing of itself in the file. Data moves in 16 KB pieces, so memory
+// does not grow with an entry's size. The output is never opened through a
+// link.
 #pragma once
 
 #include <sys/types.h>
@@ -64,6 +67,8 @@ private:
     ssize_t ReadPiece(int source);
     ZipResult CopyStored(int source);
     ZipResult CopyDeflated(int source, Entry& e);
+    // Drops everything from offset on (a failed add's bytes).
+    void CutBack(uint64_t offset);
 
     int m_fd = -1;
     uint64_t m_written = 0;  // offset of the next byte

@@ -189,10 +189,7 @@ int WriteOurs(const std::string& corpus, const std::vector<File>& files, const s
 
 int ExtractOurs(const std::string& zip, const std::string& folder) {
     mkdir(folder.c_str(), 0755);
-    if (chdir(folder.c_str()) != 0) {
-        return 1;
-    }
-    ZipArchiveHandle* h = OpenZipArchive(zip);
+    ZipArchiveHandle* h = OpenZipArchive(zip, folder);
     if (!h) {
         return 2;
     }

@@ -92,25 +92,6 @@ bool ReadConfigBytes(const std::string& path, std::string& out) {
     return ok;
 }
 
-// A zip reader whose extractions land below folder.
-ZipArchiveHandle* OpenZipArchiveBelow(const std::string& path, const std::string& folder) {
-    int previous = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (previous < 0) {
-        return nullptr;
-    }
-    std::string absolute = path;
-    char cwd[PATH_MAX];
-    if (!absolute.empty() && absolute.front() != '/' && getcwd(cwd, sizeof cwd)) {
-        absolute = os::JoinPath(cwd, absolute);
-    }
-    ZipArchiveHandle* zip = chdir(folder.c_str()) == 0 ? OpenZipArchive(absolute) : nullptr;
-    if (fchdir(previous) != 0) {
-        // The reader keeps its own handle on its base folder.
-    }
-    close(previous);
-    return zip;
-}
-
 // Removes everything in folder but the entry `keep`.
 void EmptyFolderBut(const std::string& folder, const std::string& keep) {
     DIR* dir = opendir(folder.c_str());
@@ -411,7 +392,7 @@ int SavePackage(FeedSettings& s, const std::string& packagePath, const FeedFolde
 }
 
 UnpackResult UnpackPackage(const std::string& packagePath, const std::string& folder, CLog& log) {
-    ZipArchiveHandle* zip = OpenZipArchiveBelow(packagePath, folder);
+    ZipArchiveHandle* zip = OpenZipArchive(packagePath, folder);
     if (!zip) {
         log.Error("Unable to extract archive file " + packagePath);
         return UnpackResult::kCannotOpen;

@@ -29,8 +29,6 @@ std::string g_base;
 std::string g_outside;
 std::string g_archivePath;
 int g_archiveFd = -1;
-int g_baseFd = -1;
-int g_startFd = -1;
 
 void Die(const char* what) {
     std::fprintf(stderr, "zipreader_fuzz: %s\n", what);
@@ -99,14 +97,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     g_archivePath = "/proc/self/fd/" + std::to_string(g_archiveFd);
     ResetBase();
     std::atexit(RemoveRoot);
-    // libFuzzer reads its corpus and writes crash files relative to the
-    // folder it started in, so the base folder is current only while a
-    // reader is opened (which fixes its base folder).
-    g_baseFd = open(g_base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    g_startFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (g_baseFd < 0 || g_startFd < 0) {
-        Die("cannot open the folders");
-    }
     return 0;
 }
 
@@ -115,13 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (size > 0 && pwrite(g_archiveFd, data, size, 0) != ssize_t(size))) {
         Die("cannot write the archive");
     }
-    if (fchdir(g_baseFd) != 0) {
-        Die("fchdir failed");
-    }
-    ZipArchiveHandle* zip = OpenZipArchive(g_archivePath);
-    if (fchdir(g_startFd) != 0) {
-        Die("fchdir failed");
-    }
+    ZipArchiveHandle* zip = OpenZipArchive(g_archivePath, g_base);
     if (zip) {
         ZipArchiveItem item;
         GetZipArchiveItem(zip, -1, &item);

@@ -69,6 +69,14 @@ def main():
         z.writestr("n" * 296 + ".txt", "first")
         z.writestr("second.txt", "second entry")
 
+    # Folders named by a final separator only, with no folder attribute, as
+    # most zip tools write them.
+    with zipfile.ZipFile(os.path.join(out, "py_dirnames.zip"), "w") as z:
+        for name in ["plain/", "nested\\deeper\\", "plain/f.txt"]:
+            info = zipfile.ZipInfo(name)
+            info.external_attr = 0o600 << 16
+            z.writestr(info, "" if name.endswith(("/", "\\")) else "file")
+
     # zipfile puts a Unix mode on every entry; clear it as Windows tools do.
     nomode = os.path.join(out, "py_nomode.zip")
     with zipfile.ZipFile(nomode, "w") as z:

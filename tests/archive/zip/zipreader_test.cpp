@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "archive/zipwriter.h"
@@ -57,10 +58,10 @@ int Count(ZipArchiveHandle* zip) {
     return item.index;
 }
 
-// An archive opened with a fresh base folder current (the base of its
-// extractions); closed at the end of the scope unless closed before.
+// An archive opened with a fresh base folder for its extractions; closed at
+// the end of the scope unless closed before.
 struct OpenedZip {
-    explicit OpenedZip(const std::string& path) : zip(OpenZipArchive(path)) {}
+    explicit OpenedZip(const std::string& path) : zip(OpenZipArchive(path, base.Path())) {}
     ~OpenedZip() {
         if (zip) {
             CloseZipArchive(zip);
@@ -69,7 +70,6 @@ struct OpenedZip {
     ZipResult Close() { return CloseZipArchive(std::exchange(zip, nullptr)); }
 
     TempFolder base;
-    ScopedCurrentFolder cwd{base.Path()};
     ZipArchiveHandle* zip;
 };
 
@@ -142,8 +142,7 @@ TEST(ZipReader, TraversalNamesAreRefusedWithNothingCreated) {
     const std::string& fx = Fixtures();
     TempFolder root;
     ASSERT_EQ(mkdir((root / "base").c_str(), 0755), 0);
-    ScopedCurrentFolder cwd(root / "base");
-    ZipArchiveHandle* zip = OpenZipArchive(fx + "/py_names.zip");
+    ZipArchiveHandle* zip = OpenZipArchive(fx + "/py_names.zip", root / "base");
     ASSERT_NE(zip, nullptr);
     std::set<std::string> accepted;
     for (int i = 0; i < Count(zip); ++i) {
@@ -178,8 +177,7 @@ TEST(ZipReader, LinksBelowTheBaseFolderAreNeverFollowed) {
     const std::string path = MakeArchive(
         tmp, "links.zip",
         {{"evil/x.txt", "x"}, {"evil/sub/y.txt", "y"}, {"link.txt", "z"}, {"hard.txt", "new"}});
-    ScopedCurrentFolder cwd(base);
-    ZipArchiveHandle* zip = OpenZipArchive(path);
+    ZipArchiveHandle* zip = OpenZipArchive(path, base);
     ASSERT_NE(zip, nullptr);
     EXPECT_EQ(ExtractZipArchiveItem(zip, 0, "evil/x.txt"), kZipBadArguments);
     EXPECT_EQ(ExtractZipArchiveItem(zip, 1, "evil/sub/y.txt"), kZipBadArguments);
@@ -215,11 +213,88 @@ TEST(ZipReader, FolderEntriesAndNestedTargetsCreateFolders) {
     EXPECT_EQ(ExtractZipArchiveItem(zip, 1, "deep/"), kZipCannotOpen);
 }
 
+TEST(ZipReader, ANameEndingInASeparatorIsAFolder) {
+    OpenedZip opened(Fixtures() + "/py_dirnames.zip");
+    ZipArchiveHandle* zip = opened.zip;
+    ASSERT_NE(zip, nullptr);
+    ASSERT_EQ(Count(zip), 3);
+    for (int i = 0; i < 3; ++i) {
+        ZipArchiveItem item;
+        ASSERT_EQ(GetZipArchiveItem(zip, i, &item), kZipOk);
+        EXPECT_EQ(item.attributes & kZipAttrFolder, i < 2 ? kZipAttrFolder : 0u) << item.name;
+        EXPECT_EQ(ExtractZipArchiveItem(zip, i, item.name), kZipOk) << item.name;
+    }
+    struct stat st {};
+    ASSERT_EQ(stat((opened.base / "nested/deeper").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(ReadFile(opened.base / "plain/f.txt"), "file");
+}
+
+// The base folder is the reader's own: neither the current directory at
+// opening nor a later change of it (another thread's) moves extractions.
+TEST(ZipReader, ExtractionsGoBelowTheBaseFolderNamedAtOpening) {
+    TempFolder tmp, elsewhere, later;
+    const std::string path = MakeArchive(tmp, "a.zip", {{"dir/a.txt", "A"}, {"b.txt", "B"}});
+    ScopedCurrentFolder cwd(elsewhere.Path());
+    TempFolder base1, base2;
+    ZipArchiveHandle* one = OpenZipArchive(path, base1.Path());
+    ZipArchiveHandle* two = OpenZipArchive(path, base2.Path());
+    ASSERT_TRUE(one && two);
+    ScopedCurrentFolder moved(later.Path());
+    std::thread other([&] { EXPECT_EQ(ExtractZipArchiveItem(two, 0, "dir/a.txt"), kZipOk); });
+    EXPECT_EQ(ExtractZipArchiveItem(one, 1, "b.txt"), kZipOk);
+    other.join();
+    EXPECT_EQ(ReadFile(base1 / "b.txt"), "B");
+    EXPECT_EQ(ReadFile(base2 / "dir/a.txt"), "A");
+    EXPECT_TRUE(ListFolder(elsewhere.Path()).empty());
+    EXPECT_TRUE(ListFolder(later.Path()).empty());
+    CloseZipArchive(one);
+    CloseZipArchive(two);
+
+    // Without a base folder a reader lists but extracts nothing.
+    ZipArchiveHandle* listing = OpenZipArchive(path, "");
+    ASSERT_NE(listing, nullptr);
+    EXPECT_EQ(Count(listing), 2);
+    EXPECT_EQ(ExtractZipArchiveItem(listing, 1, "b.txt"), kZipBadArguments);
+    EXPECT_TRUE(ListFolder(later.Path()).empty());
+    CloseZipArchive(listing);
+    EXPECT_EQ(OpenZipArchive(path, tmp / "missing"), nullptr);
+}
+
+// An entry whose data cannot be read at all leaves no empty file behind.
+TEST(ZipReader, EntriesThatCannotBeReadLeaveNoFile) {
+    TempFolder tmp;
+    const std::string good = ReadFile(MakeArchive(tmp, "good.zip", {{"a.txt", Text(5000)}}));
+    const size_t central = CentralHeaders(good)[0];
+    // The field set in the local and the central header (flags or method).
+    struct Case {
+        const char* what;
+        size_t localAt, centralAt;
+        uint16_t value;
+        ZipResult extract;
+    };
+    const Case cases[] = {
+        {"encrypted", 6, 8, 2 | 1, kZipIoFailed},
+        {"strongly encrypted", 6, 8, 2 | 1 | 0x40, kZipIoFailed},
+        {"unknown method", 8, 10, 12, kZipBadLocalHeader},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string z = good;
+        Set16(z, c.localAt, c.value);
+        Set16(z, central + c.centralAt, c.value);
+        WriteFile(tmp / "patched.zip", z);
+        OpenedZip opened(tmp / "patched.zip");
+        ASSERT_NE(opened.zip, nullptr);
+        EXPECT_EQ(ExtractZipArchiveItem(opened.zip, 0, "a.txt"), c.extract);
+        EXPECT_TRUE(ListFolder(opened.base.Path()).empty());
+    }
+}
+
 TEST(ZipReader, IndexesOutsideTheListAreRefused) {
     TempFolder tmp;
     const std::string path = MakeArchive(tmp, "two.zip", {{"a", "1"}, {"b", "2"}});
-    ScopedCurrentFolder cwd(tmp.Path());
-    ZipArchiveHandle* zip = OpenZipArchive(path);
+    ZipArchiveHandle* zip = OpenZipArchive(path, tmp.Path());
     ASSERT_NE(zip, nullptr);
     ZipArchiveItem item;
     item.name = "stale";
@@ -282,7 +357,6 @@ TEST(ZipReader, TimesComeFromTheTimestampBlockElseTheDosFields) {
     ASSERT_EQ(CloseZipArchive(writer), kZipOk);
 
     TempFolder base;
-    ScopedCurrentFolder cwd(base.Path());
     struct Case {
         std::string archive, name;
         time_t modified, accessed;
@@ -292,7 +366,7 @@ TEST(ZipReader, TimesComeFromTheTimestampBlockElseTheDosFields) {
     const Case cases[] = {{tmp / "ours.zip", "dated.txt", modified, accessed},
                           {fx + "/py_nomode.zip", "ro.txt", dos, dos}};
     for (const Case& c : cases) {
-        ZipArchiveHandle* zip = OpenZipArchive(c.archive);
+        ZipArchiveHandle* zip = OpenZipArchive(c.archive, base.Path());
         ASSERT_NE(zip, nullptr);
         ZipArchiveItem item;
         ASSERT_EQ(GetZipArchiveItem(zip, 0, &item), kZipOk);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <random>
 
@@ -57,6 +58,31 @@ time_t Utc(int year, int month, int day, int hour, int minute, int second) {
     tm.tm_sec = second;
     return timegm(&tm);
 }
+
+// Sets TZ for a scope.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) {
+            m_old = old;
+            m_had = true;
+        }
+        Set(tz);
+    }
+    ~ScopedTimeZone() { Set(m_had ? m_old.c_str() : nullptr); }
+    static void Set(const char* tz) {
+        if (tz) {
+            setenv("TZ", tz, 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
 
 }  // namespace
 
@@ -195,7 +221,42 @@ TEST(ZipWriter, EmptySourceIsAnEmptyDeflateStream) {
     EXPECT_EQ(z.substr(30 + 5 + 17, 2), std::string("\x03\x00", 2));
 }
 
+// The limits are local dates: east of Greenwich a file of local 2050-06-01
+// 05:00 is still 2050-05-31 in UTC, west of it a file of local 1965-06-01
+// 22:00 already 1965-06-02; both keep their local time of day.
+TEST(ZipWriter, UnixTimesAreClampedToLocal1970And2037) {
+    ScopedTimeZone restore("UTC0");
+    struct Case {
+        const char* tz;
+        time_t source;   // a local time outside 1970..2037
+        time_t clamped;  // the same local time of day on the limit date
+    };
+    const Case cases[] = {
+        // JST: UTC+9.
+        {"JST-9", Utc(2050, 5, 31, 20, 0, 0), Utc(2037, 12, 30, 20, 0, 0)},
+        {"JST-9", Utc(1965, 6, 1, 3, 30, 0), Utc(1970, 1, 1, 3, 30, 0)},
+        // Local 1970-01-01 05:00 JST lies before the epoch: the epoch it is.
+        {"JST-9", Utc(1965, 5, 31, 20, 0, 0), 0},
+        // EST: UTC-5.
+        {"EST5", Utc(1965, 6, 2, 3, 0, 0), Utc(1970, 1, 2, 3, 0, 0)},
+        {"EST5", Utc(2050, 6, 1, 4, 0, 0), Utc(2038, 1, 1, 4, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tz) + " " + std::to_string(c.source));
+        ScopedTimeZone::Set(c.tz);
+        TempFolder tmp;
+        WriteFile(tmp / "f", "x");
+        SetTimes(tmp / "f", c.source, c.source);
+        ZipArchiveHandle* zip = CreateZipArchive(tmp / "out.zip");
+        ASSERT_EQ(AddZipArchiveItem(zip, "f", tmp / "f"), kZipOk);
+        ASSERT_EQ(CloseZipArchive(zip), kZipOk);
+        const std::string z = ReadFile(tmp / "out.zip");
+        EXPECT_EQ(Get32(z, CentralHeaders(z)[0] + 46 + 1 + 5), uint32_t(c.clamped));
+    }
+}
+
 TEST(ZipWriter, UnixTimesAreKeptBetween1970And2037) {
+    ScopedTimeZone utc("UTC0");
     TempFolder tmp;
     WriteFile(tmp / "old", "1965");
     WriteFile(tmp / "new", "2050");
@@ -216,7 +277,6 @@ TEST(ZipWriter, UnixTimesAreKeptBetween1970And2037) {
 TEST(ZipWriter, RefusalsLeaveTheArchiveUsable) {
     TempFolder tmp;
     WriteFile(tmp / "good.txt", "good");
-    ASSERT_EQ(mkdir((tmp / "folder").c_str(), 0755), 0);
     // A sparse source of 4 GiB: no ZIP64, so it must be refused, not cut.
     {
         int fd = open((tmp / "huge").c_str(), O_WRONLY | O_CREAT, 0644);
@@ -236,18 +296,84 @@ TEST(ZipWriter, RefusalsLeaveTheArchiveUsable) {
     EXPECT_EQ(AddZipArchiveItem(nullptr, "good.txt", tmp / "good.txt"), kZipBadArguments);
     EXPECT_EQ(testsupport::ReadFile(tmp / "out.zip").size(), 0u);
 
-    // A source that cannot be read fails instead of passing as a short file.
-    EXPECT_EQ(AddZipArchiveItem(zip, "folder", tmp / "folder"), kZipIoFailed);
+    // A source that cannot be read fails instead of passing as a short file,
+    // and takes what it wrote with it.
+    EXPECT_EQ(AddZipArchiveItem(zip, "unreadable", "/proc/self/mem"), kZipIoFailed);
+    EXPECT_EQ(testsupport::ReadFile(tmp / "out.zip").size(), 0u);
     EXPECT_EQ(AddZipArchiveItem(zip, std::string(259, 'n'), tmp / "good.txt"), kZipOk);
+    EXPECT_EQ(AddZipArchiveItem(zip, "unreadable.gz", "/proc/self/mem"), kZipIoFailed);
     ASSERT_EQ(CloseZipArchive(zip), kZipOk);
 
     const std::string z = ReadFile(tmp / "out.zip");
     ASSERT_EQ(CentralHeaders(z).size(), 1u);
-    // (unzip would warn about the failed add's header left in front.)
+    EXPECT_EQ(Get32(z, CentralHeaders(z)[0] + 42), 0u) << "the failed add left nothing before";
     EXPECT_EQ(RunQuiet(Python() + " -m zipfile -t '" + (tmp / "out.zip") + "'"), 0);
+    EXPECT_EQ(RunQuiet("unzip -tq '" + (tmp / "out.zip") + "'"), 0);
+
+    // An archive whose only add failed is an empty archive, nothing more.
+    zip = CreateZipArchive(tmp / "only-failed.zip");
+    EXPECT_EQ(AddZipArchiveItem(zip, "unreadable", "/proc/self/mem"), kZipIoFailed);
+    ASSERT_EQ(CloseZipArchive(zip), kZipOk);
+    EXPECT_EQ(ReadFile(tmp / "only-failed.zip").size(), 22u);
+    EXPECT_EQ(RunQuiet(Python() + " -m zipfile -t '" + (tmp / "only-failed.zip") + "'"), 0);
 
     EXPECT_EQ(CreateZipArchive(tmp / "no/such/folder.zip"), nullptr);
     EXPECT_EQ(CloseZipArchive(nullptr), kZipBadArguments);
+}
+
+TEST(ZipWriter, FoldersBecomeEmptyEntriesThatToolsExtractAsFolders) {
+    TempFolder tmp;
+    ASSERT_EQ(mkdir((tmp / "Css").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((tmp / "Images").c_str(), 0755), 0);
+    WriteFile(tmp / "Css/style.css", "body {}");
+    ZipArchiveHandle* zip = CreateZipArchive(tmp / "out.zip");
+    ASSERT_EQ(AddZipArchiveItem(zip, "Css", tmp / "Css"), kZipOk);
+    ASSERT_EQ(AddZipArchiveItem(zip, "Css\\style.css", tmp / "Css/style.css"), kZipOk);
+    ASSERT_EQ(AddZipArchiveItem(zip, "Images/", tmp / "Images"), kZipOk);
+    EXPECT_EQ(AddZipArchiveItem(zip, std::string(259, 'n'), tmp / "Images"), kZipBadArguments)
+        << "no room left for the final '/'";
+    ASSERT_EQ(CloseZipArchive(zip), kZipOk);
+
+    const std::string z = ReadFile(tmp / "out.zip");
+    const std::vector<size_t> c = CentralHeaders(z);
+    ASSERT_EQ(c.size(), 3u);
+    for (size_t i : {size_t(0), size_t(2)}) {
+        EXPECT_EQ(Get16(z, c[i] + 8), 0) << "flags";
+        EXPECT_EQ(Get16(z, c[i] + 10), 0) << "stored";
+        EXPECT_EQ(Get32(z, c[i] + 20), 0u);
+        EXPECT_EQ(Get32(z, c[i] + 24), 0u);
+        EXPECT_EQ(Get32(z, c[i] + 38), 0x41C00030u) << "folder, owner may read, write and enter";
+    }
+    EXPECT_EQ(z.substr(c[0] + 46, 4), "Css/");
+    EXPECT_EQ(z.substr(c[2] + 46, 7), "Images/");
+    EXPECT_EQ(RunQuiet("unzip -tq '" + (tmp / "out.zip") + "'"), 0);
+    ASSERT_EQ(RunQuiet("cd '" + tmp.Path() + "' && unzip -q out.zip -d x"), 0);
+    struct stat st {};
+    ASSERT_EQ(stat((tmp / "x/Images").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(ReadFile(tmp / "x/Css/style.css"), "body {}");
+
+    // Our reader makes the folders too.
+    TempFolder base;
+    ZipArchiveHandle* reader = OpenZipArchive(tmp / "out.zip", base.Path());
+    ASSERT_NE(reader, nullptr);
+    ZipArchiveItem item;
+    ASSERT_EQ(GetZipArchiveItem(reader, 2, &item), kZipOk);
+    EXPECT_EQ(item.attributes & kZipAttrFolder, kZipAttrFolder);
+    EXPECT_EQ(ExtractZipArchiveItem(reader, 2, item.name), kZipOk);
+    EXPECT_EQ(stat((base / "Images").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    CloseZipArchive(reader);
+}
+
+// The output folder may be shared: a link in the archive's place is not
+// followed.
+TEST(ZipWriter, TheOutputIsNeverOpenedThroughALink) {
+    TempFolder tmp;
+    WriteFile(tmp / "victim", "keep");
+    ASSERT_EQ(symlink((tmp / "victim").c_str(), (tmp / "out.zip").c_str()), 0);
+    EXPECT_EQ(CreateZipArchive(tmp / "out.zip"), nullptr);
+    EXPECT_EQ(ReadFile(tmp / "victim"), "keep");
 }
 
 TEST(ZipWriter, HandleKindsAreChecked) {
@@ -261,7 +387,7 @@ TEST(ZipWriter, HandleKindsAreChecked) {
     EXPECT_EQ(CloseZipReader(writer), kZipWrongKind);
     ASSERT_EQ(CloseZipArchive(writer), kZipOk);
 
-    ZipArchiveHandle* reader = OpenZipArchive(tmp / "a.zip");
+    ZipArchiveHandle* reader = OpenZipArchive(tmp / "a.zip", tmp.Path());
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(AddZipArchiveItem(reader, "a.txt", tmp / "a.txt"), kZipWrongKind);
     EXPECT_EQ(CloseZipWriter(reader), kZipWrongKind);

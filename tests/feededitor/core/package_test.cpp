@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 std::vector<std::string> ZipNames(const std::string& path) {
     std::vector<std::string> names;
-    ZipArchiveHandle* zip = OpenZipArchive(path);
+    ZipArchiveHandle* zip = OpenZipArchive(path, "");  // lists only
     if (!zip) {
         return names;
     }
