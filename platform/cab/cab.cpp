@@ -166,8 +166,43 @@ bool HasCabinetSignature(const std::string& path) {
     return ok;
 }
 
+namespace {
+
+// What the writer's per-member callback needs: libgcab announces each member
+// before packing it, so the one before it is done then.
+struct PackState {
+    const PackProgress* progress = nullptr;
+    GCancellable* cancellable = nullptr;
+    uint64_t pendingSize = 0;
+    bool pending = false;
+    bool stopped = false;
+
+    // The member packed last is done; false once progress said stop.
+    bool FinishPending() {
+        if (pending && !stopped && !(*progress)(pendingSize)) {
+            stopped = true;
+            g_cancellable_cancel(cancellable);
+        }
+        pending = false;
+        return !stopped;
+    }
+};
+
+gboolean OnMemberStarts(GCabFile* file, gpointer data) {
+    auto* state = static_cast<PackState*>(data);
+    state->FinishPending();
+    state->pendingSize = gcab_file_get_size(file);
+    state->pending = true;
+    return !state->stopped;
+}
+
+}  // namespace
+
 bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
-                      const MemberFilter& include) {
+                      const MemberFilter& include, const PackProgress& progress, bool* cancelled) {
+    if (cancelled) {
+        *cancelled = false;
+    }
     if (!os::IsFolder(folder)) {
         LogFailure("the folder \"" + folder + "\" to pack does not exist", nullptr);
         return false;
@@ -209,10 +244,28 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
         LogFailure("\"" + cabPath + "\" cannot be created", error);
         return false;
     }
-    bool written = gcab_cabinet_write_simple(cabinet.get(), G_OUTPUT_STREAM(stream.get()), nullptr,
-                                             nullptr, nullptr, &error);
+    GPtr<GCancellable> cancellable(g_cancellable_new());
+    PackState state;
+    state.progress = &progress;
+    state.cancellable = cancellable.get();
+    bool written = gcab_cabinet_write_simple(cabinet.get(), G_OUTPUT_STREAM(stream.get()),
+                                             progress ? OnMemberStarts : nullptr, &state,
+                                             cancellable.get(), &error);
+    written = written && (!progress || state.FinishPending());
     GError* closeError = nullptr;
     bool closed = g_output_stream_close(G_OUTPUT_STREAM(stream.get()), nullptr, &closeError);
+    if (state.stopped) {
+        if (error)
+            g_error_free(error);
+        if (closeError)
+            g_error_free(closeError);
+        unlink(temp.c_str());
+        os::LogTrace("Cabinet: packing \"" + cabPath + "\" was stopped.");
+        if (cancelled) {
+            *cancelled = true;
+        }
+        return false;
+    }
     if (!written || !closed) {
         LogFailure("\"" + cabPath + "\" cannot be written", written ? closeError : error);
         if (written == closed && closeError)

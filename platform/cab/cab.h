@@ -23,12 +23,18 @@ struct Member {
 // Decides per member (its '\' name) whether it goes into the cabinet.
 using MemberFilter = std::function<bool(const std::string& member)>;
 
+// Told the size of each member once it is packed; false stops packing.
+using PackProgress = std::function<bool(uint64_t memberSize)>;
+
 // Packs every regular file below folder, sub-folders included, into a new
 // cabinet at cabPath (replaced atomically). Links are not followed and not
 // packed. A cabinet path inside the folder is left out of the cabinet.
 // False with a log line on failure; an old cabinet then stays as it was.
+// When progress stops it, false with *cancelled set (when given) and no
+// cabinet written.
 bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
-                      const MemberFilter& include = nullptr);
+                      const MemberFilter& include = nullptr, const PackProgress& progress = nullptr,
+                      bool* cancelled = nullptr);
 
 // Reads the member list. False when the file is not a readable cabinet.
 bool ListMembers(const std::string& cabPath, std::vector<Member>& members);

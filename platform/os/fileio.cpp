@@ -361,7 +361,8 @@ bool ForEachFileLine(const std::string& path,
     return true;
 }
 
-bool CopyFileNoReplace(const std::string& src, const std::string& dst) {
+bool CopyFileNoReplace(const std::string& src, const std::string& dst,
+                       const CopyProgress& progress) {
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         return false;
@@ -391,7 +392,7 @@ bool CopyFileNoReplace(const std::string& src, const std::string& dst) {
         if (n == 0) {
             break;
         }
-        if (!WriteAll(out, buf, size_t(n))) {
+        if (!WriteAll(out, buf, size_t(n)) || (progress && !progress(uint64_t(n)))) {
             ok = false;
             break;
         }
@@ -404,6 +405,18 @@ bool CopyFileNoReplace(const std::string& src, const std::string& dst) {
         ::unlink(dst.c_str());
     }
     return ok;
+}
+
+bool CopyFileOver(const std::string& src, const std::string& dst, const CopyProgress& progress) {
+    const std::string temp = TempPathBeside(dst);
+    if (!CopyFileNoReplace(src, temp, progress)) {
+        return false;
+    }
+    if (::rename(temp.c_str(), dst.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool MoveFileNoReplace(const std::string& src, const std::string& dst) {

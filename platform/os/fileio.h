@@ -42,9 +42,19 @@ bool ForEachFileLine(const std::string& path,
 // exists or the move fails.
 bool MoveFileNoReplace(const std::string& src, const std::string& dst);
 
+// Told the bytes of each piece a copy has written; false stops the copy,
+// which then fails and leaves nothing at its target.
+using CopyProgress = std::function<bool(uint64_t bytes)>;
+
 // Copies a regular file to dst, failing when dst exists (O_EXCL). The copy
 // keeps the source's mode bits.
-bool CopyFileNoReplace(const std::string& src, const std::string& dst);
+bool CopyFileNoReplace(const std::string& src, const std::string& dst,
+                       const CopyProgress& progress = nullptr);
+// Copies a regular file over dst: streamed into a temporary file beside it,
+// which then replaces dst (a link at dst is replaced, not written through).
+// False, with dst as it was, on failure.
+bool CopyFileOver(const std::string& src, const std::string& dst,
+                  const CopyProgress& progress = nullptr);
 
 bool PathExists(const std::string& path);     // follows links
 bool IsFolder(const std::string& path);       // follows links

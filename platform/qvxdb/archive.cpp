@@ -32,14 +32,21 @@ bool ReadAll(int fd, void* data, size_t size) {
     return true;
 }
 
-bool Copy(int from, int to, uint64_t size) {
+// Copies size bytes, telling progress (when given) of each piece; *stopped
+// is set when progress said stop.
+bool Copy(int from, int to, uint64_t size, const ArchiveProgress& progress = nullptr,
+          bool* stopped = nullptr) {
     std::vector<char> buf(1 << 16);
-    while (size > 0) {
+    do {
         size_t chunk = size_t(std::min<uint64_t>(size, buf.size()));
         if (!ReadAll(from, buf.data(), chunk) || !os::WriteAll(to, buf.data(), chunk))
             return false;
         size -= chunk;
-    }
+        if (progress && !progress(chunk, size == 0)) {
+            *stopped = true;
+            return false;
+        }
+    } while (size > 0);
     return true;
 }
 
@@ -106,7 +113,10 @@ bool IsLargeArchive(const std::string& path) {
 }
 
 bool WriteLargeArchive(const std::string& archivePath, const std::string& folder,
-                       const std::function<bool(const std::string&)>& include) {
+                       const std::function<bool(const std::string&)>& include,
+                       const ArchiveProgress& progress, bool* cancelled) {
+    if (cancelled)
+        *cancelled = false;
     std::vector<std::string> files;
     os::ListFilesBelow(folder, files);
     std::string temp = os::TempPathBeside(archivePath);
@@ -120,6 +130,7 @@ bool WriteLargeArchive(const std::string& archivePath, const std::string& folder
     struct stat tempStat {};
     fstat(out, &tempStat);
     bool ok = os::WriteAll(out, kMagic, 8);
+    bool stopped = false;
     for (const std::string& rel : files) {
         if (!ok)
             break;
@@ -142,13 +153,19 @@ bool WriteLargeArchive(const std::string& archivePath, const std::string& folder
         }
         uint32_t len = uint32_t(name.size());
         uint64_t size = uint64_t(st.st_size);
-        ok = os::WriteAll(out, &len, 4) && os::WriteAll(out, name.data(), len) && os::WriteAll(out, &size, 8) &&
-             Copy(in, out, size);
+        ok = os::WriteAll(out, &len, 4) && os::WriteAll(out, name.data(), len) &&
+             os::WriteAll(out, &size, 8) && Copy(in, out, size, progress, &stopped);
         close(in);
     }
     uint32_t end = 0;
     ok = ok && os::WriteAll(out, &end, 4) && fsync(out) == 0;
     ok = (close(out) == 0) && ok;
+    if (stopped) {
+        unlink(temp.c_str());
+        if (cancelled)
+            *cancelled = true;
+        return false;
+    }
     if (!ok || rename(temp.c_str(), archivePath.c_str()) != 0) {
         unlink(temp.c_str());
         Fail("The archive \"" + archivePath + "\" cannot be written.");

@@ -13,9 +13,15 @@ namespace qvxdb {
 constexpr uint64_t kCabinetLimit = 2147483647ull;
 
 bool IsLargeArchive(const std::string& path);
+// Told the bytes packed since its last call and whether a member is now
+// complete; false stops packing.
+using ArchiveProgress = std::function<bool(uint64_t bytes, bool memberDone)>;
+
 // Packs the regular files below folder accepted by include ('\' names).
+// When progress stops it: false, *cancelled set (when given), no archive.
 bool WriteLargeArchive(const std::string& archivePath, const std::string& folder,
-                       const std::function<bool(const std::string&)>& include);
+                       const std::function<bool(const std::string&)>& include,
+                       const ArchiveProgress& progress = nullptr, bool* cancelled = nullptr);
 // Checks every member name first; writes nothing when one is unsafe.
 bool ExtractLargeArchive(const std::string& archivePath, const std::string& folder);
 

@@ -47,20 +47,49 @@ bool MakeFolders(const std::string& path) {
     return os::IsFolder(path);
 }
 
-// Copies a regular file over dst (replacing it, never writing through a
-// link). The copy streams through a temporary file beside dst: content files
-// are often videos of several gigabytes.
-bool CopyOver(const std::string& src, const std::string& dst) {
-    const std::string temp = os::TempPathBeside(dst);
-    if (!os::CopyFileNoReplace(src, temp)) {
-        return false;
+// Tells the build's owner how far the build got, at the start of each
+// phase, after each file and every few megabytes; remembers a stop.
+class ProgressReporter {
+public:
+    explicit ProgressReporter(const QVXDB_BUILD_OWNER* owner)
+        : m_owner(owner && owner->Report ? owner : nullptr) {}
+
+    bool Active() const { return m_owner != nullptr; }
+    bool Stopped() const { return m_stopped; }
+
+    bool Begin(int phase, uint64_t files, uint64_t bytes) {
+        m_state = QVXDB_BUILD_PROGRESS{phase, 0, files, 0, bytes};
+        return Report();
     }
-    if (rename(temp.c_str(), dst.c_str()) != 0) {
-        unlink(temp.c_str());
-        return false;
+    bool AddBytes(uint64_t bytes) {
+        m_state.BytesDone += bytes;
+        m_unreported += bytes;
+        return m_unreported >= kReportEvery ? Report() : !m_stopped;
     }
-    return true;
-}
+    bool FileDone(uint64_t lastBytes = 0) {
+        m_state.BytesDone += lastBytes;
+        ++m_state.FilesDone;
+        return Report();
+    }
+
+private:
+    static constexpr uint64_t kReportEvery = 4u << 20;
+
+    bool Report() {
+        m_unreported = 0;
+        if (m_owner && !m_stopped && !m_owner->Report(m_owner->Context, &m_state)) {
+            m_stopped = true;
+        }
+        return !m_stopped;
+    }
+
+    const QVXDB_BUILD_OWNER* m_owner;
+    QVXDB_BUILD_PROGRESS m_state{};
+    uint64_t m_unreported = 0;
+    bool m_stopped = false;
+};
+
+enum class Outcome { kDone, kFailed, kStopped };
 
 // Whether the file, all links resolved, lies inside the folder; a file that
 // does not exist counts as inside (the copy reports it).
@@ -170,6 +199,37 @@ public:
         return AddText(name, FormatProgram(program));
     }
 
+    // Copies the content files that AddProgram named, telling the reporter
+    // as it goes.
+    Outcome CopyContents(ProgressReporter& progress) {
+        uint64_t bytes = 0;
+        for (const PendingCopy& copy : m_copies) {
+            const int64_t size = os::FileSize(copy.source);
+            bytes += size > 0 ? uint64_t(size) : 0;
+        }
+        if (!progress.Begin(QVXDB_PHASE_COPY, m_copies.size(), bytes)) {
+            return Outcome::kStopped;
+        }
+        const os::CopyProgress onBytes =
+            progress.Active() ? os::CopyProgress([&](uint64_t n) { return progress.AddBytes(n); })
+                              : os::CopyProgress();
+        for (const PendingCopy& copy : m_copies) {
+            if (!MakeFolders(FolderOf(copy.target)) ||
+                !os::CopyFileOver(copy.source, copy.target, onBytes)) {
+                if (progress.Stopped()) {
+                    return Outcome::kStopped;
+                }
+                m_error =
+                    "the content file \"" + copy.source + "\" cannot be copied into the package";
+                return Outcome::kFailed;
+            }
+            if (!progress.FileDone()) {
+                return Outcome::kStopped;
+            }
+        }
+        return Outcome::kDone;
+    }
+
     bool Finish(const std::vector<std::string>& infoLines) {
         std::string catalog;
         for (const CatalogLine& c : m_catalog) {
@@ -214,13 +274,10 @@ private:
                 rel = wanted.substr(0, dot) + "_" + std::to_string(n) + wanted.substr(dot);
             }
         }
-        std::string target = os::JoinPath(os::JoinPath(m_folder, "contents"), rel);
-        if (!MakeFolders(FolderOf(target)) || !CopyOver(source, target)) {
-            m_error = "the content file \"" + source + "\" cannot be copied into the package";
-            return false;
-        }
         m_usedNames.insert(rel);
         m_contentBySource[real] = rel;
+        m_copies.push_back(
+            PendingCopy{source, os::JoinPath(os::JoinPath(m_folder, "contents"), rel)});
         return true;
     }
 
@@ -232,36 +289,35 @@ private:
     std::set<std::string> m_usedNames;
     std::map<std::string, std::string> m_contentBySource;
     std::vector<CatalogLine> m_catalog;
+    struct PendingCopy {
+        std::string source, target;
+    };
+    std::vector<PendingCopy> m_copies;
 };
 
-// Total size of the regular files below folder that include accepts.
-uint64_t IncludedSize(const std::string& root, const cab::MemberFilter& include) {
-    std::vector<std::string> files;
-    os::ListFilesBelow(root, files);
-    uint64_t total = 0;
-    for (const std::string& rel : files) {
+// Number and total size of the regular files below folder that include
+// accepts.
+void CountIncluded(const std::string& root, const cab::MemberFilter& include, uint64_t& files,
+                   uint64_t& bytes) {
+    std::vector<std::string> names;
+    os::ListFilesBelow(root, names);
+    files = bytes = 0;
+    for (const std::string& rel : names) {
         std::string member = rel;
         std::replace(member.begin(), member.end(), '/', '\\');
         struct stat st {};
         if ((!include || include(member)) && lstat((root + "/" + rel).c_str(), &st) == 0) {
-            total += uint64_t(st.st_size);
+            ++files;
+            bytes += uint64_t(st.st_size);
         }
     }
-    return total;
 }
 
-bool MakeArchive(const std::string& folder, const std::string& archivePath, bool withContents,
-                 QVXDB_ARCHIVE_HOOK hook, std::string& error) {
+Outcome MakeArchive(const std::string& folder, const std::string& archivePath, bool withContents,
+                    QVXDB_ARCHIVE_HOOK hook, ProgressReporter& progress, std::string& error) {
     if (!MakeFolders(FolderOf(AbsolutePath(archivePath)))) {
         error = "the folder of \"" + archivePath + "\" cannot be created";
-        return false;
-    }
-    if (hook) {
-        if (hook(folder.c_str(), archivePath.c_str()) != 1) {
-            error = "the plug-in's packer failed";
-            return false;
-        }
-        return true;
+        return Outcome::kFailed;
     }
     cab::MemberFilter include;
     if (!withContents) {
@@ -269,19 +325,89 @@ bool MakeArchive(const std::string& folder, const std::string& archivePath, bool
             return m.rfind("contents\\", 0) != 0 || m == "contents\\Catalog.csv";
         };
     }
-    bool large = g_forceLargeFormat.load() == 1 || IncludedSize(folder, include) > kCabinetLimit;
-    bool ok = large ? WriteLargeArchive(archivePath, folder, include)
-                    : cab::CreateFromFolder(archivePath, folder, include);
+    uint64_t files = 0, bytes = 0;
+    CountIncluded(folder, include, files, bytes);
+    if (!progress.Begin(QVXDB_PHASE_PACK, hook ? 1 : files, bytes)) {
+        return Outcome::kStopped;
+    }
+    if (hook) {
+        if (hook(folder.c_str(), archivePath.c_str()) != 1) {
+            error = "the plug-in's packer failed";
+            return Outcome::kFailed;
+        }
+        return progress.FileDone(bytes) ? Outcome::kDone : Outcome::kStopped;
+    }
+    const bool large = g_forceLargeFormat.load() == 1 || bytes > kCabinetLimit;
+    bool stopped = false;
+    bool ok = false;
+    if (large) {
+        ArchiveProgress onBytes;
+        if (progress.Active()) {
+            onBytes = [&](uint64_t n, bool memberDone) {
+                return memberDone ? progress.FileDone(n) : progress.AddBytes(n);
+            };
+        }
+        ok = WriteLargeArchive(archivePath, folder, include, onBytes, &stopped);
+    } else {
+        cab::PackProgress onMember;
+        if (progress.Active()) {
+            onMember = [&](uint64_t size) { return progress.FileDone(size); };
+        }
+        ok = cab::CreateFromFolder(archivePath, folder, include, onMember, &stopped);
+    }
+    if (stopped) {
+        return Outcome::kStopped;
+    }
     if (!ok) {
         error = "the archive \"" + archivePath + "\" cannot be made";
+        return Outcome::kFailed;
     }
-    return ok;
+    return Outcome::kDone;
 }
 
-int BuildFromSchedule(int withContents, int merge, const char* scheduleFile,
-                      const char* timetablesFolder, const char* programsFolder,
-                      const char* packageFolder, const char* cabinetPath,
-                      const std::vector<std::string>& extraInfo, QVXDB_ARCHIVE_HOOK hook) {
+// A build its owner stopped: the partial package folder goes (only inside
+// the data folder; a build never removes a folder elsewhere) and the
+// builder reports the cancel.
+int Stop(const std::string& where, const std::string& packageFolder) {
+    std::string data;
+    if (GetDataFolder(data, MAX_PATH_LONG, false)) {
+        os::RemoveTree(packageFolder, data);
+    }
+    Fail(where + "the build was stopped.");
+    return QVXDB_BUILD_CANCELLED;
+}
+
+// The end every build shares: the content copies, Catalog.csv and
+// Package.csv, then the archive.
+int FinishBuild(PackageWriter& writer, const std::vector<std::string>& info,
+                const std::string& packageFolder, const std::string& cabinetPath, int withContents,
+                QVXDB_ARCHIVE_HOOK hook, ProgressReporter& progress, const std::string& where) {
+    const Outcome copied = writer.CopyContents(progress);
+    if (copied == Outcome::kStopped) {
+        return Stop(where, packageFolder);
+    }
+    if (copied == Outcome::kFailed || !writer.Finish(info)) {
+        Fail(where + writer.Error() + ".");
+        return QVXDB_BUILD_FAILED;
+    }
+    std::string error;
+    const Outcome packed =
+        MakeArchive(packageFolder, cabinetPath, withContents != 0, hook, progress, error);
+    if (packed == Outcome::kStopped) {
+        return Stop(where, packageFolder);
+    }
+    if (packed == Outcome::kFailed) {
+        Fail(where + error + ".");
+        return QVXDB_BUILD_FAILED;
+    }
+    return QVXDB_BUILD_OK;
+}
+
+int BuildFromSchedule(const QVXDB_BUILD_OWNER* owner, int withContents, int merge,
+                      const char* scheduleFile, const char* timetablesFolder,
+                      const char* programsFolder, const char* packageFolder,
+                      const char* cabinetPath, const std::vector<std::string>& extraInfo,
+                      QVXDB_ARCHIVE_HOOK hook) {
     ClearError();
     if (!scheduleFile || !packageFolder || !cabinetPath || !*packageFolder || !*cabinetPath) {
         Fail("A package needs a schedule, a package folder and an archive path.");
@@ -335,10 +461,11 @@ int BuildFromSchedule(int withContents, int merge, const char* scheduleFile,
                                      JoinCsvLine({"MERGE", merge ? "1" : "0"}),
                                      JoinCsvLine({"CONTENTS", withContents ? "1" : "0"})};
     info.insert(info.end(), extraInfo.begin(), extraInfo.end());
-    if (!writer.Finish(info) ||
-        !MakeArchive(packageFolder, cabinetPath, withContents != 0, hook, error)) {
-        Fail(where + (writer.Error().empty() ? error : writer.Error()) + ".");
-        return QVXDB_BUILD_FAILED;
+    ProgressReporter progress(owner);
+    const int result =
+        FinishBuild(writer, info, packageFolder, cabinetPath, withContents, hook, progress, where);
+    if (result != QVXDB_BUILD_OK) {
+        return result;
     }
     os::LogTrace(std::string("QVXDB: package of \"") + scheduleFile + "\" built in \"" +
                  packageFolder + "\".");
@@ -350,27 +477,29 @@ int BuildFromSchedule(int withContents, int merge, const char* scheduleFile,
 
 using namespace qvxdb;
 
-int QVXDB_BuildSchedulePackage(void* /*owner*/, int /*mode*/, int withContents, int /*reserved*/,
-                               int merge, const char* scheduleFile, const char* timetablesFolder,
-                               const char* programsFolder, const char* packageFolder,
-                               const char* cabinetPath, int /*flags*/,
+int QVXDB_BuildSchedulePackage(const QVXDB_BUILD_OWNER* owner, int /*mode*/, int withContents,
+                               int /*reserved*/, int merge, const char* scheduleFile,
+                               const char* timetablesFolder, const char* programsFolder,
+                               const char* packageFolder, const char* cabinetPath, int /*flags*/,
                                QVXDB_ARCHIVE_HOOK onPackage) {
-    return BuildFromSchedule(withContents, merge, scheduleFile, timetablesFolder, programsFolder,
-                             packageFolder, cabinetPath, {}, onPackage);
+    return BuildFromSchedule(owner, withContents, merge, scheduleFile, timetablesFolder,
+                             programsFolder, packageFolder, cabinetPath, {}, onPackage);
 }
 
-int QVXDB_BuildSchedulePackageEx(void* /*owner*/, int /*mode*/, int pluginValue, int /*reserved*/,
-                                 int merge, const char* scheduleFile, const char* timetablesFolder,
-                                 const char* programsFolder, const char* packageFolder,
-                                 const char* cabinetPath, int /*flags*/) {
-    return BuildFromSchedule(1, merge, scheduleFile, timetablesFolder, programsFolder,
+int QVXDB_BuildSchedulePackageEx(const QVXDB_BUILD_OWNER* owner, int /*mode*/, int pluginValue,
+                                 int /*reserved*/, int merge, const char* scheduleFile,
+                                 const char* timetablesFolder, const char* programsFolder,
+                                 const char* packageFolder, const char* cabinetPath,
+                                 int /*flags*/) {
+    return BuildFromSchedule(owner, 1, merge, scheduleFile, timetablesFolder, programsFolder,
                              packageFolder, cabinetPath,
                              {JoinCsvLine({"PLUGIN", std::to_string(pluginValue)})}, nullptr);
 }
 
-int QVXDB_BuildInterruptPackage(void* /*owner*/, int /*mode*/, int withContents, int /*reserved*/,
-                                const char* interruptListPath, const char* programsFolder,
-                                const char* packageFolder, const char* cabinetPath, int /*flags*/) {
+int QVXDB_BuildInterruptPackage(const QVXDB_BUILD_OWNER* owner, int /*mode*/, int withContents,
+                                int /*reserved*/, const char* interruptListPath,
+                                const char* programsFolder, const char* packageFolder,
+                                const char* cabinetPath, int /*flags*/) {
     ClearError();
     if (!interruptListPath || !packageFolder || !cabinetPath || !*packageFolder || !*cabinetPath) {
         Fail("A package needs an interrupt list, a package folder and an archive path.");
@@ -410,12 +539,9 @@ int QVXDB_BuildInterruptPackage(void* /*owner*/, int /*mode*/, int withContents,
     }
     std::vector<std::string> info = {JoinCsvLine({"KIND", "INTERRUPT"}),
                                      JoinCsvLine({"CONTENTS", withContents ? "1" : "0"})};
-    if (!writer.Finish(info) ||
-        !MakeArchive(packageFolder, cabinetPath, withContents != 0, nullptr, error)) {
-        Fail(where + (writer.Error().empty() ? error : writer.Error()) + ".");
-        return QVXDB_BUILD_FAILED;
-    }
-    return QVXDB_BUILD_OK;
+    ProgressReporter progress(owner);
+    return FinishBuild(writer, info, packageFolder, cabinetPath, withContents, nullptr, progress,
+                       where);
 }
 
 // ---------------------------------------------------------------------------
@@ -625,12 +751,12 @@ int QVXDB_ImportProgram(const char* exportedFile, const char* folder, int /*rese
     }
     for (const std::string& rel : files) {
         std::string target = os::JoinPath(folder, rel);
-        if (!MakeFolders(FolderOf(target)) || !CopyOver(os::JoinPath(from, rel), target)) {
+        if (!MakeFolders(FolderOf(target)) || !os::CopyFileOver(os::JoinPath(from, rel), target)) {
             Fail("The file \"" + rel + "\" of the program cannot be copied.");
             return 0;
         }
     }
-    if (!CopyOver(program.path, os::JoinPath(folder, FileNameOf(program.path)))) {
+    if (!os::CopyFileOver(program.path, os::JoinPath(folder, FileNameOf(program.path)))) {
         Fail(std::string("The program cannot be copied into \"") + folder + "\".");
         return 0;
     }

@@ -313,23 +313,49 @@ constexpr int QVXDB_BUILD_OK = 0;
 constexpr int QVXDB_BUILD_FAILED = -1;
 constexpr int QVXDB_BUILD_CANCELLED = 1;
 
+// How far a package build got. A build first copies the content files into
+// the package, then packs the archive; each phase has its own totals.
+constexpr int QVXDB_PHASE_COPY = 1;
+constexpr int QVXDB_PHASE_PACK = 2;
+struct QVXDB_BUILD_PROGRESS {
+    int Phase;
+    uint64_t FilesDone;
+    uint64_t FilesTotal;
+    uint64_t BytesDone;
+    uint64_t BytesTotal;
+};
+// Called at the start of each phase, after each file and every few
+// megabytes; returning 0 stops the build.
+using QVXDB_PROGRESS_PROC = int (*)(void* context, const QVXDB_BUILD_PROGRESS* progress);
+// The builders' owner: whoever shows the build's progress (the manager's
+// window with its Cancel button). Null, or a null Report, builds silently.
+struct QVXDB_BUILD_OWNER {
+    QVXDB_PROGRESS_PROC Report;
+    void* Context;
+};
+
 // Writes the package of a schedule into packageFolder (created when missing)
 // and its archive at cabinetPath. withContents 0 leaves the content files out
 // of the archive; they and Catalog.csv stay in packageFolder/contents.
-int QVXDB_BuildSchedulePackage(void* owner, int mode, int withContents, int reserved, int merge,
-                               const char* scheduleFile, const char* timetablesFolder,
-                               const char* programsFolder, const char* packageFolder,
-                               const char* cabinetPath, int flags, QVXDB_ARCHIVE_HOOK onPackage);
+// Stopped by its owner, a build removes its package folder (when the folder
+// lies inside the data folder), writes no archive and returns
+// QVXDB_BUILD_CANCELLED.
+int QVXDB_BuildSchedulePackage(const QVXDB_BUILD_OWNER* owner, int mode, int withContents,
+                               int reserved, int merge, const char* scheduleFile,
+                               const char* timetablesFolder, const char* programsFolder,
+                               const char* packageFolder, const char* cabinetPath, int flags,
+                               QVXDB_ARCHIVE_HOOK onPackage);
 // The same for a full-kind plug-in; pluginValue is recorded in the package.
-int QVXDB_BuildSchedulePackageEx(void* owner, int mode, int pluginValue, int reserved, int merge,
-                                 const char* scheduleFile, const char* timetablesFolder,
-                                 const char* programsFolder, const char* packageFolder,
-                                 const char* cabinetPath, int flags);
+int QVXDB_BuildSchedulePackageEx(const QVXDB_BUILD_OWNER* owner, int mode, int pluginValue,
+                                 int reserved, int merge, const char* scheduleFile,
+                                 const char* timetablesFolder, const char* programsFolder,
+                                 const char* packageFolder, const char* cabinetPath, int flags);
 // Package of the break-in programs of a saved interrupt list. The package
 // folder is emptied first: one fixed folder serves every build.
-int QVXDB_BuildInterruptPackage(void* owner, int mode, int withContents, int reserved,
-                                const char* interruptListPath, const char* programsFolder,
-                                const char* packageFolder, const char* cabinetPath, int flags);
+int QVXDB_BuildInterruptPackage(const QVXDB_BUILD_OWNER* owner, int mode, int withContents,
+                                int reserved, const char* interruptListPath,
+                                const char* programsFolder, const char* packageFolder,
+                                const char* cabinetPath, int flags);
 
 // path null: an empty list.
 QVXDB_HANDLE QVXDB_OpenInterruptList(const char* path);

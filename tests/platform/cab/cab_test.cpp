@@ -120,6 +120,42 @@ TEST(Cab, AFilterLeavesMembersOut) {
     EXPECT_EQ(members[0].name, "keep.txt");
 }
 
+TEST(Cab, PackingReportsEachMemberAndStopsWhenProgressSaysSo) {
+    TempFolder dir;
+    mkdir((dir / "src").c_str(), 0755);
+    WriteFile(dir / "src/a.bin", std::string(70000, 'a'));
+    WriteFile(dir / "src/b.bin", std::string(80000, 'b'));
+    WriteFile(dir / "src/c.bin", std::string(90000, 'c'));
+    std::vector<uint64_t> sizes;
+    bool cancelled = true;
+    ASSERT_TRUE(cab::CreateFromFolder(
+        dir / "all.cab", dir / "src", nullptr,
+        [&](uint64_t size) {
+            sizes.push_back(size);
+            return true;
+        },
+        &cancelled));
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(sizes, (std::vector<uint64_t>{70000, 80000, 90000}));
+
+    // Stopped after the first member: no cabinet, not even a temporary one.
+    WriteFile(dir / "old.cab", "an older cabinet");
+    sizes.clear();
+    EXPECT_FALSE(cab::CreateFromFolder(
+        dir / "old.cab", dir / "src", nullptr,
+        [&](uint64_t size) {
+            sizes.push_back(size);
+            return false;
+        },
+        &cancelled));
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(sizes.size(), 1u);
+    EXPECT_EQ(ReadFile(dir / "old.cab"), "an older cabinet");
+    EXPECT_EQ(Entries(dir.Path()),
+              (std::vector<std::string>{"./all.cab", "./old.cab", "./src", "./src/a.bin",
+                                        "./src/b.bin", "./src/c.bin"}));
+}
+
 TEST(Cab, HostileMemberNamesRefuseTheWholeCabinetWithNothingWritten) {
     const char* hostile[] = {
         "..\\x.txt", "a\\..\\..\\b.txt", "C:\\x.txt", "\\x.txt", "/x.txt", "a\\\\b.txt",

@@ -74,6 +74,29 @@ TEST(FileIo, MoveNeverReplacesTheTarget) {
     EXPECT_EQ(ReadFile(tmp / "c"), "A");
 }
 
+TEST(FileIo, CopyOverReplacesTheTargetAndAStoppedCopyLeavesItAsItWas) {
+    testsupport::TempFolder tmp;
+    WriteFile(tmp / "big", std::string(200000, 'x'));
+    WriteFile(tmp / "target", "old");
+    uint64_t seen = 0;
+    EXPECT_FALSE(os::CopyFileOver(tmp / "big", tmp / "target", [&](uint64_t n) {
+        seen += n;
+        return seen < 100000;  // stop in the middle of the file
+    }));
+    EXPECT_EQ(ReadFile(tmp / "target"), "old");
+    std::vector<std::string> files;
+    os::ListFilesBelow(tmp.Path(), files);
+    EXPECT_EQ(files, (std::vector<std::string>{"big", "target"}));
+
+    seen = 0;
+    ASSERT_TRUE(os::CopyFileOver(tmp / "big", tmp / "target", [&](uint64_t n) {
+        seen += n;
+        return true;
+    }));
+    EXPECT_EQ(seen, 200000u);
+    EXPECT_EQ(ReadFile(tmp / "target"), std::string(200000, 'x'));
+}
+
 TEST(FileIo, JoinPath) {
     EXPECT_EQ(os::JoinPath("/a", "b"), "/a/b");
     EXPECT_EQ(os::JoinPath("/a/", "b"), "/a/b");

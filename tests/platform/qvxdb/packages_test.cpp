@@ -320,6 +320,69 @@ TEST(QvxdbPackages, InterruptListsRoundTripAndTheirPackageFolderStartsEmpty) {
     ResetDataFolderCacheForTest();
 }
 
+// An owner that records every report and says stop at the first report
+// matching the phase and the number of files done.
+struct StoppingOwner {
+    int stopPhase = 0;  // 0: never
+    uint64_t stopAfterFiles = 0;
+    std::vector<QVXDB_BUILD_PROGRESS> reports;
+    QVXDB_BUILD_OWNER owner{&StoppingOwner::Report, this};
+
+    static int Report(void* context, const QVXDB_BUILD_PROGRESS* p) {
+        auto* self = static_cast<StoppingOwner*>(context);
+        self->reports.push_back(*p);
+        return !(p->Phase == self->stopPhase && p->FilesDone == self->stopAfterFiles);
+    }
+};
+
+TEST(QvxdbPackages, ABuildReportsItsProgressAndAStoppedOneLeavesNoPackage) {
+    Store store;
+    testsupport::ScopedTestEnvironment env;
+    ResetDataFolderCacheForTest();
+    const std::string work = env.DefaultDataFolder() + "/Marvik";
+    ASSERT_EQ(CreateFolderPath(work + "/schedule"), S_OK);
+    auto build = [&](StoppingOwner& owner, const std::string& id) {
+        const std::string package = work + "/schedule/" + id;
+        return QVXDB_BuildSchedulePackage(&owner.owner, 1, 1, 0, 0, store.schedule.c_str(),
+                                          store.timetables.c_str(), store.programs.c_str(),
+                                          package.c_str(), (package + "/Schedule.cab").c_str(), 63,
+                                          nullptr);
+    };
+
+    StoppingOwner whole;
+    ASSERT_EQ(build(whole, "whole"), QVXDB_BUILD_OK) << QVXDB_GetLastErrorMessage();
+    ASSERT_FALSE(whole.reports.empty());
+    // Copying: the two content files, 8000 bytes; then packing every member.
+    const QVXDB_BUILD_PROGRESS& first = whole.reports.front();
+    EXPECT_EQ(first.Phase, QVXDB_PHASE_COPY);
+    EXPECT_EQ(first.FilesTotal, 2u);
+    EXPECT_EQ(first.BytesTotal, 8000u);
+    const QVXDB_BUILD_PROGRESS& last = whole.reports.back();
+    EXPECT_EQ(last.Phase, QVXDB_PHASE_PACK);
+    EXPECT_EQ(last.FilesDone, 9u);
+    EXPECT_EQ(last.FilesTotal, 9u);
+    EXPECT_EQ(last.BytesDone, last.BytesTotal);
+
+    struct Case {
+        int phase;
+        uint64_t afterFiles;
+    } cases[] = {
+        {QVXDB_PHASE_COPY, 0}, {QVXDB_PHASE_COPY, 1}, {QVXDB_PHASE_PACK, 0}, {QVXDB_PHASE_PACK, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << " after " << c.afterFiles);
+        StoppingOwner owner;
+        owner.stopPhase = c.phase;
+        owner.stopAfterFiles = c.afterFiles;
+        EXPECT_EQ(build(owner, "stopped"), QVXDB_BUILD_CANCELLED);
+        EXPECT_FALSE(os::PathExists(work + "/schedule/stopped"));
+        // Nothing is reported once the owner said stop.
+        EXPECT_EQ(owner.reports.back().Phase, c.phase);
+        EXPECT_EQ(owner.reports.back().FilesDone, c.afterFiles);
+    }
+    EXPECT_EQ(testsupport::ListFolder(work + "/schedule"), std::vector<std::string>{"whole"});
+    ResetDataFolderCacheForTest();
+}
+
 TEST(QvxdbPackages, HostileArchivesAreRefusedWithNothingWritten) {
     TempFolder dir;
     // A large-format archive whose second member climbs out of the target.
