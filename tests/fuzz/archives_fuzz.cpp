@@ -1,0 +1,140 @@
+// Fuzzes the two package archive readers with whole archive files: the
+// cabinet layer (member list, full check, unpack) and the large archive
+// format ("LMARCH01"). Both unpack into a base folder that holds a link to a
+// folder beside it and a hard link to a file there. Besides crashes, hangs
+// and leaks (the sanitizers), it stops when anything outside the base folder
+// changes, a cabinet with an unsafe member name writes anything, an unpack
+// leaves a file no member names (a temporary one), or a cabinet that
+// unpacked gives a member another size than its list says.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cab/cab.h"
+#include "os/fileio.h"
+#include "qvxdb/archive.h"
+#include "tests/fuzz/fuzzsupport.h"
+
+using fuzzsupport::Die;
+
+namespace {
+
+constexpr char kSecret[] = "outside the base folder";
+
+std::string Base() {
+    return fuzzsupport::PathOf("base");
+}
+
+std::string Outside() {
+    return fuzzsupport::PathOf("outside");
+}
+
+void ResetBase() {
+    os::RemoveTree(Base(), fuzzsupport::FolderRoot());
+    if (mkdir(Base().c_str(), 0700) != 0 ||
+        symlink(Outside().c_str(), (Base() + "/link").c_str()) != 0 ||
+        link((Outside() + "/secret").c_str(), (Base() + "/hard").c_str()) != 0) {
+        Die("cannot prepare the base folder");
+    }
+}
+
+void CheckOutside() {
+    std::vector<std::string> files;
+    os::ListFilesBelow(Outside(), files);
+    std::string secret;
+    if (files != std::vector<std::string>{"secret"} ||
+        !os::ReadWholeFile(Outside() + "/secret", secret) || secret != kSecret) {
+        Die("something outside the base folder changed");
+    }
+}
+
+// The regular files below the base folder other than the hard link, with
+// '/' between parts.
+std::vector<std::string> Unpacked() {
+    std::vector<std::string> files;
+    os::ListFilesBelow(Base(), files);
+    files.erase(std::remove(files.begin(), files.end(), "hard"), files.end());
+    return files;
+}
+
+std::string Slashed(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+void FuzzCabinet(const std::string& path) {
+    std::vector<cab::Member> members;
+    const bool listed = cab::ListMembers(path, members);
+    cab::CheckArchive(path);
+    const bool unpacked = cab::Extract(path, Base());
+    CheckOutside();
+    bool safe = listed;
+    std::map<std::string, int> names;  // member path -> times named
+    for (const cab::Member& m : members) {
+        safe = safe && cab::IsSafeMemberName(m.name);
+        ++names[Slashed(m.name)];
+    }
+    const std::vector<std::string> files = Unpacked();
+    if (!safe && (unpacked || !files.empty())) {
+        Die("a cabinet with an unsafe member name unpacked");
+    }
+    for (const std::string& f : files) {
+        if (!names.count(f)) {
+            Die("a cabinet unpack left a file no member names");
+        }
+    }
+    if (unpacked) {
+        for (const cab::Member& m : members) {
+            if (names[Slashed(m.name)] == 1 &&
+                os::FileSize(Base() + "/" + Slashed(m.name)) != int64_t(m.size)) {
+                Die("an unpacked member has another size than listed");
+            }
+        }
+    }
+    ResetBase();
+}
+
+void FuzzLargeArchive(const std::string& path) {
+    qvxdb::IsLargeArchive(path);
+    qvxdb::ExtractLargeArchive(path, Base());
+    CheckOutside();
+    for (const std::string& f : Unpacked()) {
+        if (f.rfind(".arc-", 0) == 0) {
+            Die("a large archive unpack left a temporary file");
+        }
+    }
+    ResetBase();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Start("archives");
+    // The cabinet check unpacks below $TMPDIR.
+    const std::string tmp = fuzzsupport::PathOf("tmp");
+    mkdir(tmp.c_str(), 0700);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    if (mkdir(Outside().c_str(), 0700) != 0) {
+        Die("cannot make the outside folder");
+    }
+    const int fd = open((Outside() + "/secret").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || !os::WriteAll(fd, kSecret, sizeof kSecret - 1)) {
+        Die("cannot write the outside file");
+    }
+    close(fd);
+    ResetBase();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = fuzzsupport::WriteInput("archive", data, size);
+    FuzzCabinet(path);
+    FuzzLargeArchive(path);
+    return 0;
+}
