@@ -1,0 +1,111 @@
+#include "previewer/core/monitor.h"
+
+#include <fstream>
+
+#include "os/profile.h"
+#include "os/text.h"
+
+namespace {
+
+constexpr char kSection[] = "MultiMonitor";
+
+std::string_view TrimLine(std::string_view text) {
+    size_t begin = text.find_first_not_of(" \t\r\n");
+    if (begin == std::string_view::npos) {
+        return {};
+    }
+    size_t end = text.find_last_not_of(" \t\r\n");
+    return text.substr(begin, end - begin + 1);
+}
+
+int ReadCount(const std::string& key, const std::string& iniPath) {
+    int value = os::GetProfileInt(kSection, key, 1, iniPath);
+    return value >= 1 && value <= 5 ? value : 1;
+}
+
+}  // namespace
+
+bool SplitFirstField(std::string& text, std::string& field) {
+    size_t comma = text.find(',');
+    if (comma == std::string::npos) {
+        field = std::string(os::TrimBlanks(text));
+        text.clear();
+        return !field.empty();
+    }
+    field = std::string(os::TrimBlanks(std::string_view(text).substr(0, comma)));
+    text.erase(0, comma + 1);
+    return true;
+}
+
+bool CModelTable::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    m_entries.clear();
+    std::string line;
+    while (std::getline(in, line)) {
+        std::string rest(TrimLine(line));
+        std::string display, model, number, width;
+        if (!SplitFirstField(rest, display) || !SplitFirstField(rest, model)) {
+            continue;
+        }
+        bool hasNumber = SplitFirstField(rest, number);
+        bool hasWidth = SplitFirstField(rest, width);
+        Add(display, model, hasNumber ? os::ParseLeadingInt(number) : 1,
+            hasWidth ? os::ParseLeadingInt(width) : 0);
+    }
+    return true;
+}
+
+void CModelTable::Add(const std::string& displayName, const std::string& modelName, int number,
+                      int bezelWidth) {
+    m_entries.push_back({displayName, modelName, number, bezelWidth});
+}
+
+int CModelTable::GetBezelWidth(int index) const {
+    return index >= 0 && index < GetCount() ? m_entries[size_t(index)].bezelWidth : 0;
+}
+
+const std::string* CModelTable::GetName(int index) const {
+    return index >= 0 && index < GetCount() ? &m_entries[size_t(index)].displayName : nullptr;
+}
+
+const std::string* CModelTable::FindModelByName(const std::string& displayName) const {
+    for (const CModelEntry& e : m_entries) {
+        if (e.displayName == displayName) {
+            return &e.modelName;
+        }
+    }
+    return nullptr;
+}
+
+int CModelTable::FindBezelWidthByModel(const std::string& modelName) const {
+    for (const CModelEntry& e : m_entries) {
+        if (e.modelName == modelName) {
+            return e.bezelWidth;
+        }
+    }
+    return 0;
+}
+
+MultiMonitorSettings LoadMultiMonitorSettings(const std::string& iniPath,
+                                              const std::string& modelTablePath,
+                                              CModelTable& table) {
+    MultiMonitorSettings s;
+    s.model = os::GetProfileString(kSection, "Model", "", iniPath);
+    s.model.resize(os::Utf8CutLength(s.model, kModelNameLimit));
+    s.landscape = os::GetProfileInt(kSection, "Landscape", 1, iniPath) != 0;
+    s.horizontal = ReadCount("Horizontal", iniPath);
+    s.vertical = ReadCount("Vertical", iniPath);
+    table.Load(modelTablePath);
+    s.bezelWidth = table.FindBezelWidthByModel(s.model);
+    return s;
+}
+
+bool SaveMultiMonitorSettings(const std::string& iniPath, const MultiMonitorSettings& s) {
+    return os::WriteProfileString(kSection, "Model", s.model, iniPath) &&
+           os::WriteProfileString(kSection, "Landscape", s.landscape ? "1" : "0", iniPath) &&
+           os::WriteProfileInt(kSection, "Horizontal", s.horizontal, iniPath) &&
+           os::WriteProfileInt(kSection, "Vertical", s.vertical, iniPath);
+}

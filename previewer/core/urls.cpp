@@ -1,0 +1,82 @@
+#include "previewer/core/urls.h"
+
+#include "os/fileio.h"
+#include "os/profile.h"
+#include "os/text.h"
+
+namespace {
+
+constexpr size_t kSetupTextLimit = 259;
+constexpr char kPageFolder[] = "/webapp/Lumelle/Uploader/";
+
+const char* PageName(PeekerPage page) {
+    return page == PeekerPage::kPreviewInfo ? "checkpreview.ejs" : "peekeriew.ejs";
+}
+
+std::string Cut(std::string text, size_t limit) {
+    text.resize(os::Utf8CutLength(text, limit));
+    return text;
+}
+
+std::string Query(const DownloadInfo& info) {
+    return "?tenant_id=" + PercentEncode(info.tenantId) +
+           "&panel_id=" + PercentEncode(info.panelId) +
+           "&auth_session_id=" + PercentEncode(info.sessionId);
+}
+
+}  // namespace
+
+ServerSetup ReadServerSetup(const std::string& iniPath, int defaultPort) {
+    ServerSetup setup;
+    if (!os::IsRegularFile(iniPath)) {
+        return setup;
+    }
+    setup.host = Cut(os::GetProfileString("Server", "Server", "", iniPath), kSetupTextLimit);
+    if (setup.host.empty()) {
+        return setup;
+    }
+    setup.use = true;
+    setup.port = os::GetProfileInt("Server", "Port", defaultPort, iniPath);
+    setup.protocol = os::GetProfileInt("Server", "Protocol", 0, iniPath);
+    setup.rootDir =
+        Cut(os::GetProfileString("Server", "ServerRootDir", "", iniPath), kSetupTextLimit);
+    while (!setup.rootDir.empty() && setup.rootDir.back() == '/') {
+        setup.rootDir.pop_back();
+    }
+    return setup;
+}
+
+std::string PercentEncode(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 0xF];
+        }
+    }
+    return out;
+}
+
+std::string BuildDownloadUrl(const DownloadInfo& info, const ServerSetup& setup, PeekerPage page) {
+    const std::string& base = page == PeekerPage::kPreviewInfo ? info.infoUrl : info.scheduleUrl;
+    if (!base.empty()) {
+        return base + Query(info);
+    }
+    std::string path = std::string(kPageFolder) + PageName(page) + Query(info);
+    if (setup.use) {
+        if (!IsUsableHost(setup.host)) {
+            return std::string();
+        }
+        const char* scheme = setup.protocol == 2 ? "https://" : "http://";
+        return scheme + setup.host + ":" + std::to_string(setup.port) + setup.rootDir + path;
+    }
+    if (!IsUsableHost(info.host)) {
+        return std::string();
+    }
+    return "http://" + info.host + ":" + std::to_string(info.port) + path;
+}
