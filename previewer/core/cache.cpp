@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include "cab/cab.h"
 #include "os/datetime.h"
@@ -16,10 +15,6 @@
 #include "shared/filefuncs.h"
 
 namespace {
-
-constexpr char kOpenTag[] = "<CacheID>";
-constexpr char kCloseTag[] = "</CacheID>";
-constexpr size_t kCabinetHeaderSize = 36;
 
 // Calls onEntry(name, isFolder) for every entry but "." and "..", in the
 // order the file system gives them; links are not folders.
@@ -51,25 +46,6 @@ bool Exists(const std::string& path) {
 }
 
 }  // namespace
-
-bool ReadCacheID(const std::string& previewInfoPath, std::string& cacheId) {
-    std::ifstream in(previewInfoPath, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        size_t open = line.find(kOpenTag);
-        size_t close = line.find(kCloseTag);
-        if (open == std::string::npos || close == std::string::npos) {
-            continue;
-        }
-        size_t begin = open + sizeof kOpenTag - 1;
-        if (close < begin || close - begin >= kCachePathLimit || close == begin) {
-            return false;
-        }
-        cacheId = line.substr(begin, close - begin);
-        return true;
-    }
-    return false;
-}
 
 bool FindCacheFolder(const std::string& cacheFolder, const std::string& cacheId,
                      std::string& folder) {
@@ -111,22 +87,6 @@ bool MakeCacheFolderName(const std::string& cacheFolder, std::string& folder) {
 bool WriteCacheID(const std::string& folder, const std::string& cacheId) {
     return os::WriteProfileString("Download", "CacheID", cacheId,
                                   os::JoinPath(folder, kCacheIdFile));
-}
-
-bool CabinetSizeMatches(const std::string& path, uint64_t fileSize) {
-    unsigned char header[kCabinetHeaderSize];
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    ssize_t n = ::read(fd, header, sizeof header);
-    ::close(fd);
-    if (n != ssize_t(sizeof header) || fileSize >= (uint64_t(1) << 32)) {
-        return false;
-    }
-    uint32_t stated = uint32_t(header[8]) | uint32_t(header[9]) << 8 | uint32_t(header[10]) << 16 |
-                      uint32_t(header[11]) << 24;
-    return stated == fileSize;
 }
 
 bool ExtractSchedule(const std::string& packagePath, const std::string& folder,

@@ -31,8 +31,9 @@ constexpr int kLastCacheFolderNumber = 99999;
 constexpr size_t kCachePathLimit = 519;
 
 // The first line of DlInfo.xml holding "<CacheID>" and "</CacheID>" gives the
-// ID between them. False without such a line, for an empty ID or one of 519
-// characters or more.
+// ID between them, without surrounding blanks. False without such a line, for
+// an ID of 519 characters or more, and for one the CacheID file cannot hold
+// as it is (empty, a carriage return, enclosed in quotes).
 bool ReadCacheID(const std::string& previewInfoPath, std::string& cacheId);
 
 // The sub-folder whose CacheID file names this ID (compared exactly).

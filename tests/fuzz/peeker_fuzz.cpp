@@ -1,0 +1,96 @@
+// Fuzzes the previewer's readers of outside files with whole file contents:
+// the download-information file (and the URLs built from it), DlInfo.xml's
+// cache ID, a cabinet's stated size, the model table QVM.dat, and the
+// settings files HTTPSetup.ini and Peeker.ini. Besides crashes, hangs and
+// leaks (the sanitizers), it stops when a complete file yields a host or
+// port that is refused elsewhere, when a built URL's query could be cut or
+// extended, or when a cache ID is empty, too long or spans lines.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "previewer/core/cache.h"
+#include "previewer/core/downloadinfo.h"
+#include "previewer/core/monitor.h"
+#include "previewer/core/urls.h"
+
+namespace {
+
+void Die(const char* what) {
+    std::fprintf(stderr, "peeker_fuzz: %s\n", what);
+    std::abort();
+}
+
+const std::string& InputPath() {
+    static const std::string path = "/tmp/peeker_fuzz-" + std::to_string(getpid()) + ".in";
+    return path;
+}
+
+void CheckQuery(const std::string& url) {
+    std::string query = url.substr(url.rfind("?tenant_id=") + 1);
+    size_t amps = 0;
+    for (char c : query) {
+        amps += c == '&';
+        if (c == '#' || c == ' ' || c == '?' || c == '\r' || c == '\n') {
+            Die("a query value was not encoded");
+        }
+    }
+    if (amps != 2) {
+        Die("a query value added a parameter");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = InputPath();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        if (!out) {
+            return 0;
+        }
+    }
+
+    DownloadInfo info;
+    if (ReadDownloadInfo(path, info)) {
+        if (!IsUsableHost(info.host) || info.port < 1 || info.port > 65535) {
+            Die("a complete file has an unusable host or port");
+        }
+        info.infoUrl.clear();
+        std::string url = BuildDownloadUrl(info, ServerSetup(), PeekerPage::kPreviewInfo);
+        if (url.rfind("http://" + info.host + ":", 0) != 0) {
+            Die("the URL does not start with the file's host");
+        }
+        CheckQuery(url);
+    }
+    ServerSetup setup = ReadServerSetup(path, 80);
+    if (setup.use) {
+        std::string url = BuildDownloadUrl(info, setup, PeekerPage::kSchedule);
+        if (!url.empty() && url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
+            Die("a configured URL is neither http nor https");
+        }
+    }
+
+    std::string id;
+    if (ReadCacheID(path, id)) {
+        if (id.empty() || id.size() > kCachePathLimit - 1 ||
+            id.find_first_of("\r\n") != std::string::npos) {
+            Die("an unusable cache ID was accepted");
+        }
+    }
+    CabinetSizeMatches(path, size);
+
+    CModelTable table;
+    MultiMonitorSettings settings = LoadMultiMonitorSettings(path, path, table);
+    if (settings.horizontal < 1 || settings.horizontal > 5 || settings.vertical < 1 ||
+        settings.vertical > 5) {
+        Die("a monitor count outside 1..5 was accepted");
+    }
+    unlink(path.c_str());
+    return 0;
+}
