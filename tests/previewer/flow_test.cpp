@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -89,7 +90,7 @@ protected:
         ASSERT_TRUE(core->ReadDownloadInfo(infoPath));
     }
     void TearDown() override {
-        os::RemoveTree(program / "hold");
+        unlink((program / "hold").c_str());
         core.reset();  // waits for a running preview
         os::SetModulePathForTest("");
         ResetDataFolderCacheForTest();
@@ -170,7 +171,7 @@ TEST_F(PreviewFlow, FirstPreviewDownloadsBothFilesAndASecondOnlyThePreviewInform
 
     // Button 5, with only Left stored.
     WriteFile(data + "/Peeker.ini", "[PreviewPos]\r\nLeft=100\r\n");
-    os::RemoveTree(program / "argv.txt");
+    unlink((program / "argv.txt").c_str());
     ASSERT_TRUE(flow.Preview(true));
     ASSERT_TRUE(WaitForPreviewEnd(2));
     EXPECT_EQ(server.CountRequests(kInfoPage), 2);
@@ -269,7 +270,7 @@ TEST_F(PreviewFlow, EveryFailureReportsReleasesTheLockAndLeavesNoFolder) {
         // Only the run with no program at the preview time unpacked a folder.
         if (c.messages == std::vector<int>{109}) {
             EXPECT_EQ(CacheFolders(cache), std::vector<std::string>{"00000000"});
-            os::RemoveTree(cache + "/00000000");
+            os::RemoveTree(cache + "/00000000", cache);
         }
         EXPECT_TRUE(CacheFolders(cache).empty());
         EXPECT_FALSE(os::PathExists(program / "argv.txt"));
@@ -302,13 +303,13 @@ TEST_F(PreviewFlow, RunningPreviewBlocksANewOne) {
     EXPECT_EQ(prompt.AskedIds(), std::vector<int>{IDS_CREATE_THREAD_FAILED});
     EXPECT_EQ(prompt::TextOf(prompt.Asked()[0]), "Failed to create thread.");
     EXPECT_TRUE(OtherProcessTakesTheLock());  // the player runs without the lock
-    os::RemoveTree(program / "hold");
+    unlink((program / "hold").c_str());
     ASSERT_TRUE(WaitForPreviewEnd(1));
     EXPECT_FALSE(os::PathExists(data + "/PreviewConfig.ini"));
 }
 
 TEST_F(PreviewFlow, MissingPlayerBringsTheWindowBackSilently) {
-    os::RemoveTree(program / "Showbox");
+    unlink((program / "Showbox").c_str());
     EXPECT_TRUE(core->Preview(false));
     ASSERT_TRUE(WaitForPreviewEnd(1));
     EXPECT_TRUE(prompt.Asked().empty());

@@ -1,6 +1,7 @@
 #include "previewer/core/lookup.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "os/fileio.h"
 #include "shared/datafolder.h"
@@ -134,7 +135,7 @@ TEST_F(ProgramLookup, EachFailureIsReported) {
               "Failed to open the timetable. - " + folder + "/Gone.ltt");
 
     // No schedule at all: the folder goes, so the next preview downloads again.
-    os::RemoveTree(folder + "/Web.lsch");
+    unlink((folder + "/Web.lsch").c_str());
     EXPECT_FALSE(FindPreviewProgram(folder, at, prompt, program));
     EXPECT_EQ(prompt.AskedIds().back(), IDS_SCHEDULE_NOT_FOUND);
     EXPECT_EQ(prompt::TextOf(prompt.Asked().back()), "Schedule file is not found. - " + folder);

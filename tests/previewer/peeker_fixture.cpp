@@ -72,7 +72,7 @@ bool ScheduleStore::Pack(const std::string& cabPath, bool largeFormat) const {
         QVXDB_BuildSchedulePackage(nullptr, 1, 1, 0, 0, schedule.c_str(), root.c_str(),
                                    root.c_str(), package.c_str(), cabPath.c_str(), 63, nullptr);
     QVXDB_SetForceNewArchiveFormat(0);
-    os::RemoveTree(package);
+    os::RemoveTree(package, root);
     return rc == QVXDB_BUILD_OK;
 }
 
