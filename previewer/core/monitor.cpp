@@ -104,8 +104,8 @@ MultiMonitorSettings LoadMultiMonitorSettings(const std::string& iniPath,
 }
 
 bool SaveMultiMonitorSettings(const std::string& iniPath, const MultiMonitorSettings& s) {
-    return os::WriteProfileString(kSection, "Model", s.model, iniPath) &&
-           os::WriteProfileString(kSection, "Landscape", s.landscape ? "1" : "0", iniPath) &&
-           os::WriteProfileInt(kSection, "Horizontal", s.horizontal, iniPath) &&
-           os::WriteProfileInt(kSection, "Vertical", s.vertical, iniPath);
+    return os::WriteProfileStrings(iniPath, {{kSection, "Model", s.model},
+                                             {kSection, "Landscape", s.landscape ? "1" : "0"},
+                                             {kSection, "Horizontal", std::to_string(s.horizontal)},
+                                             {kSection, "Vertical", std::to_string(s.vertical)}});
 }
