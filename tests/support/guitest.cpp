@@ -4,16 +4,17 @@
 #include <sys/stat.h>
 
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/support/testsupport.h"
+#include "tests/support/xscreen.h"
 
 namespace guitest {
 namespace {
@@ -50,15 +51,17 @@ std::string SaveScreenshot(wxWindow* window, const std::string& name) {
     if (!window || !window->IsShownOnScreen()) {
         return "";
     }
+    // Read straight from the X server: a wx screen DC on GTK 3 keeps
+    // returning what the first capture saw.
     wxRect rect = window->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    std::vector<unsigned char> rgb;
+    if (!GrabScreen(rect.x, rect.y, rect.width, rect.height, rgb, &rect.width, &rect.height)) {
+        return "";
     }
+    wxImage image(rect.width, rect.height);
+    std::copy(rgb.begin(), rgb.end(), image.GetData());
     std::string path = ScreenshotFolder() + "/" + name + ".png";
-    if (!bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) {
+    if (!image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) {
         return "";
     }
     return path;
