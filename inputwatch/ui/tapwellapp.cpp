@@ -1,0 +1,100 @@
+#include "inputwatch/ui/tapwellapp.h"
+
+#include <cstdio>
+
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+
+#include "inputwatch/core/returntime.h"
+#include "inputwatch/core/tapwelltexts.h"
+#include "inputwatch/core/watcher.h"
+#include "inputwatch/ui/mainframe.h"
+#include "inputwatch/ui/modedialog.h"
+#include "inputwatch/ui/uitext.h"
+#include "os/messages.h"
+#include "shared/gui/i18n.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CTapwellApp);
+
+namespace {
+
+constexpr const char* kInstanceMutex = "Global\\QVX_TAPWELL";
+// A first instance may still be starting when the second one looks for it.
+constexpr int kFindFirstMs = 5000;
+constexpr int kHandOverMs = 60000;
+
+bool g_secondStart = false;
+
+}  // namespace
+
+bool CTapwellApp::EndedAsSecondStart() {
+    return g_secondStart;
+}
+
+bool CTapwellApp::OnInit() {
+    // The watcher writes no log; wx's own messages go to stderr instead of
+    // boxes that nobody may be there to close.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "Tapwell: assertion %s failed in %s (%s:%d) %s\n",
+                     cond.utf8_string().c_str(), func.utf8_string().c_str(),
+                     file.utf8_string().c_str(), line, msg.utf8_string().c_str());
+    });
+    InitProgramTranslations("Tapwell");
+    SetAppDisplayName(Tr(tapwell::kTitle));
+
+    // The whole argument text is the return time.
+    wxString commandLine;
+    for (int i = 1; i < argc; ++i) {
+        commandLine += (i > 1 ? " " : "") + argv[i];
+    }
+    unsigned returnTime =
+        tapwell::CapReturnTime(tapwell::ParseReturnTime(commandLine.utf8_string()));
+
+    switch (m_instance.Take(kInstanceMutex)) {
+        case os::SingleInstance::kFailed:
+            wxMessageBox(Tr(tapwell::kCannotCreateMutex), Tr(tapwell::kTitle),
+                         wxOK | wxICON_ERROR | wxSTAY_ON_TOP);
+            return false;
+        case os::SingleInstance::kOtherRunning:
+            g_secondStart = true;
+            if (returnTime >= 1 && returnTime <= tapwell::kMaxReturnTime &&
+                os::SingleInstance::WaitForWindow(tapwell::kTapwellClass, kFindFirstMs)) {
+                os::LRESULT result = 0;
+                os::SendCopyData(tapwell::kTapwellClass, returnTime, std::string(), kHandOverMs,
+                                 &result);
+            }
+            return false;
+        case os::SingleInstance::kFirst:
+            break;
+    }
+
+    auto* frame = new CMainFrame(returnTime);
+    if (!frame->Create()) {
+        delete frame;
+        return false;
+    }
+    SetTopWindow(frame);
+    return true;
+}
+
+int CTapwellApp::OnExit() {
+    m_instance.Release();
+    return wxApp::OnExit();
+}
+
+wxDialog* CTapwellApp::AboutBox() const {
+    return m_about;
+}
+
+void CTapwellApp::OnAppAbout() {
+    if (m_about) {
+        m_about->Raise();
+        return;
+    }
+    CAboutDlg about(nullptr, OemProductLine());
+    m_about = &about;
+    about.ShowModal();
+    m_about = nullptr;
+}
