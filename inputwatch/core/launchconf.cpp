@@ -7,7 +7,6 @@
 #include "os/fileio.h"
 #include "os/profile.h"
 #include "os/text.h"
-#include "shared/datafolder.h"
 
 namespace tapwell {
 
@@ -56,7 +55,11 @@ public:
         if (os::GetProfileSection(section, m_path) == keys) {
             return;
         }
-        m_ok = os::DeleteProfileSection(section, m_path) && m_ok;
+        // A hand-edited file may hold the section twice: none may survive,
+        // or its keys would come back on the next load.
+        for (int i = 0; i < 100 && HasSection(section); ++i) {
+            m_ok = os::DeleteProfileSection(section, m_path) && m_ok;
+        }
         for (const auto& [key, value] : keys) {
             // The quotes keep leading and trailing blanks: the reader removes one pair.
             Put(section, key.c_str(), key == "APP_OPT" ? Quoted(value) : value);
@@ -65,6 +68,15 @@ public:
     bool Ok() const { return m_ok; }
 
 private:
+    bool HasSection(const std::string& section) const {
+        for (const std::string& name : os::GetProfileSectionNames(m_path)) {
+            if (os::EqualsNoCaseAscii(name, section)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     const std::string& m_path;
     bool m_ok = true;
 };
@@ -189,14 +201,6 @@ void CLaunchConf::CopyFrom(const CLaunchConf& other) {
     for (int i = 0; i < kAssignmentCount; ++i) {
         m_entries[i].CopyFrom(other.m_entries[i]);
     }
-}
-
-std::string TapwellIniPath() {
-    std::string folder;
-    if (!GetDataFolder(folder, MAX_PATH_LONG, true)) {
-        return "";
-    }
-    return os::JoinPath(folder, "Tapwell.ini");
 }
 
 }  // namespace tapwell

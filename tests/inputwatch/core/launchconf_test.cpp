@@ -115,6 +115,20 @@ TEST_F(LaunchConfTest, CrashTestAssignmentsLiveOnlyWhileTheSwitchIsOn) {
     EXPECT_EQ(Value("Application", "AppCrash"), "1");
 }
 
+TEST_F(LaunchConfTest, ASectionWrittenTwiceByHandIsSavedOnce) {
+    WriteFile(Ini(),
+              "[Application]\r\nMode=2\r\nAppCrash=1\r\n"
+              "[LAUNCH_2]\r\nASSIGN=1\r\n"
+              "[launch_2]\r\nASSIGN=6\r\nCRASH=Ticko.exe\r\nEXTRA=1\r\n");
+    CLaunchConf conf = Loaded();
+    EXPECT_EQ(conf.m_entries[1].m_operation, kOpPause);  // the first one counts
+    ASSERT_TRUE(conf.Save());
+    std::string text = ReadFile(Ini());
+    EXPECT_EQ(text.find("EXTRA"), std::string::npos);
+    EXPECT_EQ(text.find("CRASH"), std::string::npos);
+    EXPECT_EQ(Loaded().m_entries[1], conf.m_entries[1]);
+}
+
 TEST_F(LaunchConfTest, ASaveReadsBackTheSameSettingsBlanksOfTheOptionsIncluded) {
     CLaunchConf conf = Loaded();
     conf.m_mode = kModeChangeProgram;
