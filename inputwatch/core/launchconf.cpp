@@ -43,14 +43,20 @@ public:
         value.resize(os::Utf8CutLength(value, max));
         return value;
     }
+    // Writes wait in a batch until Commit, so a save replaces the file once.
     void Put(const std::string& section, const char* key, int value) {
-        m_ok = os::WriteProfileInt(section, key, value, m_path) && m_ok;
+        Put(section, key, std::to_string(value));
     }
     void Put(const std::string& section, const char* key, const std::string& value) {
-        m_ok = os::WriteProfileString(section, key, value, m_path) && m_ok;
+        m_batch.push_back({section, key, value});
     }
-    // The section holds exactly these keys afterwards. A section that
-    // already reads so is left alone, so a save rewrites only what changed.
+    bool Commit() {
+        m_ok = os::WriteProfileStrings(m_path, m_batch) && m_ok;
+        m_batch.clear();
+        return m_ok;
+    }
+    // The section holds exactly these keys after Commit. A section that
+    // already reads so is left alone.
     void ReplaceSection(const std::string& section, const Keys& keys) {
         if (os::GetProfileSection(section, m_path) == keys) {
             return;
@@ -78,6 +84,7 @@ private:
     }
 
     const std::string& m_path;
+    std::vector<os::ProfileEntry> m_batch;
     bool m_ok = true;
 };
 
@@ -106,6 +113,7 @@ void CLaunchConf::Load() {
     } else {
         m_wakeupTime = unsigned(fileTime);
     }
+    ini.Commit();
     if (m_wakeupTime == 0 || m_wakeupTime > kMaxReturnTime) {
         m_wakeupTime = 300;
     }
@@ -189,7 +197,7 @@ bool CLaunchConf::Save() {
     ini.Put(kReturnByTime, "Time", r.m_time);
     ini.Put(kReturnByTime, "APP_PATH", r.m_appPath);
     ini.Put(kReturnByTime, "APP_OPT", Quoted(r.m_appOptions));
-    return ini.Ok();
+    return ini.Commit();
 }
 
 void CLaunchConf::CopyFrom(const CLaunchConf& other) {
