@@ -16,7 +16,7 @@
 #include "pawl/pawl.h"
 #include "shared/datafolder.h"
 
-#include "inputwatch/ui/tapwell.xpm"
+#include "tapwell.xpm"
 
 namespace {
 
