@@ -327,6 +327,10 @@ std::optional<prompt::Request> CheckPackageNames(const FeedSettings& s, ConfigWr
 
 bool WritePackage(FeedSettings& s, ConfigWriter writer, const std::string& packagePath,
                   const FeedFolders& folders, CLog& log) {
+    if (std::optional<prompt::Request> refusal = CheckPackageNames(s, writer)) {
+        log.Error("Package not written (" + prompt::TextOf(*refusal) + "): " + packagePath);
+        return false;
+    }
     const std::string bytes = EncodeConfigFile(BuildConfigText(s, writer));
     const std::vector<PackageMember> members = PackageMembers(s, writer, folders);
 
@@ -434,6 +438,11 @@ UnpackResult UnpackPackage(const std::string& packagePath, const std::string& fo
     return UnpackResult::kOk;
 }
 
+bool ReadConfigFileAt(const std::string& path, ConfigFile& out) {
+    std::string bytes;
+    return ReadConfigBytes(path, bytes) && ReadConfigFile(bytes, out);
+}
+
 LoadResult LoadPackage(FeedSettings& s, const std::string& packagePath, const FeedFolders& folders,
                        CLog& log) {
     const std::string temp = os::JoinPath(folders.dataFolder, kTempFolder);
@@ -453,10 +462,8 @@ LoadResult LoadPackage(FeedSettings& s, const std::string& packagePath, const Fe
         return fail("");  // logged
     }
     const std::string cannotRead = std::string(kCannotReadConfig) + ": " + packagePath;
-    std::string bytes;
     ConfigFile config;
-    if (!ReadConfigBytes(os::JoinPath(unpack, kConfigFileName), bytes) ||
-        !ReadConfigFile(bytes, config)) {
+    if (!ReadConfigFileAt(os::JoinPath(unpack, kConfigFileName), config)) {
         return fail(cannotRead);
     }
     FeedSettings next = s;

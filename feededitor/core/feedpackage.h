@@ -17,7 +17,8 @@
 //   // Preview worker, and the views' own save commands:
 //   feed::WritePackage(settings, feed::ConfigWriter::kPreview, previewPath, folders, log);
 //
-// The feed viewer uses UnpackPackage and ReadConfigFile (feedconfig.h).
+// The feed viewer uses UnpackPackage and ReadConfigFileAt, and the names and
+// field numbers of feedconfig.h.
 //
 // Files: config.txt is written in a private folder below <data>/Temp, never
 // beside the package. A package is written as a temporary file beside its
@@ -103,9 +104,10 @@ std::optional<prompt::Request> CheckPackageNames(const FeedSettings& s, ConfigWr
 
 // Writes the package at packagePath with the writer's config.txt and
 // members. False, with one log line and the old package untouched, when
-// config.txt cannot be written or the archive cannot be created, take
-// config.txt or be closed; members that cannot be added are traced and
-// left out. Changes nothing in s but what BuildConfigFields does.
+// CheckPackageNames refuses the item (callers that can show its message ask
+// it first), or config.txt cannot be written, or the archive cannot be
+// created, take config.txt or be closed; members that cannot be added are
+// traced and left out. Changes nothing in s but what BuildConfigFields does.
 bool WritePackage(FeedSettings& s, ConfigWriter writer, const std::string& packagePath,
                   const FeedFolders& folders, CLog& log);
 
@@ -122,6 +124,11 @@ enum class UnpackResult { kOk, kCannotOpen, kRefused };
 // safe (IsSafeEntryName) or the package declares more than 10,000 entries or
 // 512 MiB. Entries that cannot be read or extracted are traced and skipped.
 UnpackResult UnpackPackage(const std::string& packagePath, const std::string& folder, CLog& log);
+
+// Reads and parses an unpacked config.txt (a regular file of at most
+// kMaxConfigFileBytes, never through a link). False when it cannot be read
+// or ReadConfigFile refuses it.
+bool ReadConfigFileAt(const std::string& path, ConfigFile& out);
 
 enum class LoadResult { kNotLoaded, kBasic, kAdvanced };
 // Reads a package into s: package path set, modified mark cleared, images

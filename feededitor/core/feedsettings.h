@@ -9,7 +9,7 @@
 // windows and the format are written against:
 //
 //   feed::FeedSettings s;
-//   feed::SetDefaults(s);                 // feedpackage.h: needs the folders
+//   feed::SetDefaults(s, folders);        // feedpackage.h
 //   s.m_strTitle = "Untitled";
 //   frame->SetTitle(feed::CaptionText(s));
 //

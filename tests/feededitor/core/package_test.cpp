@@ -73,7 +73,7 @@ protected:
         fs::create_directories(folder);
         EXPECT_EQ(feed::UnpackPackage(package, folder, m_log), feed::UnpackResult::kOk);
         feed::ConfigFile config;
-        EXPECT_TRUE(feed::ReadConfigFile(testsupport::ReadFile(folder + "/config.txt"), config));
+        EXPECT_TRUE(feed::ReadConfigFileAt(folder + "/config.txt", config));
         return config;
     }
 
@@ -360,6 +360,10 @@ TEST_F(PackageTest, CommasInNamesThatSplitLineTwoAreRefused) {
         EXPECT_FALSE(fs::exists(Path("Comma.tkp"))) << c.what;
         ASSERT_EQ(prompt.Asked().size(), 1u) << c.what;
         EXPECT_NE(prompt::TextOf(prompt.Asked()[0]).find("contains a comma"), std::string::npos);
+        // The writer of the preview and the views refuses it too.
+        EXPECT_FALSE(
+            feed::WritePackage(s, ConfigWriter::kPreview, Path("Comma.tkp"), m_folders, m_log));
+        EXPECT_FALSE(fs::exists(Path("Comma.tkp"))) << c.what;
     }
 }
 
