@@ -109,20 +109,13 @@ private:
 
 // The physical lines of config.txt, each without CR, LF and U+FEFF.
 std::vector<std::string> ConfigLines(std::string_view bytes) {
-    const std::string text = Utf16LeToUtf8(bytes);
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
+    os::ForEachLine(Utf16LeToUtf8(bytes), [&](std::string_view text) {
+        std::string line(text);
         line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
         ReplaceAll(line, kBom, "");
         lines.push_back(std::move(line));
-        start = end + 1;
-    }
+    });
     return lines;
 }
 

@@ -1,7 +1,5 @@
 #include "feededitor/core/themetext.h"
 
-#include <vector>
-
 #include "feededitor/core/feedtext.h"
 #include "os/text.h"
 #include "shared/filefuncs.h"
@@ -9,25 +7,6 @@
 namespace feed {
 
 namespace {
-
-// Lines without their CR LF or LF; no empty line after a final line end.
-std::vector<std::string_view> TextLines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
 
 bool Has(std::string_view line, std::string_view part) {
     return line.find(part) != std::string_view::npos;
@@ -56,7 +35,7 @@ std::string DecodeStyleSheet(std::string_view bytes) {
 std::string TransformStyleSheet(std::string_view text, const FeedSettings& s) {
     enum class Block { kNone, kTitle, kDescription } block = Block::kNone;
     std::string out;
-    for (std::string_view source : TextLines(text)) {
+    os::ForEachLine(text, [&](std::string_view source) {
         std::string line(source);
         if (line == ".HeaderOpa{") {
             block = Block::kTitle;
@@ -86,7 +65,7 @@ std::string TransformStyleSheet(std::string_view text, const FeedSettings& s) {
             }
         }
         out += line + "\r\n";
-    }
+    });
     return out;
 }
 
@@ -104,7 +83,7 @@ std::string TransformTemplate(std::string_view text, const FeedSettings& s,
     const bool titleItalic = os::EqualsNoCaseAscii(s.m_strTitleFontStyle, "italic");
     const bool descItalic = os::EqualsNoCaseAscii(s.m_strDescFontStyle, "italic");
     std::string out;
-    for (std::string_view source : TextLines(text)) {
+    os::ForEachLine(text, [&](std::string_view source) {
         std::string line(source);
         if (Has(line, "<body>")) {
             line = "<body scroll=\"no\" />";
@@ -126,7 +105,7 @@ std::string TransformTemplate(std::string_view text, const FeedSettings& s,
                                       : "<div style=\"overflow:hidden; height:270px;\">";
         }
         out += line + "\n";
-    }
+    });
     return out;
 }
 

@@ -22,4 +22,23 @@ size_t Utf8CutLength(std::string_view text, size_t limit);
 // when there are none. Values past the int range saturate.
 int ParseLeadingInt(std::string_view text);
 
+// Calls onLine with each line of text without its LF or CR LF, empty lines
+// included; a last line without a line end counts, an empty text has none.
+template <typename F>
+void ForEachLine(std::string_view text, F&& onLine) {
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) {
+            end = text.size();
+        }
+        std::string_view line = text.substr(pos, end - pos);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        onLine(line);
+        pos = end + 1;
+    }
+}
+
 }  // namespace os

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 TEST(Text, BlanksAndCaseTouchOnlyAscii) {
     EXPECT_EQ(os::TrimBlanks(" \t key = v \t"), "key = v");
@@ -50,5 +51,24 @@ TEST(Text, LeadingIntReadsLikeAtoiAndSaturates) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(os::ParseLeadingInt(c.text), c.expected) << '"' << c.text << '"';
+    }
+}
+
+TEST(Text, ForEachLineTakesBothLineEndsAndKeepsEmptyLines) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"a\r\nb\nc", {"a", "b", "c"}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"a\rb", {"a\rb"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines;
+        os::ForEachLine(c.text, [&](std::string_view line) { lines.emplace_back(line); });
+        EXPECT_EQ(lines, c.lines) << '"' << c.text << '"';
     }
 }
