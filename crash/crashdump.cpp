@@ -74,6 +74,7 @@ struct Prepared {
     crash::LocalTimeTable clock;
     bool fixedTime = false;
     CrashTime fixed;
+    unsigned timeLimitSeconds = 30;
 };
 
 Prepared g;
@@ -84,6 +85,8 @@ bool g_constructed = false;
 std::atomic<pid_t> g_owner{0};
 sigjmp_buf g_recovery;
 volatile sig_atomic_t g_recoveryArmed = 0;
+// The signal of the crash being handled, for the time limit's end.
+volatile sig_atomic_t g_crashSignal = 0;
 
 // Paths of one crash, built in place.
 char s_path[2048];
@@ -394,6 +397,29 @@ void EndWithSignal(int signal) {
     // action in place; abort() raises again by itself.
 }
 
+// The handler's time is up (a step blocked: backtrace() on a lock the crash
+// left taken, a file that never opens): end the process the way the crash
+// would have, without the remaining evidence.
+void OnHandlerTimeLimit(int) {
+    EndWithSignal(g_crashSignal);
+    ::_exit(128 + g_crashSignal);
+}
+
+// Armed when the handler starts, so that neither a blocked step nor a second
+// crashing thread waiting for the first keeps the process alive for ever.
+void ArmTimeLimit(int signal) {
+    g_crashSignal = signal;
+    struct sigaction action {};
+    action.sa_handler = OnHandlerTimeLimit;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGALRM, &action, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGALRM);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::alarm(g.timeLimitSeconds);
+}
+
 void CrashSignalHandler(int signal, siginfo_t* info, void* ucontext) {
     pid_t self = CurrentThreadId();
     pid_t expected = 0;
@@ -406,11 +432,13 @@ void CrashSignalHandler(int signal, siginfo_t* info, void* ucontext) {
             EndWithSignal(signal);
             return;
         }
-        // Another thread is writing the evidence; the process ends with it.
+        // Another thread is writing the evidence; the process ends with it
+        // (or with its time limit).
         for (;;) {
             ::pause();
         }
     }
+    ArmTimeLimit(signal);
     CrashDumpFilter(signal, info, ucontext);
     EndWithSignal(signal);
 }
@@ -507,6 +535,10 @@ void CCrashDump::SetCrashTimeForTest(const os::DateTime& time) {
     g.fixed =
         CrashTime{time.Year(), time.Month(), time.Day(), time.Hour(), time.Minute(), time.Second()};
     g.fixedTime = time.IsValid();
+}
+
+void CCrashDump::SetTimeLimitForTest(unsigned seconds) {
+    g.timeLimitSeconds = seconds;
 }
 
 bool CCrashDump::EnableShutdownPrivilege() {

@@ -24,6 +24,10 @@
 //     keeps the PC rebooting, as intended;
 //   - re-raises the signal with its default action, so the process ends
 //     with the crash's exit status.
+// The handler gives itself 30 seconds (an alarm armed when it starts): a
+// step that blocks, or a second thread that crashes and waits for the
+// first, never keeps the process alive; it then ends with the crash's
+// signal, with what was written so far.
 // Nothing is written when the Log folder is missing; the handler never logs.
 // Only the constructing thread gets the alternate stack, so a stack overflow
 // in another thread ends the process without a report.
@@ -53,6 +57,8 @@ public:
     // Makes every crash of this process carry the given local time instead of
     // the clock's (probe programs of the tests).
     static void SetCrashTimeForTest(const os::DateTime& time);
+    // Shortens the handler's time limit (probe programs of the tests).
+    static void SetTimeLimitForTest(unsigned seconds);
 
     // True when the configured reboot command can be started: its program
     // exists and may be executed. (The Linux form of enabling the shutdown

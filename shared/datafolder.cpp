@@ -214,7 +214,10 @@ bool GetMyContentsFolder(std::string& folder, size_t size) {
 
 bool GetDataFilePath(int id, const std::string& subFolder, std::string& path, size_t size) {
     std::string result;
-    GetDataFolder(result, size, true);
+    // Without a data folder the path would start at "/": fail instead.
+    if (!GetDataFolder(result, size, true) || result.empty()) {
+        return false;
+    }
     result += "/Data";
     if (!os::IsFolder(result)) {
         ::mkdir(result.c_str(), 0775);

@@ -29,7 +29,8 @@ bool GetModuleFolder(std::string& folder, size_t size);
 bool RemoveLastPathComponent(std::string& path);
 bool GetProgramIniPath(std::string& path, size_t size);
 bool GetMyContentsFolder(std::string& folder, size_t size);
-// <data folder>/Data/<subFolder>/<id>.dat, creating both folders.
+// <data folder>/Data/<subFolder>/<id>.dat, creating both folders; false
+// when there is no data folder.
 bool GetDataFilePath(int id, const std::string& subFolder, std::string& path, size_t size);
 bool GetProgramTreeFilePath(int id, std::string& path, size_t size);
 bool GetScheduleTreeFilePath(int id, std::string& path, size_t size);

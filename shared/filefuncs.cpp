@@ -13,17 +13,20 @@
 #include <vector>
 
 #include "os/fileio.h"
+#include "os/text.h"
 #include "shared/datafolder.h"
 
 namespace {
 
 std::atomic<int> g_trashCounter{0};
 
+// Masks match as on the system the suite comes from: "*.db" takes "A.DB".
+// Only ASCII letters fold; other bytes compare as they are.
 bool MatchesMask(const char* name, const std::string& mask) {
     if (mask == "*.*" || mask == "*") {
         return true;
     }
-    return fnmatch(mask.c_str(), name, FNM_PERIOD) == 0;
+    return fnmatch(os::AsciiLower(mask).c_str(), os::AsciiLower(name).c_str(), FNM_PERIOD) == 0;
 }
 
 bool IsDots(const char* name) {

@@ -31,6 +31,7 @@ std::string EscapeHtmlText(const std::string& text);
 // Replaces \ / : , ; * ? " < > | with '_'. False only for a null name.
 bool SanitizeFileName(std::string* name);
 
+// Masks match names without regard to ASCII case ("*.db" takes "A.DB").
 // Deletes the files of a folder matching mask ("*.*" = all), not sub-folders.
 // Links are removed themselves, never followed.
 void DeleteFilesInFolder(const std::string& folder, const std::string& mask);

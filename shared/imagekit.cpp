@@ -35,6 +35,8 @@ void FreeImageKit() {
     if (ImageKitTable.hModule) {
         dlclose(ImageKitTable.hModule);
     }
+    // The entries pointed into the library: a later call must find them null.
+    ImageKitTable = ImageKitEntries();
 }
 
 IKHandle ImageKitFileLoad(const char* path, int a1, int a2, int a3, int a4, int a5, int a6,

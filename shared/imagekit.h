@@ -25,7 +25,8 @@ extern ImageKitEntries ImageKitTable;
 void LoadImageKit();
 // True when the library loaded (the programs refuse to start otherwise).
 bool IsImageKitLoaded();
-// Frees the module at exit; the table is not cleared.
+// Frees the module at exit and clears the table, so no later call reaches
+// the unloaded library.
 void FreeImageKit();
 
 // Calls through the table that do nothing (or fail) when an entry is null.

@@ -4,6 +4,7 @@
 // its program number by the program file's name.
 //
 //   <probe> <how> [--input-watcher-build] [--time=YYYY/MM/DD hh:mm:ss]
+//           [--time-limit=<seconds of the handler>]
 //
 // how: segv, bus, ill, fpe, abort, stack (overflow), inmalloc (a fault while
 // the allocator is busy), threads (several threads crash at once), none.
@@ -195,17 +196,23 @@ int main(int argc, char** argv) {
     std::string how = argv[1];
     CCrashDump::Build build = CCrashDump::Build::kFeedViewer;
     os::DateTime time;
+    unsigned timeLimit = 0;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--input-watcher-build") {
             build = CCrashDump::Build::kInputWatcher;
         } else if (arg.rfind("--time=", 0) == 0) {
             time = os::DateTime::Parse(arg.substr(7));
+        } else if (arg.rfind("--time-limit=", 0) == 0) {
+            timeLimit = unsigned(std::atoi(arg.c_str() + 13));
         }
     }
     static CCrashDump crashDump(build);
     if (time.IsValid()) {
         CCrashDump::SetCrashTimeForTest(time);
+    }
+    if (timeLimit > 0) {
+        CCrashDump::SetTimeLimitForTest(timeLimit);
     }
     std::printf("armed %d\n", CCrashDump::IsArmed() ? 1 : 0);
     std::fflush(stdout);

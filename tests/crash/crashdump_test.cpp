@@ -307,3 +307,16 @@ TEST(CrashHandler, ThreadsCrashingTogetherLeaveOneRecord) {
     EXPECT_EQ(CountLines(history), 1) << history;
     EXPECT_NE(history.find(",Peeker,"), std::string::npos);
 }
+
+// A step that never returns (here: a crash history that is a pipe nobody
+// writes to) must not keep the crashed program alive: the handler's time
+// limit ends it with its crash's signal, the dump written before kept.
+TEST(CrashHandler, AStepThatBlocksEndsAtTheTimeLimit) {
+    CrashFolders folders;
+    folders.WriteCrashIni("dumplevel=0\r\n");
+    ASSERT_EQ(mkfifo((folders.Log() + "/CrashDump.log").c_str(), 0600), 0);
+    ProbeResult r = RunProbe("Newsglass", {"segv", "--time-limit=2"});
+    ASSERT_NE(r.status, -1) << "the handler hung";
+    EXPECT_TRUE(EndedBySignal(r, SIGSEGV)) << Describe(r);
+    EXPECT_NE(FindDump(folders), "");
+}

@@ -151,6 +151,22 @@ TEST_F(DataFolderTest, FixedPaths) {
     EXPECT_FALSE(GetMyContentsFolder(path, 5));
 }
 
+// With no data folder to be found the fixed paths fail instead of starting
+// at "/" (which would make a "/Data" folder).
+TEST_F(DataFolderTest, FixedPathsFailWithoutADataFolder) {
+    const char* home = std::getenv("HOME");
+    const std::string oldHome = home ? home : "";
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    std::string path = "unchanged";
+    const bool found = GetDataFilePath(1, "SchTree", path, MAX_PATH);
+    if (home) {
+        setenv("HOME", oldHome.c_str(), 1);
+    }
+    EXPECT_FALSE(found);
+    EXPECT_EQ(path, "unchanged");
+}
+
 namespace {
 bool FakeResources(int id, std::string& text) {
     if (id == 212) {

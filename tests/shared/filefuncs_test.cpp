@@ -146,12 +146,21 @@ TEST_F(FolderTest, DeleteFolderTreeNeverFollowsLinksOrLeavesTheDataFolder) {
 TEST_F(FolderTest, DeleteFilesInFolderByMask) {
     std::string f = data + "/files";
     ASSERT_EQ(CreateFolderPath(f + "/sub"), S_OK);
-    for (const char* name : {"a.log", "b.log", "c.txt", "noext"}) {
+    for (const char* name : {"a.log", "b.LOG", "c.txt", "noext", "d.Db", "e.DB", "f.db.txt"}) {
         WriteFile(f + "/" + name, "x");
     }
+    // Masks match without regard to ASCII case.
+    uint64_t size = 0;
+    AddFileSizes(f, "*.Log", size);
+    EXPECT_EQ(size, 2u);
     DeleteFilesInFolder(f, "*.log");
     EXPECT_FALSE(os::PathExists(f + "/a.log"));
+    EXPECT_FALSE(os::PathExists(f + "/b.LOG"));
     EXPECT_TRUE(os::PathExists(f + "/c.txt"));
+    DeleteFilesInFolder(f, "*.db");
+    EXPECT_FALSE(os::PathExists(f + "/d.Db"));
+    EXPECT_FALSE(os::PathExists(f + "/e.DB"));
+    EXPECT_TRUE(os::PathExists(f + "/f.db.txt"));
     DeleteFilesInFolder(f, "*.*");
     EXPECT_FALSE(os::PathExists(f + "/c.txt"));
     EXPECT_FALSE(os::PathExists(f + "/noext"));

@@ -24,6 +24,12 @@ TEST(ImageKit, BindsByNameLoadsAndFreesImages) {
     EXPECT_EQ(ImageKitImageOut(nullptr, image, nullptr, 1, 1, 0), 0);
     EXPECT_EQ(ImageKitFreeMemory(image), 1);
     EXPECT_EQ(ImageKitFreeMemory(0), 0);
+
+    // Once the library is gone no call may reach it.
+    FreeImageKit();
+    EXPECT_FALSE(IsImageKitLoaded());
+    EXPECT_EQ(ImageKitTable.IKFileLoad, nullptr);
+    EXPECT_EQ(ImageKitFileLoad((tmp / "image.ppm").c_str(), 0, -1, -1, 0, 0, 0, 0), 0u);
 }
 
 TEST(ImageKit, NullEntriesAreNeverCalled) {
