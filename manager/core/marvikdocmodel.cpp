@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "os/fileio.h"
+#include "qvxsqlite/qvxsqlite.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
 
@@ -322,5 +323,39 @@ void CMarvikDocModel::SetAutoWatch(CPanelStatus* panel, int on) {
 void CMarvikDocModel::SetWatchOptionFlag(CPanelStatus* panel, int on) {
     if (panel) {
         panel->CaptureScreen = on ? 1 : 0;
+    }
+}
+
+std::string CMarvikDocModel::ViewerInfoDbPath() const {
+    const std::string data = DataFolder();
+    return data.empty() ? std::string() : os::JoinPath(data, "ViewerInfo.db");
+}
+
+int CMarvikDocModel::GetNextAccessTime(CPanelStatus* panel) {
+    if (!panel || !panel->PullPlugin) {
+        return 0;
+    }
+    // Every queued request of a pull panel asks; a server without the
+    // database would log a failed open each time.
+    const std::string db = ViewerInfoDbPath();
+    if (db.empty() || !os::IsRegularFile(db)) {
+        return 0;
+    }
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, offset = 0;
+    const int found = QVXSQLITE_GetNextAccessTimeByViewerID(
+        db.c_str(), panel->HostKey.c_str(), &year, &month, &day, &hour, &minute, &second, &offset);
+    if (found && year >= 2000) {
+        const os::DateTime next(year, month, day, hour, minute, second);
+        if (next.IsValid()) {
+            panel->NextAccessTime = next;
+            panel->NextAccessValue = offset;
+        }
+    }
+    return found;
+}
+
+void CMarvikDocModel::RefreshAllNextAccessTimes() {
+    for (const auto& panel : m_panels) {
+        GetNextAccessTime(panel.get());
     }
 }

@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "manager/core/builtpackage.h"
 #include "manager/core/chartservices.h"
 #include "manager/core/docsettings.h"
 #include "manager/core/messagequeue.h"
@@ -124,6 +125,14 @@ public:
     // The panel's record by its item's cache or by host key (exact case), or
     // null. With an item, the result is cached in the item.
     CPanelStatus* FindPanel(const std::string& hostKey, CPanelItem* item = nullptr);
+    // A pull panel's next access time and its viewer's clock offset, from
+    // the viewer-information database (ViewerInfo.db in the data folder):
+    // stored when the database has a time from the year 2000 on, else left
+    // as they were. The database's result; 0 for a null or push panel, and
+    // when the database does not exist.
+    int GetNextAccessTime(CPanelStatus* panel);
+    void RefreshAllNextAccessTimes();
+    std::string ViewerInfoDbPath() const;
     static void SetAutoWatch(CPanelStatus* panel, int on);
     static void SetWatchOptionFlag(CPanelStatus* panel, int on);
 
@@ -194,8 +203,8 @@ public:
     CTimetableInfo* FindTimetableInfo(const std::string& path) const;
     void DeleteAllScheduleInfos();
     void DeleteAllTimetableInfos();
-    // The model's share of closing the main window: panels, then schedule
-    // and timetable information.
+    // The model's share of closing the main window: panels, schedule and
+    // timetable information, then the built-package lists.
     void FreeAllData();
 
     // --- Plug-ins ---
@@ -213,6 +222,10 @@ public:
     // Empties the lists in the order built-in, xml, full.
     void UnloadPlugins();
     PanelPlugins FindPlugins(const std::string& pluginId) const;
+    // What an xml-kind plug-in allows (nothing for null).
+    XmlPluginCapabilities CapabilitiesOf(const CXmlPlugin* plugin) const {
+        return m_capabilities(plugin);
+    }
 
     // --- Document members ---
     int PackageCounter = 0;
@@ -227,6 +240,12 @@ public:
     CPluginArray<CFullPlugin> FullPlugins;
     CPluginArray<CXmlPlugin> XmlPlugins;
     CPluginArray<CHttpPullStandardPlugin> BuiltInPlugins;
+    // The packages built in the current confirm batch of each kind; emptied
+    // at the start of the kind's batch and by FreeAllData.
+    CBuiltPackageList BuiltSchedulePackages;
+    CBuiltPackageList BuiltInterruptPackages;
+    CBuiltPackageList BuiltTelopPackages;
+    CBuiltPackageList BuiltUpdaterPackages;
 
 private:
     void IndexPanel(CPanelStatus* panel);

@@ -330,4 +330,8 @@ void CMarvikDocModel::FreeAllData() {
     DeleteAllPanels();
     DeleteAllScheduleInfos();
     DeleteAllTimetableInfos();
+    BuiltSchedulePackages.Clear();
+    BuiltInterruptPackages.Clear();
+    BuiltTelopPackages.Clear();
+    BuiltUpdaterPackages.Clear();
 }

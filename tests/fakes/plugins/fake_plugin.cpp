@@ -14,6 +14,9 @@
 //   nullcustom=1   null custom-field label and preset pointers (full kind)
 //   accept=0       the panel exports refuse
 //   check=0        OnCheckScheduleValidation refuses
+//   assigned=0     OnScheduleAssigned refuses (full kind)
+// OnPackage (xml kind) writes a small archive file at its destination, as a
+// plug-in's own packer would.
 // OnMessageReceived runs host callbacks (full kind); see RunCommand. With
 // FAKE_PLUGIN_JOURNAL set, every line also goes there, prefixed with the
 // folder's name, so a test sees the order across plug-ins.
@@ -240,10 +243,30 @@ PLUGIN_EXPORT int OnCheckScheduleValidation(const char* settings, const char* co
 PLUGIN_EXPORT int OnScheduleAssigned(const char* settings, const PluginPanelInfo* panel,
                                      const char* const* args) {
     Record(std::string("OnScheduleAssigned ") + Text(settings) + " " + PanelText(panel) + " " +
-           Text(args[0]));
-    return 1;
+           Text(args[0]) + " " + Text(args[1]) + " " + Text(args[2]));
+    return Answer("assigned");
 }
 #endif
+
+PLUGIN_EXPORT int OnScheduleAssignStart(const char* settings) {
+    Record(std::string("OnScheduleAssignStart ") + Text(settings));
+    return 0;  // ignored by the host
+}
+
+PLUGIN_EXPORT int OnScheduleAssignEnd(const char* settings) {
+    Record(std::string("OnScheduleAssignEnd ") + Text(settings));
+    return 0;  // ignored by the host
+}
+
+PLUGIN_EXPORT int OnScheduleClearStart(void) {
+    Record("OnScheduleClearStart");
+    return 0;  // ignored by the host
+}
+
+PLUGIN_EXPORT int OnScheduleClearEnd(void) {
+    Record("OnScheduleClearEnd");
+    return 0;  // ignored by the host
+}
 
 PLUGIN_EXPORT int OnScheduleClear(const PluginPanelInfo* panel) {
     Record("OnScheduleClear " + PanelText(panel));
@@ -260,6 +283,12 @@ PLUGIN_EXPORT int OnMessageReceived(const char* text) {
 #else
 PLUGIN_EXPORT int OnPackage(const char* source, const char* destination) {
     Record(std::string("OnPackage ") + Text(source) + " " + Text(destination));
+    FILE* f = destination ? std::fopen(destination, "w") : nullptr;
+    if (!f) {
+        return 0;
+    }
+    std::fputs("packed by the plug-in\n", f);
+    std::fclose(f);
     return 1;
 }
 #endif

@@ -54,13 +54,9 @@ const std::vector<std::string> kXmlExports = {
 // Exports the test plug-ins leave out although optional.
 bool FakeLacks(const std::string& name, bool full) {
     static const std::vector<std::string> fullLacks = {
-        "OnPanelDeleted",          "OnScheduleDialog",
-        "OnScheduleAssignStart",   "OnScheduleAssignEnd",
-        "OnScheduleClearStart",    "OnScheduleClearEnd",
-        "OnPanelWatchStart",       "OnQueryPanelStatus",
-        "OnPanelWatchEnd",         "OnRefreshInformationStart",
-        "OnRefreshInformation",    "OnRefreshInformationEnd",
-        "OnDrawDistributionStatus"};
+        "OnPanelDeleted",       "OnScheduleDialog",        "OnPanelWatchStart",
+        "OnQueryPanelStatus",   "OnPanelWatchEnd",         "OnRefreshInformationStart",
+        "OnRefreshInformation", "OnRefreshInformationEnd", "OnDrawDistributionStatus"};
     static const std::vector<std::string> xmlLacks = {"OnPanelDeleted", "OnUnPackage", "OnOffline"};
     const auto& lacks = full ? fullLacks : xmlLacks;
     return std::find(lacks.begin(), lacks.end(), name) != lacks.end();
@@ -150,7 +146,7 @@ TEST_F(PluginLoad, FullKindLoadsBindsInOrderAndUnloadsOnce) {
     const char* args[3] = {"Spring.lsch", "Spring", "/tmp/package"};
     EXPECT_EQ(plugin->CallOnScheduleAssigned("<YEAR>2026</YEAR>", &panel, args), 1);
     EXPECT_EQ(plugin->CallOnScheduleClear(&panel), 1) << "the export's 0 is ignored";
-    EXPECT_EQ(plugin->CallOnScheduleAssignStart("x"), 1) << "missing";
+    EXPECT_EQ(plugin->CallOnScheduleAssignStart("x"), 1) << "the export's 0 is ignored";
     EXPECT_EQ(plugin->CallOnMessageReceived("hello"), 1);
 
     EXPECT_EQ(plugin->Unload(), 1);

@@ -1,0 +1,361 @@
+#include "manager/core/packagebuilder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "cab/cab.h"
+#include "manager/core/csvline.h"
+#include "manager/core/marvikdocmodel.h"
+#include "os/fileio.h"
+#include "os/text.h"
+#include "shared/dailylog.h"
+#include "shared/filefuncs.h"
+
+namespace {
+
+constexpr const char* kLargerText =
+    "Total size of the data you send is larger than 2GB.\n"
+    "If the version of KOVA Viewer is 4.2 or before, this distribution will fail.\n"
+    "Do you want to continue?";
+constexpr const char* kMightBeLargerText =
+    "Total size of the data you send might be larger than 2GB.\n"
+    "In that case, if the version of KOVA Viewer is 4.2 or before, this distribution will "
+    "fail.\n"
+    "Do you want to continue?";
+constexpr const char* kCanceledText = "Distribution has been canceled.";
+
+// A clock set back far enough finds every ID taken; past this many tries the
+// last one is used and the build fails on its folder instead of looping.
+constexpr int kMaxIdTries = 100000;
+
+std::string FolderPart(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+int BuildProgressThunk(void* context, const QVXDB_BUILD_PROGRESS* progress) {
+    return static_cast<CBuildProgress*>(context)->BuildProgress(*progress) ? 1 : 0;
+}
+
+}  // namespace
+
+const char* PackageKindFolder(PackageKind kind) {
+    switch (kind) {
+        case PackageKind::Schedule:
+            return "schedule";
+        case PackageKind::Interrupt:
+            return "interrupt";
+        case PackageKind::Telop:
+            return "telop";
+        case PackageKind::Updater:
+            return "updater";
+    }
+    return "";
+}
+
+CPackageBuilder::CPackageBuilder(CMarvikDocModel& doc) : m_doc(doc), m_api(DatabaseApi()) {}
+
+CPackageApi CPackageBuilder::DatabaseApi() {
+    CPackageApi api;
+    api.BuildSchedulePackage = QVXDB_BuildSchedulePackage;
+    api.BuildSchedulePackageEx = QVXDB_BuildSchedulePackageEx;
+    api.BuildInterruptPackage = QVXDB_BuildInterruptPackage;
+    api.OpenInterruptList = QVXDB_OpenInterruptList;
+    api.AddInterruptItem = QVXDB_AddInterruptItem;
+    api.SaveInterruptList = QVXDB_SaveInterruptList;
+    api.CloseInterruptList = QVXDB_CloseInterruptList;
+    api.IsNewArchiveFormat = QVXDB_IsNewArchiveFormat;
+    api.GetForceNewArchiveFormat = QVXDB_GetForceNewArchiveFormat;
+    api.FolderTreeSize = [](const std::string& folder) {
+        uint64_t total = 0;
+        GetFolderTreeSize(folder, total);
+        return total;
+    };
+    api.CreateCabinet = [](const std::string& cabinetPath, const std::string& folder) {
+        return cab::CreateFromFolder(cabinetPath, folder);
+    };
+    return api;
+}
+
+std::string CPackageBuilder::WorkKindFolder(PackageKind kind) const {
+    return os::JoinPath(m_doc.WorkFolder(), PackageKindFolder(kind));
+}
+
+std::string CPackageBuilder::DistKindFolder(PackageKind kind) const {
+    const std::string& dist = m_doc.HttpdSettings.DistributionFolder;
+    if (dist.empty()) {
+        return std::string();
+    }
+    return os::JoinPath(os::JoinPath(dist, "archive"), PackageKindFolder(kind));
+}
+
+std::string CPackageBuilder::TempFolder() const {
+    const std::string folder = os::JoinPath(m_doc.DataFolder(), "Temp");
+    CreateFolderPath(folder);
+    return folder;
+}
+
+std::string CPackageBuilder::NewPackageId() {
+    const os::DateTime now = os::DateTime::Now();
+    const bool valid = now.IsValid();
+    const PackageKind kinds[] = {PackageKind::Schedule, PackageKind::Interrupt, PackageKind::Telop,
+                                 PackageKind::Updater};
+    std::string id;
+    for (int tries = 0; tries < kMaxIdTries; ++tries) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d-%03d", valid ? now.Year() : -1,
+                      valid ? now.Month() : -1, valid ? now.Day() : -1, valid ? now.Hour() : -1,
+                      valid ? now.Minute() : -1, valid ? now.Second() : -1, m_doc.PackageCounter++);
+        id = text;
+        bool taken = false;
+        for (PackageKind kind : kinds) {
+            const std::string dist = DistKindFolder(kind);
+            taken = taken || os::PathExists(os::JoinPath(WorkKindFolder(kind), id)) ||
+                    (!dist.empty() && os::PathExists(os::JoinPath(dist, id)));
+        }
+        if (!taken) {
+            break;
+        }
+    }
+    return id;
+}
+
+void CPackageBuilder::RemovePackageFolders(PackageKind kind, const std::string& id) const {
+    if (id.empty()) {
+        return;
+    }
+    const std::string work = WorkKindFolder(kind);
+    os::RemoveTree(os::JoinPath(work, id), work);
+    const std::string dist = DistKindFolder(kind);
+    if (!dist.empty()) {
+        os::RemoveTree(os::JoinPath(dist, id), dist);
+    }
+}
+
+int CPackageBuilder::RunBuild(const std::string& content,
+                              const std::function<int(const QVXDB_BUILD_OWNER*)>& build) {
+    if (!m_progress) {
+        return build(nullptr);
+    }
+    const QVXDB_BUILD_OWNER owner{&BuildProgressThunk, m_progress};
+    m_progress->BuildStarted(content);
+    const int result = build(&owner);
+    m_progress->BuildEnded();
+    return result;
+}
+
+bool CPackageBuilder::ConfirmLargePackage(bool differencesOnly, const std::string& cabinetPath,
+                                          const std::string& packageFolder) {
+    const bool large = differencesOnly ? m_api.FolderTreeSize(packageFolder) > kLargePackageBytes
+                                       : m_api.IsNewArchiveFormat(cabinetPath.c_str()) != 0;
+    if (!large || m_api.GetForceNewArchiveFormat() == 1) {
+        return true;
+    }
+    prompt::Request question;
+    question.text = differencesOnly ? kMightBeLargerText : kLargerText;
+    question.buttons = prompt::Buttons::YesNo;
+    question.icon = prompt::Icon::Warning;
+    if (m_doc.Prompt().Ask(question) == prompt::Answer::Yes) {
+        return true;
+    }
+    prompt::Request canceled;
+    canceled.text = kCanceledText;
+    m_doc.Prompt().Ask(canceled);
+    return false;
+}
+
+bool CPackageBuilder::MakeContentsCopy(PackageKind kind, const std::string& id,
+                                       const std::string& packageFolder,
+                                       const std::string& cabinetPath) {
+    const std::string copy = os::JoinPath(WorkKindFolder(kind), id);
+    CreateFolderPath(copy);
+    // The database layer's own archive of the package folder is replaced by
+    // the one made below, and must not be copied into what it is made of.
+    ::unlink(cabinetPath.c_str());
+    CopyFolderTree(packageFolder, copy);
+
+    const std::string contents = os::JoinPath(packageFolder, "contents");
+    const std::string catalog = os::JoinPath(contents, "Catalog.csv");
+    if (!os::PathExists(catalog)) {
+        CreateFolderPath(contents);
+        os::WriteFileAtomic(catalog, "");
+    }
+    if (!os::PathExists(catalog)) {
+        theLog().Error("[Package] " + catalog + " cannot be created");
+        return false;
+    }
+    const std::string copyContents = os::JoinPath(copy, "contents");
+    CreateFolderPath(copyContents);
+    if (!os::CopyFileOver(catalog, os::JoinPath(copyContents, "Catalog.csv"))) {
+        theLog().Error("[Package] " + catalog + " cannot be copied to " + copyContents);
+    }
+    const std::string urlMap = os::JoinPath(contents, "UrlMap.csv");
+    if (CopyContentsToPackage(catalog, urlMap) < 0) {
+        return false;
+    }
+    if (!os::CopyFileOver(urlMap, os::JoinPath(copyContents, "UrlMap.csv"))) {
+        theLog().Error("[Package] " + urlMap + " cannot be copied to " + copyContents);
+    }
+    if (!m_api.CreateCabinet(cabinetPath, copy)) {
+        theLog().Error("[Package] The cabinet " + cabinetPath + " cannot be made of " + copy);
+        return false;
+    }
+    return true;
+}
+
+int CPackageBuilder::CopyContentsToPackage(const std::string& catalogPath,
+                                           const std::string& urlMapPath) {
+    if (!os::PathExists(catalogPath)) {
+        return 1;
+    }
+    std::string catalog;
+    if (!os::ReadWholeFile(catalogPath, catalog)) {
+        theLog().Error("[Package] " + catalogPath + " cannot be read");
+        return 0;
+    }
+    const std::string folder = FolderPart(catalogPath);
+
+    // Every line is checked before anything moves: a refused catalog leaves
+    // the folder as it was.
+    struct Entry {
+        int line;
+        std::string relative;  // '/' between folders, for the file system
+        std::string mapped;    // '\' between folders, as the viewer is told
+        std::string name;      // the file name alone
+    };
+    std::vector<Entry> entries;
+    std::string refusal;
+    int number = 0;
+    ForEachLine(catalog, [&](std::string_view text) {
+        ++number;
+        if (!refusal.empty() || os::TrimBlanks(text).empty()) {
+            return;  // a blank line keeps its number and names no file
+        }
+        CCsvLineReader reader{std::string(text)};
+        std::string field = reader.Text();
+        for (int i = 2; i <= 5; ++i) {
+            if (reader.AtEnd()) {
+                refusal = "line " + std::to_string(number) + " has fewer than five fields";
+                return;
+            }
+            field = reader.Text();
+        }
+        std::string relative = field;
+        std::replace(relative.begin(), relative.end(), '\\', '/');
+        if (!cab::IsSafeMemberName(field) ||
+            !os::IsPathInsideFolder(os::JoinPath(folder, relative), folder)) {
+            refusal = "line " + std::to_string(number) + " names \"" + field +
+                      "\" outside the contents folder";
+            return;
+        }
+        std::string mapped = field;
+        std::replace(mapped.begin(), mapped.end(), '/', '\\');
+        const size_t slash = relative.find_last_of('/');
+        entries.push_back(
+            Entry{number, relative, mapped,
+                  slash == std::string::npos ? relative : relative.substr(slash + 1)});
+    });
+    if (!refusal.empty()) {
+        theLog().Error("[Package] " + catalogPath + " is refused: " + refusal);
+        return -1;
+    }
+
+    const int fd =
+        ::open(urlMapPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        theLog().Error("[Package] " + urlMapPath + " cannot be created");
+        return 0;
+    }
+    std::string map;
+    std::string escaped;
+    for (const Entry& entry : entries) {
+        const size_t dot = entry.name.find_last_of('.');
+        const std::string extension = dot == std::string::npos ? "" : entry.name.substr(dot);
+        char base[32];
+        std::snprintf(base, sizeof base, "_%04d", entry.line);
+        std::string name = base + extension;
+        for (int attempt = 2; os::PathExists(os::JoinPath(folder, name)); ++attempt) {
+            name = std::string(base) + "_" + std::to_string(attempt) + extension;
+        }
+        if (!os::MoveFileNoReplace(os::JoinPath(folder, entry.relative),
+                                   os::JoinPath(folder, name))) {
+            theLog().Error("[Package] " + os::JoinPath(folder, entry.relative) +
+                           " cannot be moved to " + name + "; it is left out of UrlMap.csv");
+            continue;
+        }
+        EscapeCsvField(escaped, "contents/" + name);
+        map += escaped;
+        map += ',';
+        EscapeCsvField(escaped, entry.mapped);
+        map += escaped;
+        map += "\r\n";
+    }
+    const bool written = os::WriteAll(fd, map.data(), map.size());
+    if (::close(fd) != 0 || !written) {
+        theLog().Error("[Package] " + urlMapPath + " cannot be written");
+        return 0;
+    }
+    return 1;
+}
+
+CBatchResult RunBatchSteps(const std::vector<CPanelStatus*>& panels,
+                           const std::function<bool(const CPanelStatus&)>& qualifies,
+                           const std::function<int(CPanelStatus&)>& step,
+                           const std::function<void(const CPanelStatus&)>& onFailed) {
+    CBatchResult result;
+    for (CPanelStatus* panel : panels) {
+        if (!panel || !qualifies(*panel)) {
+            ++result.Skipped;
+            continue;
+        }
+        switch (step(*panel)) {
+            case 1:
+                ++result.Queued;
+                break;
+            case 0:
+                ++result.Failed;
+                if (onFailed) {
+                    onFailed(*panel);
+                }
+                break;
+            case 2:
+                result.Cancelled = true;
+                return result;
+            default:
+                ++result.Skipped;
+                break;
+        }
+    }
+    return result;
+}
+
+void CopyFolderTree(const std::string& source, const std::string& target) {
+    CreateFolderPath(target);
+    CopyMissingFiles(source, target);
+    DIR* dir = ::opendir(source.c_str());
+    if (!dir) {
+        return;
+    }
+    std::vector<std::string> folders;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == ".." || os::EqualsNoCaseAscii(name, "contents")) {
+            continue;
+        }
+        struct stat st {};
+        // Links are not followed: the tree copied is the package's own.
+        if (::lstat(os::JoinPath(source, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            folders.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& name : folders) {
+        CopyFolderTree(os::JoinPath(source, name), os::JoinPath(target, name));
+    }
+}

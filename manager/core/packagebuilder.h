@@ -1,0 +1,165 @@
+// CPackageBuilder: what the package builders of schedules (CSchedulePackages)
+// and of break-in programs, scroll messages and updates (CInterruptPackages)
+// share: package IDs from the document's PackageCounter, the package
+// folders, the database layer's builders behind a seam, the progress of a
+// build, the 2 GB question, and the copy of a package without its content
+// files that pull viewers fetch the differences with.
+//
+//   CPackageBuilder builder(model);            // one per document
+//   builder.SetProgress(&progressWindow);      // the window's progress dialog
+//   CSchedulePackages schedules(builder);
+//   schedules.ConfirmScheduleBatch(panels, options);
+//
+// Folders: push panels' packages lie in the work folder's schedule,
+// interrupt, telop and updater folders, pull panels' in "archive/<kind>" of
+// the HTTP server's distribution folder; each package in a folder named by
+// its ID. Used on the user-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "qvxdb/qvxdb.h"
+
+class CMarvikDocModel;
+class CPanelStatus;
+
+// The database layer's calls the builders make; the real ones by default.
+// Tests answer the 2 GB checks, fail a build or count the calls.
+struct CPackageApi {
+    std::function<int(const QVXDB_BUILD_OWNER*, int, int, int, int, const char*, const char*,
+                      const char*, const char*, const char*, int, QVXDB_ARCHIVE_HOOK)>
+        BuildSchedulePackage;
+    std::function<int(const QVXDB_BUILD_OWNER*, int, int, int, int, const char*, const char*,
+                      const char*, const char*, const char*, int)>
+        BuildSchedulePackageEx;
+    std::function<int(const QVXDB_BUILD_OWNER*, int, int, int, const char*, const char*,
+                      const char*, const char*, int)>
+        BuildInterruptPackage;
+    std::function<QVXDB_HANDLE(const char*)> OpenInterruptList;
+    std::function<int(QVXDB_HANDLE, int, const QVXDB_INTERRUPT_ITEM*)> AddInterruptItem;
+    std::function<int(QVXDB_HANDLE, const char*)> SaveInterruptList;
+    std::function<int(QVXDB_HANDLE)> CloseInterruptList;
+    std::function<int(const char*)> IsNewArchiveFormat;
+    std::function<int()> GetForceNewArchiveFormat;
+    // Total size of the files below a folder (the 2 GB rule without contents).
+    std::function<uint64_t(const std::string& folder)> FolderTreeSize;
+    // The manager's own cabinets: every file below the folder, '\' names.
+    std::function<bool(const std::string& cabinetPath, const std::string& folder)> CreateCabinet;
+};
+
+// What the operator sees of a long build: the manager's main window shows a
+// progress dialog with Cancel. Null by default (builds run silently).
+class CBuildProgress {
+public:
+    virtual ~CBuildProgress() = default;
+    // A build of the named content (the schedule's or program's name) starts.
+    virtual void BuildStarted(const std::string& content) = 0;
+    // Files and bytes done of the phase's totals; false stops the build.
+    virtual bool BuildProgress(const QVXDB_BUILD_PROGRESS& progress) = 0;
+    virtual void BuildEnded() = 0;
+};
+
+// The package kinds, each with its folder name.
+enum class PackageKind { Schedule, Interrupt, Telop, Updater };
+const char* PackageKindFolder(PackageKind kind);
+
+class CPackageBuilder {
+public:
+    // Above this many bytes a package without contents may need the large
+    // archive format.
+    static constexpr uint64_t kLargePackageBytes = 2147483647ull;
+    // The width of the records' path fields: a longer path fails the build.
+    static constexpr size_t kRecordPathWidth = 520;
+
+    explicit CPackageBuilder(CMarvikDocModel& doc);
+    CPackageBuilder(const CPackageBuilder&) = delete;
+    CPackageBuilder& operator=(const CPackageBuilder&) = delete;
+
+    CMarvikDocModel& Doc() const { return m_doc; }
+    static CPackageApi DatabaseApi();
+    void SetApi(CPackageApi api) { m_api = std::move(api); }
+    const CPackageApi& Api() const { return m_api; }
+    void SetProgress(CBuildProgress* progress) { m_progress = progress; }
+
+    // A new package ID, "%04d%02d%02d%02d%02d%02d-%03d" of the local time
+    // and the document's PackageCounter (advanced by one). An ID whose
+    // folder already exists (a clock set back since an earlier run)
+    // advances the counter again.
+    std::string NewPackageId();
+    // Work/<kind>, and Dist/archive/<kind> (empty when no distribution folder
+    // is set).
+    std::string WorkKindFolder(PackageKind kind) const;
+    std::string DistKindFolder(PackageKind kind) const;
+    // The data folder's Temp, created when missing.
+    std::string TempFolder() const;
+    // Removes the folders named by the ID of a build that was cancelled.
+    void RemovePackageFolders(PackageKind kind, const std::string& id) const;
+
+    // Runs one database build with the progress window as its owner.
+    int RunBuild(const std::string& content,
+                 const std::function<int(const QVXDB_BUILD_OWNER*)>& build);
+
+    // The 2 GB rule after a build: true to go on. A package that needs the
+    // large format (without contents: a package folder above
+    // kLargePackageBytes) is sent only when the operator says Yes, unless
+    // the large format is forced anyway; otherwise "Distribution has been
+    // canceled." is shown.
+    bool ConfirmLargePackage(bool differencesOnly, const std::string& cabinetPath,
+                             const std::string& packageFolder);
+
+    // What pull viewers fetch the differences with: Work/<kind>/ID holds the
+    // package without its content files, with contents/Catalog.csv and
+    // contents/UrlMap.csv, and the cabinet is made of exactly that; the
+    // content files, renamed, stay in packageFolder/contents. False (logged)
+    // when the package cannot be made.
+    bool MakeContentsCopy(PackageKind kind, const std::string& id, const std::string& packageFolder,
+                          const std::string& cabinetPath);
+
+    // Renames the content files that Catalog.csv names (fifth field, '\'
+    // between folders, relative to the catalog's folder) to "_<line>.<ext>"
+    // and writes UrlMap.csv, one line per file moved. 1 done (also when there
+    // is no catalog); 0 a file could not be opened, read or written; -1 the
+    // catalog is refused (a short line, or a path leaving its folder), which
+    // fails the build.
+    int CopyContentsToPackage(const std::string& catalogPath, const std::string& urlMapPath);
+
+private:
+    CMarvikDocModel& m_doc;
+    CPackageApi m_api;
+    CBuildProgress* m_progress = nullptr;
+};
+
+// Creates target when missing and copies the files of source that it lacks,
+// then does the same for every sub-folder except those named "contents"
+// (any case), at every depth. Existing files are never overwritten.
+void CopyFolderTree(const std::string& source, const std::string& target);
+
+// The part of a path after its last '/'.
+inline std::string FileNameOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a confirm or re-distribution batch did, for the window to show.
+struct CBatchResult {
+    int Queued = 0;   // steps that gave 1
+    int Failed = 0;   // steps that gave 0
+    int Skipped = 0;  // panels that did not qualify, and steps that gave 3
+    bool Cancelled = false;
+};
+
+// The loop every batch shares: each panel that qualifies goes through step;
+// 1 counts as queued, 0 as failed (onFailed then shows the kind's message,
+// when given), 2 ends the loop, 3 is passed over.
+CBatchResult RunBatchSteps(const std::vector<CPanelStatus*>& panels,
+                           const std::function<bool(const CPanelStatus&)>& qualifies,
+                           const std::function<int(CPanelStatus&)>& step,
+                           const std::function<void(const CPanelStatus&)>& onFailed);
+
+// Whether a text fits a record's path field with its terminator.
+inline bool FitsRecordPath(const std::string& path) {
+    return path.size() < CPackageBuilder::kRecordPathWidth;
+}
