@@ -274,8 +274,13 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::option
     return true;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-    out.clear();
+namespace {
+
+// Opens a regular file, tells onSize its size and hands its bytes to onPiece
+// in pieces of up to 64 KiB. False when it cannot be opened or read; onPiece
+// returns false to stop early, which is no failure.
+template <class OnSize, class OnPiece>
+bool ReadInPieces(const std::string& path, OnSize&& onSize, OnPiece&& onPiece) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return false;
@@ -285,7 +290,7 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
         ::close(fd);
         return false;
     }
-    out.reserve(size_t(st.st_size));
+    onSize(size_t(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -294,29 +299,34 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
                 continue;
             }
             ::close(fd);
-            out.clear();
             return false;
         }
-        if (n == 0) {
+        if (n == 0 || !onPiece(std::string_view(buf, size_t(n)))) {
             break;
         }
-        out.append(buf, size_t(n));
     }
     ::close(fd);
     return true;
 }
 
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+    out.clear();
+    const bool read = ReadInPieces(
+        path, [&](size_t size) { out.reserve(size); },
+        [&](std::string_view piece) {
+            out.append(piece);
+            return true;
+        });
+    if (!read) {
+        out.clear();
+    }
+    return read;
+}
+
 bool ForEachFileLine(const std::string& path,
                      const std::function<bool(std::string_view line)>& onLine) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     auto withoutCr = [](std::string_view line) {
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
@@ -324,41 +334,31 @@ bool ForEachFileLine(const std::string& path,
         return line;
     };
     std::string pending;  // a line begun in an earlier piece
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
+    bool stopped = false;
+    const bool read = ReadInPieces(
+        path, [](size_t) {},
+        [&](std::string_view piece) {
+            for (size_t lf = piece.find('\n'); lf != std::string_view::npos;
+                 lf = piece.find('\n')) {
+                std::string_view line = piece.substr(0, lf);
+                if (!pending.empty()) {
+                    pending.append(line);
+                    line = pending;
+                }
+                stopped = !onLine(withoutCr(line));
+                pending.clear();
+                if (stopped) {
+                    return false;
+                }
+                piece.remove_prefix(lf + 1);
             }
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        std::string_view piece(buf, size_t(n));
-        for (size_t lf = piece.find('\n'); lf != std::string_view::npos; lf = piece.find('\n')) {
-            std::string_view line = piece.substr(0, lf);
-            if (!pending.empty()) {
-                pending.append(line);
-                line = pending;
-            }
-            const bool more = onLine(withoutCr(line));
-            pending.clear();
-            if (!more) {
-                ::close(fd);
-                return true;
-            }
-            piece.remove_prefix(lf + 1);
-        }
-        pending.append(piece);
-    }
-    ::close(fd);
-    if (!pending.empty()) {
+            pending.append(piece);
+            return true;
+        });
+    if (read && !stopped && !pending.empty()) {
         onLine(withoutCr(pending));
     }
-    return true;
+    return read;
 }
 
 bool CopyFileNoReplace(const std::string& src, const std::string& dst,
