@@ -174,9 +174,11 @@ bool CMarvikDocModel::LoadScheduleCsv() {
     m_panels.reserve(m_panels.size() + expected);
     m_byKey.reserve(m_panels.size() + expected);
     m_live.reserve(m_panels.size() + expected);
-    // One record per key: a record seen is a key seen.
-    std::unordered_set<const CPanelStatus*> seen;
-    seen.reserve(m_panels.size() + expected);
+    // Of two lines with one key the first counts. One record per key: a
+    // record filled is a key seen. Records are numbered as they are made, so
+    // one this load made has a serial from the first it made on.
+    uint64_t firstMade = 0;
+    std::unordered_set<const CPanelStatus*> existingSeen;
     size_t next = 0;
     return ForEachStateLine(path, [&](CCsvLineReader& r) {
         std::string key = r.Text();
@@ -186,9 +188,11 @@ bool CMarvikDocModel::LoadScheduleCsv() {
         if (!p) {
             p = AppendPanel(key);
             next = m_panels.size();
-        }
-        if (!seen.insert(p).second) {
-            return;  // of two lines with one key the first counts
+            firstMade = firstMade ? firstMade : p->Serial();
+        } else if (firstMade && p->Serial() >= firstMade) {
+            return;  // a record made for an earlier line
+        } else if (!existingSeen.insert(p).second) {
+            return;
         }
         CScheduleSection& s = p->Schedule;
         s.State = r.Int();

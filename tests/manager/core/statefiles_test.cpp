@@ -219,11 +219,17 @@ TEST_F(StateFiles, ScheduleLinesMakeRecordsOncePerKey) {
 
 TEST_F(StateFiles, ScheduleLineFillsARecordThatAlreadyExists) {
     CPanelStatus* p = Panel(model, "a", false);
-    Write("Schedule.csv", "a,1,0,-1,,Name,/f,,,,,,,,0,\r\n");
+    // The first line of each key counts, for existing and new records alike.
+    Write("Schedule.csv",
+          "a,1,0,-1,,Name,/f,,,,,,,,0,\r\n"
+          "b,1,0,-1,,B1,/f,,,,,,,,0,\r\n"
+          "b,1,0,-1,,B2,/f,,,,,,,,0,\r\n"
+          "a,1,0,-1,,Again,/f,,,,,,,,0,\r\n");
     ASSERT_TRUE(model.LoadScheduleCsv());
-    ASSERT_EQ(model.GetPanelCount(), 1u);
+    ASSERT_EQ(model.GetPanelCount(), 2u);
     EXPECT_EQ(p->Schedule.Name, "Name");
     EXPECT_EQ(p->Stale, 0);
+    EXPECT_EQ(model.GetPanel(1)->Schedule.Name, "B1");
 }
 
 TEST_F(StateFiles, MissingAndBadFieldsReadAsReset) {
