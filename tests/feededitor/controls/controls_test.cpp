@@ -81,8 +81,7 @@ TEST_F(ControlsTest, SwatchesShowNoColourAColourAndTheDisabledFace) {
     auto* dialog = new CGParam(m_frame, settings, prompt);
     dialog->Move(440, 0);
     dialog->Show();
-    // Everything is painted before the first capture: windows drawn after a
-    // screen capture do not reach the captured screen under Xvfb.
+    // The dialog stands beside the frame, so both captures show their window.
     guitest::Pump(500);
     EXPECT_FALSE(guitest::SaveScreenshot(dialog, "feededitor-gparam").empty());
     dialog->Destroy();
