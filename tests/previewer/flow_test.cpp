@@ -32,18 +32,8 @@ using testsupport::ReadFile;
 using testsupport::TempFolder;
 using testsupport::WriteFile;
 
-const char kInfoPage[] = "/webapp/Lumelle/Uploader/checkpreview.ejs";
-const char kSchedulePage[] = "/webapp/Lumelle/Uploader/peekeriew.ejs";
-
-// Records its arguments and a copy of the configuration file it was given,
-// then stays while a "hold" file exists beside it.
-const char kStubPlayer[] =
-    "#!/bin/sh\n"
-    "dir=$(dirname \"$0\")\n"
-    "for a in \"$@\"; do [ \"$prev\" = /config ] && cp \"$a\" \"$dir/config-copy.ini\"; "
-    "prev=$a; done\n"
-    "printf '%s\\n' \"$@\" > \"$dir/argv.tmp\" && mv \"$dir/argv.tmp\" \"$dir/argv.txt\"\n"
-    "while [ -e \"$dir/hold\" ]; do sleep 0.05; done\n";
+using peekertest::kPreviewInfoPage;
+using peekertest::kSchedulePage;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -74,8 +64,7 @@ protected:
         cache = data + "/PreviewCache";
         ASSERT_EQ(CreateFolderPath(cache), S_OK);
         ASSERT_EQ(CreateFolderPath(served.Path() + "/webapp/Lumelle/Uploader"), S_OK);
-        WriteFile(program / "Showbox", kStubPlayer);
-        chmod((program / "Showbox").c_str(), 0755);
+        peekertest::WriteStubPlayer(program.Path());
         os::SetModulePathForTest(program / "Peeker");
 
         peekertest::ScheduleStore store(storeFolder.Path());
@@ -109,7 +98,7 @@ protected:
         return c;
     }
 
-    void ServeInfo(const std::string& xml) { WriteFile(served.Path() + kInfoPage, xml); }
+    void ServeInfo(const std::string& xml) { WriteFile(served.Path() + kPreviewInfoPage, xml); }
     void ServeSchedule(const std::string& bytes) {
         WriteFile(served.Path() + kSchedulePage, bytes);
     }
@@ -155,9 +144,9 @@ TEST_F(PreviewFlow, FirstPreviewDownloadsBothFilesAndASecondOnlyThePreviewInform
 
     ASSERT_TRUE(flow.Preview(false));  // button 4
     ASSERT_TRUE(WaitForPreviewEnd(1));
-    EXPECT_EQ(server.CountRequests(kInfoPage), 1);
+    EXPECT_EQ(server.CountRequests(kPreviewInfoPage), 1);
     EXPECT_EQ(server.CountRequests(kSchedulePage), 1);
-    EXPECT_EQ(server.RequestLines()[0], std::string("GET ") + kInfoPage +
+    EXPECT_EQ(server.RequestLines()[0], std::string("GET ") + kPreviewInfoPage +
                                             "?tenant_id=T1&panel_id=P7&auth_session_id=S123 "
                                             "HTTP/1.1");
     const std::string programFile = cache + "/00000000/Evening.lprg";
@@ -174,7 +163,7 @@ TEST_F(PreviewFlow, FirstPreviewDownloadsBothFilesAndASecondOnlyThePreviewInform
     unlink((program / "argv.txt").c_str());
     ASSERT_TRUE(flow.Preview(true));
     ASSERT_TRUE(WaitForPreviewEnd(2));
-    EXPECT_EQ(server.CountRequests(kInfoPage), 2);
+    EXPECT_EQ(server.CountRequests(kPreviewInfoPage), 2);
     EXPECT_EQ(server.CountRequests(kSchedulePage), 1);
     EXPECT_EQ(PlayerArgs(),
               (std::vector<std::string>{"/preview", "/config", config, "/xpos", "100", "/ypos",
@@ -246,7 +235,7 @@ TEST_F(PreviewFlow, EveryFailureReportsReleasesTheLockAndLeavesNoFolder) {
         fakes::HttpRule infoRule, scheduleRule;
         ASSERT_TRUE(fakes::ParseHttpRule(c.infoRule, infoRule));
         ASSERT_TRUE(fakes::ParseHttpRule(c.scheduleRule, scheduleRule));
-        server.SetRule(kInfoPage, infoRule);
+        server.SetRule(kPreviewInfoPage, infoRule);
         server.SetRule(kSchedulePage, scheduleRule);
         std::map<std::string, std::string> changes = {
             {"Server", "127.0.0.1:" + std::to_string(server.Port())}};

@@ -76,6 +76,18 @@ bool ScheduleStore::Pack(const std::string& cabPath, bool largeFormat) const {
     return rc == QVXDB_BUILD_OK;
 }
 
+void WriteStubPlayer(const std::string& folder) {
+    WriteFile(
+        folder + "/Showbox",
+        "#!/bin/sh\n"
+        "dir=$(dirname \"$0\")\n"
+        "for a in \"$@\"; do [ \"$prev\" = /config ] && cp \"$a\" \"$dir/config-copy.ini\"; "
+        "prev=$a; done\n"
+        "printf '%s\\n' \"$@\" > \"$dir/argv.tmp\" && mv \"$dir/argv.tmp\" \"$dir/argv.txt\"\n"
+        "while [ -e \"$dir/hold\" ]; do sleep 0.05; done\n");
+    chmod((folder + "/Showbox").c_str(), 0755);
+}
+
 void WriteCabinetWithParentMember(const std::string& folder, const std::string& cabPath) {
     // Packed as "zz\Web.lsch", then the name's first part is made "..": the
     // member names of a cabinet are not covered by its checksums.

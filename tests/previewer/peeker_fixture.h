@@ -24,6 +24,15 @@ struct ScheduleStore {
     std::string schedule;
 };
 
+// The web application's two pages, as paths on the server.
+constexpr char kPreviewInfoPage[] = "/webapp/Lumelle/Uploader/checkpreview.ejs";
+constexpr char kSchedulePage[] = "/webapp/Lumelle/Uploader/peekeriew.ejs";
+
+// A stand-in player "Showbox" in the folder: it writes its arguments, one a
+// line, to argv.txt and a copy of the file after /config to
+// config-copy.ini, then stays while a file "hold" exists beside it.
+void WriteStubPlayer(const std::string& folder);
+
 // A cabinet holding one schedule file whose member is named "..\Web.lsch".
 void WriteCabinetWithParentMember(const std::string& folder, const std::string& cabPath);
 
