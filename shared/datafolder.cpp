@@ -164,6 +164,31 @@ bool GetDataFolder(std::string& folder, size_t size, bool create) {
     return true;
 }
 
+namespace {
+
+bool GetPanelTablePath(const char* name, std::string& path) {
+    std::string folder;
+    if (!GetDataFolder(folder, MAX_PATH_LONG, true)) {
+        return false;
+    }
+    folder = os::JoinPath(folder, kPanelTableFolder);
+    if (!os::IsFolder(folder) && CreateFolderPath(folder) != S_OK) {
+        return false;
+    }
+    path = os::JoinPath(folder, name);
+    return true;
+}
+
+}  // namespace
+
+bool GetHostsCsvPath(std::string& path) {
+    return GetPanelTablePath("Hosts.csv", path);
+}
+
+bool GetGroupsCsvPath(std::string& path) {
+    return GetPanelTablePath("Groups.csv", path);
+}
+
 void ResetDataFolderCacheForTest() {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     g_cache.clear();

@@ -22,6 +22,12 @@ constexpr size_t MAX_PATH_LONG = 520;
 constexpr const char* kPanelTableFolder = "Data/ETC";
 
 bool GetDataFolder(std::string& folder, size_t size, bool create);
+// <data folder>/Data/ETC/Hosts.csv and .../Groups.csv, the panel and group
+// tables every program of the server reads: the folders are made when
+// missing. False when the data folder cannot be had or the folders cannot
+// be made.
+bool GetHostsCsvPath(std::string& path);
+bool GetGroupsCsvPath(std::string& path);
 bool GetDefaultDataFolder(std::string& folder, size_t size, bool create);
 bool GetCommonDataFolder(std::string& folder, size_t size);
 bool GetModuleFolder(std::string& folder, size_t size);

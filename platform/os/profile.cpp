@@ -186,6 +186,46 @@ bool Apply(std::vector<Line>& lines, const std::string& section, const std::stri
     return true;
 }
 
+// Replaces the section's lines up to its last non-blank one (blank lines
+// that part it from the next section stay) by `keys`. True when anything
+// changed.
+bool ReplaceSection(std::vector<Line>& lines, const ProfileSection& section) {
+    std::vector<Line> keyLines;
+    for (const auto& [key, value] : section.keys) {
+        Line line;
+        line.kind = Line::kKey;
+        line.name = key;
+        line.value = value;
+        line.text = key + "=" + value;
+        keyLines.push_back(std::move(line));
+    }
+    long s = FindSection(lines, section.name);
+    if (s < 0) {
+        Line head;
+        head.kind = Line::kSection;
+        head.name = section.name;
+        head.text = "[" + section.name + "]";
+        lines.push_back(std::move(head));
+        lines.insert(lines.end(), keyLines.begin(), keyLines.end());
+        return true;
+    }
+    const size_t first = size_t(s) + 1;
+    size_t last = SectionEnd(lines, size_t(s));
+    while (last > first && TrimBlanks(lines[last - 1].text).empty()) {
+        --last;
+    }
+    bool same = last - first == keyLines.size();
+    for (size_t i = 0; same && i < keyLines.size(); ++i) {
+        same = lines[first + i].text == keyLines[i].text;
+    }
+    if (same) {
+        return false;
+    }
+    lines.erase(lines.begin() + long(first), lines.begin() + long(last));
+    lines.insert(lines.begin() + long(first), keyLines.begin(), keyLines.end());
+    return true;
+}
+
 // Held while one writer reads, changes and replaces a profile file. The file
 // itself is replaced by every write, so the lock is an flock on the folder
 // that holds it; each holder opens the folder anew, so threads of one
@@ -313,6 +353,27 @@ bool WriteProfileStrings(const std::string& file, const std::vector<ProfileEntry
         bool changed = false;
         for (const ProfileEntry& e : entries) {
             changed = Apply(lines, e.section, &e.key, &e.value) || changed;
+        }
+        return changed;
+    });
+}
+
+bool WriteProfileSections(const std::string& file, const std::vector<ProfileSection>& sections,
+                          std::optional<mode_t> fileMode) {
+    for (const ProfileSection& section : sections) {
+        if (!IsWritable(section.name, nullptr, nullptr)) {
+            return false;
+        }
+        for (const auto& [key, value] : section.keys) {
+            if (!IsWritable(section.name, &key, &value)) {
+                return false;
+            }
+        }
+    }
+    return ModifyFile(file, std::nullopt, fileMode, [&](std::vector<Line>& lines) {
+        bool changed = false;
+        for (const ProfileSection& section : sections) {
+            changed = ReplaceSection(lines, section) || changed;
         }
         return changed;
     });

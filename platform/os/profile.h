@@ -56,6 +56,21 @@ struct ProfileEntry {
 // new or not: files that hold passwords never stay readable by others.
 bool WriteProfileStrings(const std::string& file, const std::vector<ProfileEntry>& entries,
                          std::optional<mode_t> fileMode = std::nullopt);
+// A section written whole: its keys, in this order, replace everything the
+// section held (keys that others put there are dropped, comments too); a
+// section that is missing is added at the end of the file. An empty list
+// leaves the section with its header alone.
+struct ProfileSection {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+// Writes the sections in one read-change-replace of the file, as the
+// Windows call that replaces a section does one by one. A key or value that
+// would not read back as written refuses the whole call and leaves the file
+// as it was; when every section already reads as given the file is not
+// replaced. `fileMode` as for WriteProfileStrings.
+bool WriteProfileSections(const std::string& file, const std::vector<ProfileSection>& sections,
+                          std::optional<mode_t> fileMode = std::nullopt);
 // Removes one key, or a whole section with its keys.
 bool DeleteProfileKey(const std::string& section, const std::string& key, const std::string& file);
 bool DeleteProfileSection(const std::string& section, const std::string& file);

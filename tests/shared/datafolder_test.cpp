@@ -149,6 +149,13 @@ TEST_F(DataFolderTest, FixedPaths) {
     ASSERT_TRUE(GetMyContentsFolder(path, MAX_PATH));
     EXPECT_EQ(path, "/srv/contents");
     EXPECT_FALSE(GetMyContentsFolder(path, 5));
+
+    // The panel tables: one folder spelling for every program, made on demand.
+    ASSERT_TRUE(GetHostsCsvPath(path));
+    EXPECT_EQ(path, env.DefaultDataFolder() + "/Data/ETC/Hosts.csv");
+    EXPECT_EQ(stat((env.DefaultDataFolder() + "/Data/ETC").c_str(), &st), 0);
+    ASSERT_TRUE(GetGroupsCsvPath(path));
+    EXPECT_EQ(path, env.DefaultDataFolder() + "/Data/ETC/Groups.csv");
 }
 
 // With no data folder to be found the fixed paths fail instead of starting

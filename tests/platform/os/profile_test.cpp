@@ -204,3 +204,32 @@ TEST_F(ProfileTest, AByteOrderMarkSurvivesARewrite) {
     ASSERT_TRUE(os::WriteProfileString("S", "Other", "1", ini));
     EXPECT_EQ(os::GetProfileString("S", "K", "", ini), "new");
 }
+
+TEST_F(ProfileTest, ASectionWrittenWholeDropsWhatItHeldAndKeepsTheRest) {
+    WriteFile(ini,
+              "; head\r\n[Panel]\r\nName=old\r\nExtra=dropped\r\n; gone too\r\n\r\n"
+              "[Other]\r\nKeep=1\r\n");
+    ASSERT_TRUE(os::WriteProfileSections(
+        ini, {{"panel", {{"Name", "A"}, {"HostName", "10.0.0.1"}, {"GroupName", ""}}},
+              {"Status", {{"Active", "1"}}}}));
+    EXPECT_EQ(ReadFile(ini),
+              "; head\r\n[Panel]\r\nName=A\r\nHostName=10.0.0.1\r\nGroupName=\r\n\r\n"
+              "[Other]\r\nKeep=1\r\n[Status]\r\nActive=1\r\n");
+
+    // Unchanged sections leave the file alone; an empty list empties one.
+    struct stat before {};
+    ASSERT_EQ(stat(ini.c_str(), &before), 0);
+    ASSERT_TRUE(os::WriteProfileSections(ini, {{"Status", {{"Active", "1"}}}}));
+    struct stat same {};
+    ASSERT_EQ(stat(ini.c_str(), &same), 0);
+    EXPECT_EQ(same.st_ino, before.st_ino);
+    ASSERT_TRUE(os::WriteProfileSections(ini, {{"Other", {}}}));
+    EXPECT_FALSE(os::HasProfileKey("Other", "Keep", ini));
+    EXPECT_EQ(os::GetProfileSectionNames(ini).size(), 3u);
+
+    // A value that would not read back refuses every section.
+    const std::string kept = ReadFile(ini);
+    EXPECT_FALSE(os::WriteProfileSections(
+        ini, {{"Panel", {{"Name", "B"}}}, {"Status", {{"CheckTime", "a\r\nb"}}}}));
+    EXPECT_EQ(ReadFile(ini), kept);
+}
