@@ -212,6 +212,12 @@ long CPeekerDlg::OnCopyData(const std::string& path) {
     if (!os::IsRegularFile(path)) {
         return 0;
     }
+    if (m_preparing) {
+        // The progress window lets events in while a download runs: take the
+        // new file once the preview's downloads are done.
+        m_pendingPath = path;
+        return 1;
+    }
     m_path = path;
     if (m_core.ReadDownloadInfo(path)) {
         ShowValues();
@@ -290,8 +296,15 @@ bool CPeekerDlg::OnPreviewFitScreen() {
 bool CPeekerDlg::RunPreview(bool useStoredPosition) {
     wxSize screen = wxGetDisplaySize();
     m_core.SetScreenSize(screen.x, screen.y);
+    m_preparing = true;
     bool started = m_core.Preview(useStoredPosition);
+    m_preparing = false;
     EndProgress();
+    if (!m_pendingPath.empty()) {
+        std::string path;
+        path.swap(m_pendingPath);
+        OnCopyData(path);
+    }
     return started;
 }
 

@@ -99,6 +99,8 @@ private:
     std::string m_path;
     os::WindowEndpoint m_endpoint;
     bool m_expanded = false;
+    bool m_preparing = false;   // a preview's downloads run
+    std::string m_pendingPath;  // a second start's file that came meanwhile
     int m_expandedWidth = 0;
     wxPoint m_mouseBeforePreview;
     std::unique_ptr<wxProgressDialog> m_progress;
