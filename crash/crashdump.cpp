@@ -381,17 +381,22 @@ void CrashDumpFilter(int signal, siginfo_t* info, void* ucontext) {
     }
 }
 
-// Ends the process by the signal's default action, so that the exit status
-// (and a core file, where enabled) shows the crash.
-void EndWithSignal(int signal) {
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(signal, &dfl, nullptr);
+// Installs `handler` for the signal and lets this thread receive it.
+void Receive(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
     ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// Ends the process by the signal's default action, so that the exit status
+// (and a core file, where enabled) shows the crash.
+void EndWithSignal(int signal) {
+    Receive(signal, SIG_DFL);
     ::syscall(SYS_tgkill, ::getpid(), CurrentThreadId(), signal);
     // A fault raised by the hardware comes back on return with the default
     // action in place; abort() raises again by itself.
@@ -409,14 +414,7 @@ void OnHandlerTimeLimit(int) {
 // crashing thread waiting for the first keeps the process alive for ever.
 void ArmTimeLimit(int signal) {
     g_crashSignal = signal;
-    struct sigaction action {};
-    action.sa_handler = OnHandlerTimeLimit;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGALRM, &action, nullptr);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGALRM);
-    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    Receive(SIGALRM, OnHandlerTimeLimit);
     ::alarm(g.timeLimitSeconds);
 }
 

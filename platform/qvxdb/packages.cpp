@@ -114,6 +114,23 @@ bool NamesAbsoluteContent(const ProgramFile& program) {
     return false;
 }
 
+// Reads the program an import brings (from `exportedFile`); false, with the
+// reason reported, when it cannot be read or names content outside its own
+// folder.
+bool ReadImportedProgram(const std::string& path, const char* exportedFile, ProgramFile& program) {
+    std::string error;
+    if (!ReadProgram(path, program, error)) {
+        Fail(std::string("\"") + exportedFile + "\" is not a program: " + error + ".");
+        return false;
+    }
+    if (NamesAbsoluteContent(program)) {
+        Fail(std::string("\"") + exportedFile +
+             "\" is refused: its program names content outside its own folder.");
+        return false;
+    }
+    return true;
+}
+
 struct CatalogLine {
     std::string program, type, relative;  // relative with '/'
     int64_t size = 0;
@@ -715,27 +732,10 @@ int QVXDB_ImportProgram(const char* exportedFile, const char* folder, int /*rese
             return 0;
         }
         ProgramFile program;
-        std::string error;
-        if (!ReadProgram(unpacked, program, error)) {
-            Fail(std::string("\"") + exportedFile + "\" holds no readable program: " + error + ".");
-            return 0;
-        }
-        if (NamesAbsoluteContent(program)) {
-            Fail(std::string("\"") + exportedFile +
-                 "\" is refused: its program names content outside its own folder.");
-            return 0;
-        }
-        return 1;
+        return ReadImportedProgram(unpacked, exportedFile, program) ? 1 : 0;
     }
     ProgramFile program;
-    std::string error;
-    if (!ReadProgram(exportedFile, program, error)) {
-        Fail(std::string("\"") + exportedFile + "\" is not a program: " + error + ".");
-        return 0;
-    }
-    if (NamesAbsoluteContent(program)) {
-        Fail(std::string("\"") + exportedFile +
-             "\" is refused: it names content outside its own folder.");
+    if (!ReadImportedProgram(exportedFile, exportedFile, program)) {
         return 0;
     }
     // A plain program file brings the files it names beside it.
