@@ -94,7 +94,10 @@ const char* ReadCsvField(std::string& out, const char* cursor) {
             p += 2;
             continue;
         }
-        out += *p++;
+        // A field is written with a blank for each CR, so one read in a
+        // field is taken as that blank: what is read saves back unchanged.
+        out += *p == '\r' ? ' ' : *p;
+        ++p;
     }
     return nullptr;
 }

@@ -22,7 +22,8 @@ constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 void EscapeCsvField(std::string& out, std::string_view text);
 // Reads one field from cursor (null allowed) into out. Returns the position
 // after the field's comma when more text follows it, else null. A '\' before
-// ',' or '\' is dropped; before anything else it stays.
+// ',' or '\' is dropped; before anything else it stays. A CR reads as the
+// blank the escape writes for it.
 const char* ReadCsvField(std::string& out, const char* cursor);
 
 std::string EscapeXmlText(const std::string& text);

@@ -59,6 +59,11 @@ TEST(CsvField, ReadingALineFieldByField) {
     const char* text = "a,b";
     EXPECT_EQ(ReadCsvField(field, text), text + 2);
     EXPECT_EQ(field, "a");
+    // A CR inside a field (a line end is cut off before) reads as the blank
+    // that writing it gives, so a field read and written again stays as read.
+    const char* withCr = "a\rb,c";
+    EXPECT_EQ(ReadCsvField(field, withCr), withCr + 4);
+    EXPECT_EQ(field, "a b");
 }
 
 TEST(TextEscapes, XmlHtmlAndFileNames) {

@@ -306,6 +306,17 @@ TEST_F(StateFiles, SectionLinesFindTheirRecordsInAnyOrder) {
     EXPECT_EQ(model.GetPanel(2)->Interrupt.RequestId, -1) << "no line";
 }
 
+TEST_F(StateFiles, AKeyHoldingACarriageReturnLoadsAsTheKeyItIsSavedUnder) {
+    // A CR is saved as a blank; read back as one, "a\rb" and "a b" are one
+    // panel's lines instead of two keys that merge after the next save.
+    Panel(model, "a b", true);
+    Write("ControlPull.csv", "a\rb,1,600,power on,\r\n");
+    ASSERT_TRUE(model.LoadControlPullCsv());
+    EXPECT_EQ(model.FindPanel("a b")->ControlRequestId, 600);
+    ASSERT_TRUE(model.SaveControlPullCsv());
+    EXPECT_EQ(Read("ControlPull.csv"), "a b,1,600,power on,\r\n");
+}
+
 TEST_F(StateFiles, MissingFileLeavesSectionsAsTheyAre) {
     CPanelStatus* p = Panel(model, "k", false);
     p->Telop.Name = "kept";
