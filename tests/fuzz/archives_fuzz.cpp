@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cab/cab.h"
@@ -100,13 +102,39 @@ void FuzzCabinet(const std::string& path) {
     ResetBase();
 }
 
-void FuzzLargeArchive(const std::string& path) {
+// The member names of a large archive as its format lays them out (name
+// length, name, 64-bit size, bytes; a zero length ends it), as far as the
+// input holds them.
+std::map<std::string, int> LargeArchiveNames(std::string_view data) {
+    std::map<std::string, int> names;
+    if (data.substr(0, 8) != "LMARCH01") {
+        return names;
+    }
+    data.remove_prefix(8);
+    uint32_t length = 0;
+    uint64_t size = 0;
+    while (data.size() >= 4) {
+        std::memcpy(&length, data.data(), 4);
+        data.remove_prefix(4);
+        if (length == 0 || data.size() < uint64_t(length) + 8) {
+            break;
+        }
+        ++names[Slashed(std::string(data.substr(0, length)))];
+        std::memcpy(&size, data.data() + length, 8);
+        data.remove_prefix(length + 8);
+        data.remove_prefix(size_t(std::min<uint64_t>(size, data.size())));
+    }
+    return names;
+}
+
+void FuzzLargeArchive(const std::string& path, std::string_view data) {
     qvxdb::IsLargeArchive(path);
     qvxdb::ExtractLargeArchive(path, Base());
     CheckOutside();
+    const std::map<std::string, int> names = LargeArchiveNames(data);
     for (const std::string& f : Unpacked()) {
-        if (f.rfind(".arc-", 0) == 0) {
-            Die("a large archive unpack left a temporary file");
+        if (!names.count(f)) {
+            Die("a large archive unpack left a file no member names");
         }
     }
     ResetBase();
@@ -135,6 +163,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = fuzzsupport::WriteInput("archive", data, size);
     FuzzCabinet(path);
-    FuzzLargeArchive(path);
+    FuzzLargeArchive(path, std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
