@@ -1,0 +1,130 @@
+// The viewer's feed model: one RSS channel with its items, downloaded into
+// "RssFeed.xml" in the unpack folder and read with libxml2.
+//
+//   CFeed feed;                       // the system's network
+//   feed.m_strFolder = unpackFolder;
+//   feed.Fetch(url);
+//   if (feed.m_nDownloaded) { for (const CFeedItem& item : feed.m_items) ... }
+//
+// A fetch first checks that the machine is connected; without a connection
+// nothing changes but m_nConnected, so m_nDownloaded keeps the value of the
+// fetch before. The download is bounded (size cap, connect and total
+// time-outs, http and https only) because it runs on the UI thread: the
+// total time-out is the longest the window can be held. The XML is read
+// without network access, DTD loading or external entities.
+//
+// Tests replace the network with their own FeedNet (connection check and
+// download); everything else is the real code.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _xmlNode;
+
+namespace newsglass {
+
+inline constexpr const char* kFeedFileName = "RssFeed.xml";
+inline constexpr uint64_t kMaxFeedBytes = 16ull << 20;
+inline constexpr long kFeedConnectTimeoutMs = 10000;
+inline constexpr long kFeedTotalTimeoutMs = 20000;
+
+class CFeedItem {
+public:
+    std::string m_strAuthor;
+    std::string m_strCategory;
+    std::string m_strDescription;
+    std::string m_strLink;
+    std::string m_strPubDate;
+    std::string m_strSubject;
+    std::string m_strTitle;
+    std::string m_strUnused;  // never filled
+};
+
+class CFeedSource {
+public:
+    std::string m_strCopyright;
+    std::string m_strDescription;
+    std::string m_strGenerator;
+    std::string m_strLanguage;
+    std::string m_strLastBuildDate;
+    std::string m_strLink;
+    std::string m_strTitle;
+    std::string m_strTtl;
+    std::string m_strWebMaster;
+    std::string m_strImageDescription;
+    std::string m_strImageHeight;
+    std::string m_strImageWidth;
+    std::string m_strImageLink;
+    std::string m_strImageTitle;
+    std::string m_strImageUrl;
+    std::string m_strUnused;  // never filled
+};
+
+// The machine's network as a fetch sees it.
+class FeedNet {
+public:
+    virtual ~FeedNet() = default;
+    // Whether a download of url can reach anything.
+    virtual bool IsConnected(const std::string& url) = 0;
+    // Downloads url into file; a QVXHTTP_ result (0 on success).
+    virtual int Download(const std::string& url, const std::string& file) = 0;
+};
+
+// The real network: connected when an interface other than loopback is up
+// with an address, or when the URL's host is a loopback address; downloads
+// through QVXHTTP_DownloadFileEx with the given limits.
+class HttpFeedNet : public FeedNet {
+public:
+    explicit HttpFeedNet(long connectTimeoutMs = kFeedConnectTimeoutMs,
+                         long totalTimeoutMs = kFeedTotalTimeoutMs,
+                         uint64_t maxBytes = kMaxFeedBytes)
+        : m_connectTimeoutMs(connectTimeoutMs),
+          m_totalTimeoutMs(totalTimeoutMs),
+          m_maxBytes(maxBytes) {}
+    bool IsConnected(const std::string& url) override;
+    int Download(const std::string& url, const std::string& file) override;
+
+private:
+    long m_connectTimeoutMs;
+    long m_totalTimeoutMs;
+    uint64_t m_maxBytes;
+};
+// One HttpFeedNet with the limits above.
+FeedNet& SystemFeedNet();
+// Whether the host of an http(s) URL is "localhost" or a loopback address.
+bool IsLoopbackUrl(std::string_view url);
+
+class CFeed {
+public:
+    explicit CFeed(FeedNet& net = SystemFeedNet()) : m_net(&net) {}
+
+    // Checks the connection, downloads url into <m_strFolder>/RssFeed.xml and
+    // reads it into m_source and m_items (appended).
+    void Fetch(const std::string& url);
+    // Reads a downloaded file; false when it is not well-formed XML.
+    bool ParseFile(const std::string& path);
+    // The same from memory (tests, the fuzz target).
+    bool ParseMemory(std::string_view xml);
+
+    void WalkNode(_xmlNode* node);
+    void ParseImage(_xmlNode* node);
+    void ParseItem(_xmlNode* node);
+
+    int m_nConnected = 0;
+    std::string m_strUrl;
+    CFeedSource m_source;
+    std::vector<CFeedItem> m_items;
+    int m_nDownloaded = 0;
+    std::string m_strFolder;
+    int m_nDepth = 0;
+    // The download's result of the last fetch that got that far (0: none).
+    int m_nLastResult = 0;
+
+private:
+    FeedNet* m_net;
+};
+
+}  // namespace newsglass

@@ -1,0 +1,267 @@
+#include "feedviewer/core/viewerstart.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "archive/zipreader.h"
+#include "feededitor/core/feedconfig.h"
+#include "feededitor/core/feedpackage.h"
+#include "feededitor/core/feedtext.h"
+#include "os/fileio.h"
+#include "os/text.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+
+namespace newsglass {
+
+namespace {
+
+// Fields the builders read: up to 36; a package from the editor has 34
+// (the Basic view's save) or 37.
+constexpr size_t kFieldsNeeded = 34;
+constexpr size_t kAdvancedFieldsNeeded = 36;
+constexpr size_t kFieldsKept = 37;
+
+std::string Absolute(const std::string& path) {
+    if (!path.empty() && path.front() == '/') {
+        return path;
+    }
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? os::JoinPath(cwd, path) : path;
+}
+
+// The file name less its extension, as the file title of a path.
+std::string FileTitle(const std::string& path) {
+    size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+bool HasMarker(const std::string& folder) {
+    struct stat st {};
+    return ::lstat(os::JoinPath(folder, kUnpackMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A fresh unpack folder with its mark; an earlier marked one is removed
+// first. False, with an error line, when the name is taken by anything else.
+bool MakeUnpackFolder(const std::string& folder, CLog& log) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode) || !HasMarker(folder)) {
+            log.Error("The folder " + folder +
+                      " was not made by Newsglass and is left as it is; the package is not shown");
+            return false;
+        }
+        if (!RemoveUnpackFolder(folder)) {
+            log.Error("Unable to remove the earlier unpack folder " + folder);
+            return false;
+        }
+    }
+    if (::mkdir(folder.c_str(), 0775) != 0) {
+        log.Error("Unable to create the unpack folder " + folder);
+        return false;
+    }
+    int fd = ::open(os::JoinPath(folder, kUnpackMarker).c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
+    if (fd < 0) {
+        log.Error("Unable to mark the unpack folder " + folder);
+        ::rmdir(folder.c_str());
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+// The name of the package's first entry, "" when it cannot be listed.
+bool FirstEntryName(const std::string& packagePath, std::string& name) {
+    ZipArchiveHandle* zip = OpenZipArchive(packagePath, "");
+    if (!zip) {
+        return false;
+    }
+    ZipArchiveItem count;
+    ZipArchiveItem first;
+    GetZipArchiveItem(zip, -1, &count);
+    bool ok = count.index > 0 && GetZipArchiveItem(zip, 0, &first) == kZipOk;
+    CloseZipArchive(zip);
+    name = ok ? first.name : std::string();
+    return true;
+}
+
+bool IsEmptyFolder(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return false;
+    }
+    bool empty = true;
+    while (dirent* e = ::readdir(dir)) {
+        std::string_view name = e->d_name;
+        if (name != "." && name != "..") {
+            empty = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+void StripCssMarkers(std::string& field) {
+    feed::ReplaceAll(field, "<css>", "");
+    feed::ReplaceAll(field, "</css>", "");
+}
+
+}  // namespace
+
+bool RemoveFolderTree(const std::string& folder, bool keepFolder) {
+    std::string parent = folder;
+    if (!RemoveLastPathComponent(parent) || parent.empty()) {
+        return false;
+    }
+    if (keepFolder) {
+        return os::RemoveFolderContents(folder, parent) && IsEmptyFolder(folder);
+    }
+    struct stat st {};
+    return os::RemoveTree(folder, parent) && ::lstat(folder.c_str(), &st) != 0;
+}
+
+bool RemoveUnpackFolder(const std::string& unpackFolder) {
+    struct stat st {};
+    if (::lstat(unpackFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        !HasMarker(unpackFolder)) {
+        return false;
+    }
+    return RemoveFolderTree(unpackFolder, false);
+}
+
+ViewerStart StartViewer(const std::vector<std::string>& args, CLog& log) {
+    ViewerStart start;
+    if (args.size() < 4) {
+        log.Trace("wrong command line paramters!");
+        return start;
+    }
+    Geometry& g = start.geometry;
+    start.packagePath = Absolute(args[0]);
+    g.x = os::ParseLeadingInt(args[1]);
+    g.y = os::ParseLeadingInt(args[2]);
+    g.width = os::ParseLeadingInt(args[3]);
+    g.widthText = args[3];
+    if (args.size() > 4) {
+        g.height = os::ParseLeadingInt(args[4]);
+        g.heightText = args[4];
+    }
+    start.placed = true;
+
+    start.packageFolder = start.packagePath;
+    RemoveLastPathComponent(start.packageFolder);
+    const std::string title = FileTitle(start.packagePath);
+    if (!os::IsRegularFile(start.packagePath) || title.empty() || title == "." || title == "..") {
+        log.Trace("Unable to extract archive file");
+        return start;
+    }
+    const std::string unpack = os::JoinPath(start.packageFolder, title);
+    if (!MakeUnpackFolder(unpack, log)) {
+        return start;
+    }
+    start.unpackFolder = unpack;
+    log.Trace(unpack);
+
+    // config.txt is read only as the package's first entry, where the editor
+    // puts it; a package that starts with anything else is not shown.
+    std::string first;
+    if (!FirstEntryName(start.packagePath, first)) {
+        log.Trace("Unable to extract archive file");
+        return start;
+    }
+    if (first != feed::kConfigFileName) {
+        log.Trace("Couldn't Open the file!");
+        RemoveUnpackFolder(unpack);
+        start.unpackFolder.clear();
+        start.result = StartResult::kEnd;
+        return start;
+    }
+    if (feed::UnpackPackage(start.packagePath, unpack, log) != feed::UnpackResult::kOk) {
+        return start;  // logged
+    }
+
+    const std::string configPath = os::JoinPath(unpack, feed::kConfigFileName);
+    if (!os::IsRegularFile(configPath)) {
+        log.Trace("Couldn't Open the file!");
+        RemoveUnpackFolder(unpack);
+        start.unpackFolder.clear();
+        start.result = StartResult::kEnd;
+        return start;
+    }
+    log.Trace("Open input " + configPath + " file finished");
+    feed::ConfigFile config;
+    if (!feed::ReadConfigFileAt(configPath, config)) {
+        log.Error(feed::kCannotReadConfig);
+        return start;
+    }
+    std::vector<std::string>& f = config.fields;
+    const bool advanced = f.size() > feed::kFieldAdvanced && f[feed::kFieldAdvanced] == "1";
+    if (f.size() < (advanced ? kAdvancedFieldsNeeded : kFieldsNeeded)) {
+        log.Error(std::string(feed::kCannotReadConfig) + ": line 2 holds " +
+                  std::to_string(f.size()) + " fields");
+        return start;
+    }
+    log.Trace("Read inputs from file started");
+    f[feed::kFieldUrlFlag] = config.url;
+
+    // The theme name and the image names become paths below the unpack
+    // folder: one plain name each, or the package is not shown.
+    const std::string& theme = f[feed::kFieldTheme];
+    if (!feed::IsAcceptableThemeName(theme)) {
+        log.Error(std::string(feed::kCannotReadConfig) + ": the theme name \"" + theme +
+                  "\" is not a plain folder name");
+        return start;
+    }
+    for (int field : {feed::kFieldTitleBg, feed::kFieldDescBg, feed::kFieldBodyBg}) {
+        std::string& value = f[field];
+        if (feed::StartsWith(value, "#") || os::TrimBlanks(value).empty()) {
+            continue;
+        }
+        if (!feed::IsPlainName(value)) {
+            log.Error(std::string(feed::kCannotReadConfig) + ": the image name \"" + value +
+                      "\" is not a plain file name");
+            return start;
+        }
+        value = os::JoinPath(unpack, value);
+    }
+
+    if (feed::IsPlainName(theme)) {
+        start.themeFolder = os::JoinPath(unpack, theme);
+        start.themeStyleFolder = os::JoinPath(start.themeFolder, "Css");
+        start.themeImageFolder = os::JoinPath(start.themeFolder, "Images");
+        if (f[feed::kFieldAdvanced] == "0") {
+            for (const std::string* folder :
+                 {&start.themeFolder, &start.themeStyleFolder, &start.themeImageFolder}) {
+                ::mkdir(folder->c_str(), 0775);
+                log.Trace(*folder);
+            }
+        }
+    }
+
+    // Fields 30, 34 and 35 count only for an Advanced item.
+    f.resize(std::max(f.size(), kFieldsKept));
+    if (!advanced) {
+        f[feed::kFieldPageBackground] = " ";
+        f[feed::kFieldTitleImageFlag].clear();
+        f[feed::kFieldDescImageFlag].clear();
+    }
+    for (int field : {feed::kFieldBodyCss, feed::kFieldTitleCss, feed::kFieldDescCss}) {
+        StripCssMarkers(f[field]);
+    }
+    start.feedUrl = config.url;
+    start.fields = std::move(f);
+    log.Trace("Start Feed Thread...");
+    start.result = StartResult::kStarted;
+    return start;
+}
+
+}  // namespace newsglass

@@ -1,0 +1,290 @@
+// The viewer's timers and page builds over a fake clock, network and page.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "feedviewer/core/feedviewer.h"
+#include "qvxhttpclient/qvxhttpclient.h"
+#include "tests/support/testsupport.h"
+#include "viewerfixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace newsglass;
+
+// Window timers on a clock of their own: a started timer fires every
+// interval until stopped; 0 ms fires at the shortest period.
+class FakeTimers : public ViewerTimers {
+public:
+    static constexpr int kShortest = 10;
+
+    void StartTimer(int id, int ms) override {
+        m_interval[id] = std::max(ms, kShortest);
+        m_due[id] = now + m_interval[id];
+    }
+    void StopTimer(int id) override { m_due.erase(id); }
+    bool Running(int id) const { return m_due.count(id) > 0; }
+    int64_t Due(int id) const { return m_due.at(id); }
+
+    // Fires the timers that fall due up to `until`, in time order.
+    void RunUntil(int64_t until, CFeedViewer& viewer) {
+        while (!m_due.empty()) {
+            auto next = std::min_element(m_due.begin(), m_due.end(),
+                                         [](auto& a, auto& b) { return a.second < b.second; });
+            if (next->second > until || ended) {
+                break;
+            }
+            const int id = next->first;
+            now = next->second;
+            next->second += m_interval[id];
+            fired.push_back({now, id});
+            ended = viewer.OnFeedTimer(id) == CFeedViewer::Outcome::kEnd;
+        }
+        now = std::max(now, until);
+    }
+
+    int64_t now = 0;
+    bool ended = false;
+    std::vector<std::pair<int64_t, int>> fired;
+
+private:
+    std::map<int, int64_t> m_due;
+    std::map<int, int> m_interval;
+};
+
+class FakePage : public ViewerPage {
+public:
+    bool Apply(const PagePlan& plan) override {
+        attempts.push_back(plan);
+        if (ready) {
+            applied.push_back(plan);
+        }
+        return ready;
+    }
+    bool ready = true;
+    std::vector<PagePlan> attempts;
+    std::vector<PagePlan> applied;
+};
+
+class FakeNet : public FeedNet {
+public:
+    explicit FakeNet(const FakeTimers& clock) : m_clock(clock) {}
+    bool IsConnected(const std::string&) override { return connected; }
+    int Download(const std::string& url, const std::string& file) override {
+        fetches.push_back(m_clock.now);
+        urls.push_back(url);
+        if (result == QVXHTTP_OK) {
+            testsupport::WriteFile(file, feed);
+        }
+        return result;
+    }
+    bool connected = true;
+    int result = QVXHTTP_OK;
+    std::string feed = viewertest::RssFeed({{"One", "first"}, {"Two", "second"}});
+    std::vector<int64_t> fetches;
+    std::vector<std::string> urls;
+
+private:
+    const FakeTimers& m_clock;
+};
+
+class ViewerTest : public testing::Test {
+protected:
+    ViewerTest() : m_log(CLog::Base::kProgramFolder), m_net(m_timers) {
+        m_log.SetFilePath(m_folder / "Newsglass.log");
+        m_package.url = "http://feeds.example.com/news.rss";
+    }
+
+    CFeedViewer& Start() {
+        const std::string path = m_folder / "Show.tkp";
+        EXPECT_TRUE(viewertest::WritePackage(path, m_package));
+        ViewerStart start = StartViewer({path, "0", "0", "500", "600"}, m_log);
+        EXPECT_EQ(start.result, StartResult::kStarted);
+        m_viewer = std::make_unique<CFeedViewer>(std::move(start), m_log, m_timers, m_page,
+                                                 ViewerTexts{}, "/opt/lumelle", m_net);
+        m_viewer->Begin();
+        return *m_viewer;
+    }
+    void RunUntil(int64_t ms) { m_timers.RunUntil(ms, *m_viewer); }
+    std::string Log() const { return testsupport::ReadFile(m_folder / "Newsglass.log"); }
+    bool Logged(const std::string& text) const { return Log().find(text) != std::string::npos; }
+    size_t CountLogged(const std::string& text) const {
+        size_t n = 0;
+        for (size_t at = Log().find(text); at != std::string::npos; at = Log().find(text, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+    std::string Unpack() const { return m_folder / "Show"; }
+
+    testsupport::TempFolder m_folder;
+    CLog m_log;
+    viewertest::Package m_package;
+    FakeTimers m_timers;
+    FakePage m_page;
+    FakeNet m_net;
+    std::unique_ptr<CFeedViewer> m_viewer;
+};
+
+bool ShowsNotice(const PagePlan& plan, const std::string& message) {
+    return plan.bodyHtml && *plan.bodyHtml == NoticeBox(message);
+}
+
+TEST_F(ViewerTest, FirstDownloadTwoSecondsAfterStartThenAtTheReceptionInterval) {
+    Start();
+    RunUntil(5000);
+    // The connecting notice at once, the download 2 s later, then the page.
+    ASSERT_GE(m_page.applied.size(), 2u);
+    EXPECT_TRUE(ShowsNotice(m_page.applied[0], "Connecting to RSS Feed..."));
+    EXPECT_EQ(m_net.fetches, (std::vector<int64_t>{2010}));
+    EXPECT_EQ(m_net.urls[0], "http://feeds.example.com/news.rss");
+    const PagePlan& page = m_page.applied.back();
+    EXPECT_TRUE(page.placeWindow);
+    ASSERT_TRUE(page.bodyHtml);
+    EXPECT_NE(page.bodyHtml->find("id=\"title_content_1\""), std::string::npos);
+    EXPECT_NE(page.bodyHtml->find("<input type=\"hidden\" id=\"total_count\" value=\"2\" >"),
+              std::string::npos);
+    EXPECT_TRUE(m_viewer->PageBuilt());
+    EXPECT_FALSE(m_timers.Running(TIMER_PAGE));
+    EXPECT_EQ(m_viewer->DisplayList(), (std::vector<std::string>{"One", "first", "Two", "second"}));
+
+    // Field 18 "15": every 15 minutes from the first download.
+    RunUntil(2010 + 2 * 900000);
+    EXPECT_EQ(m_net.fetches, (std::vector<int64_t>{2010, 902010, 1802010}));
+}
+
+TEST_F(ViewerTest, ReceptionIntervalsBelowAMinuteOrNotANumberCountAsOneMinute) {
+    for (const char* interval : {"0", "abc", "-5"}) {
+        SCOPED_TRACE(interval);
+        m_package.fields[18] = interval;
+        m_timers = FakeTimers();
+        m_net.fetches.clear();
+        Start();
+        RunUntil(2010 + 60000);
+        EXPECT_EQ(m_net.fetches, (std::vector<int64_t>{2010, 62010}));
+    }
+}
+
+TEST_F(ViewerTest, AFailedDownloadIsRetriedAfterAMinuteAndThenBuildsTheWholePage) {
+    m_net.result = QVXHTTP_E_STATUS;
+    Start();
+    RunUntil(3000);
+    EXPECT_TRUE(
+        Logged("ERROR: Download xml file from internet failed\r\n"
+               "http://feeds.example.com/news.rss"));
+    EXPECT_TRUE(Logged("Trace: There is no feed content or some problem in the URl."));
+    EXPECT_FALSE(Logged("Please check the Network connection"));  // it was connected
+    EXPECT_TRUE(m_timers.Running(TIMER_RETRY));
+    EXPECT_FALSE(m_timers.Running(TIMER_REFRESH));
+
+    m_net.result = QVXHTTP_OK;
+    RunUntil(70000);
+    // Retry at 62010: the notice; TIMER_START at 62020; the download 2 s on.
+    EXPECT_EQ(m_net.fetches, (std::vector<int64_t>{2010, 64020}));
+    EXPECT_TRUE(Logged("Trace: No Network Thread - Retry after  15minutes."));
+    EXPECT_TRUE(m_viewer->PageBuilt());
+    EXPECT_TRUE(m_page.applied.back().placeWindow);  // a full build
+}
+
+TEST_F(ViewerTest, OfflineTheNetworkNoticeShowsAndNothingIsDownloaded) {
+    m_net.connected = false;
+    Start();
+    RunUntil(3000);
+    EXPECT_TRUE(m_net.fetches.empty());
+    EXPECT_TRUE(Logged("ERROR: Please check the Network connection"));
+    EXPECT_TRUE(ShowsNotice(m_page.applied.back(), "Please check the Network connection"));
+    EXPECT_TRUE(m_timers.Running(TIMER_RETRY));
+}
+
+TEST_F(ViewerTest, LosingTheNetworkAfterADownloadOnlyRetries) {
+    Start();
+    RunUntil(3000);
+    m_net.connected = false;
+    const size_t errors = CountLogged("ERROR:");
+    RunUntil(2010 + 900000 + 100);
+    EXPECT_EQ(CountLogged("ERROR:"), errors);  // the last download still counts as done
+    EXPECT_TRUE(Logged("There is no feed content or some problem in the URl."));
+    EXPECT_TRUE(m_timers.Running(TIMER_RETRY));
+}
+
+TEST_F(ViewerTest, ARefreshReplacesTheItemsAndTheirCount) {
+    m_package.fields[18] = "1";
+    Start();
+    RunUntil(3000);
+    m_net.feed = viewertest::RssFeed({{"A", "a"}, {"B", "b"}, {"C", "c <script>x</script>"}});
+    RunUntil(2010 + 60000 + 100);
+    const PagePlan& refresh = m_page.applied.back();
+    EXPECT_FALSE(refresh.bodyHtml);
+    ASSERT_TRUE(refresh.contentHtml && refresh.totalCount);
+    EXPECT_EQ(*refresh.totalCount, "3");
+    EXPECT_EQ(*refresh.contentHtml, DataInputs({"A", "a", "B", "b", "C", "c "}));
+}
+
+TEST_F(ViewerTest, ABuildThePageCannotTakeYetIsRepeated) {
+    m_page.ready = false;
+    Start();
+    RunUntil(2500);
+    EXPECT_TRUE(m_timers.Running(TIMER_PAGE));
+    const size_t tries = m_page.attempts.size();
+    RunUntil(2600);
+    EXPECT_GT(m_page.attempts.size(), tries);
+    EXPECT_FALSE(m_viewer->PageBuilt());
+    m_page.ready = true;
+    RunUntil(2700);
+    EXPECT_TRUE(m_viewer->PageBuilt());
+    EXPECT_FALSE(m_timers.Running(TIMER_PAGE));
+}
+
+TEST_F(ViewerTest, AThemePackageGetsItsStyleSheetAndRows) {
+    m_package.fields[2] = "Plain";
+    m_package.AddTheme("Plain");
+    Start();
+    RunUntil(3000);
+    const PagePlan& page = m_page.applied.back();
+    const std::string themeCss = Unpack() + "/Plain/Css/theme.css";
+    ASSERT_TRUE(page.styleSheetHref);
+    EXPECT_EQ(*page.styleSheetHref, "file://" + themeCss);
+    EXPECT_FALSE(page.bodyAttribute);
+    EXPECT_EQ(testsupport::ReadFile(themeCss).substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(page.bodyHtml->find("<table id=\"tableid1\" bgcolor=\"#0000FF\" width=\"490\""),
+              std::string::npos);
+    EXPECT_NE(page.bodyHtml->find("id=\"title_content_3\">One</div>"), std::string::npos);
+    EXPECT_TRUE(Logged("Trace: Viewer start to update the theme, Seleted theme name is Plain"));
+}
+
+TEST_F(ViewerTest, AThemeWithoutItsStyleSheetIsShownInTheBuiltInLayout) {
+    m_package.fields[2] = "Gone";
+    m_package.fields[18] = "1";
+    Start();
+    RunUntil(2010 + 60000 * 2);
+    EXPECT_TRUE(m_viewer->PageBuilt());
+    EXPECT_EQ(CountLogged("Unable to read"), 1u);
+    bool builtIn = false;
+    for (const PagePlan& plan : m_page.applied) {
+        builtIn = builtIn || plan.bodyAttribute.has_value();
+    }
+    EXPECT_TRUE(builtIn);
+}
+
+TEST_F(ViewerTest, AThemeWithoutItsTemplateEndsTheViewerAndCleansUp) {
+    m_package.fields[2] = "Plain";
+    m_package.AddTheme("Plain");
+    m_package.members.erase(m_package.members.begin());  // Plain/themes.html
+    Start();
+    RunUntil(5000);
+    EXPECT_TRUE(m_timers.ended);
+    EXPECT_FALSE(fs::exists(Unpack()));
+}
+
+TEST_F(ViewerTest, CleaningRemovesTheUnpackFolder) {
+    Start();
+    EXPECT_TRUE(fs::exists(Unpack()));
+    m_viewer->CleanWorkFolder();
+    EXPECT_FALSE(fs::exists(Unpack()));
+    EXPECT_TRUE(fs::exists(m_folder / "Show.tkp"));
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "viewerfixture.h"
+
+#include <unistd.h>
+
+#include "archive/zipwriter.h"
+#include "feededitor/core/feedconfig.h"
+#include "shared/filefuncs.h"
+#include "tests/support/testsupport.h"
+
+namespace viewertest {
+
+std::vector<std::string> BasicFields() {
+    return {"1",           "3",      "",        "#ffe5bd", "#",      "#c0893c",     "#ebbe7f",
+            "Arial",       "15",     "#FFFF00", "Bold",    "Arial",  "12",          "#800000",
+            "Bold",        "10",     "none",    "none",    "15",     "<css></css>", "<css></css>",
+            "<css></css>", "center", "middle",  "center",  "middle", "0",           "1",
+            "2",           "1",      "none",    "-1",      "-1",     "-1",          "-1",
+            "-1",          "-1"};
+}
+
+std::string JoinFields(const std::vector<std::string>& fields) {
+    std::string line;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        line += (i ? "," : "") + fields[i];
+    }
+    return line;
+}
+
+void Package::AddTheme(const std::string& name) {
+    const std::string folder = std::string(FEED_THEME_DIR) + "/" + name;
+    for (const char* file : {"themes.html", "Css/style.css", "Css/theme.css"}) {
+        members.emplace_back(name + "/" + file, testsupport::ReadFile(folder + "/" + file));
+    }
+}
+
+bool WritePackage(const std::string& path, const Package& package) {
+    testsupport::TempFolder work;
+    std::string config = package.configOverride;
+    if (config.empty()) {
+        feed::ConfigText text;
+        text.url = package.url;
+        text.line2 = JoinFields(package.fields);
+        text.imageLines = package.imageLines;
+        config = feed::EncodeConfigFile(text);
+    }
+    std::vector<std::pair<std::string, std::string>> members = package.members;
+    members.insert(package.configFirst ? members.begin() : members.end(),
+                   {feed::kConfigFileName, config});
+    ZipArchiveHandle* zip = CreateZipArchive(path);
+    if (!zip) {
+        return false;
+    }
+    bool ok = true;
+    int n = 0;
+    for (const auto& [name, content] : members) {
+        const std::string source = work / ("member" + std::to_string(n++));
+        testsupport::WriteFile(source, content);
+        ok = AddZipArchiveItem(zip, name, source) == kZipOk && ok;
+    }
+    return CloseZipArchive(zip) == kZipOk && ok;
+}
+
+std::string RssFeed(const std::vector<std::pair<std::string, std::string>>& items,
+                    const std::string& channelTitle) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\">\n"
+        "<channel>\n<title>" +
+        EscapeXmlText(channelTitle) +
+        "</title>\n<link>http://example.com/</link>\n"
+        "<description>A channel</description>\n";
+    for (const auto& [title, description] : items) {
+        xml += "<item><title>" + EscapeXmlText(title) + "</title><description>" +
+               EscapeXmlText(description) + "</description></item>\n";
+    }
+    return xml + "</channel>\n</rss>\n";
+}
+
+std::string FixturePath(const std::string& name) {
+    return std::string(FEED_VIEWER_FIXTURE_DIR) + "/" + name;
+}
+
+}  // namespace viewertest
