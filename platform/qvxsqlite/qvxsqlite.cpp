@@ -3,12 +3,14 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +79,64 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
+
+// The connection that the frequent reads of a database share, kept open
+// between calls: opening a database in WAL mode costs many times a read
+// (the shared-memory file, the schema), and the manager reads a pull
+// viewer's next access time for every request it queues. Before each use
+// the file is compared with the one the connection holds, so a database
+// removed or replaced on disk is opened afresh. One read at a time.
+class SharedReader {
+public:
+    ~SharedReader() { Close(); }
+
+    // Runs read(db) on a connection to path; 0 when there is none.
+    template <typename Read>
+    int With(const char* path, Read read) {
+        if (!path || !*path) {
+            LogFailure("no database path was given");
+            return 0;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        struct stat st {};
+        if (::stat(path, &st) != 0) {
+            Close();
+            LogFailure(std::string("\"") + path + "\" cannot be opened");
+            return 0;
+        }
+        if (!m_db || m_path != path || st.st_dev != m_device || st.st_ino != m_inode) {
+            Close();
+            if (sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                nullptr) != SQLITE_OK) {
+                LogFailure(std::string("\"") + path + "\" cannot be opened", m_db);
+                Close();
+                return 0;
+            }
+            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+            m_path = path;
+            m_device = st.st_dev;
+            m_inode = st.st_ino;
+        }
+        return read(m_db);
+    }
+
+private:
+    void Close() {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+    }
+
+    std::mutex m_mutex;
+    sqlite3* m_db = nullptr;
+    std::string m_path;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+};
+
+SharedReader& Reader() {
+    static SharedReader reader;
+    return reader;
+}
 
 class Statement {
 public:
@@ -420,25 +480,24 @@ int QVXSQLITE_GetNextAccessTimeByViewerID(const char* dbPath, const char* viewer
                                           int* clockOffset) {
     if (!ValidId(viewerId))
         return 0;
-    Connection c(dbPath, false);
-    if (!c)
-        return 0;
-    Statement st(c.Get(), "SELECT nextaccesstime, clockoffset FROM viewerinfo WHERE viewerid = ?1");
-    if (!st)
-        return 0;
-    st.Bind(1, viewerId);
-    if (st.Step() != SQLITE_ROW)
-        return 0;
-    int parts[6] = {0, 0, 0, 0, 0, 0};
-    ParseDateTime(st.Text(0), parts);
-    int* outs[6] = {year, month, day, hour, minute, second};
-    for (int i = 0; i < 6; ++i) {
-        if (outs[i])
-            *outs[i] = parts[i];
-    }
-    if (clockOffset)
-        *clockOffset = sqlite3_column_int(st.Get(), 1);
-    return 1;
+    return Reader().With(dbPath, [&](sqlite3* db) {
+        Statement st(db, "SELECT nextaccesstime, clockoffset FROM viewerinfo WHERE viewerid = ?1");
+        if (!st)
+            return 0;
+        st.Bind(1, viewerId);
+        if (st.Step() != SQLITE_ROW)
+            return 0;
+        int parts[6] = {0, 0, 0, 0, 0, 0};
+        ParseDateTime(st.Text(0), parts);
+        int* outs[6] = {year, month, day, hour, minute, second};
+        for (int i = 0; i < 6; ++i) {
+            if (outs[i])
+                *outs[i] = parts[i];
+        }
+        if (clockOffset)
+            *clockOffset = sqlite3_column_int(st.Get(), 1);
+        return 1;
+    });
 }
 
 int QVXSQLITE_UpdateNextAccessTime(const char* dbPath, const char* viewerId, int year, int month,

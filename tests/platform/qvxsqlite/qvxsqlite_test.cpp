@@ -180,6 +180,29 @@ TEST_F(ViewerInfo, NextAccessTimesAddressesAndProtocolsAreKeptPerViewer) {
     EXPECT_FALSE(QVXSQLITE_GetProtocolByViewerID(db.c_str(), "@b", protocol, sizeof protocol));
 }
 
+TEST_F(ViewerInfo, NextAccessReadsFollowADatabaseReplacedOnDisk) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, extra = 0;
+    ASSERT_TRUE(QVXSQLITE_UpdateNextAccessTime(db.c_str(), "@a", 2026, 1, 1, 8, 0, 0, 0));
+    ASSERT_TRUE(
+        QVXSQLITE_GetNextAccessTimeByViewerID(db.c_str(), "@a", &y, &mo, &d, &h, &mi, &s, &extra));
+    EXPECT_EQ(h, 8);
+    // Another database moved into its place, as a restore would do it.
+    const std::string other = dir / "other.db";
+    ASSERT_TRUE(QVXSQLITE_MigrateDB(other.c_str()));
+    ASSERT_TRUE(QVXSQLITE_UpdateNextAccessTime(other.c_str(), "@a", 2026, 1, 1, 17, 0, 0, 0));
+    ASSERT_EQ(::rename(other.c_str(), db.c_str()), 0);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        ::unlink((db + suffix).c_str());
+        ::rename((other + suffix).c_str(), (db + suffix).c_str());
+    }
+    ASSERT_TRUE(
+        QVXSQLITE_GetNextAccessTimeByViewerID(db.c_str(), "@a", &y, &mo, &d, &h, &mi, &s, &extra));
+    EXPECT_EQ(h, 17);
+    ASSERT_EQ(::unlink(db.c_str()), 0);
+    EXPECT_FALSE(
+        QVXSQLITE_GetNextAccessTimeByViewerID(db.c_str(), "@a", &y, &mo, &d, &h, &mi, &s, &extra));
+}
+
 TEST_F(ViewerInfo, OldRowsAreDroppedByTheirLastChange) {
     const time_t start = 1800000000;
     os::SetClockForTest([&] { return os::Clock::from_time_t(start); });
