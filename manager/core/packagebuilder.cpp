@@ -223,44 +223,17 @@ int CPackageBuilder::CopyContentsToPackage(const std::string& catalogPath,
 
     // Every line is checked before anything moves: a refused catalog leaves
     // the folder as it was.
-    struct Entry {
-        int line;
-        std::string relative;  // '/' between folders, for the file system
-        std::string mapped;    // '\' between folders, as the viewer is told
-        std::string name;      // the file name alone
-    };
-    std::vector<Entry> entries;
+    std::vector<CCatalogEntry> entries;
     std::string refusal;
-    int number = 0;
-    ForEachLine(catalog, [&](std::string_view text) {
-        ++number;
-        if (!refusal.empty() || os::TrimBlanks(text).empty()) {
-            return;  // a blank line keeps its number and names no file
-        }
-        CCsvLineReader reader{std::string(text)};
-        std::string field = reader.Text();
-        for (int i = 2; i <= 5; ++i) {
-            if (reader.AtEnd()) {
-                refusal = "line " + std::to_string(number) + " has fewer than five fields";
-                return;
+    if (ReadCatalog(catalog, entries, refusal)) {
+        for (const CCatalogEntry& entry : entries) {
+            if (!os::IsPathInsideFolder(os::JoinPath(folder, entry.Relative), folder)) {
+                refusal = "line " + std::to_string(entry.Line) + " names \"" + entry.Mapped +
+                          "\" outside the contents folder";
+                break;
             }
-            field = reader.Text();
         }
-        std::string relative = field;
-        std::replace(relative.begin(), relative.end(), '\\', '/');
-        if (!cab::IsSafeMemberName(field) ||
-            !os::IsPathInsideFolder(os::JoinPath(folder, relative), folder)) {
-            refusal = "line " + std::to_string(number) + " names \"" + field +
-                      "\" outside the contents folder";
-            return;
-        }
-        std::string mapped = field;
-        std::replace(mapped.begin(), mapped.end(), '/', '\\');
-        const size_t slash = relative.find_last_of('/');
-        entries.push_back(
-            Entry{number, relative, mapped,
-                  slash == std::string::npos ? relative : relative.substr(slash + 1)});
-    });
+    }
     if (!refusal.empty()) {
         theLog().Error("[Package] " + catalogPath + " is refused: " + refusal);
         return -1;
@@ -274,25 +247,25 @@ int CPackageBuilder::CopyContentsToPackage(const std::string& catalogPath,
     }
     std::string map;
     std::string escaped;
-    for (const Entry& entry : entries) {
-        const size_t dot = entry.name.find_last_of('.');
-        const std::string extension = dot == std::string::npos ? "" : entry.name.substr(dot);
+    for (const CCatalogEntry& entry : entries) {
+        const size_t dot = entry.Name.find_last_of('.');
+        const std::string extension = dot == std::string::npos ? "" : entry.Name.substr(dot);
         char base[32];
-        std::snprintf(base, sizeof base, "_%04d", entry.line);
+        std::snprintf(base, sizeof base, "_%04d", entry.Line);
         std::string name = base + extension;
         for (int attempt = 2; os::PathExists(os::JoinPath(folder, name)); ++attempt) {
             name = std::string(base) + "_" + std::to_string(attempt) + extension;
         }
-        if (!os::MoveFileNoReplace(os::JoinPath(folder, entry.relative),
+        if (!os::MoveFileNoReplace(os::JoinPath(folder, entry.Relative),
                                    os::JoinPath(folder, name))) {
-            theLog().Error("[Package] " + os::JoinPath(folder, entry.relative) +
+            theLog().Error("[Package] " + os::JoinPath(folder, entry.Relative) +
                            " cannot be moved to " + name + "; it is left out of UrlMap.csv");
             continue;
         }
         EscapeCsvField(escaped, "contents/" + name);
         map += escaped;
         map += ',';
-        EscapeCsvField(escaped, entry.mapped);
+        EscapeCsvField(escaped, entry.Mapped);
         map += escaped;
         map += "\r\n";
     }
@@ -333,6 +306,41 @@ CBatchResult RunBatchSteps(const std::vector<CPanelStatus*>& panels,
         }
     }
     return result;
+}
+
+bool ReadCatalog(std::string_view text, std::vector<CCatalogEntry>& entries, std::string& refusal) {
+    entries.clear();
+    refusal.clear();
+    int number = 0;
+    os::ForEachLine(text, [&](std::string_view line) {
+        ++number;
+        if (!refusal.empty() || os::TrimBlanks(line).empty()) {
+            return;  // a blank line keeps its number and names no file
+        }
+        CCsvLineReader reader{std::string(line)};
+        std::string field = reader.Text();
+        for (int i = 2; i <= 5; ++i) {
+            if (reader.AtEnd()) {
+                refusal = "line " + std::to_string(number) + " has fewer than five fields";
+                return;
+            }
+            field = reader.Text();
+        }
+        if (!cab::IsSafeMemberName(field)) {
+            refusal = "line " + std::to_string(number) + " names \"" + field +
+                      "\" outside the contents folder";
+            return;
+        }
+        CCatalogEntry entry;
+        entry.Line = number;
+        entry.Relative = field;
+        std::replace(entry.Relative.begin(), entry.Relative.end(), '\\', '/');
+        entry.Mapped = field;
+        std::replace(entry.Mapped.begin(), entry.Mapped.end(), '/', '\\');
+        entry.Name = entry.Relative.substr(entry.Relative.find_last_of('/') + 1);
+        entries.push_back(std::move(entry));
+    });
+    return refusal.empty();
 }
 
 void CopyFolderTree(const std::string& source, const std::string& target) {

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "qvxdb/qvxdb.h"
@@ -131,6 +132,20 @@ private:
     CPackageApi m_api;
     CBuildProgress* m_progress = nullptr;
 };
+
+// A line of Catalog.csv that names a content file.
+struct CCatalogEntry {
+    int Line = 0;          // from 1, blank lines counted
+    std::string Relative;  // below the contents folder, '/' between folders
+    std::string Mapped;    // the same with '\' between folders, as UrlMap.csv names it
+    std::string Name;      // the file name alone
+};
+
+// Reads Catalog.csv's text: the fifth field of every line that is not
+// blank. False, with the reason, when a line has fewer than five fields or
+// names a path that is not plainly below the folder (absolute, "..", ".",
+// empty parts, ':').
+bool ReadCatalog(std::string_view text, std::vector<CCatalogEntry>& entries, std::string& refusal);
 
 // Creates target when missing and copies the files of source that it lacks,
 // then does the same for every sub-folder except those named "contents"

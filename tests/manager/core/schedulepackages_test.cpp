@@ -440,10 +440,37 @@ TEST_F(SchedulePackages, ReDistributionSendsTheBuiltPackageAgainOrShowsThatItIsG
     EXPECT_NE(DayLogErrors().find("the package " + Id(0) + " no longer exists"), std::string::npos);
 }
 
-TEST_F(SchedulePackages, BadInputFailsThePanelWithALogLineAndWritesNothingElsewhere) {
-    // A pull panel without a distribution folder.
-    model.HttpdSettings.DistributionFolder.clear();
+TEST_F(SchedulePackages, AnyBuildResultButFailureAndCancelCountsAsBuilt) {
+    CPackageApi api = CPackageBuilder::DatabaseApi();
+    api.BuildSchedulePackage = [](auto... args) {
+        QVXDB_BuildSchedulePackage(args...);
+        return 7;
+    };
+    builder.SetApi(api);
     Assign({"@viewer-p"}, schedule);
+    CScheduleOptions o = AtSixThirty();
+    o.DifferenceOnly = 1;
+    EXPECT_EQ(schedules.ConfirmScheduleBatch(Panels({"@viewer-p"}), o).Queued, 1);
+    // The copy without contents was made all the same.
+    EXPECT_TRUE(os::IsRegularFile(work + "/schedule/" + Id(0) + "/contents/UrlMap.csv"));
+    EXPECT_EQ(
+        CabinetMembers(dist + "/archive/schedule/" + Id(0) + "/Schedule_without_Contents.cab"),
+        Members(work + "/schedule/" + Id(0)));
+}
+
+TEST_F(SchedulePackages, BadInputFailsThePanelWithALogLineAndWritesNothingElsewhere) {
+    // A package path too long for the request is refused, never cut.
+    model.HttpdSettings.DistributionFolder = dist + "/" + std::string(480, 'd');
+    Assign({"@viewer-p"}, schedule);
+    EXPECT_EQ(schedules.ConfirmScheduleBatch(Panels({"@viewer-p"}), AtSixThirty()).Failed, 1);
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{510});
+    EXPECT_NE(DayLogErrors().find("is too long"), std::string::npos);
+    EXPECT_FALSE(os::PathExists(dist));
+    EXPECT_TRUE(Reserves(1).empty());
+
+    // A pull panel without a distribution folder.
+    assignments.ClearBuiltSchedulePackages();
+    model.HttpdSettings.DistributionFolder.clear();
     EXPECT_EQ(schedules.DistributeSchedule(Panel("@viewer-p"), AtSixThirty()), kBuildFailed);
     EXPECT_NE(DayLogErrors().find("no distribution folder"), std::string::npos);
     EXPECT_FALSE(os::PathExists(data + "/www"));
