@@ -17,6 +17,11 @@ inline constexpr uint32_t WM_COPYDATA = 0x004A;  // texts and second-start hand-
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_APP = 0x8000;
 
+// Feed viewer -> Showbox after WM_CLOSE: the Esc key as pressed (wParam the
+// key, lParam repeat count 1 and scan code 1).
+inline constexpr uint32_t WM_KEYDOWN = 0x0100;
+inline constexpr uintptr_t VK_ESCAPE = 0x1B;
+
 // Input watcher -> Cadenza.
 inline constexpr uint32_t WM_PLAY_CONTROL = WM_USER + 202;  // 0x4CA, wParam 1 pause, 0 play
 inline constexpr uint32_t WM_PLAY_PRESET = WM_USER + 206;   // 0x4CE, wParam preset number

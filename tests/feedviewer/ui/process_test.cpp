@@ -1,0 +1,140 @@
+// The program Newsglass started from the build folder as a display PC
+// starts it: an idle window on a bad command line, and the crash test that
+// ends it through its crash handler.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "endpoint/child_process.h"
+#include "endpoint/fake_program.h"
+#include "httpd/fake_httpd.h"
+#include "os/fileio.h"
+#include "os/messages.h"
+#include "os/single_instance.h"
+#include "os/wm_messages.h"
+#include "tests/support/testsupport.h"
+#include "viewerfixture.h"
+
+namespace {
+
+constexpr const char* kViewerClass = "Lumelle_Newsglass_ClassName";
+
+// The wait status of a child, or -1 when it outlived the wait (then killed).
+int WaitStatus(pid_t pid, int timeoutMs = 30000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+bool LogHas(const std::string& path, const std::string& text) {
+    for (const std::string& line : fakes::ReadLines(path)) {
+        if (line.find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class NewsglassProcess : public testing::Test {
+protected:
+    NewsglassProcess() {
+        m_data = m_env.DefaultDataFolder();
+        ::mkdir((m_env.DataHome() + "/Kolta").c_str(), 0700);
+        ::mkdir(m_data.c_str(), 0700);
+    }
+    ~NewsglassProcess() override {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    void Start(std::vector<std::string> args) {
+        args.insert(args.begin(), testsupport::HelperPath("Newsglass"));
+        m_pid = fakes::SpawnChild(args);
+        ASSERT_GT(m_pid, 0);
+        ASSERT_TRUE(os::SingleInstance::WaitForWindow(kViewerClass, 30000));
+    }
+    int Status() { return WaitStatus(std::exchange(m_pid, -1)); }
+    std::string Log() const { return m_data + "/Log/Newsglass.log"; }
+
+    testsupport::ScopedTestEnvironment m_env;
+    std::string m_data;
+    pid_t m_pid = -1;
+};
+
+TEST_F(NewsglassProcess, UnderFourArgumentsTheWindowIdlesUntilClosed) {
+    testsupport::TempFolder feeds;
+    viewertest::Package package;
+    ASSERT_TRUE(viewertest::WritePackage(feeds / "Show.tkp", package));
+    Start({feeds / "Show.tkp", "10", "10"});
+    EXPECT_TRUE(fakes::WaitForLine(Log(), "wrong command line paramters!", 0) ||
+                LogHas(Log(), "wrong command line paramters!"));
+    EXPECT_FALSE(os::PathExists(feeds / "Show"));  // nothing unpacked
+    os::PostMessageToClass(kViewerClass, os::WM_CLOSE, 0, 0);
+    int status = Status();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(NewsglassProcess, CrashTestEndsTheViewerThroughItsCrashHandler) {
+    testsupport::WriteFile(m_data + "/CrashDump.ini", "[General]\r\ndumplevel=0\r\n");
+    ::chmod((m_data + "/CrashDump.ini").c_str(), 0644);
+    testsupport::TempFolder served;
+    testsupport::TempFolder feeds;
+    fakes::FakeHttpd server(served.Path());
+    ASSERT_TRUE(server.Start());
+    testsupport::WriteFile(served / "feed.xml", viewertest::RssFeed({{"One", "First"}}));
+    viewertest::Package package;
+    package.url = server.Url("/feed.xml");
+    ASSERT_TRUE(viewertest::WritePackage(feeds / "Show.tkp", package));
+    fakes::FakeProgram cadenza;
+    ASSERT_TRUE(cadenza.Start("Lumelle_Cadenza_ClassName"));
+
+    // The sanitizer leaves SIGABRT to the program's own handler, as in a
+    // build without it.
+    const char* old = std::getenv("ASAN_OPTIONS");
+    std::string saved = old ? old : "";
+    ::setenv("ASAN_OPTIONS",
+             (saved + (saved.empty() ? "" : ":") +
+              "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0:"
+              "allow_user_segv_handler=1:detect_leaks=0")
+                 .c_str(),
+             1);
+    Start({feeds / "Show.tkp", "0", "0", "400", "200"});
+    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
+    // Running: the feed is fetched once the page has loaded.
+    for (int i = 0; i < 200 && server.CountRequests("/feed.xml") == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_GE(server.CountRequests("/feed.xml"), 1);
+    EXPECT_TRUE(os::PathExists(feeds / "Show/config.txt"));
+
+    os::PostMessageToClass(kViewerClass, os::WM_CRASH_TEST, 0, 0);
+    int status = Status();
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+    ASSERT_TRUE(cadenza.WaitForCount(1, 10000));
+    bool reported = false;
+    for (const auto& r : cadenza.Received()) {
+        reported = reported || (r.message == os::WM_PROGRAM_CRASHED && r.lParam == 9);
+    }
+    EXPECT_TRUE(reported);
+    EXPECT_TRUE(LogHas(m_data + "/Log/CrashDump.log", "Newsglass"));
+}
+
+}  // namespace

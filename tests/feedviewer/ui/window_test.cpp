@@ -1,0 +1,168 @@
+// The viewer's window under a display: a built-in-layout package and a
+// theme package fed from a loopback server, the titles cycling through the
+// slots, a hostile title shown as text, and Esc ending the viewer, its work
+// folder, the player and raising the editor.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <wx/log.h>
+#include <wx/weakref.h>
+#include <wx/webview.h>
+
+#include "archive/log.h"
+#include "endpoint/fake_program.h"
+#include "feedviewer/core/viewerstart.h"
+#include "feedviewer/ui/newsglassdlg.h"
+#include "httpd/fake_httpd.h"
+#include "os/fileio.h"
+#include "os/wm_messages.h"
+#include "shared/datafolder.h"
+#include "tests/support/guitest.h"
+#include "tests/support/testsupport.h"
+#include "viewerfixture.h"
+
+namespace {
+
+using testsupport::TempFolder;
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (done()) {
+            return true;
+        }
+        guitest::Pump(50);
+    }
+    return done();
+}
+
+// What a script gives back, "<failed>" when it did not run.
+std::string Eval(CNewsglassDlg* dlg, const std::string& script) {
+    wxLogNull quiet;
+    wxString result;
+    if (!dlg->WebView()->RunScript(wxString::FromUTF8(script), &result)) {
+        return "<failed>";
+    }
+    return result.utf8_string();
+}
+
+std::string SlotTitle(CNewsglassDlg* dlg, int slot) {
+    return Eval(dlg, "(function(){var e=document.getElementById('title_content_" +
+                         std::to_string(slot) + "');return e?e.textContent:'<none>';})()");
+}
+
+constexpr const char* kHostileTitle =
+    "<img src=x onerror=\"document.title='owned'\">Bad <b>news</b>";
+
+class NewsglassWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDataFolderCacheForTest();
+        ASSERT_TRUE(server.Start());
+        std::vector<std::pair<std::string, std::string>> items;
+        for (int i = 1; i <= 5; ++i) {
+            items.emplace_back("Item " + std::to_string(i), "Story " + std::to_string(i));
+        }
+        items[1].first = kHostileTitle;
+        items[2].second = "Read <a href=\"http://example.com/\">more</a><script>x()</script>";
+        testsupport::WriteFile(served / "feed.xml", viewertest::RssFeed(items));
+        package.url = server.Url("/feed.xml");
+        package.fields[15] = "1";  // the switch interval: 1 s
+        package.fields[27] = "0";  // no transition effect
+    }
+    void TearDown() override { ResetDataFolderCacheForTest(); }
+
+    CNewsglassDlg* Open() {
+        EXPECT_TRUE(viewertest::WritePackage(packagePath, package));
+        auto* dlg = new CNewsglassDlg(log, {packagePath, "20", "30", "640", "320"});
+        EXPECT_TRUE(dlg->OnInitDialog());
+        dlg->Show();
+        return dlg;
+    }
+
+    testsupport::ScopedTestEnvironment env;
+    TempFolder served;
+    TempFolder feeds;
+    fakes::FakeHttpd server{served.Path()};
+    viewertest::Package package;
+    std::string packagePath = feeds / "Show.tkp";
+    std::string unpackFolder = feeds / "Show";
+    CLog log{CLog::Base::kProgramFolder};
+};
+
+TEST_F(NewsglassWindow, BuiltInLayoutShowsTheFeedCyclesItsTitlesAndKeepsHostileTextInert) {
+    CNewsglassDlg* dlg = Open();
+    wxWeakRef<CNewsglassDlg> alive(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == "Item 1"; }));
+    EXPECT_EQ(dlg->GetPosition(), wxPoint(20, 30));
+    EXPECT_EQ(dlg->GetSize(), wxSize(640, 320));
+    // The hostile title is text: no element made from it, nothing it ran.
+    EXPECT_EQ(SlotTitle(dlg, 2), kHostileTitle);
+    EXPECT_EQ(Eval(dlg, "String(document.getElementsByTagName('img').length)"), "0");
+    EXPECT_EQ(Eval(dlg, "String(document.getElementsByTagName('script').length)"), "1");
+    EXPECT_NE(Eval(dlg, "document.title"), "owned");
+    // The anchor of item 3 is an unknown element now: its word shows, unlinked.
+    EXPECT_EQ(Eval(dlg, "document.getElementById('description_content_3').textContent"),
+              "Read more");
+    EXPECT_EQ(Eval(dlg, "String(document.getElementsByTagName('a').length)"), "0");
+    guitest::Pump(200);
+    guitest::SaveScreenshot(dlg, "newsglass-builtin");
+
+    // Three slots, five items: 1-3, then 4, 5, 1, then 2, 3, 4.
+    ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == "Item 4"; }, 5000));
+    EXPECT_EQ(SlotTitle(dlg, 2), "Item 5");
+    EXPECT_EQ(SlotTitle(dlg, 3), "Item 1");
+    ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == kHostileTitle; }, 5000));
+    EXPECT_EQ(SlotTitle(dlg, 3), "Item 4");
+    EXPECT_EQ(Eval(dlg, "String(document.getElementsByTagName('img').length)"), "0");
+
+    // Esc: the work folder goes, the editor is raised and told, the player
+    // gets WM_CLOSE and then the key itself, and the viewer ends.
+    fakes::FakeProgram editor;
+    fakes::FakeProgram player;
+    ASSERT_TRUE(editor.Start("Lumelle_Newsloom_ClassName"));
+    ASSERT_TRUE(player.Start("Lumelle_Showbox_ClassName", "Kolta Orvanta Showbox"));
+    ASSERT_TRUE(os::PathExists(unpackFolder));
+    dlg->WebView()->RunScriptAsync(
+        "document.body.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: "
+        "true}));");
+    ASSERT_TRUE(PumpUntil([&] { return !alive; }, 10000));
+    EXPECT_FALSE(os::PathExists(unpackFolder));
+    EXPECT_TRUE(os::PathExists(packagePath));
+    ASSERT_TRUE(editor.WaitForCount(2, 5000));
+    ASSERT_TRUE(player.WaitForCount(2, 5000));
+    auto told = editor.Received();
+    EXPECT_EQ(told[0].kind, fakes::ReceivedRecord::kActivate);
+    EXPECT_EQ(told[1].message, os::WM_MYMESSAGE);
+    auto closed = player.Received();
+    EXPECT_EQ(closed[0].message, os::WM_CLOSE);
+    EXPECT_EQ(closed[1].message, os::WM_KEYDOWN);
+    EXPECT_EQ(closed[1].wParam, os::VK_ESCAPE);
+}
+
+TEST_F(NewsglassWindow, ThemePackageUsesItsStyleSheetAndAnimates) {
+    package.fields[2] = "Plain";
+    package.fields[26] = "0";
+    package.fields[27] = "3";  // fade
+    package.fields[28] = "1";
+    package.AddTheme("Plain");
+    CNewsglassDlg* dlg = Open();
+    ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == "Item 1"; }));
+    EXPECT_NE(Eval(dlg, "document.getElementById('cssid').getAttribute('href')")
+                  .find("/Show/Plain/Css/theme.css"),
+              std::string::npos);
+    guitest::Pump(200);
+    guitest::SaveScreenshot(dlg, "newsglass-theme");
+    // Hidden, filled and shown again: the next page arrives faded in.
+    ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == "Item 4"; }, 8000));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Eval(dlg, "document.getElementById('table1').style.opacity") == "1"; }, 5000));
+
+    // A close request from another program removes the work folder too.
+    os::PostMessageToClass("Lumelle_Newsglass_ClassName", os::WM_CLOSE, 0, 0);
+    wxWeakRef<CNewsglassDlg> alive(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return !alive; }, 10000));
+    EXPECT_FALSE(os::PathExists(unpackFolder));
+}
+
+}  // namespace
