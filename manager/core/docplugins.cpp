@@ -144,6 +144,7 @@ XmlPluginCapabilities ReadXmlPluginCapabilities(const CXmlPlugin* plugin) {
     caps.PlayingInfo = f.PlayingInfo != 0;
     caps.PanelStatus = f.PanelStatus != 0;
     caps.PcStatus = f.PcStatus != 0;
+    caps.ScreenCapture = f.ScreenCapture != 0;
     // Log files are never retrieved from plug-in panels.
     caps.LogRetrieval = false;
     return caps;

@@ -42,6 +42,7 @@ struct XmlPluginCapabilities {
     bool PlayingInfo = false;
     bool PanelStatus = false;
     bool PcStatus = false;
+    bool ScreenCapture = false;
     bool LogRetrieval = false;
 };
 
