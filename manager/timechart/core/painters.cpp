@@ -1,0 +1,178 @@
+#include "manager/timechart/core/painters.h"
+
+#include <cstdio>
+
+#include "manager/core/panelstatus.h"
+#include "manager/core/pluginhost/pluginbase.h"
+#include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/timechart/core/texts.h"
+
+namespace timechart {
+namespace {
+
+constexpr int kHeaderBottom = kHeaderHeight;
+constexpr Rgb kScaleGrey{83, 83, 83};
+const char* const kDayNames[7] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+
+// Left piece, right piece, tiled middle clipped at `clip` (exclusive).
+void DrawCell(Canvas& canvas, int x1, int x2, BitmapId left, BitmapId middle, BitmapId right,
+              int rightX, int middleEnd, int y, int height) {
+    canvas.Bitmap(left, x1, y, 2, height);
+    canvas.Bitmap(right, rightX, y, 0, height);
+    canvas.ClipRight(middleEnd);
+    int w = 0, h = 0;
+    BitmapSize(middle, w, h);
+    for (int x = x1 + 2; x < middleEnd; x += w) {
+        canvas.Bitmap(middle, x, y, std::min(w, middleEnd - x), height);
+    }
+    canvas.ClipRight(-1);
+    (void)x2;
+}
+
+}  // namespace
+
+Rgb RgbOf(uint32_t c) {
+    return {uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF)};
+}
+
+CardColours CardColoursOf(const CPanelStatus* panel, bool selected) {
+    if (selected) {
+        return {kCardSelected, kBlack};
+    }
+    if (!panel) {
+        return {kCardPush, kWhite};
+    }
+    Rgb text = kWhite;
+    if (panel->XmlPlugin) {
+        text = RgbOf(panel->XmlPlugin->Info.Type.TextColour);
+    } else if (panel->FullPlugin) {
+        text = RgbOf(panel->FullPlugin->Type.TextColour);
+    }
+    if (panel->IsPull()) {
+        return {kCardPull, text};
+    }
+    if (panel->XmlPlugin) {
+        return {RgbOf(panel->XmlPlugin->Info.Type.BackgroundColour), text};
+    }
+    if (panel->FullPlugin) {
+        return {RgbOf(panel->FullPlugin->Type.BackgroundColour), text};
+    }
+    return {kCardPush, kWhite};
+}
+
+void PaintPanelCard(Canvas& canvas, int top, const std::string& name, CardColours colours) {
+    canvas.Fill({0, top, kPanelListWidth, top + kRowHeight}, kBlack);
+    canvas.Fill({0, top, 178, top + 48}, colours.card);
+    canvas.Bitmap(BitmapId::CardMask, 0, top, 178, 48, true);
+    canvas.Text({0, top, kPanelListWidth, top + kRowHeight}, name, colours.text,
+                kTextCentre | kTextVCentre | kTextSingleLine | kTextEllipsis | kTextNoPrefix);
+}
+
+void DrawDarkCell(Canvas& canvas, int x1, int x2) {
+    DrawCell(canvas, x1, x2, BitmapId::DarkLeft, BitmapId::DarkMiddle, BitmapId::DarkRight, x2 - 3,
+             x2 - 3, 0, 40);
+}
+
+void DrawLightCell(Canvas& canvas, int x1, int x2) {
+    DrawCell(canvas, x1, x2, BitmapId::LightLeft, BitmapId::LightMiddle, BitmapId::LightRight,
+             x2 - 5, x2 - 2, 0, 40);
+}
+
+void DrawDarkBand(Canvas& canvas, int x1, int x2) {
+    DrawCell(canvas, x1, x2, BitmapId::BandLeft, BitmapId::BandMiddle, BitmapId::BandRight, x2 - 2,
+             x2 - 2, 17, 17);
+}
+
+void PaintPanelHeader(Canvas& canvas, int width) {
+    canvas.Bitmap(BitmapId::DarkLeft, 0, 0, 2, 40);
+    canvas.Bitmap(BitmapId::DarkRight, width - 8, 0, 2, 40);
+    for (int x = 2; x < width - 9; x += 50) {
+        canvas.Bitmap(BitmapId::DarkMiddle, x, 0, 50, 40);
+    }
+    canvas.Fill({width - 6, 0, width, 40}, kBlack);
+    canvas.Text({0, 0, kPanelListWidth, kHeaderBottom}, Text(IDS_PANEL_NAME), kWhite,
+                kTextCentre | kTextVCentre | kTextSingleLine | kTextEllipsis);
+}
+
+void PaintChartHeader(Canvas& canvas, const ChartState& state, int viewMode, int width) {
+    canvas.Fill({0, 0, width, kHeaderBottom}, kBlack);
+    if (viewMode == VIEWMODE_STATUS_THUMBNAIL) {
+        return;
+    }
+    if (viewMode == VIEWMODE_SCHEDULE || viewMode == VIEWMODE_PANEL_SCHEDULE) {
+        // The first column's title cell; its texts come with the mode painters.
+        DrawDarkCell(canvas, 0, kBoxWidth);
+        if (state.scaleType == SCALE_DAILY) {
+            PaintDailyScale(canvas, state);
+        } else if (state.scaleType == SCALE_HOURLY) {
+            PaintHourlyScale(canvas, state);
+        }
+    }
+}
+
+void PaintDailyScale(Canvas& canvas, const ChartState& state) {
+    const int n = state.RangeDays();
+    const os::DateTime& current = state.CurrentDate();
+    for (int i = 0; i <= n; ++i) {
+        const os::DateTime d = state.RangeStart().AddDays(i);
+        const int x0 = kBoxWidth + state.dayWidth * i;
+        const int x1 = x0 + state.dayWidth;
+        const int dow = d.DayOfWeek();
+        Rgb colour;
+        if (current.IsValid() && d == current) {
+            DrawLightCell(canvas, x0, x1);
+            colour = dow == 0 ? Rgb{220, 5, 21} : dow == 6 ? Rgb{0, 63, 200} : kBlack;
+        } else {
+            DrawDarkCell(canvas, x0, x1);
+            colour = dow == 0 ? Rgb{235, 104, 119} : dow == 6 ? Rgb{0, 183, 238} : kWhite;
+        }
+        char line1[32], line2[16];
+        snprintf(line1, sizeof line1, "%d/%d", d.Month(), d.Day());
+        snprintf(line2, sizeof line2, "(%s)", kDayNames[dow >= 0 && dow < 7 ? dow : 0]);
+        const unsigned flags = kTextCentre | kTextSingleLine | kTextNoPrefix | kTextEllipsis;
+        canvas.Text({x0, 6, x1, kHeaderBottom}, line1, colour, flags);
+        canvas.Text({x0, 22, x1, kHeaderBottom}, line2, colour, flags);
+    }
+}
+
+void PaintHourlyDateCell(Canvas& canvas, const ChartState& state) {
+    const os::DateTime& d = state.CurrentDate();
+    const int y = d.IsValid() ? d.Year() : -1;
+    const int m = d.IsValid() ? d.Month() : -1;
+    const int day = d.IsValid() ? d.Day() : -1;
+    DrawDarkCell(canvas, kBoxWidth, kTimetableCellEnd);
+    DrawDarkBand(canvas, kBoxWidth, kTimetableCellEnd);
+    canvas.Fill({189, 1, 291, 17}, kWhite);
+    const std::string date =
+        FormatText(IDS_DATE_FORMAT, {std::to_string(y), std::to_string(m), std::to_string(day)});
+    canvas.Text({kBoxWidth, 3, kTimetableCellEnd, kHeaderBottom}, date, kBlack,
+                kTextCentre | kTextSingleLine);
+    canvas.Text({kBoxWidth, 20, kTimetableCellEnd, kHeaderBottom}, Text(IDS_TIMETABLE), kWhite,
+                kTextCentre | kTextSingleLine);
+    canvas.Bitmap(BitmapId::PreviousDay, 160, 0, 29, 17);
+    canvas.Bitmap(BitmapId::NextDay, 291, 0, 29, 17);
+}
+
+void PaintHourlyScale(Canvas& canvas, const ChartState& state) {
+    PaintHourlyDateCell(canvas, state);
+    const int b = kHeaderBottom;
+    canvas.Fill({320, 0, 337, b}, kScaleGrey);
+    canvas.Fill({320, 33, 337, b}, kBlack);
+    auto hourCell = [&](int l, int r, int hour) {
+        canvas.Fill({l, 0, r, b}, kScaleGrey);
+        canvas.Fill({l, 33, r, b}, kBlack);
+        canvas.Line(l - 1, b - 6, l - 1, b, kWhite);
+        char label[16];
+        snprintf(label, sizeof label, "%2d:00", hour);
+        canvas.Text({l - 31, 15, l + 29, b}, label, kWhite, kTextCentre | kTextSingleLine);
+    };
+    const int hours = state.endHour - state.startHour;
+    for (int i = 0; i < hours; ++i) {
+        hourCell(kHourAxisPaint + state.HourOffset(i), kHourAxisPaint + state.HourOffset(i + 1),
+                 state.startHour + i);
+    }
+    const int o = state.HourOffset(hours > 0 ? hours : 0);
+    hourCell(kHourAxisPaint + o, kHourAxisPaint + o + 20, state.endHour);
+}
+
+}  // namespace timechart

@@ -1,0 +1,109 @@
+#include "manager/timechart/core/seams.h"
+
+#include "manager/core/marvikdocmodel.h"
+#include "qvxsqlite/qvxsqlite.h"
+#include "shared/runprocess.h"
+
+namespace timechart {
+
+size_t ModelDocumentOps::PanelCount() const {
+    return m_model.GetPanelCount();
+}
+
+CPanelStatus* ModelDocumentOps::PanelAt(size_t index) const {
+    return index < m_model.GetPanelCount() ? m_model.GetPanel(index) : nullptr;
+}
+
+CPanelStatus* ModelDocumentOps::FindPanel(CPanelItem* item) {
+    return item ? m_model.FindPanel(item->HostKey, item) : nullptr;
+}
+
+XmlPluginCapabilities ModelDocumentOps::Capabilities(const CPanelStatus* panel) const {
+    return panel ? m_model.CapabilitiesOf(panel->XmlPlugin) : XmlPluginCapabilities{};
+}
+
+std::array<int, 3> ModelDocumentOps::PluginCounts() const {
+    return {m_model.BuiltInPlugins.GetCount(), m_model.XmlPlugins.GetCount(),
+            m_model.FullPlugins.GetCount()};
+}
+
+namespace {
+// The one-based place of a plug-in in its list, 0 when it is not there.
+template <typename List, typename T>
+int PlaceIn(const List& list, const T* plugin) {
+    if (!plugin) {
+        return 0;
+    }
+    for (int n = 1; n <= list.GetCount(); ++n) {
+        if (list.GetAtOneBased(n) == plugin) {
+            return n;
+        }
+    }
+    return 0;
+}
+}  // namespace
+
+int ModelDocumentOps::PullNumber(const CPanelStatus* panel) const {
+    return panel ? PlaceIn(m_model.BuiltInPlugins, panel->PullPlugin) : 0;
+}
+int ModelDocumentOps::XmlNumber(const CPanelStatus* panel) const {
+    return panel ? PlaceIn(m_model.XmlPlugins, panel->XmlPlugin) : 0;
+}
+int ModelDocumentOps::FullNumber(const CPanelStatus* panel) const {
+    return panel ? PlaceIn(m_model.FullPlugins, panel->FullPlugin) : 0;
+}
+
+int ModelDocumentOps::ReloadScheduleInfo(const std::string& path) {
+    return m_model.ReloadScheduleInfo(path);
+}
+
+CScheduleInfo* ModelDocumentOps::FindScheduleInfo(const std::string& path) const {
+    return m_model.FindScheduleInfo(path);
+}
+
+CTimetableInfo* ModelDocumentOps::GetTimetableAt(const std::string& schedulePath,
+                                                 const os::DateTime& date) {
+    return m_model.GetTimetableAt(schedulePath, date);
+}
+
+std::string ModelDocumentOps::ViewerInfoDbPath() const {
+    return m_model.ViewerInfoDbPath();
+}
+
+int ModelDocumentOps::PullWarningMinutes() const {
+    return m_model.PullWarningValue;
+}
+
+bool SqliteViewerInfo::GetIPAddress(const std::string& viewerId, std::array<int, 4>& octets,
+                                    os::DateTime& updated) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    if (!QVXSQLITE_GetIPAddressByViewerID(m_dbPath.c_str(), viewerId.c_str(), &octets[0],
+                                          &octets[1], &octets[2], &octets[3], &y, &mo, &d, &h, &mi,
+                                          &s)) {
+        return false;
+    }
+    updated = os::DateTime(y, mo, d, h, mi, s);
+    return true;
+}
+
+bool SqliteViewerInfo::GetNextAccessTime(const std::string& viewerId, os::DateTime& next,
+                                         int& clockOffsetMinutes) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, offset = 0;
+    if (!QVXSQLITE_GetNextAccessTimeByViewerID(m_dbPath.c_str(), viewerId.c_str(), &y, &mo, &d, &h,
+                                               &mi, &s, &offset)) {
+        return false;
+    }
+    next = os::DateTime(y, mo, d, h, mi, s);
+    clockOffsetMinutes = offset;
+    return true;
+}
+
+bool ProcessLauncher::Spawn(const std::vector<std::string>& argv) {
+    return !argv.empty() && RunProcess(argv, false);
+}
+
+bool ProcessLauncher::Open(const std::string& path) {
+    return !path.empty() && RunProcess({"xdg-open", path}, false);
+}
+
+}  // namespace timechart

@@ -1,0 +1,174 @@
+// What the time chart's core asks of the world around it: the document, the
+// clock, the main view and main frame, the refresh timer, the viewer
+// database, program starts and the operator's dialogs. The window layer
+// implements them over wx and the real document; tests record them.
+// Everything here runs on the user-interface thread.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "os/datetime.h"
+
+class CMarvikDocModel;
+class CPanelItem;
+class CPanelStatus;
+class CScheduleInfo;
+class CTimetableInfo;
+struct XmlPluginCapabilities;
+
+namespace timechart {
+
+// The operations of the manager's document that the chart calls.
+class DocumentOps {
+public:
+    virtual ~DocumentOps() = default;
+    virtual size_t PanelCount() const = 0;
+    virtual CPanelStatus* PanelAt(size_t index) const = 0;
+    virtual CPanelStatus* FindPanel(CPanelItem* item) = 0;
+    virtual XmlPluginCapabilities Capabilities(const CPanelStatus* panel) const = 0;
+    // The plug-in lists' sizes: built-in pull kinds, xml kinds, full kinds.
+    virtual std::array<int, 3> PluginCounts() const = 0;
+    // One-based number of the panel's plug-in in its own list, 0 when none.
+    virtual int PullNumber(const CPanelStatus* panel) const = 0;
+    virtual int XmlNumber(const CPanelStatus* panel) const = 0;
+    virtual int FullNumber(const CPanelStatus* panel) const = 0;
+    virtual int ReloadScheduleInfo(const std::string& path) = 0;
+    virtual CScheduleInfo* FindScheduleInfo(const std::string& path) const = 0;
+    virtual CTimetableInfo* GetTimetableAt(const std::string& schedulePath,
+                                           const os::DateTime& date) = 0;
+    virtual std::string ViewerInfoDbPath() const = 0;
+    virtual int PullWarningMinutes() const = 0;
+};
+
+// DocumentOps over the manager's document model.
+class ModelDocumentOps : public DocumentOps {
+public:
+    explicit ModelDocumentOps(CMarvikDocModel& model) : m_model(model) {}
+    size_t PanelCount() const override;
+    CPanelStatus* PanelAt(size_t index) const override;
+    CPanelStatus* FindPanel(CPanelItem* item) override;
+    XmlPluginCapabilities Capabilities(const CPanelStatus* panel) const override;
+    std::array<int, 3> PluginCounts() const override;
+    int PullNumber(const CPanelStatus* panel) const override;
+    int XmlNumber(const CPanelStatus* panel) const override;
+    int FullNumber(const CPanelStatus* panel) const override;
+    int ReloadScheduleInfo(const std::string& path) override;
+    CScheduleInfo* FindScheduleInfo(const std::string& path) const override;
+    CTimetableInfo* GetTimetableAt(const std::string& schedulePath,
+                                   const os::DateTime& date) override;
+    std::string ViewerInfoDbPath() const override;
+    int PullWarningMinutes() const override;
+    CMarvikDocModel& Model() { return m_model; }
+
+private:
+    CMarvikDocModel& m_model;
+};
+
+// Local "now".
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual os::DateTime Now() const = 0;
+};
+// The suite's replaceable clock (os::Now).
+class SystemClock : public Clock {
+public:
+    os::DateTime Now() const override { return os::DateTime::Now(); }
+};
+
+// The main view and the main frame, as far as the chart calls them.
+class MainWindow {
+public:
+    virtual ~MainWindow() = default;
+    // The main view's view mode, 1 to 9.
+    virtual int ViewMode() const = 0;
+    virtual void UpdateButtonStates() = 0;
+    virtual void ShowDayInHourlyScale(const os::DateTime& day) = 0;
+    virtual void OnScaleDaily() = 0;
+    virtual void ShowPreviousDay() = 0;
+    virtual void ShowNextDay() = 0;
+    // Status-bar panes: 177 group and panel, 178 counts, 179 server state.
+    virtual void SetStatusPaneText(int paneId, const std::string& text) = 0;
+};
+
+// The chart's periodic refresh timer (7000).
+class RefreshTimer {
+public:
+    virtual ~RefreshTimer() = default;
+    virtual void Start(int periodMs) = 0;
+    virtual void Stop() = 0;
+};
+
+// The two lookups of the viewer-information database.
+class ViewerInfo {
+public:
+    virtual ~ViewerInfo() = default;
+    // False when the database or the viewer is unknown.
+    virtual bool GetIPAddress(const std::string& viewerId, std::array<int, 4>& octets,
+                              os::DateTime& updated) = 0;
+    virtual bool GetNextAccessTime(const std::string& viewerId, os::DateTime& next,
+                                   int& clockOffsetMinutes) = 0;
+};
+// The lookups over platform/qvxsqlite on one database file.
+class SqliteViewerInfo : public ViewerInfo {
+public:
+    explicit SqliteViewerInfo(std::string dbPath) : m_dbPath(std::move(dbPath)) {}
+    bool GetIPAddress(const std::string& viewerId, std::array<int, 4>& octets,
+                      os::DateTime& updated) override;
+    bool GetNextAccessTime(const std::string& viewerId, os::DateTime& next,
+                           int& clockOffsetMinutes) override;
+
+private:
+    std::string m_dbPath;
+};
+
+// Starting programs (argv, never a shell) and opening files with the desktop.
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    virtual bool Spawn(const std::vector<std::string>& argv) = 0;
+    virtual bool Open(const std::string& path) = 0;
+};
+class ProcessLauncher : public Launcher {
+public:
+    bool Spawn(const std::vector<std::string>& argv) override;
+    // xdg-open with the path as its one argument.
+    bool Open(const std::string& path) override;
+};
+
+// Popups of the main frame: the message, PC status and thumbnail windows.
+enum class Popup { Message, PcStatus, Thumbnail };
+class Popups {
+public:
+    virtual ~Popups() = default;
+    virtual void PlaceNear(Popup which, int clientX, int clientY) = 0;
+    virtual void ShowText(Popup which, const std::string& text, const std::string& title) = 0;
+    virtual void Hide(Popup which) = 0;
+    virtual bool IsVisible(Popup which) const = 0;
+};
+
+// The dialogs the chart's actions open. The first is the terminal-type
+// choice: `counts` is the per-type count array, left with only the chosen
+// type nonzero on OK and all zero on Cancel.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual bool SelectTerminalType(const std::string& message, std::vector<int>& counts) = 0;
+};
+
+// What the chart's core asks of its windows.
+class ChartWindow {
+public:
+    virtual ~ChartWindow() = default;
+    // Lists placed and their chart column sized anew.
+    virtual void Relayout() = 0;
+    // Repaint the rows (without erasing) or one row.
+    virtual void InvalidateRows() = 0;
+    virtual void InvalidateRow(size_t row) = 0;
+    // Repaint the chart header (after a day selection or a sort).
+    virtual void InvalidateHeader() = 0;
+};
+
+}  // namespace timechart

@@ -1,0 +1,122 @@
+#include "manager/timechart/core/texts.h"
+
+#include "shared/prompt.h"
+
+namespace timechart {
+namespace {
+
+struct Entry {
+    int id;
+    const char* text;
+};
+
+constexpr Entry kTexts[] = {
+    {IDS_PANEL_NAME, "Panel Name"},
+    {IDS_DATE_FORMAT, "%d / %d / %d"},
+    {IDS_TIMETABLE, "Timetable"},
+    {IDS_NONE, "None"},
+    {IDS_PUSH_TERMINAL, "Viewer PC(PUSH type distribution)"},
+    {IDS_PANEL_STATUS_TEXT, "[Group] %s    [Panes name] %s ( %s )"},
+    {IDS_PANEL_COUNTS, "Number of panels %d ( Select %d )"},
+    {IDS_CHART_COUNTS, "The number of Panels %d ( %d selected )"},
+    {IDS_CLOCK_FAST,
+     "  \r\n*System time of PC for display is fast by %d minute.\r\n*Scheduled access date and "
+     "time is displayed by converting to System time of management PC."},
+    {IDS_CLOCK_SLOW,
+     "    \r\n*System time of PC for display is slow by %d minute.\r\n*Scheduled access date and "
+     "time is displayed by converting to System time of management PC."},
+    {IDS_DELAY_DAYS, "(It is delayed by %d days than schedule)"},
+    {IDS_DELAY_HOURS, "(It is delayed by %d hours than schedule)"},
+    {IDS_DELAY_MINUTES, "(It is delayed by %d minutes than schedule)"},
+    {IDS_NEXT_ACCESS_UNKNOWN, "[Next access date time from Viewer PC] Unknown"},
+    {IDS_NEXT_ACCESS, "[Next access date time from Viewer PC] %Y/%m/%d %H:%M"},
+    {IDS_SELECT_TYPE_PROGRAM,
+     "Distribution operation of program for different types of panels cannot be done at same "
+     "time.\nPlease select panel to distribute the program."},
+    {IDS_SELECT_TYPE_TELOP,
+     "Distributing operation of scroll message for different types of panels cannot be done at "
+     "same time.\nPlease select panel to distribute the scroll message."},
+    {IDS_SELECT_TYPE_UPDATER,
+     "Distributing operation of system file for different types of panels cannot be done at same "
+     "time.\nPlease select panel to distribute system file."},
+};
+
+Translator g_translator = nullptr;
+
+}  // namespace
+
+const char* EnglishText(int id) {
+    for (const Entry& e : kTexts) {
+        if (e.id == id) {
+            return e.text;
+        }
+    }
+    return "";
+}
+
+std::string Text(int id) {
+    const char* english = EnglishText(id);
+    return g_translator && *english ? g_translator(english) : std::string(english);
+}
+
+std::string FormatText(int id, const std::vector<std::string>& args) {
+    return prompt::FormatText(Text(id), args);
+}
+
+void SetTranslator(Translator translator) {
+    g_translator = translator;
+}
+
+}  // namespace timechart
+
+#include "manager/core/panelstatus.h"
+
+namespace timechart {
+
+std::string FormatNextAccess(const CPanelStatus* panel) {
+    if (!panel) {
+        return std::string();
+    }
+    const os::DateTime& next = panel->NextAccessTime;
+    if (!next.IsValid() || next.Year() < 2000) {
+        return Text(IDS_NEXT_ACCESS_UNKNOWN);
+    }
+    const int offset = panel->NextAccessValue;
+    const os::DateTime local = offset >= -1 && offset <= 1 ? next : next.AddSeconds(-60LL * offset);
+    return local.Format(Text(IDS_NEXT_ACCESS).c_str());
+}
+
+std::string FormatAccessDelay(const CPanelStatus* panel, bool withClockNote,
+                              const os::DateTime& now) {
+    if (!panel) {
+        return std::string();
+    }
+    const os::DateTime& next = panel->NextAccessTime;
+    if (!next.IsValid() || next.Year() < 2000 || !now.IsValid()) {
+        return std::string();
+    }
+    const int offset = panel->NextAccessValue;
+    std::string note;
+    if (withClockNote && offset >= 2) {
+        note = FormatText(IDS_CLOCK_FAST, {std::to_string(offset)});
+    } else if (withClockNote && offset < -1) {
+        note = FormatText(IDS_CLOCK_SLOW, {std::to_string(-(long long)offset)});
+    }
+    // Whole minutes from the access time to now (truncated towards zero).
+    const long long minutes = (now.SerialSeconds() - next.SerialSeconds()) / 60;
+    const long long m = minutes + offset - 1;
+    if (m < 1) {
+        return note;
+    }
+    std::string delay;
+    if (m >= 1441) {
+        delay = FormatText(IDS_DELAY_DAYS, {std::to_string(m / 1440)});
+    } else if (m < 61) {
+        delay = FormatText(IDS_DELAY_MINUTES, {std::to_string(m)});
+    } else {
+        delay = FormatText(IDS_DELAY_HOURS, {std::to_string(m / 60)});
+    }
+    return delay + note;
+}
+
+}  // namespace timechart

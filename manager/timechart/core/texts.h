@@ -1,0 +1,57 @@
+// The chart's texts, named by their resource numbers. The English text is
+// the key of the Japanese catalog; the window layer installs the translator
+// (wx's catalog lookup), the core alone answers in English.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "os/datetime.h"
+
+class CPanelStatus;
+
+namespace timechart {
+
+constexpr int IDS_PANEL_NAME = 115;         // "Panel Name"
+constexpr int IDS_DATE_FORMAT = 117;        // "%d / %d / %d"
+constexpr int IDS_TIMETABLE = 118;          // "Timetable"
+constexpr int IDS_NONE = 120;               // "None"
+constexpr int IDS_PUSH_TERMINAL = 197;      // terminal type 0
+constexpr int IDS_PANEL_STATUS_TEXT = 263;  // pane 177 of the panel-name list
+constexpr int IDS_PANEL_COUNTS = 264;       // pane 178 of the panel-name list
+constexpr int IDS_CHART_COUNTS = 464;       // pane 178 of the chart list
+constexpr int IDS_CLOCK_FAST = 489;
+constexpr int IDS_CLOCK_SLOW = 490;
+constexpr int IDS_DELAY_DAYS = 491;
+constexpr int IDS_DELAY_HOURS = 492;
+constexpr int IDS_DELAY_MINUTES = 493;
+constexpr int IDS_NEXT_ACCESS_UNKNOWN = 494;
+constexpr int IDS_NEXT_ACCESS = 495;
+constexpr int IDS_SELECT_TYPE_PROGRAM = 505;
+constexpr int IDS_SELECT_TYPE_TELOP = 506;
+constexpr int IDS_SELECT_TYPE_UPDATER = 507;
+
+// The English text of a resource number ("" for an unknown one).
+const char* EnglishText(int id);
+// The text in the program's language.
+std::string Text(int id);
+// Fills a text's printf-style placeholders (%d, %s) in order.
+std::string FormatText(int id, const std::vector<std::string>& args);
+
+using Translator = std::string (*)(const char* english);
+// Installs the catalog lookup; null restores English.
+void SetTranslator(Translator translator);
+
+}  // namespace timechart
+
+namespace timechart {
+
+// The pull viewer's next access on this PC's clock (string 495), "Unknown"
+// (494) when the time is not set, "" for a null record.
+std::string FormatNextAccess(const CPanelStatus* panel);
+// How late the viewer's access is (strings 491-493), followed by the note
+// on its clock (489/490) when `withClockNote`; "" when it is not late.
+std::string FormatAccessDelay(const CPanelStatus* panel, bool withClockNote,
+                              const os::DateTime& now);
+
+}  // namespace timechart

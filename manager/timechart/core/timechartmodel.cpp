@@ -1,0 +1,322 @@
+#include "manager/timechart/core/timechartmodel.h"
+
+#include "manager/core/panelitem.h"
+#include "manager/core/panelstatus.h"
+#include "manager/timechart/core/sorting.h"
+#include "manager/timechart/core/texts.h"
+
+namespace timechart {
+
+CTimeChartModel::CTimeChartModel(ChartSeams seams) : m_seams(seams), m_state(seams.clock.Now()) {}
+
+void CTimeChartModel::InitialUpdate() {
+    m_seams.main.UpdateButtonStates();
+    if (m_timerRunning) {
+        m_seams.timer.Stop();
+    }
+    m_seams.timer.Start(kRefreshPeriodMs);
+    m_timerRunning = true;
+}
+
+void CTimeChartModel::Destroy() {
+    if (m_timerRunning) {
+        m_seams.timer.Stop();
+        m_timerRunning = false;
+    }
+}
+
+void CTimeChartModel::SetScale(int option) {
+    const ChartState::ScaleResult r = m_state.SetScale(option);
+    if (r.thumbnailSize) {
+        if (m_thumbnails) {
+            m_thumbnails(r.thumbnailSize);
+        }
+        m_state.thumbnailSize = r.thumbnailSize;
+    }
+    if (r.changed) {
+        RebuildColumns();
+    }
+    if (r.update) {
+        UpdateButtonsAndTimer();
+    }
+}
+
+void CTimeChartModel::RebuildColumns() {
+    if (m_window) {
+        m_window->Relayout();
+    }
+}
+
+void CTimeChartModel::AddPanelRow(CPanelItem* item) {
+    m_rows.InsertFront(item);
+}
+
+void CTimeChartModel::DeleteAllRows() {
+    m_rows.Clear();
+}
+
+void CTimeChartModel::SortRows() {
+    timechart::SortRows(m_rows, m_seams.doc, m_state);
+    if (m_window) {
+        m_window->InvalidateRows();
+    }
+}
+
+void CTimeChartModel::RedrawPanelRow(CPanelStatus* panel) {
+    if (!panel || m_rows.Count() == 0 || !panel->Item) {
+        return;
+    }
+    const int row = m_rows.RowOf(panel->Item);
+    if (row >= 0 && m_window) {
+        m_window->InvalidateRow(size_t(row));
+    }
+}
+
+void CTimeChartModel::RestartRefreshTimer() {
+    UpdateButtonsAndTimer();
+}
+
+void CTimeChartModel::UpdateButtonsAndTimer() {
+    m_seams.main.UpdateButtonStates();
+    if (m_timerRunning) {
+        m_seams.timer.Stop();
+        m_seams.timer.Start(kRefreshPeriodMs);
+    }
+}
+
+int CTimeChartModel::GetEnabledFunctions() {
+    return timechart::GetEnabledFunctions(m_rows, ViewMode(), m_seams.doc);
+}
+
+void CTimeChartModel::OnSelectAll() {
+    m_rows.SelectAll();
+    UpdateButtonsAndTimer();
+    m_seams.main.SetStatusPaneText(kStatusPaneCounts, ChartCountsText());
+    if (m_window) {
+        m_window->InvalidateRows();
+    }
+}
+
+bool CTimeChartModel::OnTimer(int timerId) {
+    if (timerId != kRefreshTimerId) {
+        return false;
+    }
+    for (size_t i = 0; i < m_seams.doc.PanelCount(); ++i) {
+        CPanelStatus* panel = m_seams.doc.PanelAt(i);
+        if (panel && panel->IsPull()) {
+            if (m_window) {
+                m_window->InvalidateRows();
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CTimeChartModel::IsAssignEnabled(int command) {
+    const int mode = ViewMode();
+    const bool inMode = (command == ID_ASSIGN_SCHEDULE && mode == VIEWMODE_SCHEDULE) ||
+                        (command == ID_ASSIGN_PROGRAM && mode == VIEWMODE_INTERRUPT) ||
+                        (command == ID_ASSIGN_TELOP && mode == VIEWMODE_TELOP);
+    return inMode && (GetEnabledFunctions() & FUNC_ASSIGN) != 0;
+}
+
+void CTimeChartModel::OnCommand(int command) {
+    const int mode = ViewMode();
+    switch (command) {
+        case ID_SELECT_ALL:
+            OnSelectAll();
+            return;
+        case ID_ASSIGN_SCHEDULE:
+            m_actions->AssignSchedule();
+            break;
+        case ID_ASSIGN_PROGRAM:
+            m_actions->AssignProgram();
+            break;
+        case ID_ASSIGN_TELOP:
+            m_actions->AssignTelop();
+            break;
+        case ID_CLEAR_ASSIGNMENT:
+            if (mode == VIEWMODE_SCHEDULE) {
+                m_actions->ClearSchedule();
+            } else if (mode == VIEWMODE_INTERRUPT) {
+                m_actions->ClearProgram();
+            } else if (mode == VIEWMODE_TELOP) {
+                m_actions->ClearTelop();
+            } else if (mode == VIEWMODE_UPDATER) {
+                m_actions->ClearUpdater();
+            }
+            break;
+        case ID_CANCEL_DISTRIBUTION:
+            if (mode == VIEWMODE_SCHEDULE) {
+                m_actions->CancelScheduleDistribution();
+            } else if (mode == VIEWMODE_INTERRUPT) {
+                m_actions->CancelProgramDistribution();
+            } else if (mode == VIEWMODE_TELOP) {
+                m_actions->CancelTelopDistribution();
+            } else if (mode == VIEWMODE_UPDATER) {
+                m_actions->CancelUpdaterDistribution();
+            }
+            break;
+        default:
+            return;
+    }
+    RestartRefreshTimer();
+}
+
+void CTimeChartModel::OnPrivateMessage(int message, long wParam, long lParam) {
+    switch (message) {
+        case WM_FIX_FILE:
+            m_actions->FixFile();
+            break;
+        case WM_CANCEL_FILE:
+            m_actions->CancelFile();
+            break;
+        case WM_PANEL_CONTROL:
+            m_actions->PanelControl(int(lParam), int(wParam));
+            break;
+        case WM_RETRIEVE_VIEWER_FILES:
+            m_actions->RetrieveViewerFiles(int(lParam));
+            break;
+        default:
+            break;
+    }
+}
+
+std::string CTimeChartModel::PanelCountsText() const {
+    return FormatText(IDS_PANEL_COUNTS,
+                      {std::to_string(m_rows.Count()), std::to_string(m_rows.SelectedCount())});
+}
+
+std::string CTimeChartModel::ChartCountsText() const {
+    return FormatText(IDS_CHART_COUNTS,
+                      {std::to_string(m_rows.Count()), std::to_string(m_rows.SelectedCount())});
+}
+
+void CTimeChartModel::GroupPaneText(int row) {
+    CPanelItem* item = row >= 0 ? m_rows.ItemAt(size_t(row)) : nullptr;
+    if (row >= 0 && size_t(row) < m_rows.Count() && !item) {
+        return;  // a row without its panel says nothing
+    }
+    m_seams.main.SetStatusPaneText(
+        kStatusPaneGroup,
+        item ? FormatText(IDS_PANEL_STATUS_TEXT, {item->GroupPath, item->Name, item->HostKey})
+             : std::string());
+}
+
+void CTimeChartModel::OnPanelListLeftDown(int row, bool ctrl, bool shift) {
+    m_rows.Click(row, ctrl, shift);
+    RestartRefreshTimer();
+    GroupPaneText(row < int(m_rows.Count()) ? row : -1);
+    m_seams.main.SetStatusPaneText(kStatusPaneCounts, PanelCountsText());
+}
+
+void CTimeChartModel::OnChartListLeftDown(int row, bool ctrl, bool shift) {
+    m_rows.Click(row, ctrl, shift);
+    RestartRefreshTimer();
+    if (row < 0 || row >= int(m_rows.Count())) {
+        m_seams.main.SetStatusPaneText(kStatusPaneGroup, std::string());
+    }
+    // The click handler of the view mode comes here with the chart painters.
+    m_seams.main.SetStatusPaneText(kStatusPaneCounts, ChartCountsText());
+}
+
+void CTimeChartModel::OnListButtonUp(bool chartList) {
+    RestartRefreshTimer();
+    m_seams.main.SetStatusPaneText(kStatusPaneCounts,
+                                   chartList ? ChartCountsText() : PanelCountsText());
+}
+
+void CTimeChartModel::OnChartListRightDown(int row) {
+    m_rows.RightClick(row);
+    m_seams.main.SetStatusPaneText(kStatusPaneCounts, ChartCountsText());
+    // The context menu of the view mode comes here with the mode's actions.
+    RestartRefreshTimer();
+}
+
+void CTimeChartModel::OnChartListDoubleClick() {
+    // The double-click action of the view mode comes here with its actions.
+    RestartRefreshTimer();
+}
+
+void CTimeChartModel::OnListKey(bool chartList, NavKey key, bool ctrl, bool shift, int pageRows) {
+    m_rows.Navigate(key, ctrl, shift, pageRows);
+    OnListButtonUp(chartList);
+}
+
+bool CTimeChartModel::OnWheel(bool chartList, int delta, int pageRows) {
+    if (chartList && ViewMode() == VIEWMODE_STATUS_THUMBNAIL) {
+        return false;
+    }
+    if (delta < 0) {
+        m_rows.ScrollBy(1, pageRows);
+    } else if (delta > 0) {
+        m_rows.ScrollBy(-1, pageRows);
+    }
+    return true;
+}
+
+void CTimeChartModel::OnPanelHeaderClick() {
+    ApplyPanelHeaderClick(m_state);
+    SortRows();
+}
+
+void CTimeChartModel::OnChartHeaderLeftDown(int x, int y, int scrollX) {
+    const int mode = ViewMode();
+    const int lx = x + scrollX;
+    if (mode == VIEWMODE_SCHEDULE || mode == VIEWMODE_PANEL_SCHEDULE) {
+        if (m_state.scaleType == SCALE_DAILY) {
+            const os::DateTime d = m_state.DateAtX(lx);
+            if (ChartState::IsSet(d)) {
+                m_state.SetCurrentDate(d);
+                if (m_window) {
+                    m_window->InvalidateHeader();
+                }
+                return;
+            }
+        } else if (m_state.scaleType == SCALE_HOURLY) {
+            switch (m_state.HitTestDayArrows(lx, y)) {
+                case 1:
+                    m_seams.main.ShowPreviousDay();
+                    return;
+                case 2:
+                    m_seams.main.ShowNextDay();
+                    return;
+                case 3:
+                    return;
+                default:
+                    break;
+            }
+        }
+    }
+    int key = 0, sub = 0;
+    if (!HeaderColumnAt(mode, m_state.scaleType, lx, key, sub)) {
+        return;
+    }
+    ApplyColumnClick(m_state, key, sub);
+    if (mode == VIEWMODE_PANEL_INFO && key == 16) {
+        RefreshAddressTexts(m_seams.doc, m_seams.viewers);
+    }
+    SortRows();
+    if (m_window) {
+        m_window->InvalidateHeader();
+    }
+}
+
+void CTimeChartModel::OnChartHeaderDoubleClick(int x, int /*y*/, int scrollX) {
+    const int mode = ViewMode();
+    if (mode != VIEWMODE_SCHEDULE && mode != VIEWMODE_PANEL_SCHEDULE) {
+        return;
+    }
+    if (m_state.scaleType == SCALE_DAILY) {
+        const os::DateTime d = m_state.DateAtX(x + scrollX);
+        if (ChartState::IsSet(d)) {
+            m_seams.main.ShowDayInHourlyScale(d);
+            m_state.SetCurrentDate(d);
+        }
+    } else if (m_state.scaleType == SCALE_HOURLY && x + scrollX >= kTimetableCellEnd) {
+        m_seams.main.OnScaleDaily();
+    }
+}
+
+}  // namespace timechart

@@ -1,0 +1,150 @@
+// The time chart's core: the chart state, the rows of both lists and every
+// rule of the form view, its lists and its headers that needs no window.
+// CTimeChartFormView owns one and forwards its handlers to it; tests drive
+// it with recording seams over a real document model.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "manager/core/chartservices.h"
+#include "manager/timechart/core/chartstate.h"
+#include "manager/timechart/core/functions.h"
+#include "manager/timechart/core/rowmodel.h"
+#include "manager/timechart/core/seams.h"
+
+namespace timechart {
+
+// The per-panel actions that the routing of the view's commands and private
+// messages reaches. Later parts of the chart fill them in; until then they
+// do nothing.
+class ChartActions {
+public:
+    virtual ~ChartActions() = default;
+    virtual void AssignSchedule() {}
+    virtual void AssignProgram() {}
+    virtual void AssignTelop() {}
+    virtual void ClearSchedule() {}
+    virtual void ClearProgram() {}
+    virtual void ClearTelop() {}
+    virtual void ClearUpdater() {}
+    virtual void CancelScheduleDistribution() {}
+    virtual void CancelProgramDistribution() {}
+    virtual void CancelTelopDistribution() {}
+    virtual void CancelUpdaterDistribution() {}
+    // The four private messages of the main view.
+    virtual void FixFile() {}                                  // WM_FIX_FILE
+    virtual void CancelFile() {}                               // WM_CANCEL_FILE
+    virtual void PanelControl(int /*code*/, int /*input*/) {}  // WM_PANEL_CONTROL
+    virtual void RetrieveViewerFiles(int /*command*/) {}       // WM_RETRIEVE_VIEWER_FILES
+};
+
+// The seams a model works through; all must outlive it.
+struct ChartSeams {
+    DocumentOps& doc;
+    MainWindow& main;
+    RefreshTimer& timer;
+    ViewerInfo& viewers;
+    const Clock& clock;
+};
+
+class CTimeChartModel : public CChartServices {
+public:
+    explicit CTimeChartModel(ChartSeams seams);
+
+    ChartState& State() { return m_state; }
+    const ChartState& State() const { return m_state; }
+    RowModel& Rows() { return m_rows; }
+    const RowModel& Rows() const { return m_rows; }
+    int ViewMode() const { return m_seams.main.ViewMode(); }
+    DocumentOps& Doc() { return m_seams.doc; }
+    const Clock& ClockSeam() const { return m_seams.clock; }
+
+    void SetWindow(ChartWindow* window) { m_window = window; }
+    void SetActions(ChartActions* actions) { m_actions = actions ? actions : &m_noActions; }
+    // The chart list's thumbnail size request of SetScale (11-13).
+    void SetThumbnailSink(std::function<void(int size)> sink) { m_thumbnails = std::move(sink); }
+
+    // Start-up: the lists are ready, the buttons are updated and the
+    // refresh timer runs from now on.
+    void InitialUpdate();
+    // Shut-down: the timer stops.
+    void Destroy();
+    bool TimerRunning() const { return m_timerRunning; }
+
+    // --- Scale and columns ---
+    void SetScale(int option);
+    void RebuildColumns();
+    int ColumnWidth() const { return m_state.ColumnWidth(ViewMode()); }
+
+    // --- Rows ---
+    void AddPanelRow(CPanelItem* item);
+    void DeleteAllRows();
+    void SortRows();
+    // CChartServices.
+    void RedrawPanelRow(CPanelStatus* panel) override;
+    void RestartRefreshTimer() override;
+
+    int GetSelectedCount() const { return int(m_rows.SelectedCount()); }
+    int GetEnabledFunctions();
+    void OnSelectAll();
+    // A tick of a timer; true when the rows were repainted.
+    bool OnTimer(int timerId);
+
+    // --- Command routing ---
+    bool IsAssignEnabled(int command);  // 32824, 32825, 32852
+    void OnCommand(int command);        // 32813, 32824, 32825, 32852, 32840, 32841
+    // The private messages, queued to the view in this process.
+    void OnPrivateMessage(int message, long wParam, long lParam);
+
+    // --- Lists ---
+    // Texts of pane 178 (strings 264 and 464).
+    std::string PanelCountsText() const;
+    std::string ChartCountsText() const;
+    // A left button press on a row (-1 below the rows) of either list.
+    void OnPanelListLeftDown(int row, bool ctrl, bool shift);
+    void OnChartListLeftDown(int row, bool ctrl, bool shift);
+    void OnListButtonUp(bool chartList);
+    void OnChartListRightDown(int row);
+    void OnChartListDoubleClick();
+    // A navigation key (Up, Down, PgUp, PgDn, Home, End).
+    void OnListKey(bool chartList, NavKey key, bool ctrl, bool shift, int pageRows);
+    // A wheel step: negative delta one row down, positive one row up.
+    // False when the wheel is not taken (thumbnail view of the chart list).
+    bool OnWheel(bool chartList, int delta, int pageRows);
+
+    // --- Headers ---
+    // A click on the panel-name list's header.
+    void OnPanelHeaderClick();
+    // A left press in the chart header at client (x, y) with the header's
+    // horizontal scroll position.
+    void OnChartHeaderLeftDown(int x, int y, int scrollX);
+    void OnChartHeaderDoubleClick(int x, int y, int scrollX);
+
+private:
+    void UpdateButtonsAndTimer();
+    void GroupPaneText(int row);
+
+    ChartSeams m_seams;
+    ChartState m_state;
+    RowModel m_rows;
+    ChartWindow* m_window = nullptr;
+    ChartActions m_noActions;
+    ChartActions* m_actions = &m_noActions;
+    std::function<void(int)> m_thumbnails;
+    bool m_timerRunning = false;
+};
+
+// Ids of the view's commands and private messages.
+constexpr int ID_SELECT_ALL = 32813;
+constexpr int ID_ASSIGN_SCHEDULE = 32824;
+constexpr int ID_ASSIGN_PROGRAM = 32825;
+constexpr int ID_ASSIGN_TELOP = 32852;
+constexpr int ID_CLEAR_ASSIGNMENT = 32840;
+constexpr int ID_CANCEL_DISTRIBUTION = 32841;
+constexpr int WM_FIX_FILE = 0xC03;
+constexpr int WM_CANCEL_FILE = 0xC06;
+constexpr int WM_PANEL_CONTROL = 0xC09;
+constexpr int WM_RETRIEVE_VIEWER_FILES = 0xC0A;
+
+}  // namespace timechart

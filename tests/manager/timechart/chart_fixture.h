@@ -1,0 +1,173 @@
+// A time chart core over a real document model on a private data folder,
+// with the main window, timer, clock, viewer database and windows recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <clocale>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/pluginhost/pluginbase.h"
+#include "manager/timechart/core/timechartmodel.h"
+#include "tests/support/testsupport.h"
+
+namespace tctest {
+
+using namespace timechart;
+
+struct RecordingMain : MainWindow {
+    int mode = VIEWMODE_SCHEDULE;
+    int buttons = 0;
+    int previousDay = 0, nextDay = 0, scaleDaily = 0;
+    std::vector<os::DateTime> hourlyDays;
+    std::map<int, std::string> panes;
+    int ViewMode() const override { return mode; }
+    void UpdateButtonStates() override { ++buttons; }
+    void ShowDayInHourlyScale(const os::DateTime& d) override { hourlyDays.push_back(d); }
+    void OnScaleDaily() override { ++scaleDaily; }
+    void ShowPreviousDay() override { ++previousDay; }
+    void ShowNextDay() override { ++nextDay; }
+    void SetStatusPaneText(int id, const std::string& text) override { panes[id] = text; }
+};
+
+struct RecordingTimer : RefreshTimer {
+    int starts = 0, stops = 0;
+    void Start(int period) override {
+        EXPECT_EQ(period, kRefreshPeriodMs);
+        ++starts;
+    }
+    void Stop() override { ++stops; }
+};
+
+struct FakeViewers : ViewerInfo {
+    struct Known {
+        std::array<int, 4> octets;
+        os::DateTime updated;
+    };
+    std::map<std::string, Known> known;
+    int lookups = 0;
+    bool GetIPAddress(const std::string& id, std::array<int, 4>& o, os::DateTime& u) override {
+        ++lookups;
+        auto it = known.find(id);
+        if (it == known.end()) {
+            return false;
+        }
+        o = it->second.octets;
+        u = it->second.updated;
+        return true;
+    }
+    bool GetNextAccessTime(const std::string&, os::DateTime&, int&) override { return false; }
+};
+
+struct FixedClock : Clock {
+    os::DateTime now{2026, 5, 17, 10, 30, 0};
+    os::DateTime Now() const override { return now; }
+};
+
+struct RecordingWindow : ChartWindow {
+    int relayouts = 0, rowRepaints = 0, headerRepaints = 0;
+    std::vector<size_t> rows;
+    void Relayout() override { ++relayouts; }
+    void InvalidateRows() override { ++rowRepaints; }
+    void InvalidateRow(size_t row) override { rows.push_back(row); }
+    void InvalidateHeader() override { ++headerRepaints; }
+};
+
+struct RecordingActions : ChartActions {
+    std::vector<std::string> calls;
+    void ClearSchedule() override { calls.push_back("ClearSchedule"); }
+    void ClearProgram() override { calls.push_back("ClearProgram"); }
+    void ClearTelop() override { calls.push_back("ClearTelop"); }
+    void ClearUpdater() override { calls.push_back("ClearUpdater"); }
+    void CancelScheduleDistribution() override { calls.push_back("CancelSchedule"); }
+    void CancelUpdaterDistribution() override { calls.push_back("CancelUpdater"); }
+    void FixFile() override { calls.push_back("FixFile"); }
+    void PanelControl(int code, int input) override {
+        calls.push_back("PanelControl " + std::to_string(code) + " " + std::to_string(input));
+    }
+};
+
+class ChartTest : public ::testing::Test {
+protected:
+    ChartTest() {
+        setlocale(LC_COLLATE, "C.UTF-8");
+        const std::string work = dir.Path() + "/Marvik";
+        mkdir(work.c_str(), 0755);
+        doc.SetDataFolder(dir.Path());
+        doc.SetWorkFolder(work);
+        doc.SetCapabilityReader([this](const CXmlPlugin* p) {
+            auto it = caps.find(p);
+            return it == caps.end() ? XmlPluginCapabilities{} : it->second;
+        });
+        chart.SetWindow(&window);
+        chart.SetActions(&actions);
+        doc.SetChartServices(&chart);
+    }
+    ~ChartTest() override { doc.SetChartServices(nullptr); }
+
+    // Panels with the given host keys and names, rows in that order.
+    void AddPanels(const std::vector<std::pair<std::string, std::string>>& keysAndNames) {
+        std::vector<CPanelItem*> ptrs;
+        for (const auto& [key, name] : keysAndNames) {
+            auto item = std::make_unique<CPanelItem>();
+            item->HostKey = key;
+            item->Name = name;
+            ptrs.push_back(item.get());
+            items.push_back(std::move(item));
+        }
+        doc.RebuildPanels(ptrs);
+        for (auto it = ptrs.rbegin(); it != ptrs.rend(); ++it) {
+            chart.AddPanelRow(*it);
+        }
+    }
+    void AddPanels(int n) {
+        std::vector<std::pair<std::string, std::string>> v;
+        for (int i = 0; i < n; ++i) {
+            char key[32], name[32];
+            snprintf(key, sizeof key, "host%02d", i);
+            snprintf(name, sizeof name, "Panel %02d", i);
+            v.emplace_back(key, name);
+        }
+        AddPanels(v);
+    }
+    CPanelStatus& Status(size_t row) { return *ops.FindPanel(chart.Rows().ItemAt(row)); }
+    CPanelStatus& StatusOf(const std::string& hostKey) { return *doc.FindPanel(hostKey); }
+    void MakePull(size_t row) { Status(row).PullPlugin = &pull; }
+    void Select(std::initializer_list<size_t> rows) {
+        for (size_t r = 0; r < chart.Rows().Count(); ++r) {
+            chart.Rows().SetSelected(r, false);
+        }
+        for (size_t r : rows) {
+            chart.Rows().SetSelected(r, true);
+        }
+    }
+    std::vector<std::string> RowKeys() {
+        std::vector<std::string> out;
+        for (CPanelItem* item : chart.Rows().Items()) {
+            out.push_back(item->HostKey);
+        }
+        return out;
+    }
+
+    testsupport::ScopedTestEnvironment env;
+    testsupport::TempFolder dir;
+    CMarvikDocModel doc;
+    ModelDocumentOps ops{doc};
+    RecordingMain main;
+    RecordingTimer timer;
+    FakeViewers viewers;
+    FixedClock clock;
+    RecordingWindow window;
+    RecordingActions actions;
+    CHttpPullStandardPlugin pull;
+    std::map<const CXmlPlugin*, XmlPluginCapabilities> caps;
+    std::vector<std::unique_ptr<CPanelItem>> items;
+    CTimeChartModel chart{ChartSeams{ops, main, timer, viewers, clock}};
+};
+
+}  // namespace tctest
