@@ -1,0 +1,185 @@
+#include "manager/timechart/ui/timechartformview.h"
+
+#include <wx/dcclient.h>
+#include <wx/intl.h>
+
+#include <array>
+
+#include "manager/core/marvikdocmodel.h"
+#include "manager/timechart/core/texts.h"
+#include "manager/timechart/ui/chartlists.h"
+
+wxDEFINE_EVENT(EVT_TIMECHART_MESSAGE, wxThreadEvent);
+
+using namespace timechart;
+
+namespace {
+
+std::string TranslateText(const char* english) {
+    return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
+}
+
+constexpr int kMessageSlots = 3;  // message, wParam, lParam
+using MessagePayload = std::array<long, kMessageSlots>;
+
+}  // namespace
+
+// The seams of the view's core: the document, the main window (or, without
+// one, the view's own answers), the wx timer, the viewer database.
+class CTimeChartFormView::Seams : public MainWindow, public RefreshTimer, public ChartWindow {
+public:
+    Seams(CTimeChartFormView& view, CMarvikDocModel& doc, MainWindow* main)
+        : docOps(doc), viewers(doc.ViewerInfoDbPath()), m_view(view), m_main(main) {}
+
+    // MainWindow: the real main view, or a view of its own in mode 1.
+    int ViewMode() const override { return m_main ? m_main->ViewMode() : VIEWMODE_SCHEDULE; }
+    void UpdateButtonStates() override {
+        if (m_main) {
+            m_main->UpdateButtonStates();
+        }
+    }
+    void ShowDayInHourlyScale(const os::DateTime& day) override {
+        if (m_main) {
+            m_main->ShowDayInHourlyScale(day);
+            return;
+        }
+        m_view.Model().State().SetCurrentDate(day);
+        m_view.Model().SetScale(3);
+    }
+    void OnScaleDaily() override {
+        if (m_main) {
+            m_main->OnScaleDaily();
+            return;
+        }
+        m_view.Model().SetScale(1);
+    }
+    void ShowPreviousDay() override { MoveDay(-1); }
+    void ShowNextDay() override { MoveDay(1); }
+    void SetStatusPaneText(int paneId, const std::string& text) override {
+        if (m_main) {
+            m_main->SetStatusPaneText(paneId, text);
+        }
+    }
+
+    // RefreshTimer.
+    void Start(int periodMs) override { m_view.m_refreshTimer.Start(periodMs); }
+    void Stop() override { m_view.m_refreshTimer.Stop(); }
+
+    // ChartWindow.
+    void Relayout() override { m_view.LayoutLists(); }
+    void InvalidateRows() override { m_view.RefreshRows(); }
+    void InvalidateRow(size_t row) override {
+        if (m_view.m_chartList) {
+            m_view.m_chartList->RefreshRect(m_view.m_chartList->RowRect(row), false);
+        }
+    }
+    void InvalidateHeader() override {
+        if (m_view.m_chartList) {
+            m_view.m_chartList->Header()->Refresh(false);
+        }
+    }
+
+    ModelDocumentOps docOps;
+    SqliteViewerInfo viewers;
+    SystemClock clock;
+
+private:
+    void MoveDay(int days) {
+        if (m_main) {
+            days < 0 ? m_main->ShowPreviousDay() : m_main->ShowNextDay();
+            return;
+        }
+        ChartState& s = m_view.Model().State();
+        os::DateTime d = s.CurrentDate().AddDays(days);
+        if (d >= os::DateTime(2005, 1, 1) && d <= os::DateTime(2035, 12, 31)) {
+            s.SetCurrentDate(d);
+        }
+        m_view.RefreshRows();
+    }
+
+    CTimeChartFormView& m_view;
+    MainWindow* m_main;
+};
+
+CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, MainWindow* main)
+    : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN),
+      m_doc(doc),
+      m_seams(std::make_unique<Seams>(*this, doc, main)),
+      m_refreshTimer(this, kRefreshTimerId) {
+    timechart::SetTranslator(&TranslateText);
+    m_model = std::make_unique<CTimeChartModel>(
+        ChartSeams{m_seams->docOps, *m_seams, *m_seams, m_seams->viewers, m_seams->clock});
+    SetBackgroundColour(wxColour(191, 191, 191));
+    m_panelList = new CPanelListCtrl(this, *this);
+    m_chartList = new CTimeChartListCtrl(this, *this);
+    m_model->SetWindow(m_seams.get());
+    m_model->SetThumbnailSink([this](int size) { m_chartList->SetThumbnailSize(size); });
+    m_doc.SetChartServices(m_model.get());
+
+    Bind(wxEVT_SIZE, &CTimeChartFormView::OnSize, this);
+    Bind(wxEVT_TIMER, &CTimeChartFormView::OnTimer, this, kRefreshTimerId);
+    Bind(EVT_TIMECHART_MESSAGE, &CTimeChartFormView::OnMessage, this);
+
+    // What the form's first update does: lists ready, buttons, the timer.
+    m_layoutReady = true;
+    LayoutLists();
+    m_model->InitialUpdate();
+}
+
+CTimeChartFormView::~CTimeChartFormView() {
+    m_model->Destroy();
+    m_doc.SetChartServices(nullptr);
+    m_model->SetWindow(nullptr);
+}
+
+void CTimeChartFormView::PostPrivateMessage(int message, long wParam, long lParam) {
+    auto* event = new wxThreadEvent(EVT_TIMECHART_MESSAGE);
+    event->SetPayload(MessagePayload{long(message), wParam, lParam});
+    QueueEvent(event);
+}
+
+void CTimeChartFormView::OnMessage(wxThreadEvent& event) {
+    const auto p = event.GetPayload<MessagePayload>();
+    m_model->OnPrivateMessage(int(p[0]), p[1], p[2]);
+}
+
+void CTimeChartFormView::LayoutLists() {
+    if (!m_layoutReady) {
+        return;
+    }
+    const wxSize size = GetClientSize();
+    const ListLayout layout = timechart::LayoutLists(ViewMode(), size.x, size.y);
+    const auto place = [](wxWindow* w, const Rect& r) {
+        w->SetSize(r.l, r.t, r.Width(), r.Height());
+        w->Show(r.Width() > 0);
+    };
+    place(m_panelList, layout.panelList);
+    place(m_chartList, layout.chartList);
+    m_chartList->UpdateScrollBars();
+    RefreshRows();
+}
+
+void CTimeChartFormView::RebuildColumns() {
+    m_model->RebuildColumns();
+}
+
+void CTimeChartFormView::RefreshRows() {
+    m_panelList->Refresh(false);
+    m_chartList->Refresh(false);
+    m_panelList->Header()->Refresh(false);
+    m_chartList->Header()->Refresh(false);
+}
+
+void CTimeChartFormView::SyncScroll() {
+    m_chartList->UpdateScrollBars();
+    RefreshRows();
+}
+
+void CTimeChartFormView::OnSize(wxSizeEvent& event) {
+    LayoutLists();
+    event.Skip();
+}
+
+void CTimeChartFormView::OnTimer(wxTimerEvent& event) {
+    m_model->OnTimer(event.GetId());
+}

@@ -1,0 +1,64 @@
+// CTimeChartFormView: the right-hand pane of the manager's main window. It
+// holds the panel-name list and the chart list side by side, keeps them in
+// step through the chart's core, runs the refresh timer (7000) and takes
+// the main view's private messages as events queued in this process.
+//
+// A window that takes a parent: the main frame's splitter places it where
+// its stub pane was. It serves the document as its chart services while it
+// lives.
+#pragma once
+
+#include <wx/timer.h>
+#include <wx/window.h>
+
+#include <memory>
+
+#include "manager/timechart/core/timechartmodel.h"
+
+class CMarvikDocModel;
+class CPanelListCtrl;
+class CTimeChartListCtrl;
+
+// One of the four private messages (WM_FIX_FILE ...), queued to the view.
+wxDECLARE_EVENT(EVT_TIMECHART_MESSAGE, wxThreadEvent);
+
+class CTimeChartFormView : public wxWindow {
+public:
+    // `main` is the main view and frame; null gives a view in mode 1 that
+    // writes no status panes (for a window without its frame).
+    CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc,
+                       timechart::MainWindow* main = nullptr);
+    ~CTimeChartFormView() override;
+
+    timechart::CTimeChartModel& Model() { return *m_model; }
+    int ViewMode() const { return m_model->ViewMode(); }
+    CPanelListCtrl* PanelList() const { return m_panelList; }
+    CTimeChartListCtrl* ChartList() const { return m_chartList; }
+
+    // Queues a private message (WM_FIX_FILE, WM_CANCEL_FILE,
+    // WM_PANEL_CONTROL, WM_RETRIEVE_VIEWER_FILES) to the view.
+    void PostPrivateMessage(int message, long wParam, long lParam);
+
+    // Lists placed for the view mode, the chart column sized, both repainted.
+    void LayoutLists();
+    void RebuildColumns();
+    // Repaint both lists' rows (and headers).
+    void RefreshRows();
+    // After the shared vertical position changed: both lists follow.
+    void SyncScroll();
+
+private:
+    class Seams;
+
+    void OnSize(wxSizeEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnMessage(wxThreadEvent& event);
+
+    CMarvikDocModel& m_doc;
+    std::unique_ptr<Seams> m_seams;
+    std::unique_ptr<timechart::CTimeChartModel> m_model;
+    wxTimer m_refreshTimer;
+    CPanelListCtrl* m_panelList = nullptr;
+    CTimeChartListCtrl* m_chartList = nullptr;
+    bool m_layoutReady = false;
+};

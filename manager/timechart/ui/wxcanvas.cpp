@@ -1,0 +1,229 @@
+#include "manager/timechart/ui/wxcanvas.h"
+
+#include <wx/control.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+#include <map>
+#include <memory>
+
+namespace timechart {
+namespace {
+
+// A vertical gradient from `top` to `bottom` over rows [from, to].
+void Gradient(wxImage& img, int from, int to, Rgb top, Rgb bottom) {
+    for (int y = from; y <= to; ++y) {
+        const double f = to == from ? 0.0 : double(y - from) / double(to - from);
+        const auto mix = [f](int a, int b) { return (unsigned char)(a + (b - a) * f + 0.5); };
+        for (int x = 0; x < img.GetWidth(); ++x) {
+            img.SetRGB(x, y, mix(top.r, bottom.r), mix(top.g, bottom.g), mix(top.b, bottom.b));
+        }
+    }
+}
+
+void Row(wxImage& img, int y, Rgb c) {
+    Gradient(img, y, y, c, c);
+}
+
+void Column(wxImage& img, int x, Rgb c) {
+    for (int y = 0; y < img.GetHeight(); ++y) {
+        img.SetRGB(x, y, c.r, c.g, c.b);
+    }
+}
+
+wxImage DarkMiddle(int width) {
+    wxImage img(width, 40);
+    img.SetRGB(wxRect(0, 0, width, 40), 0, 0, 0);
+    Row(img, 0, {143, 143, 143});
+    Gradient(img, 11, 32, {3, 3, 3}, {83, 83, 83});
+    Row(img, 33, {28, 28, 28});
+    return img;
+}
+
+wxImage LightMiddle(int width) {
+    wxImage img(width, 40);
+    img.SetRGB(wxRect(0, 0, width, 40), 0, 0, 0);
+    Row(img, 0, {255, 255, 255});
+    Gradient(img, 1, 10, {137, 137, 137}, {137, 137, 137});
+    Gradient(img, 11, 32, {141, 141, 141}, {205, 205, 205});
+    Row(img, 33, {255, 255, 255});
+    return img;
+}
+
+wxImage BandMiddle(int width) {
+    wxImage img(width, 17);
+    Row(img, 0, {143, 143, 143});
+    Gradient(img, 1, 15, {17, 17, 17}, {83, 83, 83});
+    Row(img, 16, {29, 29, 29});
+    return img;
+}
+
+wxBitmap Make(BitmapId id) {
+    switch (id) {
+        case BitmapId::CardMask: {
+            // Black where the card's corners and its right and bottom edge are;
+            // the white card is the transparent part.
+            // Pixels without anti-aliasing, so the mask has only two colours.
+            wxImage img(178, 48);
+            constexpr int kRight = 176, kBottom = 46, kRadius = 7;
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 178; ++x) {
+                    bool inside = x < kRight && y < kBottom;
+                    const int cx = x < kRadius             ? kRadius
+                                   : x >= kRight - kRadius ? kRight - kRadius - 1
+                                                           : x;
+                    const int cy = y < kRadius              ? kRadius
+                                   : y >= kBottom - kRadius ? kBottom - kRadius - 1
+                                                            : y;
+                    if (inside && (cx != x || cy != y)) {
+                        const int dx = x - cx, dy = y - cy;
+                        inside = dx * dx + dy * dy <= kRadius * kRadius;
+                    }
+                    const unsigned char v = inside ? 255 : 0;
+                    img.SetRGB(x, y, v, v, v);
+                }
+            }
+            wxBitmap bmp(img, 24);
+            bmp.SetMask(new wxMask(bmp, *wxWHITE));
+            return bmp;
+        }
+        case BitmapId::DarkMiddle:
+            return wxBitmap(DarkMiddle(50), 24);
+        case BitmapId::DarkLeft: {
+            wxImage img = DarkMiddle(2);
+            Gradient(img, 0, 39, {143, 143, 143}, {60, 60, 60});
+            img.Resize(wxSize(2, 40), wxPoint(0, 0));
+            wxImage mid = DarkMiddle(1);
+            for (int y = 0; y < 40; ++y) {
+                img.SetRGB(1, y, mid.GetRed(0, y), mid.GetGreen(0, y), mid.GetBlue(0, y));
+            }
+            return wxBitmap(img, 24);
+        }
+        case BitmapId::DarkRight: {
+            wxImage img = DarkMiddle(3);
+            Column(img, 1, {12, 12, 12});
+            Column(img, 2, {4, 4, 4});
+            return wxBitmap(img, 24);
+        }
+        case BitmapId::LightMiddle:
+            return wxBitmap(LightMiddle(50), 24);
+        case BitmapId::LightLeft: {
+            wxImage img = LightMiddle(2);
+            Column(img, 0, {255, 255, 255});
+            return wxBitmap(img, 24);
+        }
+        case BitmapId::LightRight: {
+            wxImage img = LightMiddle(3);
+            Column(img, 1, {255, 255, 255});
+            Column(img, 2, {0, 0, 0});
+            return wxBitmap(img, 24);
+        }
+        case BitmapId::BandMiddle:
+            return wxBitmap(BandMiddle(50), 24);
+        case BitmapId::BandLeft: {
+            wxImage img = BandMiddle(2);
+            Column(img, 0, {143, 143, 143});
+            return wxBitmap(img, 24);
+        }
+        case BitmapId::BandRight: {
+            wxImage img = BandMiddle(2);
+            Column(img, 0, {12, 12, 12});
+            Column(img, 1, {4, 4, 4});
+            return wxBitmap(img, 24);
+        }
+        case BitmapId::PreviousDay:
+        case BitmapId::NextDay: {
+            wxBitmap bmp(29, 17, 24);
+            wxMemoryDC dc(bmp);
+            dc.SetBackground(*wxBLACK_BRUSH);
+            dc.Clear();
+            dc.SetPen(wxPen(wxColour(128, 128, 128)));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(0, 0, 29, 17);
+            dc.SetPen(*wxWHITE_PEN);
+            dc.SetBrush(*wxWHITE_BRUSH);
+            const bool left = id == BitmapId::PreviousDay;
+            wxPoint tri[3];
+            if (left) {
+                tri[0] = wxPoint(10, 8), tri[1] = wxPoint(18, 3), tri[2] = wxPoint(18, 13);
+            } else {
+                tri[0] = wxPoint(18, 8), tri[1] = wxPoint(10, 3), tri[2] = wxPoint(10, 13);
+            }
+            dc.DrawPolygon(3, tri);
+            dc.SelectObject(wxNullBitmap);
+            return bmp;
+        }
+    }
+    return wxBitmap(1, 1);
+}
+
+}  // namespace
+
+const wxBitmap& ChartBitmap(BitmapId id) {
+    static std::map<BitmapId, std::unique_ptr<wxBitmap>> cache;
+    auto& slot = cache[id];
+    if (!slot) {
+        slot = std::make_unique<wxBitmap>(Make(id));
+    }
+    return *slot;
+}
+
+void WxCanvas::Fill(const Rect& rect, Rgb colour) {
+    if (rect.Width() <= 0 || rect.Height() <= 0) {
+        return;
+    }
+    m_dc.SetPen(*wxTRANSPARENT_PEN);
+    m_dc.SetBrush(wxBrush(ToWx(colour)));
+    m_dc.DrawRectangle(rect.l, rect.t, rect.Width(), rect.Height());
+}
+
+void WxCanvas::Text(const Rect& rect, const std::string& text, Rgb colour, unsigned flags) {
+    wxString s = wxString::FromUTF8(text);
+    if (s.empty() || rect.Width() <= 0) {
+        return;
+    }
+    if (flags & kTextEllipsis) {
+        s = wxControl::Ellipsize(s, m_dc, wxELLIPSIZE_END, rect.Width(),
+                                 wxELLIPSIZE_FLAGS_EXPAND_TABS);
+    }
+    wxCoord w = 0, h = 0;
+    m_dc.GetTextExtent(s, &w, &h);
+    int x = rect.l;
+    if (flags & kTextCentre) {
+        x = rect.l + (rect.Width() - w) / 2;
+    }
+    int y = rect.t;
+    if (flags & kTextVCentre) {
+        y = rect.t + (rect.Height() - h) / 2;
+    }
+    m_dc.SetTextForeground(ToWx(colour));
+    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    m_dc.DrawText(s, x, y);
+}
+
+void WxCanvas::Line(int x0, int y0, int x1, int y1, Rgb colour, bool dotted) {
+    m_dc.SetPen(wxPen(ToWx(colour), 1, dotted ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
+    m_dc.DrawLine(x0, y0, x1, y1);
+}
+
+void WxCanvas::Bitmap(BitmapId id, int x, int y, int width, int height, bool masked) {
+    const wxBitmap& bmp = ChartBitmap(id);
+    if (width <= 0 || height <= 0) {
+        width = bmp.GetWidth();
+        height = bmp.GetHeight();
+    }
+    width = std::min(width, bmp.GetWidth());
+    height = std::min(height, bmp.GetHeight());
+    wxMemoryDC src;
+    src.SelectObjectAsSource(bmp);
+    m_dc.Blit(x, y, width, height, &src, 0, 0, wxCOPY, masked && bmp.GetMask() != nullptr);
+}
+
+void WxCanvas::ClipRight(int x) {
+    m_dc.DestroyClippingRegion();
+    if (x >= 0) {
+        m_dc.SetClippingRegion(-100000, -100000, 100000 + x, 200000);
+    }
+}
+
+}  // namespace timechart

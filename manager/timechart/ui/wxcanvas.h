@@ -1,0 +1,33 @@
+// The painters' Canvas over a wx device context, and the header and card
+// bitmaps drawn once in code.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/dc.h>
+
+#include "manager/timechart/core/canvas.h"
+
+namespace timechart {
+
+class WxCanvas : public Canvas {
+public:
+    explicit WxCanvas(wxDC& dc) : m_dc(dc) {}
+    void Fill(const Rect& rect, Rgb colour) override;
+    void Text(const Rect& rect, const std::string& text, Rgb colour, unsigned flags) override;
+    void Line(int x0, int y0, int x1, int y1, Rgb colour, bool dotted) override;
+    void Bitmap(BitmapId id, int x, int y, int width, int height, bool masked) override;
+    void ClipRight(int x) override;
+
+private:
+    wxDC& m_dc;
+};
+
+// The bitmap of a resource number, made on first use (the card mask with a
+// mask whose white part is transparent: drawn masked it blackens the corners).
+const wxBitmap& ChartBitmap(BitmapId id);
+
+inline wxColour ToWx(Rgb c) {
+    return wxColour(c.r, c.g, c.b);
+}
+
+}  // namespace timechart

@@ -1,0 +1,242 @@
+// The time chart's window under Xvfb: the two lists and their headers on a
+// document of 12 panels, clicks, the wheel, the panes, header clicks, and a
+// screenshot with probes of the three card colours.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+#include <map>
+#include <memory>
+
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/pluginhost/pluginbase.h"
+#include "manager/timechart/core/painters.h"
+#include "manager/timechart/ui/chartlists.h"
+#include "manager/timechart/ui/timechartformview.h"
+#include "tests/support/guitest.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using namespace timechart;
+
+// The main view and frame as far as the chart calls them.
+struct TestMain : MainWindow {
+    CTimeChartFormView* view = nullptr;
+    int mode = VIEWMODE_SCHEDULE;
+    int buttons = 0;
+    std::map<int, std::string> panes;
+    int ViewMode() const override { return mode; }
+    void UpdateButtonStates() override { ++buttons; }
+    void ShowDayInHourlyScale(const os::DateTime& day) override {
+        view->Model().State().SetCurrentDate(day);
+        view->Model().SetScale(3);
+    }
+    void OnScaleDaily() override { view->Model().SetScale(1); }
+    void ShowPreviousDay() override {}
+    void ShowNextDay() override {}
+    void SetStatusPaneText(int id, const std::string& text) override { panes[id] = text; }
+};
+
+wxColour PixelAt(const wxImage& image, wxWindow* window, const wxWindow* screenshotOf, int x,
+                 int y) {
+    const wxPoint p = screenshotOf->ScreenToClient(window->ClientToScreen(wxPoint(x, y)));
+    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
+}
+
+class TimeChartWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string work = dir.Path() + "/Marvik";
+        mkdir(work.c_str(), 0755);
+        doc.SetDataFolder(dir.Path());
+        doc.SetWorkFolder(work);
+        std::vector<CPanelItem*> ptrs;
+        for (int i = 0; i < 12; ++i) {
+            auto item = std::make_unique<CPanelItem>();
+            item->HostKey = "host" + std::to_string(10 + i);
+            item->Name = "Panel " + std::to_string(10 + i);
+            item->GroupPath = "/Station";
+            ptrs.push_back(item.get());
+            items.push_back(std::move(item));
+        }
+        doc.RebuildPanels(ptrs);
+
+        frame = new wxFrame(nullptr, wxID_ANY, "Time chart", wxPoint(0, 0), wxSize(1000, 540));
+        view = new CTimeChartFormView(frame, doc, &main);
+        main.view = view;
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        for (auto it = ptrs.rbegin(); it != ptrs.rend(); ++it) {
+            view->Model().AddPanelRow(*it);
+        }
+        view->Model().SortRows();
+        frame->Show();
+        frame->Raise();
+        guitest::Pump(400);
+    }
+    void TearDown() override {
+        frame->Destroy();
+        guitest::Pump(100);
+    }
+
+    // A left press and release on a list's row, with Ctrl when asked.
+    void ClickRow(CChartRowsWindow* list, int row, bool ctrl = false) {
+        const wxPoint at(60, kHeaderHeight + row * kRowHeight + kRowHeight / 2);
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
+            wxMouseEvent e(type);
+            e.SetPosition(at);
+            e.SetControlDown(ctrl);
+            e.SetEventObject(list);
+            list->GetEventHandler()->ProcessEvent(e);
+        }
+        guitest::Pump(50);
+    }
+    CPanelItem* ItemAt(size_t row) { return view->Model().Rows().ItemAt(row); }
+
+    testsupport::ScopedTestEnvironment env;
+    testsupport::TempFolder dir;
+    CMarvikDocModel doc;
+    std::vector<std::unique_ptr<CPanelItem>> items;
+    TestMain main;
+    wxFrame* frame = nullptr;
+    CTimeChartFormView* view = nullptr;
+};
+
+TEST_F(TimeChartWindowTest, ListsHeadersAndRowsInStep) {
+    CPanelListCtrl* panels = view->PanelList();
+    CTimeChartListCtrl* chart = view->ChartList();
+    EXPECT_EQ(panels->GetPosition().x, 0);
+    EXPECT_EQ(chart->GetPosition().x, 180);
+    EXPECT_EQ(panels->GetSize().x, 180);
+    EXPECT_EQ(panels->Header()->GetSize().y, 40);
+    EXPECT_EQ(chart->Header()->GetSize().y, 40);
+    EXPECT_EQ(panels->RowRect(1).y - panels->RowRect(0).y, 48);
+    EXPECT_EQ(panels->RowAt(40 + 4 * 48 + 1), 4);
+
+    // A real click on row 4 of the panel-name list selects row 4 of both.
+    wxUIActionSimulator sim;
+    sim.MouseMove(panels->ClientToScreen(wxPoint(90, 40 + 4 * 48 + 24)));
+    sim.MouseClick();
+    guitest::Pump(300);
+    EXPECT_TRUE(view->Model().Rows().IsSelected(4));
+    EXPECT_EQ(view->Model().GetSelectedCount(), 1);
+    EXPECT_EQ(main.panes[177], "[Group] /Station    [Panes name] Panel 14 ( host14 )");
+    // And one in the chart list selects there, for both.
+    ClickRow(chart, 4);
+    EXPECT_EQ(view->Model().Rows().SelectedRows(), std::vector<size_t>{4});
+
+    ClickRow(panels, 5, true);
+    ClickRow(panels, 6, true);
+    EXPECT_EQ(main.panes[178], "Number of panels 12 ( Select 3 )");
+    ClickRow(chart, 7, true);
+    ClickRow(chart, 7, true);
+    EXPECT_EQ(main.panes[178], "The number of Panels 12 ( 3 selected )");
+
+    // A wheel step in either list scrolls both one row.
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = -120;
+    wheel.m_wheelDelta = 120;
+    chart->GetEventHandler()->ProcessEvent(wheel);
+    guitest::Pump(50);
+    EXPECT_EQ(view->Model().Rows().TopRow(), 1);
+    EXPECT_EQ(panels->RowAt(41), 1);
+    EXPECT_EQ(chart->RowAt(41), 1);
+    wheel.m_wheelRotation = 120;
+    panels->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_EQ(view->Model().Rows().TopRow(), 0);
+
+    // Right in the panel-name list is swallowed.
+    wxKeyEvent right(wxEVT_KEY_DOWN);
+    right.m_keyCode = WXK_RIGHT;
+    EXPECT_TRUE(panels->GetEventHandler()->ProcessEvent(right));
+}
+
+TEST_F(TimeChartWindowTest, HeadersSortPickDaysAndSwitchScales) {
+    ClickRow(view->PanelList(), 2);
+    CPanelItem* selected = ItemAt(2);
+
+    // The panel-name header reverses both lists (key 1 was current).
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(wxPoint(50, 20));
+    view->PanelList()->Header()->GetEventHandler()->ProcessEvent(press);
+    guitest::Pump(50);
+    EXPECT_EQ(ItemAt(0)->Name, "Panel 21");
+    EXPECT_EQ(view->Model().Rows().SelectedItems(), std::vector<CPanelItem*>{selected});
+
+    // A day of the daily scale becomes current; nothing is sorted.
+    wxWindow* header = view->ChartList()->Header();
+    const os::DateTime start = view->Model().State().RangeStart();
+    press.SetPosition(wxPoint(160 + 3 * 60 + 10, 25));
+    header->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(view->Model().State().CurrentDate(), start.AddDays(3));
+    EXPECT_EQ(ItemAt(0)->Name, "Panel 21");
+    guitest::Pump(100);
+    guitest::SaveScreenshot(frame, "tc-day-picked");
+
+    // A double click opens that day hourly; on the hours, back to daily.
+    wxMouseEvent dclick(wxEVT_LEFT_DCLICK);
+    dclick.SetPosition(wxPoint(160 + 3 * 60 + 10, 25));
+    header->GetEventHandler()->ProcessEvent(dclick);
+    EXPECT_EQ(view->Model().State().scaleType, SCALE_HOURLY);
+    guitest::Pump(100);
+    guitest::SaveScreenshot(frame, "tc-hourly");
+    dclick.SetPosition(wxPoint(500, 25));
+    header->GetEventHandler()->ProcessEvent(dclick);
+    EXPECT_EQ(view->Model().State().scaleType, SCALE_DAILY);
+
+    // Mode 5 hides the panel-name list and keeps its rows.
+    main.mode = VIEWMODE_STATUS_THUMBNAIL;
+    view->RebuildColumns();
+    guitest::Pump(50);
+    EXPECT_FALSE(view->PanelList()->IsShown());
+    EXPECT_EQ(view->ChartList()->GetPosition().x, 0);
+    EXPECT_EQ(view->Model().Rows().Count(), 12u);
+    main.mode = VIEWMODE_SCHEDULE;
+    view->RebuildColumns();
+    EXPECT_TRUE(view->PanelList()->IsShown());
+}
+
+TEST_F(TimeChartWindowTest, TickRepaintsOnlyWithPullPanelsAndScreenshot) {
+    EXPECT_FALSE(view->Model().OnTimer(kRefreshTimerId));
+    CHttpPullStandardPlugin pull;
+    doc.FindPanel("host12")->PullPlugin = &pull;
+    EXPECT_TRUE(view->Model().OnTimer(kRefreshTimerId));
+
+    // A private message reaches the view through its own event queue.
+    struct Seen : ChartActions {
+        int fix = 0;
+        void FixFile() override { ++fix; }
+    } seen;
+    view->Model().SetActions(&seen);
+    view->PostPrivateMessage(WM_FIX_FILE, 0, 0);
+    EXPECT_EQ(seen.fix, 0);
+    guitest::Pump(100);
+    EXPECT_EQ(seen.fix, 1);
+    view->Model().SetActions(nullptr);
+
+    ClickRow(view->PanelList(), 4);
+    view->RefreshRows();
+    guitest::Pump(300);
+    const std::string path = guitest::SaveScreenshot(frame, "tc-skeleton");
+    ASSERT_FALSE(path.empty());
+    wxImage shot(wxString::FromUTF8(path));
+    ASSERT_TRUE(shot.IsOk());
+    const auto card = [&](int row) {
+        return PixelAt(shot, view->PanelList(), frame, 8, 40 + row * 48 + 24);
+    };
+    EXPECT_EQ(card(4), wxColour(255, 157, 35));   // selected
+    EXPECT_EQ(card(2), wxColour(153, 102, 102));  // pull
+    EXPECT_EQ(card(0), wxColour(102, 102, 153));  // push
+    // The chart list's rows stand on the grey canvas.
+    EXPECT_EQ(PixelAt(shot, view->ChartList(), frame, 400, 40 + 24), wxColour(191, 191, 191));
+    guitest::Pump(50);
+    doc.FindPanel("host12")->PullPlugin = nullptr;
+}
+
+}  // namespace
