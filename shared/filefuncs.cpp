@@ -63,6 +63,10 @@ void AddSizesAt(int dirfd, const std::string& mask, bool recurse, uint64_t& tota
 
 }  // namespace
 
+bool MatchesFileMask(const std::string& name, const std::string& mask) {
+    return MatchesMask(name.c_str(), mask);
+}
+
 void EscapeCsvField(std::string& out, std::string_view text) {
     out.clear();
     out.reserve(text.size() * 2 + 4);

@@ -36,6 +36,8 @@ bool SanitizeFileName(std::string* name);
 // Deletes the files of a folder matching mask ("*.*" = all), not sub-folders.
 // Links are removed themselves, never followed.
 void DeleteFilesInFolder(const std::string& folder, const std::string& mask);
+// Whether a file name matches a mask the way the functions here match it.
+bool MatchesFileMask(const std::string& name, const std::string& mask);
 // Deletes the folder with everything below it. Never follows a symbolic link,
 // and refuses "/", paths shorter than 5 characters and any path that is not
 // inside the data folder.

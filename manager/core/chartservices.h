@@ -17,6 +17,12 @@ public:
     // Has the main view update its buttons, then restarts the chart's
     // refresh timer (600,000 ms) unless that timer is off.
     virtual void RestartRefreshTimer() = 0;
+    // The main view's current view mode (VIEWMODE_*, viewmodes.h); 0 while
+    // there is no view.
+    virtual int GetViewMode() const { return 0; }
+    // The pull watch pass: a status watch for every automatically watched
+    // pull panel whose last watch ended, flushed at once.
+    virtual void OnTimerPanelWatchPull() {}
 };
 
 // The services of a model without a chart: every call does nothing.

@@ -14,6 +14,9 @@ public:
         calls.push_back("RedrawPanelRow " + (panel ? panel->HostKey : std::string("(null)")));
     }
     void RestartRefreshTimer() override { calls.push_back("RestartRefreshTimer"); }
+    int GetViewMode() const override { return viewMode; }
+    void OnTimerPanelWatchPull() override { calls.push_back("OnTimerPanelWatchPull"); }
 
+    int viewMode = 0;
     std::vector<std::string> calls;
 };
