@@ -45,11 +45,13 @@ size_t Utf8CutLength(std::string_view text, size_t limit) {
         return text.size();
     }
     size_t n = limit;
-    // Step back over continuation bytes to the start of the cut character.
-    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
+    // Step back over continuation bytes to the start of the cut character; a
+    // character has at most three of them, so a run of stray ones (invalid
+    // text) is cut at the limit instead of far before it.
+    while (n > 0 && limit - n < 3 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) {
         --n;
     }
-    return n;
+    return (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80 ? limit : n;
 }
 
 int ParseLeadingInt(std::string_view text) {

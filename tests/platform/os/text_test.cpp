@@ -29,6 +29,9 @@ TEST(Text, Utf8CutNeverSplitsACharacter) {
         EXPECT_EQ(os::Utf8CutLength(mixed, c.limit), c.expected) << "limit " << c.limit;
     }
     EXPECT_EQ(os::Utf8CutLength("abcdef", 4), 4u);
+    // Stray continuation bytes are no character to keep whole.
+    EXPECT_EQ(os::Utf8CutLength("ab" + std::string(20, '\x80'), 10), 10u);
+    EXPECT_EQ(os::Utf8CutLength("\xf0\x9f\x98\x80\x80\x80", 5), 5u);
 }
 
 TEST(Text, LeadingIntReadsLikeAtoiAndSaturates) {
