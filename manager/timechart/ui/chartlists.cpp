@@ -7,6 +7,7 @@
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
 #include "manager/timechart/core/painters.h"
+#include "manager/timechart/ui/panelicons.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/timechart/ui/wxcanvas.h"
 
@@ -254,6 +255,7 @@ void CPanelListCtrl::PaintRow(wxDC& dc, size_t row, const wxRect& rect) {
     WxCanvas canvas(dc);
     PaintPanelCard(canvas, rect.y, item ? item->Name : std::string(),
                    CardColoursOf(panel, m_view.Model().Rows().IsSelected(row)));
+    DrawPanelTypeIcons(dc, panel, 2, rect.y + 1);
 }
 
 // --- CTimeChartListCtrl ---

@@ -2,6 +2,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/intl.h>
+#include <wx/translation.h>
 
 #include <array>
 
@@ -106,6 +107,10 @@ CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, M
       m_doc(doc),
       m_seams(std::make_unique<Seams>(*this, doc, main)),
       m_refreshTimer(this, kRefreshTimerId) {
+    // The chart's texts are a catalog of their own beside the program's.
+    if (wxTranslations* translations = wxTranslations::Get()) {
+        translations->AddCatalog("MarvikTimeChart");
+    }
     timechart::SetTranslator(&TranslateText);
     m_model = std::make_unique<CTimeChartModel>(
         ChartSeams{m_seams->docOps, *m_seams, *m_seams, m_seams->viewers, m_seams->clock});
