@@ -10,6 +10,7 @@
 #include "manager/timechart/core/chartstate.h"
 #include "manager/timechart/core/rowmodel.h"
 #include "manager/timechart/core/seams.h"
+#include "manager/timechart/core/statusnumbers.h"
 
 class CPanelItem;
 class CPanelStatus;
@@ -49,11 +50,5 @@ void SortRows(RowModel& rows, DocumentOps& doc, const ChartState& state);
 // does not pull, "%03d.%03d.%03d.%03d" and the update time for a viewer the
 // database knows, empty texts for one it does not.
 void RefreshAddressTexts(DocumentOps& doc, ViewerInfo& viewers);
-
-// A number in a text for key 35: the CPU usage without its trailing '%' as
-// hundredths (truncated), a size without its trailing "MB" as an integer;
-// text without a number is 0. Never depends on the locale.
-long long CpuHundredths(const std::string& text);
-long long SizeValue(const std::string& text);
 
 }  // namespace timechart

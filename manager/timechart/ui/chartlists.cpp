@@ -238,6 +238,12 @@ void CChartRowsWindow::OnKeyDown(wxKeyEvent& event) {
     if (!m_chartList && event.GetKeyCode() == WXK_RIGHT) {
         return;  // the panel-name list never scrolls sideways
     }
+    if (m_chartList && (event.GetKeyCode() == WXK_LEFT || event.GetKeyCode() == WXK_RIGHT)) {
+        // Sideways only; the panel-name list is not touched.
+        static_cast<CTimeChartListCtrl*>(this)->ScrollSideways(
+            event.GetKeyCode() == WXK_LEFT ? -kRowHeight : kRowHeight);
+        return;
+    }
     event.Skip();
 }
 
@@ -285,6 +291,13 @@ void CTimeChartListCtrl::UpdateScrollBars() {
     SetScrollbar(wxHORIZONTAL, m_scrollX, clientWidth, width);
 }
 
+void CTimeChartListCtrl::ScrollSideways(int dx) {
+    const int width = m_view.Model().ColumnWidth();
+    SetScrollX(std::clamp(m_scrollX + dx, 0, std::max(0, width - GetClientSize().x)));
+    UpdateScrollBars();
+    Refresh(false);
+}
+
 void CTimeChartListCtrl::SetScrollX(int x) {
     m_scrollX = x;
     static_cast<CTimeChartHeaderCtrl*>(m_header)->SetScrollX(x);
@@ -328,9 +341,12 @@ void CTimeChartListCtrl::SetThumbnailSize(int size) {
 }
 
 void CTimeChartListCtrl::PaintRow(wxDC& dc, size_t row, const wxRect& rect) {
+    // The painters draw in row coordinates of the whole column: x 0 is the
+    // column's left edge, whatever the list is scrolled to.
+    dc.SetDeviceOrigin(-m_scrollX, 0);
     // Each view mode's painter draws here on the list's grey; until they are
     // built every row shows the grey canvas.
-    (void)dc;
     (void)row;
     (void)rect;
+    dc.SetDeviceOrigin(0, 0);
 }

@@ -96,6 +96,8 @@ public:
     // Scroll bars for the column width and the rows.
     void UpdateScrollBars();
     int HorizontalScroll() const override { return m_scrollX; }
+    // Scrolls the column sideways by dx pixels, kept within the column.
+    void ScrollSideways(int dx);
     // Builds the thumbnail images of the icon view for a size (128, 192, 256).
     void SetThumbnailSize(int size);
 

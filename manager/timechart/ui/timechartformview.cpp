@@ -4,6 +4,7 @@
 #include <wx/intl.h>
 #include <wx/translation.h>
 
+#include <algorithm>
 #include <array>
 
 #include "manager/core/marvikdocmodel.h"
@@ -155,7 +156,7 @@ void CTimeChartFormView::LayoutLists() {
     const wxSize size = GetClientSize();
     const ListLayout layout = timechart::LayoutLists(ViewMode(), size.x, size.y);
     const auto place = [](wxWindow* w, const Rect& r) {
-        w->SetSize(r.l, r.t, r.Width(), r.Height());
+        w->SetSize(r.l, r.t, std::max(0, r.Width()), std::max(0, r.Height()));
         w->Show(r.Width() > 0);
     };
     place(m_panelList, layout.panelList);

@@ -182,12 +182,13 @@ void WxCanvas::Text(const Rect& rect, const std::string& text, Rgb colour, unsig
     if (s.empty() || rect.Width() <= 0) {
         return;
     }
-    if (flags & kTextEllipsis) {
-        s = wxControl::Ellipsize(s, m_dc, wxELLIPSIZE_END, rect.Width(),
-                                 wxELLIPSIZE_FLAGS_EXPAND_TABS);
-    }
     wxCoord w = 0, h = 0;
     m_dc.GetTextExtent(s, &w, &h);
+    if ((flags & kTextEllipsis) && w > rect.Width()) {
+        s = wxControl::Ellipsize(s, m_dc, wxELLIPSIZE_END, rect.Width(),
+                                 wxELLIPSIZE_FLAGS_EXPAND_TABS);
+        m_dc.GetTextExtent(s, &w, &h);
+    }
     int x = rect.l;
     if (flags & kTextCentre) {
         x = rect.l + (rect.Width() - w) / 2;
@@ -208,21 +209,20 @@ void WxCanvas::Line(int x0, int y0, int x1, int y1, Rgb colour, bool dotted) {
 
 void WxCanvas::Bitmap(BitmapId id, int x, int y, int width, int height, bool masked) {
     const wxBitmap& bmp = ChartBitmap(id);
-    if (width <= 0 || height <= 0) {
-        width = bmp.GetWidth();
-        height = bmp.GetHeight();
+    if (width <= 0 || height <= 0 || (width >= bmp.GetWidth() && height >= bmp.GetHeight())) {
+        m_dc.DrawBitmap(bmp, x, y, masked);
+        return;
     }
-    width = std::min(width, bmp.GetWidth());
-    height = std::min(height, bmp.GetHeight());
-    wxMemoryDC src;
-    src.SelectObjectAsSource(bmp);
-    m_dc.Blit(x, y, width, height, &src, 0, 0, wxCOPY, masked && bmp.GetMask() != nullptr);
+    // A part of the bitmap: clipped to that part.
+    wxDCClipper clip(m_dc, x, y, std::min(width, bmp.GetWidth()),
+                     std::min(height, bmp.GetHeight()));
+    m_dc.DrawBitmap(bmp, x, y, masked);
 }
 
 void WxCanvas::ClipRight(int x) {
-    m_dc.DestroyClippingRegion();
+    m_clip.reset();  // back to the clip the canvas was made with
     if (x >= 0) {
-        m_dc.SetClippingRegion(-100000, -100000, 100000 + x, 200000);
+        m_clip = std::make_unique<wxDCClipper>(m_dc, wxRect(-100000, -100000, 100000 + x, 200000));
     }
 }
 

@@ -5,6 +5,8 @@
 #include <wx/bitmap.h>
 #include <wx/dc.h>
 
+#include <memory>
+
 #include "manager/timechart/core/canvas.h"
 
 namespace timechart {
@@ -20,6 +22,7 @@ public:
 
 private:
     wxDC& m_dc;
+    std::unique_ptr<wxDCClipper> m_clip;
 };
 
 // The bitmap of a resource number, made on first use (the card mask with a

@@ -1,0 +1,199 @@
+// The time chart over 10,000 panels (half of them pull), 200 schedules and
+// 500 timetables: the function mask with every row selected, sorting by
+// panel name and by the timetable of the day, and (when a display is there,
+// e.g. under xvfb-run) painting a frame of both lists and headers, a wheel
+// step and a page down. Prints milliseconds per operation.
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/sizer.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/pluginhost/pluginbase.h"
+#include "manager/timechart/core/sorting.h"
+#include "manager/timechart/ui/chartlists.h"
+#include "manager/timechart/ui/timechartformview.h"
+#include "tests/support/testsupport.h"
+
+using namespace timechart;
+
+namespace {
+
+double Millis(int rounds, const std::function<void()>& work) {
+    work();  // warm
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i) {
+        work();
+    }
+    const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
+    return d.count() / rounds;
+}
+
+struct Fixture {
+    testsupport::TempFolder dir;
+    CMarvikDocModel doc;
+    CHttpPullStandardPlugin pull;
+    std::vector<std::unique_ptr<CPanelItem>> items;
+    std::vector<CPanelItem*> ptrs;
+
+    Fixture() {
+        doc.SetDataFolder(dir.Path());
+        doc.SetWorkFolder(dir.Path());
+        const os::DateTime today = os::DateTime::Now().Date();
+        for (int t = 0; t < 500; ++t) {
+            auto tt = std::make_unique<CTimetableInfo>();
+            tt->Path = "/store/tt" + std::to_string(t);
+            tt->Name = "Timetable " + std::to_string((t * 7919) % 500);
+            doc.TimetableInfos.push_back(std::move(tt));
+        }
+        for (int s = 0; s < 200; ++s) {
+            auto info = std::make_unique<CScheduleInfo>();
+            info->Path = "/store/sch" + std::to_string(s);
+            info->Name = "Schedule " + std::to_string(s);
+            for (int d = 0; d < 31; ++d) {
+                const os::DateTime day = today.AddDays(d);
+                CScheduleDayEntry e;
+                e.TimetablePath = "/store/tt" + std::to_string((s * 31 + d) % 500);
+                e.Year = day.Year();
+                e.Month = day.Month();
+                e.Day = day.Day();
+                info->Days.push_back(e);
+            }
+            doc.ScheduleInfos.push_back(std::move(info));
+        }
+        for (int i = 0; i < 10000; ++i) {
+            auto item = std::make_unique<CPanelItem>();
+            item->HostKey = (i % 2 ? "@viewer" : "host") + std::to_string((i * 104729) % 10000);
+            item->Name = "Panel " + std::to_string((i * 7907) % 10000);
+            ptrs.push_back(item.get());
+            items.push_back(std::move(item));
+        }
+        doc.RebuildPanels(ptrs);
+        for (size_t i = 0; i < doc.GetPanelCount(); ++i) {
+            CPanelStatus* p = doc.GetPanel(i);
+            if (i % 2) {
+                p->PullPlugin = &pull;
+            }
+            p->Schedule.File = "/store/sch" + std::to_string(i % 200);
+            p->Schedule.State = int(i % 3);
+        }
+    }
+};
+
+struct HeadlessMain : MainWindow {
+    int ViewMode() const override { return VIEWMODE_SCHEDULE; }
+    void UpdateButtonStates() override {}
+    void ShowDayInHourlyScale(const os::DateTime&) override {}
+    void OnScaleDaily() override {}
+    void ShowPreviousDay() override {}
+    void ShowNextDay() override {}
+    void SetStatusPaneText(int, const std::string&) override {}
+};
+struct NoTimer : RefreshTimer {
+    void Start(int) override {}
+    void Stop() override {}
+};
+struct NoViewers : ViewerInfo {
+    bool GetIPAddress(const std::string&, std::array<int, 4>&, os::DateTime&) override {
+        return false;
+    }
+    bool GetNextAccessTime(const std::string&, os::DateTime&, int&) override { return false; }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testsupport::ScopedTestEnvironment env;
+    Fixture f;
+    HeadlessMain main;
+    NoTimer timer;
+    NoViewers viewers;
+    SystemClock clock;
+    ModelDocumentOps ops(f.doc);
+    CTimeChartModel chart(ChartSeams{ops, main, timer, viewers, clock});
+    for (auto it = f.ptrs.rbegin(); it != f.ptrs.rend(); ++it) {
+        chart.AddPanelRow(*it);
+    }
+    chart.Rows().SelectAll();
+    printf("GetEnabledFunctions, 10,000 selected: %.3f ms\n",
+           Millis(50, [&] { (void)chart.GetEnabledFunctions(); }));
+    chart.State().sortKey = 1;
+    printf("SortRows key 1: %.3f ms\n", Millis(10, [&] {
+               chart.State().sortDescending ^= 1;
+               chart.SortRows();
+           }));
+    chart.State().sortKey = 3;
+    chart.SetScale(3);
+    printf("SortRows key 3: %.3f ms\n", Millis(10, [&] {
+               chart.State().sortDescending ^= 1;
+               chart.SortRows();
+           }));
+
+    if (!getenv("DISPLAY")) {
+        printf("no display: window figures skipped (run under xvfb-run)\n");
+        return 0;
+    }
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        return 1;
+    }
+    {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1280, 1000));
+        auto* view = new CTimeChartFormView(frame, f.doc, &main);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        for (auto it = f.ptrs.rbegin(); it != f.ptrs.rend(); ++it) {
+            view->Model().AddPanelRow(*it);
+        }
+        frame->Show();
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->Yield(true);
+        }
+        auto paint = [&] {
+            view->RefreshRows();
+            view->PanelList()->Update();
+            view->ChartList()->Update();
+            view->PanelList()->Header()->Update();
+            view->ChartList()->Header()->Update();
+        };
+        printf("frame of visible rows, both lists and headers: %.3f ms\n", Millis(50, paint));
+        const auto one = [&](wxWindow* w) {
+            return Millis(50, [&] {
+                w->Refresh(false);
+                w->Update();
+            });
+        };
+        printf("  panel list %.3f, chart list %.3f, panel header %.3f, chart header %.3f ms\n",
+               one(view->PanelList()), one(view->ChartList()), one(view->PanelList()->Header()),
+               one(view->ChartList()->Header()));
+        int step = 0;
+        printf("wheel step: %.3f ms\n", Millis(50, [&] {
+                   wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+                   wheel.m_wheelRotation = (++step % 2) ? -120 : 120;
+                   wheel.m_wheelDelta = 120;
+                   view->ChartList()->GetEventHandler()->ProcessEvent(wheel);
+                   view->PanelList()->Update();
+                   view->ChartList()->Update();
+               }));
+        printf("page down: %.3f ms\n", Millis(50, [&] {
+                   wxKeyEvent key(wxEVT_KEY_DOWN);
+                   key.m_keyCode = WXK_PAGEDOWN;
+                   view->ChartList()->GetEventHandler()->ProcessEvent(key);
+                   view->PanelList()->Update();
+                   view->ChartList()->Update();
+               }));
+        frame->Destroy();
+        wxTheApp->Yield(true);
+    }
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}
