@@ -1,7 +1,9 @@
 #include "manager/core/statusupdates.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "manager/core/marvikdocmodel.h"
@@ -259,20 +261,68 @@ CPanelStatus* OwnerOfSide(int side) {
     return side ? &thePullOwner : &thePushOwner;
 }
 
+// The side's panels by the identifiers their sections hold, in array order,
+// so that a message of thousands of records does not walk every panel for
+// each. Built at the first record; rules only ever clear identifiers, so
+// the index stays a superset and each section is still tested.
+class PanelsById {
+public:
+    using Ids = std::function<std::array<int, 5>(const CPanelStatus&)>;
+    PanelsById(const CMarvikDocModel& doc, int side, Ids ids)
+        : m_doc(doc), m_side(side), m_ids(std::move(ids)) {}
+
+    const std::vector<CPanelStatus*>& Find(int id) {
+        if (!m_built) {
+            Build();
+        }
+        static const std::vector<CPanelStatus*> none;
+        const auto it = m_map.find(id);
+        return it == m_map.end() ? none : it->second;
+    }
+
+private:
+    void Build() {
+        m_built = true;
+        for (const auto& p : m_doc.Panels()) {
+            if (!p || SideOf(*p) != m_side) {
+                continue;
+            }
+            for (const int id : m_ids(*p)) {
+                if (id == -1) {
+                    continue;
+                }
+                std::vector<CPanelStatus*>& list = m_map[id];
+                if (list.empty() || list.back() != p.get()) {
+                    list.push_back(p.get());
+                }
+            }
+        }
+    }
+
+    const CMarvikDocModel& m_doc;
+    int m_side;
+    Ids m_ids;
+    bool m_built = false;
+    std::unordered_map<int, std::vector<CPanelStatus*>> m_map;
+};
+
 }  // namespace
 
 void CDistributionStatus::UpdateReserveStatus(int side) {
     SaveFlags flags;
+    PanelsById panels(m_doc, side, [](const CPanelStatus& p) {
+        return std::array<int, 5>{p.Schedule.RequestId, -1, -1, -1, -1};
+    });
     const bool any = FetchChanged<QVXDIST_RESERVE_DATA>(
         side, "QVXDIST_TYPE_RESERVE", m_api.GetChangedReserveArray,
         [&](const QVXDIST_RESERVE_DATA& r) {
             bool matched = false;
-            for (const auto& p : m_doc.Panels()) {
-                if (!p || SideOf(*p) != side || p->Schedule.RequestId != r.Id) {
+            for (CPanelStatus* p : panels.Find(r.Id)) {
+                if (p->Schedule.RequestId != r.Id) {
                     continue;
                 }
                 matched = true;
-                ApplyReserveStatus(p.get(), r, &flags.schedule);
+                ApplyReserveStatus(p, r, &flags.schedule);
                 Repaint(*p, VIEWMODE_SCHEDULE, VIEWMODE_DELIVERY_STATUS);
             }
             if (!matched) {
@@ -291,27 +341,28 @@ void CDistributionStatus::UpdateReserveStatus(int side) {
 
 void CDistributionStatus::UpdateInterruptStatus(int side) {
     SaveFlags flags;
+    PanelsById panels(m_doc, side, [](const CPanelStatus& p) {
+        return std::array<int, 5>{p.Interrupt.RequestId, p.Telop.RequestId, p.Updater.RequestId, -1,
+                                  -1};
+    });
     const bool any = FetchChanged<QVXDIST_INTERRUPT_DATA>(
         side, "QVXDIST_TYPE_INTERRUPT", m_api.GetChangedInterruptArray,
         [&](const QVXDIST_INTERRUPT_DATA& r) {
             bool matched = false;
-            for (const auto& p : m_doc.Panels()) {
-                if (!p || SideOf(*p) != side) {
-                    continue;
-                }
+            for (CPanelStatus* p : panels.Find(r.Id)) {
                 if (p->Interrupt.RequestId == r.Id && !IsStopCommandFile(p->Interrupt.File)) {
                     matched = true;
-                    ApplyInterruptStatus(p.get(), r, &flags.interrupt);
+                    ApplyInterruptStatus(p, r, &flags.interrupt);
                     Repaint(*p, VIEWMODE_INTERRUPT);
                 }
                 if (p->Telop.RequestId == r.Id && !IsStopCommandFile(p->Telop.File)) {
                     matched = true;
-                    ApplyTelopStatus(p.get(), r, &flags.telop);
+                    ApplyTelopStatus(p, r, &flags.telop);
                     Repaint(*p, VIEWMODE_TELOP);
                 }
                 if (p->Updater.RequestId == r.Id) {
                     matched = true;
-                    ApplyUpdaterStatus(p.get(), r, &flags.updater);
+                    ApplyUpdaterStatus(p, r, &flags.updater);
                     Repaint(*p, VIEWMODE_UPDATER);
                 }
             }
@@ -329,37 +380,38 @@ void CDistributionStatus::UpdateInterruptStatus(int side) {
 
 void CDistributionStatus::UpdateCommandStatus(int side) {
     SaveFlags flags;
+    PanelsById panels(m_doc, side, [](const CPanelStatus& p) {
+        return std::array<int, 5>{p.WatchRequestId, p.ControlRequestId, p.DataRequestId,
+                                  p.Interrupt.RequestId, p.Telop.RequestId};
+    });
     const bool any = FetchChanged<QVXDIST_COMMAND_DATA>(
         side, "QVXDIST_TYPE_COMMAND", m_api.GetChangedCommandArray,
         [&](const QVXDIST_COMMAND_DATA& r) {
             bool matched = false;
-            for (const auto& p : m_doc.Panels()) {
-                if (!p || SideOf(*p) != side) {
-                    continue;
-                }
+            for (CPanelStatus* p : panels.Find(r.Id)) {
                 if (p->WatchRequestId == r.Id) {
                     matched = true;
-                    ApplyWatchResult(p.get(), r, &flags.watch, &flags.watchPull);
+                    ApplyWatchResult(p, r, &flags.watch, &flags.watchPull);
                     Repaint(*p, VIEWMODE_STATUS_LIST, VIEWMODE_STATUS_THUMBNAIL);
                 }
                 if (p->ControlRequestId == r.Id) {
                     matched = true;
-                    ApplyControlResult(p.get(), r, &flags.controlPull);
+                    ApplyControlResult(p, r, &flags.controlPull);
                     Repaint(*p, VIEWMODE_STATUS_LIST, VIEWMODE_STATUS_THUMBNAIL);
                 }
                 if (p->DataRequestId == r.Id) {
                     matched = true;
-                    ApplyScheduleFetchResult(p.get(), r, &flags.getCabPull);
+                    ApplyScheduleFetchResult(p, r, &flags.getCabPull);
                     Repaint(*p, VIEWMODE_PANEL_SCHEDULE);
                 }
                 if (p->Interrupt.RequestId == r.Id && IsStopCommandFile(p->Interrupt.File)) {
                     matched = true;
-                    ApplyProgramStopStatus(p.get(), r, &flags.interrupt);
+                    ApplyProgramStopStatus(p, r, &flags.interrupt);
                     Repaint(*p, VIEWMODE_INTERRUPT);
                 }
                 if (p->Telop.RequestId == r.Id && IsStopCommandFile(p->Telop.File)) {
                     matched = true;
-                    ApplyTelopStopStatus(p.get(), r, &flags.telop);
+                    ApplyTelopStopStatus(p, r, &flags.telop);
                     Repaint(*p, VIEWMODE_TELOP);
                 }
             }

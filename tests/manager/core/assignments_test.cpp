@@ -155,6 +155,19 @@ TEST_F(Assignments, EachOperationTouchesOnlyTheSectionsItMay) {
          [](CPanelStatus* p) { CAssignments::ClearFinishedUpdater(p); },
          updater,
          {-1, 0, -1, breakin}},
+        {"finished panel attributes go with their file and name",
+         [](CPanelStatus& p) {
+             Distributing(p.Updater, 0x0D);
+             p.UpdaterKind = UPDATER_KIND_PANEL_ATTRIBUTES;
+         },
+         [](CPanelStatus* p) {
+             CAssignments::ClearFinishedUpdater(p);
+             if (p) {
+                 EXPECT_EQ(p->Updater.Name, "");
+             }
+         },
+         updater,
+         {-1, 0, -1, ""}},
         {"clearing an updater forgets its type",
          [](CPanelStatus& p) {
              Distributing(p.Updater, 0);
