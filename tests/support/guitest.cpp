@@ -41,6 +41,16 @@ void Pump(int ms) {
     } while (watch.Time() < ms);
 }
 
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; waited < ms; waited += 50) {
+        if (done()) {
+            return true;
+        }
+        Pump(50);
+    }
+    return done();
+}
+
 std::string ScreenshotFolder() {
     std::string folder = testsupport::BinaryDir() + "/../screenshots";
     ::mkdir(folder.c_str(), 0775);

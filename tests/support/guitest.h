@@ -12,6 +12,7 @@
 //   frame->Destroy();
 #pragma once
 
+#include <functional>
 #include <string>
 
 class wxWindow;
@@ -24,6 +25,10 @@ void InstallHeadlessHandlers();
 
 // Runs the event loop (events, paints, idle) for about `ms` milliseconds.
 void Pump(int ms);
+
+// Pumps in 50 ms steps until done() holds or about `ms` milliseconds have
+// passed; done()'s last answer.
+bool PumpUntil(const std::function<bool()>& done, int ms = 20000);
 
 // Saves what the window shows on the screen to
 // <build folder>/screenshots/<name>.png and returns that path ("" on

@@ -24,17 +24,9 @@
 
 namespace {
 
-using testsupport::TempFolder;
+using guitest::PumpUntil;
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (done()) {
-            return true;
-        }
-        guitest::Pump(50);
-    }
-    return done();
-}
+using testsupport::TempFolder;
 
 // What a script gives back, "<failed>" when it did not run.
 std::string Eval(CNewsglassDlg* dlg, const std::string& script) {

@@ -1,0 +1,156 @@
+#include "feededitor/ui/editorframe.h"
+
+#include <sys/stat.h>
+
+#include "feedviewer/core/viewerstart.h"
+#include "os/fileio.h"
+#include "os/process.h"
+#include "shared/datafolder.h"
+
+namespace newsloom {
+
+namespace {
+
+constexpr const char* kNoUrl = "You cannot save .tkp file without specifying any URL.";
+
+bool Ask(feed::FeedSettings& s, prompt::Prompt& prompt, const std::string& caption,
+         const prompt::Request& noUrl, const prompt::Request& withUrl,
+         const std::function<int()>& save) {
+    if (s.m_bModified != 1) {
+        return true;
+    }
+    if (s.m_strFeedUrl.empty()) {
+        prompt::Request r = noUrl;
+        r.title = caption;
+        r.buttons = prompt::Buttons::YesNo;
+        r.icon = prompt::Icon::Question;
+        if (prompt.Ask(r) != prompt::Answer::Yes) {
+            return false;
+        }
+        s.m_bModified = 0;
+        return true;
+    }
+    prompt::Request r = withUrl;
+    r.title = caption;
+    r.buttons = prompt::Buttons::YesNoCancel;
+    r.icon = prompt::Icon::Question;
+    switch (prompt.Ask(r)) {
+        case prompt::Answer::Yes:
+            return save() == 1;
+        case prompt::Answer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsRegular(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+const SaveQuestion kNewQuestion{
+    267, "Open RSS Feed",
+    402, "Do you want to create a new file without saving?",
+    239, "Save the current RSS Config File and Open another RSS Config File, Are you sure?"};
+const SaveQuestion kOpenQuestion{
+    237, "Open RSS Config",
+    138, "Do you want to open another file without saving?",
+    236, "Save the current RSS Config File and Open another RSS Config File, Are you sure?"};
+
+bool AskToSave(feed::FeedSettings& s, prompt::Prompt& prompt, const SaveQuestion& question,
+               const std::function<int()>& save) {
+    prompt::Request noUrl{115, std::string(kNoUrl) + "\n" + question.noUrl + "\n", {}};
+    prompt::Request withUrl{question.withUrlId, question.withUrl, {}};
+    return Ask(s, prompt, question.caption, noUrl, withUrl, save);
+}
+
+bool AskToSaveBeforeClose(feed::FeedSettings& s, prompt::Prompt& prompt,
+                          const std::function<int()>& save) {
+    prompt::Request noUrl{115, std::string(kNoUrl) + "\nDo you want to exit without saving?\n", {}};
+    prompt::Request withUrl{240,
+                            "Newsloom \"%s\" has been changed.\nDo you wish to save the change "
+                            "before switching/exit Newsloom?",
+                            {s.m_strTitle}};
+    return Ask(s, prompt, "Close the RSS feed.", noUrl, withUrl, save);
+}
+
+std::optional<std::string> HandedOverPackage(const std::string& data) {
+    std::string path = data;
+    if (!path.empty() && path.back() == '\0') {
+        path.pop_back();
+    }
+    if (path.empty() || path.find('\0') != std::string::npos || !IsRegular(path)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::string TitleOf(const std::string& packagePath) {
+    std::string name = packagePath.substr(packagePath.find_last_of('/') + 1);
+    if (name.size() > 4) {
+        std::string ext = name.substr(name.size() - 4);
+        for (char& c : ext) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (ext == ".tkp") {
+            name.resize(name.size() - 4);
+        }
+    }
+    return name.empty() ? packagePath : name;
+}
+
+std::string PreviewPackagePath(const feed::FeedFolders& folders) {
+    return os::JoinPath(folders.dataFolder, "Preview.tkp");
+}
+
+void CleanOnClose(const feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& log) {
+    ::unlink(PreviewPackagePath(folders).c_str());
+    const std::string temp = os::JoinPath(folders.dataFolder, "Temp");
+    if (os::PathExists(temp) && !os::RemoveTree(temp, folders.dataFolder)) {
+        log.Trace("Unable to remove " + temp);
+    }
+    if (!s.m_strPackagePath.empty() && IsRegular(s.m_strPackagePath)) {
+        std::string folder = s.m_strPackagePath;
+        RemoveLastPathComponent(folder);
+        const std::string unpack = os::JoinPath(folder, TitleOf(s.m_strPackagePath));
+        if (os::PathExists(unpack) && !newsglass::RemoveUnpackFolder(unpack)) {
+            log.Trace("Kept " + unpack + ": not a folder the feed viewer made");
+        }
+    }
+}
+
+std::vector<std::string> PreviewArgv(const feed::FeedSettings& s,
+                                     const feed::FeedFolders& folders) {
+    return {os::JoinPath(folders.programFolder, "Newsglass"),
+            PreviewPackagePath(folders),
+            s.m_strPreviewX,
+            s.m_strPreviewY,
+            s.m_strPreviewWidth,
+            s.m_strPreviewHeight};
+}
+
+bool RunPreview(feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& log,
+                const RunAndWait& runAndWait) {
+    const std::string package = PreviewPackagePath(folders);
+    const std::string unpack = os::JoinPath(folders.dataFolder, "Preview");
+    if (os::PathExists(unpack) && !newsglass::RemoveUnpackFolder(unpack)) {
+        log.Trace("Kept " + unpack + ": not a folder the feed viewer made");
+    }
+    ::unlink(package.c_str());
+    if (!feed::WritePackage(s, feed::ConfigWriter::kPreview, package, folders, log)) {
+        log.Trace("The preview package " + package + " could not be written");
+    }
+    return runAndWait(PreviewArgv(s, folders));
+}
+
+bool SpawnAndWait(const std::vector<std::string>& argv) {
+    os::SpawnOptions options;
+    options.wait = true;
+    int status = 0;
+    return os::SpawnProcess(argv, options, &status) > 0;
+}
+
+}  // namespace newsloom

@@ -1,0 +1,77 @@
+// What the feed editor's frame does besides its windows: the save question
+// before New, Open, a hand-over and closing; the package a second start
+// hands over; the clean-up at close; and the preview run (write the preview
+// package, start the feed viewer by argv and wait for it). CMainFrame calls
+// these; tests call them without a display.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/log.h"
+#include "feededitor/core/feedpackage.h"
+#include "feededitor/core/feedsettings.h"
+#include "shared/prompt.h"
+
+namespace newsloom {
+
+inline constexpr const char* kNewsloomClass = "Lumelle_Newsloom_ClassName";
+inline constexpr const char* kNewsloomMutex = "Global\\KOLTA_LUMELLE_NEWSLOOM";
+using feed::kUntitled;
+
+// The texts of one save question: the caption, the second line shown after
+// "You cannot save .tkp file without specifying any URL." for an item without
+// URL (Yes/No), and the question for an item with one (Yes/No/Cancel).
+struct SaveQuestion {
+    int captionId;
+    const char* caption;
+    int noUrlId;
+    const char* noUrl;
+    int withUrlId;
+    const char* withUrl;
+};
+extern const SaveQuestion kNewQuestion;
+extern const SaveQuestion kOpenQuestion;
+
+// Asked only when the item is modified. Without a URL: Yes discards the
+// changes, No cancels. With one: Yes saves (continue only when save returns
+// 1), No continues, Cancel cancels. True to go on.
+bool AskToSave(feed::FeedSettings& s, prompt::Prompt& prompt, const SaveQuestion& question,
+               const std::function<int()>& save);
+// Closing: the same with "Do you want to exit without saving?" and the
+// "has been changed" question naming the item.
+bool AskToSaveBeforeClose(feed::FeedSettings& s, prompt::Prompt& prompt,
+                          const std::function<int()>& save);
+
+// The package path a second start handed over (the copy-data bytes, one
+// terminating NUL allowed), when it names an existing regular file; nullopt
+// otherwise (nothing is opened).
+std::optional<std::string> HandedOverPackage(const std::string& data);
+
+// The file name of a package path without its ".tkp" (without a final
+// ".tkp" of any case); the path itself when nothing is left.
+std::string TitleOf(const std::string& packagePath);
+
+// Closing: <data>/Preview.tkp and <data>/Temp go; the viewer's unpack folder
+// of the open package (<package folder>/<title>) goes only when the viewer
+// marked it, so a folder of the user's beside the package survives.
+void CleanOnClose(const feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& log);
+
+// <data>/Preview.tkp.
+std::string PreviewPackagePath(const feed::FeedFolders& folders);
+// [<program>/Newsglass, <data>/Preview.tkp, X, Y, W, H].
+std::vector<std::string> PreviewArgv(const feed::FeedSettings& s, const feed::FeedFolders& folders);
+// The preview worker: the viewer's earlier unpack folder (when marked) and
+// package go, the item is written as the preview package, the viewer runs
+// and is waited for. A package that cannot be written is logged and the
+// viewer started all the same. False when the viewer could not be started.
+// runAndWait: starts argv and waits for it to end (tests replace it).
+using RunAndWait = std::function<bool(const std::vector<std::string>& argv)>;
+bool RunPreview(feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& log,
+                const RunAndWait& runAndWait);
+// Starts argv by posix_spawn (never a shell) and waits for it.
+bool SpawnAndWait(const std::vector<std::string>& argv);
+
+}  // namespace newsloom

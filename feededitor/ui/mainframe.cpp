@@ -1,0 +1,302 @@
+#include "feededitor/ui/mainframe.h"
+
+#include <wx/aboutdlg.h>
+#include <wx/filedlg.h>
+#include <wx/intl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+
+#include "feededitor/controls/gparam.h"
+#include "os/fileio.h"
+#include "os/wm_messages.h"
+
+namespace {
+
+const wxSize kFrameSize(800, 530);
+
+feed::Translate CatalogText() {
+    return [](const char* english) { return wxGetTranslation(english).utf8_string(); };
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders folders)
+    : wxFrame(nullptr, wxID_ANY, "Newsloom", wxPoint(100, 100), kFrameSize,
+              wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
+      m_log(log),
+      m_prompt(prompt),
+      m_folders(std::move(folders)) {
+    m_log.SetFilePath(os::JoinPath(m_folders.dataFolder, "Log/Newsloom.log"));
+    m_log.Trace("Newsloom is already running.");
+    feed::SetDefaults(m_settings, m_folders);
+    m_settings.m_strTitle = newsloom::kUntitled;
+    m_settings.m_bModified = 0;
+
+    auto* file = new wxMenu;
+    file->Append(wxID_NEW, _("&New\tCtrl+N"));
+    file->Append(wxID_OPEN, _("&Open...\tCtrl+O"));
+    file->Append(wxID_SAVE, _("&Save\tCtrl+S"));
+    file->Append(wxID_SAVEAS, _("Save &As..."));
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, _("E&xit"));
+    auto* view = new wxMenu;
+    view->AppendRadioItem(ID_VIEW_BASIC, _("&Basic"));
+    view->AppendRadioItem(ID_VIEW_ADVANCED, _("&Advanced"));
+    view->AppendSeparator();
+    view->Append(ID_VIEW_PREVIEW, _("&Preview\tF5"));
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, _("&About Newsloom..."));
+    auto* bar = new wxMenuBar;
+    bar->Append(file, _("&File"));
+    bar->Append(view, _("&View"));
+    bar->Append(help, _("&Help"));
+    SetMenuBar(bar);
+    new wxPanel(this);
+    SetMinSize(kFrameSize);
+    SetMaxSize(kFrameSize);
+
+    Bind(wxEVT_MENU, &CMainFrame::OnFileNew, this, wxID_NEW);
+    Bind(wxEVT_MENU, &CMainFrame::OnFileOpen, this, wxID_OPEN);
+    Bind(wxEVT_MENU, &CMainFrame::OnFileSave, this, wxID_SAVE);
+    Bind(wxEVT_MENU, &CMainFrame::OnFileSaveAs, this, wxID_SAVEAS);
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+    Bind(wxEVT_MENU, &CMainFrame::OnViewChange, this, ID_VIEW_BASIC);
+    Bind(wxEVT_MENU, &CMainFrame::OnViewChange, this, ID_VIEW_ADVANCED);
+    Bind(wxEVT_MENU, &CMainFrame::OnPreview, this, ID_VIEW_PREVIEW);
+    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_settings.m_strFeedUrl.empty()); },
+        ID_VIEW_PREVIEW);
+    Bind(
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(m_currentView == e.GetId()); },
+        ID_VIEW_BASIC, ID_VIEW_ADVANCED);
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+
+    chooseFile = [this](bool save) { return DefaultChooseFile(save); };
+    askPosition = [this] { return DefaultAskPosition(); };
+    UpdateTitle();
+}
+
+CMainFrame::~CMainFrame() {
+    if (m_previewThread.joinable()) {
+        m_previewThread.join();
+    }
+}
+
+bool CMainFrame::AttachEndpoint() {
+    os::MessageHandlers handlers;
+    handlers.onMessage = [this](uint32_t message, os::WPARAM, os::LPARAM) -> os::LRESULT {
+        if (message == os::WM_MYMESSAGE) {
+            OnRaise();
+            return 1;
+        }
+        if (message == os::WM_CLOSE) {
+            Close();
+        }
+        return 0;
+    };
+    handlers.onCopyData = [this](uintptr_t, const std::string& data) -> os::LRESULT {
+        OnCopyData(data);
+        return 0;
+    };
+    return m_endpoint.Attach(this, newsloom::kNewsloomClass, "Newsloom", std::move(handlers));
+}
+
+void CMainFrame::UpdateTitle() {
+    SetTitle(wxString::FromUTF8(feed::CaptionText(m_settings)));
+}
+
+void CMainFrame::OpenPackage(const std::string& path) {
+    feed::FeedSettings loaded = m_settings;
+    loaded.m_strTitle = newsloom::TitleOf(path);
+    feed::LoadResult result = feed::LoadPackage(loaded, path, m_folders, m_log);
+    if (result == feed::LoadResult::kNotLoaded) {
+        prompt::Request r{0, "Cannot Read RSS Config File", {}};
+        r.icon = prompt::Icon::Error;
+        m_prompt.Ask(r);
+        return;
+    }
+    m_settings = std::move(loaded);
+    m_currentView = result == feed::LoadResult::kAdvanced ? ID_VIEW_ADVANCED : ID_VIEW_BASIC;
+    UpdateTitle();
+}
+
+void CMainFrame::OnFileNew(wxCommandEvent&) {
+    if (!newsloom::AskToSave(m_settings, m_prompt, newsloom::kNewQuestion,
+                             [this] { return SavePackage(false); })) {
+        return;
+    }
+    feed::SetDefaults(m_settings, m_folders);
+    m_settings.m_strPackagePath.clear();
+    m_settings.m_strTitle = newsloom::kUntitled;
+    m_settings.m_bModified = 0;
+    UpdateTitle();
+}
+
+void CMainFrame::OnFileOpen(wxCommandEvent&) {
+    if (!newsloom::AskToSave(m_settings, m_prompt, newsloom::kOpenQuestion,
+                             [this] { return SavePackage(false); })) {
+        return;
+    }
+    const std::string path = chooseFile(false);
+    if (!path.empty()) {
+        OpenPackage(path);
+    }
+}
+
+int CMainFrame::SavePackage(bool askPath) {
+    if (auto missing = feed::CheckBackgroundImages(m_settings, CatalogText())) {
+        m_prompt.Ask(*missing);
+        return 2;
+    }
+    std::string path = m_settings.m_strPackagePath;
+    if (askPath || path.empty()) {
+        path = chooseFile(true);
+        if (path.empty()) {
+            return 2;
+        }
+    }
+    const int result = feed::SavePackage(m_settings, path, m_folders, m_log, m_prompt);
+    UpdateTitle();
+    return result;
+}
+
+void CMainFrame::OnFileSave(wxCommandEvent&) {
+    SavePackage(false);
+}
+
+void CMainFrame::OnFileSaveAs(wxCommandEvent&) {
+    SavePackage(true);
+}
+
+void CMainFrame::OnViewChange(wxCommandEvent& event) {
+    const int requested = event.GetId();
+    const bool advanced = requested == ID_VIEW_ADVANCED;
+    if (!m_settings.m_strFeedUrl.empty() && m_settings.m_bModified == 1 &&
+        advanced != (m_settings.m_bAdvanced == 1)) {
+        prompt::Request r{240,
+                          "Newsloom \"%s\" has been changed.\nDo you wish to save the change "
+                          "before switching/exit Newsloom?",
+                          {m_settings.m_strTitle}};
+        r.title = "Newsloom";
+        r.buttons = prompt::Buttons::YesNoCancel;
+        r.icon = prompt::Icon::Question;
+        switch (m_prompt.Ask(r)) {
+            case prompt::Answer::Yes:
+                if (SavePackage(false) != 1) {
+                    return;
+                }
+                m_settings.m_bModified = 1;
+                break;
+            case prompt::Answer::No:
+                break;
+            default:
+                return;
+        }
+    }
+    m_currentView = requested;
+}
+
+void CMainFrame::OnPreview(wxCommandEvent&) {
+    if (m_previewRunning) {
+        return;
+    }
+    if (m_previewThread.joinable()) {
+        m_previewThread.join();
+    }
+    m_settings.m_strFeedUrl =
+        m_settings.m_bAdvanced == 0 ? m_settings.m_strBasicUrl : m_settings.m_strAdvUrl;
+    if (m_settings.m_strFeedUrl.empty()) {
+        prompt::Request r{133, "Please specify URL you want to preview.", {}};
+        r.icon = prompt::Icon::Warning;
+        m_prompt.Ask(r);
+        return;
+    }
+    if (auto missing = feed::CheckBackgroundImages(m_settings, CatalogText())) {
+        m_prompt.Ask(*missing);
+        return;
+    }
+    if (!askPosition()) {
+        return;
+    }
+    Disable();
+    m_previewRunning = true;
+    // The worker reads the settings while the frame is disabled, so nothing
+    // changes them meanwhile.
+    m_previewThread = std::thread([this] {
+        newsloom::RunPreview(m_settings, m_folders, m_log, runViewer);
+        CallAfter([this] {
+            m_previewRunning = false;
+            Enable();
+            Raise();
+        });
+    });
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&) {
+    wxAboutDialogInfo info;
+    info.SetName("Newsloom");
+    info.SetVersion("4.3.0.1");
+    wxAboutBox(info, this);
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event) {
+    if (m_previewRunning && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    // Asked before anything is removed: the item's images live in Temp, and
+    // an editor kept open must still be able to save them.
+    if (!newsloom::AskToSaveBeforeClose(m_settings, m_prompt,
+                                        [this] { return SavePackage(false); }) &&
+        event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    newsloom::CleanOnClose(m_settings, m_folders, m_log);
+    Destroy();
+}
+
+void CMainFrame::OnRaise() {
+    Show();
+    Raise();
+    Layout();
+}
+
+void CMainFrame::OnCopyData(const std::string& data) {
+    std::optional<std::string> path = newsloom::HandedOverPackage(data);
+    if (!path) {
+        m_log.Trace("A second start handed over no package the editor can open");
+        return;
+    }
+    if (!newsloom::AskToSave(m_settings, m_prompt, newsloom::kOpenQuestion,
+                             [this] { return SavePackage(false); })) {
+        return;
+    }
+    OpenPackage(*path);
+}
+
+std::string CMainFrame::DefaultChooseFile(bool save) {
+    const std::string folder = feed::GetConfigFolder(m_folders);
+    wxFileDialog dialog(
+        this, save ? _("Save As") : _("Open"), wxString::FromUTF8(folder),
+        wxString::FromUTF8(m_settings.m_strPackagePath.empty()
+                               ? std::string()
+                               : newsloom::TitleOf(m_settings.m_strPackagePath) + ".tkp"),
+        _("RSS Config Files (*.tkp)|*.tkp"),
+        save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (dialog.ShowModal() != wxID_OK) {
+        return {};
+    }
+    std::string path = dialog.GetPath().utf8_string();
+    if (save && newsloom::TitleOf(path) == path.substr(path.find_last_of('/') + 1)) {
+        path += ".tkp";
+    }
+    return path;
+}
+
+bool CMainFrame::DefaultAskPosition() {
+    CGParam dialog(this, m_settings, m_prompt);
+    return dialog.ShowModal() == wxID_OK;
+}

@@ -1,0 +1,88 @@
+// CMainFrame: the feed editor's one top-level window, of fixed size, with
+// the File, View and Help menus. It runs New and Open (each asking whether
+// to save first), Save and Save As of the item, the hand-over of a package
+// from a second start, closing with its clean-up, and Preview: the position
+// dialog, then a worker thread writes the preview package, runs the feed
+// viewer and waits for it while the frame stays disabled.
+//
+// Other programs find it as "Lumelle_Newsloom_ClassName": the feed viewer
+// posts WM_MYMESSAGE when it is closed with Esc (the frame raises itself),
+// a second start sends its package path by copy-data.
+//
+//   CMainFrame* frame = new CMainFrame(log, prompt, feed::FeedFolders::FromSystem());
+//   frame->AttachEndpoint();
+//   frame->Show();
+//   frame->OpenPackage("/home/u/Show.tkp");
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include <wx/frame.h>
+
+#include "archive/log.h"
+#include "feededitor/core/feedpackage.h"
+#include "feededitor/core/feedsettings.h"
+#include "feededitor/ui/editorframe.h"
+#include "oswx/window_endpoint.h"
+#include "shared/prompt.h"
+
+class CMainFrame : public wxFrame {
+public:
+    // Menu commands that have no wx stock id (the old command numbers 32772
+    // to 32774 lie above the ids wx menus take).
+    static constexpr int ID_VIEW_PREVIEW = 2772;
+    static constexpr int ID_VIEW_BASIC = 2773;
+    static constexpr int ID_VIEW_ADVANCED = 2774;
+
+    CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders folders);
+    ~CMainFrame() override;
+
+    // False when another live editor window holds the class.
+    bool AttachEndpoint();
+    // Loads a package (the title from its file name); the caption follows.
+    void OpenPackage(const std::string& path);
+
+    feed::FeedSettings& Settings() { return m_settings; }
+    const feed::FeedFolders& Folders() const { return m_folders; }
+    int CurrentView() const { return m_currentView; }
+    bool PreviewRunning() const { return m_previewRunning; }
+
+    // Seams for tests: the file dialogs (empty: cancelled), the position
+    // dialog (true: OK) and the viewer run.
+    std::function<std::string(bool save)> chooseFile;
+    std::function<bool()> askPosition;
+    newsloom::RunAndWait runViewer = newsloom::SpawnAndWait;
+
+    void OnFileNew(wxCommandEvent& event);
+    void OnFileOpen(wxCommandEvent& event);
+    void OnFileSave(wxCommandEvent& event);
+    void OnFileSaveAs(wxCommandEvent& event);
+    void OnViewChange(wxCommandEvent& event);
+    void OnPreview(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    // WM_MYMESSAGE: to the top, shown, not moved.
+    void OnRaise();
+    // A package path from a second start.
+    void OnCopyData(const std::string& data);
+    // The frame's save: the image check, the dialog when there is no path
+    // yet (or always for Save As), then the package. 1 when saved.
+    int SavePackage(bool askPath);
+
+private:
+    void UpdateTitle();
+    std::string DefaultChooseFile(bool save);
+    bool DefaultAskPosition();
+
+    CLog& m_log;
+    prompt::Prompt& m_prompt;
+    feed::FeedFolders m_folders;
+    feed::FeedSettings m_settings;
+    int m_currentView = ID_VIEW_BASIC;
+    os::WindowEndpoint m_endpoint;
+    std::thread m_previewThread;
+    std::atomic<bool> m_previewRunning{false};
+};

@@ -1,0 +1,131 @@
+// The editor frame's rules without a display: the save question, the
+// package a second start hands over, the clean-up at close and the preview
+// run with a stand-in viewer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "feededitor/ui/editorframe.h"
+#include "feedviewer/core/viewerstart.h"
+#include "os/fileio.h"
+#include "tests/feededitor/core/feedtest.h"
+#include "tests/support/scriptedprompt.h"
+
+namespace {
+
+using feedtest::FeedTest;
+using prompt::Answer;
+using testsupport::ScriptedPrompt;
+using testsupport::WriteFile;
+
+class FrameRules : public FeedTest {
+protected:
+    FrameRules() { s = feedtest::Defaults(m_folders.programFolder); }
+    feed::FeedSettings s;
+};
+
+TEST_F(FrameRules, TheSaveQuestionGoesOnOnlyWhenTheItemIsSafeOrLetGo) {
+    struct Case {
+        int modified;
+        std::string url;
+        std::vector<Answer> answers;
+        int saveResult;
+        bool goesOn;
+        int asked;
+        int saves;
+        int modifiedAfter;
+    } cases[] = {
+        {0, "http://x/", {}, 1, true, 0, 0, 0},                 // nothing to lose
+        {1, "", {Answer::Yes}, 1, true, 1, 0, 0},               // no URL: discard
+        {1, "", {Answer::No}, 1, false, 1, 0, 1},               // no URL: stay
+        {1, "http://x/", {Answer::Yes}, 1, true, 1, 1, 1},      // saved
+        {1, "http://x/", {Answer::Yes}, 2, false, 1, 1, 1},     // the save failed
+        {1, "http://x/", {Answer::No}, 1, true, 1, 0, 1},       // go on unsaved
+        {1, "http://x/", {Answer::Cancel}, 1, false, 1, 0, 1},  // stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.modified << " '" << c.url << "' " << c.saveResult);
+        s.m_bModified = c.modified;
+        s.m_strFeedUrl = c.url;
+        ScriptedPrompt prompt;
+        for (Answer a : c.answers) {
+            prompt.Push(a);
+        }
+        int saves = 0;
+        EXPECT_EQ(newsloom::AskToSave(s, prompt, newsloom::kOpenQuestion,
+                                      [&] {
+                                          ++saves;
+                                          return c.saveResult;
+                                      }),
+                  c.goesOn);
+        EXPECT_EQ(static_cast<int>(prompt.Asked().size()), c.asked);
+        EXPECT_EQ(saves, c.saves);
+        EXPECT_EQ(s.m_bModified, c.modifiedAfter);
+    }
+}
+
+TEST_F(FrameRules, OnlyAnExistingFileIsTakenFromASecondStart) {
+    const std::string package = Path("Show.tkp");
+    WriteFile(package, "zip");
+    std::filesystem::create_directories(Path("Folder.tkp"));
+    EXPECT_EQ(newsloom::HandedOverPackage(package + std::string(1, '\0')), package);
+    EXPECT_EQ(newsloom::HandedOverPackage(package), package);
+    EXPECT_FALSE(newsloom::HandedOverPackage(Path("missing.tkp")));
+    EXPECT_FALSE(newsloom::HandedOverPackage(Path("Folder.tkp")));
+    EXPECT_FALSE(newsloom::HandedOverPackage(package + std::string(1, '\0') + "x"));
+    EXPECT_FALSE(newsloom::HandedOverPackage(""));
+    EXPECT_EQ(newsloom::TitleOf("/a/b/Show.TKP"), "Show");
+    EXPECT_EQ(newsloom::TitleOf("/a/x.tkp.d/Show.tkp"), "Show");
+}
+
+TEST_F(FrameRules, ClosingRemovesTheWorkFilesButNeverAFolderTheViewerDidNotMake) {
+    WriteFile(m_folders.dataFolder + "/Preview.tkp", "zip");
+    std::filesystem::create_directories(m_folders.dataFolder + "/Temp/pkg-1");
+    WriteFile(m_folders.dataFolder + "/Temp/pkg-1/logo.png", "png");
+    std::filesystem::create_directories(Path("feeds/Show"));
+    s.m_strPackagePath = Path("feeds/Show.tkp");
+    WriteFile(s.m_strPackagePath, "zip");
+    WriteFile(Path("feeds/Show/notes.txt"), "the user's own");  // no viewer mark
+
+    newsloom::CleanOnClose(s, m_folders, m_log);
+    EXPECT_FALSE(os::PathExists(m_folders.dataFolder + "/Preview.tkp"));
+    EXPECT_FALSE(os::PathExists(m_folders.dataFolder + "/Temp"));
+    EXPECT_TRUE(os::PathExists(Path("feeds/Show/notes.txt")));
+
+    WriteFile(Path("feeds/Show/notes.txt"), "unpacked");
+    WriteFile(Path("feeds/Show/") + newsglass::kUnpackMarker, "");
+    newsloom::CleanOnClose(s, m_folders, m_log);
+    EXPECT_FALSE(os::PathExists(Path("feeds/Show")));
+    EXPECT_TRUE(os::PathExists(s.m_strPackagePath));
+}
+
+TEST_F(FrameRules, PreviewWritesThePackageAndStartsTheViewerByArgv) {
+    s.m_strBasicUrl = s.m_strFeedUrl = "http://feeds.example.com/a b.rss";
+    s.m_strPreviewX = "10";
+    s.m_strPreviewY = "20";
+    s.m_strPreviewWidth = "300";
+    s.m_strPreviewHeight = "90";
+    m_folders.dataFolder = Path("data with blank");
+    std::filesystem::create_directories(m_folders.dataFolder);
+    const std::string unpack = m_folders.dataFolder + "/Preview";
+    std::filesystem::create_directories(unpack);
+    WriteFile(unpack + "/old.txt", "from the last preview");
+    WriteFile(unpack + "/" + newsglass::kUnpackMarker, "");
+
+    std::vector<std::string> argv;
+    feed::FeedSettings read = feedtest::Defaults();
+    feed::LoadResult loaded = feed::LoadResult::kNotLoaded;
+    ASSERT_TRUE(newsloom::RunPreview(s, m_folders, m_log, [&](const std::vector<std::string>& a) {
+        argv = a;
+        loaded = feed::LoadPackage(read, a[1], m_folders, m_log);
+        return true;
+    }));
+    EXPECT_EQ(argv, (std::vector<std::string>{m_folders.programFolder + "/Newsglass",
+                                              m_folders.dataFolder + "/Preview.tkp", "10", "20",
+                                              "300", "90"}));
+    EXPECT_EQ(loaded, feed::LoadResult::kBasic);
+    EXPECT_EQ(read.m_strBasicUrl, "http://feeds.example.com/a b.rss");
+    EXPECT_FALSE(os::PathExists(unpack));
+}
+
+}  // namespace
