@@ -22,17 +22,9 @@
 
 namespace {
 
-using testsupport::WriteFile;
+using guitest::PumpUntil;
 
-bool PumpUntil(const std::function<bool()>& done, int ms = 20000) {
-    for (int waited = 0; waited < ms; waited += 50) {
-        if (done()) {
-            return true;
-        }
-        guitest::Pump(50);
-    }
-    return done();
-}
+using testsupport::WriteFile;
 
 class NewsloomWindow : public feedtest::FeedTest {
 protected:
