@@ -5,8 +5,10 @@
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
 
 #include "feededitor/controls/gparam.h"
+#include "feededitor/ui/basicview.h"
 #include "os/fileio.h"
 #include "os/wm_messages.h"
 
@@ -51,7 +53,7 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     bar->Append(view, _("&View"));
     bar->Append(help, _("&Help"));
     SetMenuBar(bar);
-    new wxPanel(this);
+    SetSizer(new wxBoxSizer(wxVERTICAL));
     SetMinSize(kFrameSize);
     SetMaxSize(kFrameSize);
 
@@ -75,6 +77,37 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
 
     chooseFile = [this](bool save) { return DefaultChooseFile(save); };
     askPosition = [this] { return DefaultAskPosition(); };
+    ShowView(ID_VIEW_BASIC);
+    UpdateTitle();
+}
+
+void CMainFrame::ShowView(int command) {
+    const int modified = m_settings.m_bModified;
+    const std::string switching = m_settings.m_strSwitchInterval;
+    const std::string reception = m_settings.m_strReceptionInterval;
+    wxWindow* old = m_view;
+    m_basic = nullptr;
+    if (command == ID_VIEW_BASIC) {
+        m_basic =
+            new CBasic(this, m_settings, m_folders, m_log, m_prompt, [this] { UpdateTitle(); });
+        m_view = m_basic;
+    } else {
+        m_settings.m_bAdvanced = 1;
+        m_view = new wxPanel(this);
+    }
+    GetSizer()->Add(m_view, 1, wxEXPAND);
+    if (old) {
+        GetSizer()->Detach(old);
+        old->Destroy();
+    }
+    Layout();
+    if (m_basic) {
+        m_basic->OnInitialUpdate();
+    }
+    m_currentView = command;
+    m_settings.m_bModified = modified;
+    m_settings.m_strSwitchInterval = switching;
+    m_settings.m_strReceptionInterval = reception;
     UpdateTitle();
 }
 
@@ -118,8 +151,7 @@ void CMainFrame::OpenPackage(const std::string& path) {
         return;
     }
     m_settings = std::move(loaded);
-    m_currentView = result == feed::LoadResult::kAdvanced ? ID_VIEW_ADVANCED : ID_VIEW_BASIC;
-    UpdateTitle();
+    ShowView(result == feed::LoadResult::kAdvanced ? ID_VIEW_ADVANCED : ID_VIEW_BASIC);
 }
 
 void CMainFrame::OnFileNew(wxCommandEvent&) {
@@ -131,7 +163,7 @@ void CMainFrame::OnFileNew(wxCommandEvent&) {
     m_settings.m_strPackagePath.clear();
     m_settings.m_strTitle = newsloom::kUntitled;
     m_settings.m_bModified = 0;
-    UpdateTitle();
+    ShowView(m_currentView);
 }
 
 void CMainFrame::OnFileOpen(wxCommandEvent&) {
@@ -195,7 +227,7 @@ void CMainFrame::OnViewChange(wxCommandEvent& event) {
                 return;
         }
     }
-    m_currentView = requested;
+    ShowView(requested);
 }
 
 void CMainFrame::OnPreview(wxCommandEvent&) {

@@ -48,6 +48,10 @@ public:
     feed::FeedSettings& Settings() { return m_settings; }
     const feed::FeedFolders& Folders() const { return m_folders; }
     int CurrentView() const { return m_currentView; }
+    // The Basic view when it is shown, else null.
+    class CBasic* BasicView() const {
+        return m_basic;
+    }
     bool PreviewRunning() const { return m_previewRunning; }
 
     // Seams for tests: the file dialogs (empty: cancelled), the position
@@ -74,6 +78,9 @@ public:
 
 private:
     void UpdateTitle();
+    // Makes the view of the command afresh, keeping the modified mark and
+    // the two intervals as they were.
+    void ShowView(int command);
     std::string DefaultChooseFile(bool save);
     bool DefaultAskPosition();
 
@@ -82,6 +89,8 @@ private:
     feed::FeedFolders m_folders;
     feed::FeedSettings m_settings;
     int m_currentView = ID_VIEW_BASIC;
+    wxWindow* m_view = nullptr;
+    class CBasic* m_basic = nullptr;
     os::WindowEndpoint m_endpoint;
     std::thread m_previewThread;
     std::atomic<bool> m_previewRunning{false};

@@ -9,9 +9,17 @@
 #include <filesystem>
 #include <functional>
 
+#include <wx/choice.h>
+#include <wx/image.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
 #include "endpoint/child_process.h"
+#include "feededitor/ui/basicview.h"
 #include "feededitor/ui/mainframe.h"
 #include "feededitor/ui/newsloomapp.h"
+#include "feededitor/ui/simplebrowser.h"
 #include "os/fileio.h"
 #include "os/messages.h"
 #include "os/wm_messages.h"
@@ -26,10 +34,23 @@ using guitest::PumpUntil;
 
 using testsupport::WriteFile;
 
+// A thumbnail picture of one colour.
+void WriteThumbnail(const std::string& path, unsigned char r, unsigned char g, unsigned char b) {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxInitAllImageHandlers();
+    }
+    wxImage image(200, 150);
+    image.SetRGB(wxRect(0, 0, 200, 150), r, g, b);
+    ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
+}
+
 class NewsloomWindow : public feedtest::FeedTest {
 protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
+        std::filesystem::create_directories(m_folders.programFolder + "/RSSImg");
+        WriteThumbnail(m_folders.programFolder + "/RSSImg/Plain.png", 60, 110, 160);
+        WriteThumbnail(m_folders.programFolder + "/RSSImg/Dots.png", 200, 120, 40);
         startup = std::make_unique<CNewsloomStartup>(m_folders, log, prompt);
         ASSERT_EQ(startup->Start(""), CNewsloomStartup::kShown);
         frame = startup->Frame();
@@ -50,6 +71,44 @@ protected:
     std::unique_ptr<CNewsloomStartup> startup;
     CMainFrame* frame = nullptr;
 };
+
+TEST_F(NewsloomWindow, BasicViewShowsTheThumbnailsAndTheThemePreview) {
+    CBasic* view = frame->BasicView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->ThemeFiles().size(), 2u);
+    EXPECT_FALSE(view->FindWindow(CBasic::IDC_NO_THEMES)->IsShown());
+    const std::string first = feed::ThemeNameFromThumbnail(view->ThemeFiles()[0]);
+    EXPECT_EQ(frame->Settings().m_strThemeName, first);
+    ASSERT_TRUE(PumpUntil([&] { return view->Preview()->Loaded(); }, 10000));
+    EXPECT_NE(view->Preview()->Html().find("RSS Feed Title"), std::string::npos);
+    EXPECT_EQ(frame->Settings().m_bModified, 0);  // opening the view marks nothing
+    EXPECT_EQ(frame->GetTitle(), "Untitled - Newsloom");
+    guitest::Pump(300);
+    guitest::SaveScreenshot(frame, "newsloom-basic");
+
+    // Right moves to the other theme, Right again stays on the last one.
+    view->OnThemeKey(true);
+    view->OnThemeKey(true);
+    EXPECT_EQ(view->SelectedTheme(), 1u);
+    EXPECT_EQ(frame->Settings().m_strThemeName,
+              feed::ThemeNameFromThumbnail(view->ThemeFiles()[1]));
+    EXPECT_EQ(frame->Settings().m_bModified, 1);
+
+    // Typing 75 into the switching interval asks and ends as 60.
+    auto* edit = dynamic_cast<wxTextCtrl*>(view->FindWindow(CBasic::IDC_SWITCH));
+    edit->SetValue("75");
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{0xF112});
+    EXPECT_EQ(edit->GetValue(), "60");
+    EXPECT_EQ(frame->Settings().m_strSwitchInterval, "60");
+
+    // A view switch keeps the modified mark and both intervals.
+    frame->Settings().m_strReceptionInterval = "30";
+    wxCommandEvent basic(wxEVT_MENU, CMainFrame::ID_VIEW_BASIC);
+    frame->ProcessWindowEvent(basic);
+    EXPECT_EQ(frame->Settings().m_bModified, 1);
+    EXPECT_EQ(frame->Settings().m_strSwitchInterval, "60");
+    EXPECT_EQ(frame->Settings().m_strReceptionInterval, "30");
+}
 
 TEST_F(NewsloomWindow, SavedPackageOpensAgainThroughTheFrame) {
     EXPECT_EQ(frame->GetTitle(), "Untitled - Newsloom");

@@ -1,0 +1,107 @@
+// CBasic: the Basic view of the feed editor, a panel the frame shows for an
+// item edited without style sheets: the theme from thumbnails, the feed URL
+// and reception interval, the item count, switching interval and effect,
+// and the title and description fonts, with the theme's live preview. Every
+// change goes straight into the frame's item and marks it modified.
+//
+//   auto* view = new CBasic(frame, settings, folders, log, prompt, [&] { UpdateTitle(); });
+//   view->OnInitialUpdate();
+//
+// The rules are in basicrules.h; this class moves values between them and
+// the controls. UI thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+
+#include "archive/log.h"
+#include "feededitor/core/feedpackage.h"
+#include "feededitor/core/feedsettings.h"
+#include "feededitor/ui/basicrules.h"
+#include "shared/prompt.h"
+
+class CFloatingEdit;
+class SimpleBrowser;
+class wxChoice;
+class wxFontData;
+class wxImageList;
+class wxListCtrl;
+class wxListEvent;
+class wxSpinButton;
+class wxStaticText;
+class wxTextCtrl;
+
+class CBasic : public wxPanel {
+public:
+    static constexpr int IDC_THEMES = 1010;
+    static constexpr int IDC_NO_THEMES = 1037;
+    static constexpr int IDC_TITLE_FONT_TEXT = 1050;
+    static constexpr int IDC_TITLE_FONT = 1069;
+    static constexpr int IDC_DESC_FONT_TEXT = 1052;
+    static constexpr int IDC_DESC_FONT = 1005;
+    static constexpr int IDC_ITEM_COUNT = 1054;
+    static constexpr int IDC_SWITCH = 1017;
+    static constexpr int IDC_SWITCH_SPIN = 1018;
+    static constexpr int IDC_EFFECT = 1063;
+    static constexpr int IDC_EFFECT_LENGTH = 1066;
+    static constexpr int IDC_URL = 1078;
+    static constexpr int IDC_RECEPTION = 1019;
+    static constexpr int IDC_RECEPTION_SPIN = 1020;
+    static constexpr int IDC_PREVIEW = 1056;
+
+    CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedFolders& folders,
+           CLog& log, prompt::Prompt& prompt, std::function<void()> updateTitle);
+
+    void OnInitialUpdate();
+
+    // The font dialog (tests replace it): true on OK with the choice in data.
+    std::function<bool(wxFontData& data)> chooseFont;
+
+    SimpleBrowser* Preview() const { return m_pBrowser; }
+    const std::vector<std::string>& ThemeFiles() const { return m_themeFiles; }
+    size_t SelectedTheme() const { return m_nSelectedTheme; }
+
+    void OnThemeKey(bool right);
+    void OnThemeClick(long item);
+    void RefreshPreview();
+
+private:
+    void OnUrlChanged();
+    void OnItemCount();
+    void OnEffectChanged();
+    void OnEffectLength();
+    void OnIntervalText(newsloom::IntervalEdit& rule, CFloatingEdit* edit);
+    void OnSelectFont(bool title);
+    void DrawThumbnails();
+    void Changed();
+
+    feed::FeedSettings& m_settings;
+    feed::FeedFolders m_folders;
+    CLog& m_log;
+    prompt::Prompt& m_prompt;
+    std::function<void()> m_updateTitle;
+    newsloom::IntervalEdit m_switchRule = newsloom::SwitchIntervalEdit();
+    newsloom::IntervalEdit m_receptionRule = newsloom::ReceptionIntervalEdit();
+    bool m_ready = false;
+
+    wxListCtrl* m_listThemes = nullptr;
+    wxImageList* m_imageList = nullptr;
+    wxStaticText* m_noThemes = nullptr;
+    wxStaticText* m_titleFontText = nullptr;
+    wxStaticText* m_descFontText = nullptr;
+    wxChoice* m_comboItems = nullptr;
+    CFloatingEdit* m_editSwitch = nullptr;
+    wxSpinButton* m_spinSwitch = nullptr;
+    wxChoice* m_effect = nullptr;
+    wxChoice* m_effectLength = nullptr;
+    wxTextCtrl* m_url = nullptr;
+    CFloatingEdit* m_editReception = nullptr;
+    wxSpinButton* m_spinReception = nullptr;
+    SimpleBrowser* m_pBrowser = nullptr;
+    std::string m_strImageFolder;
+    std::vector<std::string> m_themeFiles;
+    size_t m_nSelectedTheme = 0;
+};
