@@ -4,20 +4,13 @@
 // headers and the clicks share. No windows here.
 #pragma once
 
+#include "manager/core/viewmodes.h"
 #include "manager/timechart/core/canvas.h"
 #include "os/datetime.h"
 
 namespace timechart {
 
-constexpr int VIEWMODE_SCHEDULE = 1;
-constexpr int VIEWMODE_DELIVERY_STATUS = 2;
-constexpr int VIEWMODE_PANEL_INFO = 3;
-constexpr int VIEWMODE_STATUS_LIST = 4;
-constexpr int VIEWMODE_STATUS_THUMBNAIL = 5;
-constexpr int VIEWMODE_INTERRUPT = 6;
-constexpr int VIEWMODE_TELOP = 7;
-constexpr int VIEWMODE_UPDATER = 8;
-constexpr int VIEWMODE_PANEL_SCHEDULE = 9;
+// View modes: VIEWMODE_SCHEDULE 1 to VIEWMODE_PANEL_SCHEDULE 9 (manager/core/viewmodes.h).
 
 constexpr int SCALE_DAILY = 1;
 constexpr int SCALE_HOURLY = 2;

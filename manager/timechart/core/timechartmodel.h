@@ -84,6 +84,7 @@ public:
     // CChartServices.
     void RedrawPanelRow(CPanelStatus* panel) override;
     void RestartRefreshTimer() override;
+    int GetViewMode() const override { return ViewMode(); }
 
     int GetSelectedCount() const { return int(m_rows.SelectedCount()); }
     int GetEnabledFunctions();

@@ -159,6 +159,7 @@ TEST_F(ChartTest, CommandsRouteByViewMode) {
     };
     for (const Case& c : cases) {
         main.mode = c.mode;
+        EXPECT_EQ(doc.Chart().GetViewMode(), c.mode);  // what the core sees
         actions.calls.clear();
         const int buttons = main.buttons, starts = timer.starts;
         chart.OnCommand(c.command);
