@@ -23,8 +23,7 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// One easy handle per thread: its connection cache keeps the login of the
-// last viewer, so the fetches of one panel share one session.
+// One easy handle per thread, reset for each transfer.
 struct ThreadHandle {
     CURL* handle = nullptr;
     ~ThreadHandle() {
@@ -171,6 +170,10 @@ void SetCommonOptions(CURL* h, CURLU* url, const FtpTarget& target, const Settin
     curl_easy_setopt(h, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
     // Data connections go to the address of the control connection only.
     curl_easy_setopt(h, CURLOPT_FTP_SKIP_PASV_IP, 1L);
+    // A new login per call: on a reused control connection libcurl waited a
+    // second before the next data connection, which made every second
+    // fetch of a panel cost a second.
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
     if (settings.explicitTls) {
         curl_easy_setopt(h, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     }

@@ -2,8 +2,8 @@
 // temporary file beside the target, then renamed; stores of data or files,
 // optionally under a temporary name that is renamed once complete.
 // Credentials go through curl's options, never into a URL; no verbose
-// output; the error texts never hold the password. Each thread keeps one
-// curl handle, so consecutive calls to one viewer reuse the login.
+// output; the error texts never hold the password. Each call logs in
+// afresh and closes its connection when done.
 #pragma once
 
 #include <cstdint>
