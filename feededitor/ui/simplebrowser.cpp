@@ -24,6 +24,16 @@ SimpleBrowser::SimpleBrowser(wxWindow* parent, wxWindowID id, const wxPoint& pos
         }
     });
     m_web->Bind(wxEVT_WEBVIEW_NEWWINDOW, [](wxWebViewEvent& event) { event.Veto(); });
+    // A page set before the pane is on the screen is never painted by the
+    // browser: it is set again once the pane shows.
+    Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        if (m_unpainted && IsShownOnScreen()) {
+            m_unpainted = false;
+            m_loaded = false;
+            m_web->SetPage(wxString::FromUTF8(m_html), wxString::FromUTF8(m_baseUrl));
+        }
+    });
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_web, 1, wxEXPAND);
     SetSizer(sizer);
@@ -35,6 +45,7 @@ void SimpleBrowser::WriteHtml(const std::string& html, const std::string& baseFo
     m_baseUrl = baseFolder.empty()
                     ? std::string("about:blank")
                     : feed::FileUrl(baseFolder + (baseFolder.back() == '/' ? "" : "/"));
+    m_unpainted = !IsShownOnScreen();
     m_web->SetPage(wxString::FromUTF8(html), wxString::FromUTF8(m_baseUrl));
 }
 

@@ -33,4 +33,5 @@ private:
     std::string m_html;
     std::string m_baseUrl;
     bool m_loaded = false;
+    bool m_unpainted = false;
 };

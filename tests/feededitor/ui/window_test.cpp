@@ -84,6 +84,8 @@ TEST_F(NewsloomWindow, BasicViewShowsTheThumbnailsAndTheThemePreview) {
     EXPECT_EQ(frame->Settings().m_bModified, 0);  // opening the view marks nothing
     EXPECT_EQ(frame->GetTitle(), "Untitled - Newsloom");
     guitest::Pump(300);
+    ASSERT_TRUE(PumpUntil([&] { return view->Preview()->Loaded(); }, 10000));
+    guitest::Pump(300);
     guitest::SaveScreenshot(frame, "newsloom-basic");
 
     // Right moves to the other theme, Right again stays on the last one.
