@@ -230,7 +230,9 @@ void CDistributionCancels::CancelAllPanelWatches() {
             continue;
         }
         if (!p->IsPull()) {
-            q.CancelCommand(p.get(), p->WatchRequestId);
+            if (p->WatchRequestId != -1) {
+                q.CancelCommand(p.get(), p->WatchRequestId);
+            }
             continue;
         }
         if (p->WatchRequestId != -1) {

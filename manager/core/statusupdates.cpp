@@ -618,13 +618,13 @@ void CDistributionStatus::ApplyWatchResult(CPanelStatus* panel, const QVXDIST_CO
             const int watchFlags = p.WatchFlags;
             const os::DateTime requested = p.WatchRequestDate;
             const os::DateTime started = p.WatchStartDate;
-            const os::DateTime ended = p.WatchEndDate;
+            const os::DateTime finished = p.WatchEndDate;
             p.ResetWatch();
             p.WatchTitle = title;
             p.WatchFlags = watchFlags;
             p.WatchRequestDate = requested;
             p.WatchStartDate = started;
-            p.WatchEndDate = ended;
+            p.WatchEndDate = finished;
             break;
         }
         case QVXDIST_STATUS_CANCELED:

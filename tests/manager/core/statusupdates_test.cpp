@@ -185,6 +185,12 @@ TEST_F(StatusUpdates, StopCommandsAreEndedByCommandRecordsOnly) {
     EXPECT_EQ(stop.RequestId, -1);
     EXPECT_TRUE(Commands(0).empty());
     EXPECT_EQ(testsupport::ReadFile(work + "/Interrupt.csv").rfind("10.0.0.1,13,-1,", 0), 0u);
+
+    // With automatic status checking on, a command message ends with the
+    // chart's pull watch pass.
+    model.GeneralSettings.AutoWatch = 1;
+    status.OnCommandStatusChanged();
+    EXPECT_EQ(chart.calls.back(), "OnTimerPanelWatchPull");
 }
 
 TEST_F(StatusUpdates, TelopsAndUpdatersFollowTheInterruptRule) {
