@@ -1,0 +1,407 @@
+#include "monitor/core/watchpanellist.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "manager/core/pluginhost/panelstatustexts.h"
+#include "monitor/core/texts.h"
+#include "monitor/core/watchsettings.h"
+#include "monitor/pluginlist/pluginlist.h"
+#include "os/fileio.h"
+#include "os/profile.h"
+#include "os/text.h"
+#include "qvxdb/qvxdb.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+#include "shared/imagekit.h"
+#include "shared/prompt.h"
+
+namespace {
+
+std::string Field(const char* field, size_t size) {
+    return std::string(field, strnlen(field, size));
+}
+
+std::string Cut(std::string text, size_t limit) {
+    text.resize(os::Utf8CutLength(text, limit));
+    return text;
+}
+
+// What one value of the cache files may hold, as the fixed buffers of the
+// file's readers did.
+constexpr size_t kMaxProgramName = 519;
+constexpr size_t kMaxModel = 99;
+constexpr size_t kMaxFolderName = 259;
+
+}  // namespace
+
+const PanelStatusTextTable& VigiloPanelStatusTexts() {
+    static const PanelStatusTextTable table = [] {
+        PanelStatusTextTable t;
+        t.modelLine = monitor::Text(1184, "Model: %s") + "\r\n";
+        t.powerLine = monitor::Text(1182, "Power: %s") + "\r\n";
+        t.noSignalLine = prompt::FormatText(t.powerLine, {monitor::Text(1194, "OFF(No signal)")});
+        t.inputLine = monitor::Text(1183, "Input: %s") + "\r\n";
+        t.signalSuffix = monitor::Text(1185, "(%s)");
+        t.hardErrorLine = "\r\n%s\r\n";
+        t.powerSupplyError = monitor::Text(1190, "Power supply error.");
+        t.backlightError = monitor::Text(1191, "Backlight error.");
+        t.temperatureError = monitor::Text(1192, "Temperature error.");
+        t.temperatureSensorError = monitor::Text(1193, "Temperature sensor error.");
+        t.fanError = monitor::Text(1196, "Fan error.");
+        return t;
+    }();
+    return table;
+}
+
+std::string CacheFolderName(const std::string& host) {
+    std::string name = Cut(host, kMaxFolderName);
+    SanitizeFileName(&name);
+    if (name.empty() || name == "." || name == "..") {
+        name = "_" + name;  // never the folder itself or its parent
+    }
+    return name;
+}
+
+CWatchPanelList::CWatchPanelList(const CWatchSettings& settings, const CPluginList& plugins,
+                                 prompt::Prompt& prompt)
+    : m_settings(settings), m_plugins(plugins), m_prompt(prompt), m_mutex(kPanelLockName) {}
+
+CWatchPanelList::~CWatchPanelList() {
+    Clear();
+}
+
+void CWatchPanelList::Lock() {
+    m_mutex.Wait(-1);
+    ++m_lockCount;
+}
+
+void CWatchPanelList::Unlock() {
+    --m_lockCount;
+    m_mutex.Release();
+}
+
+void CWatchPanelList::Clear() {
+    for (auto& panel : m_panels) {
+        if (panel->CaptureImage) {
+            ImageKitFreeMemory(panel->CaptureImage);
+            panel->CaptureImage = 0;
+        }
+    }
+    m_panels.clear();
+    m_groups.clear();
+}
+
+int CWatchPanelList::Load(const std::string& watcherFolder) {
+    Clear();
+    std::string groupsPath;
+    if (GetGroupsCsvPath(groupsPath) && os::IsRegularFile(groupsPath)) {
+        if (const QVXDB_HANDLE table = QVXDB_OpenGroupTable(groupsPath.c_str())) {
+            const int count = QVXDB_GetGroupCount(table);
+            for (int i = 0; i < count; ++i) {
+                QVXDB_GROUP_DATA record{};
+                if (!QVXDB_GetGroup(table, i, &record)) {
+                    continue;
+                }
+                auto group = std::make_unique<CWatchGroup>();
+                group->GroupId = record.GroupId;
+                group->Name = Field(record.Name, sizeof record.Name);
+                group->ParentId = record.ParentId;
+                m_groups.push_back(std::move(group));
+            }
+            QVXDB_CloseGroupTable(table);
+        }
+    }
+    std::string hostsPath;
+    if (!GetHostsCsvPath(hostsPath) || !os::IsRegularFile(hostsPath)) {
+        return 0;
+    }
+    const QVXDB_HANDLE table = QVXDB_OpenHostTable(hostsPath.c_str());
+    if (!table) {
+        return 0;
+    }
+    std::unordered_set<std::string> excluded;
+    for (const std::string& host : m_settings.OutOfControl) {
+        excluded.insert(os::AsciiLower(host));
+    }
+    // The next suffix to try per folder name, so that many hosts with one
+    // name do not probe every taken suffix again.
+    std::unordered_map<std::string, int> nextSuffix;
+    bool dropped = false;
+    const int count = QVXDB_GetHostCount(table);
+    for (int i = 0; i < count; ++i) {
+        QVXDB_HOST_DATA record{};
+        if (!QVXDB_GetHost(table, i, &record)) {
+            continue;
+        }
+        auto panel = std::make_unique<CWatchPanel>();
+        panel->GroupId = record.GroupId;
+        panel->Name = Field(record.Name, sizeof record.Name);
+        panel->Host = Field(record.HostKey, sizeof record.HostKey);
+        panel->MacAddress = Field(record.MacAddress, sizeof record.MacAddress);
+        panel->FtpUser = Field(record.FtpUser, sizeof record.FtpUser);
+        panel->FtpPassword = Field(record.FtpPassword, sizeof record.FtpPassword);
+        panel->FtpPort = int(record.FtpPort);
+        panel->Next = int(record.Reserved);
+        panel->PluginId = Field(record.PluginId, sizeof record.PluginId);
+        panel->PluginText = Field(record.Custom1, sizeof record.Custom1);
+        if (!panel->PluginId.empty() && !m_plugins.FindById(panel->PluginId)) {
+            dropped = true;  // pull panels among them: nothing here can watch them
+            continue;
+        }
+        const std::string name = CacheFolderName(panel->Host);
+        std::string folder = os::JoinPath(watcherFolder, name);
+        if (os::PathExists(folder) || nextSuffix.count(name)) {
+            int& n = nextSuffix[name];
+            do {
+                folder = os::JoinPath(watcherFolder, name + "(" + std::to_string(++n) + ")");
+            } while (os::PathExists(folder));
+        } else {
+            nextSuffix[name] = 0;
+        }
+        CreateFolderPath(folder);  // a failure shows as failed fetches later
+        panel->CacheFolder = folder;
+        panel->Acquiring = excluded.count(os::AsciiLower(panel->Host)) ? 0 : 1;
+        m_panels.push_back(std::move(panel));
+    }
+    QVXDB_CloseHostTable(table);
+    if (dropped) {
+        prompt::Request request;
+        request.stringId = 1181;
+        request.text = "Status Monitoring Tool doesn't support Pull-type panel. ";
+        request.buttons = prompt::Buttons::Ok;
+        m_prompt.Ask(request);
+    }
+    return GetPanelCount();
+}
+
+CWatchPanel* CWatchPanelList::GetPanel(int index) const {
+    return index >= 0 && index < GetPanelCount() ? m_panels[size_t(index)].get() : nullptr;
+}
+
+const CWatchGroup* CWatchPanelList::GetGroup(int index) const {
+    return index >= 0 && index < GetGroupCount() ? m_groups[size_t(index)].get() : nullptr;
+}
+
+std::string CWatchPanelList::GetGroupName(uint32_t groupId) const {
+    for (const auto& group : m_groups) {
+        if (group->GroupId == groupId) {
+            return group->Name;
+        }
+    }
+    return std::string();
+}
+
+const char* CWatchPanelList::GetGroupPath(uint32_t groupId) {
+    m_groupPath.clear();
+    int index = -1;
+    for (int i = 0; i < GetGroupCount(); ++i) {
+        if (m_groups[size_t(i)]->GroupId == groupId) {
+            index = i;
+            break;
+        }
+    }
+    // A parent cycle in the table (outside input) must not hang the walk.
+    std::unordered_set<int> seen;
+    std::vector<const std::string*> names;
+    while (index >= 0 && seen.insert(index).second && int(names.size()) < kMaxGroupDepth) {
+        names.push_back(&m_groups[size_t(index)]->Name);
+        index = ParentGroup(index);
+    }
+    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+        if (!m_groupPath.empty()) {
+            m_groupPath += " > ";
+        }
+        m_groupPath += **it;
+    }
+    return m_groupPath.c_str();
+}
+
+bool CWatchPanelList::IsWalkable(int index) const {
+    const CWatchGroup& g = *m_groups[size_t(index)];
+    return g.GroupId != 0 && g.GroupId != g.ParentId;
+}
+
+int CWatchPanelList::FirstChildGroup(int index) const {
+    if (index < -1 || index >= GetGroupCount()) {
+        return -1;
+    }
+    const uint32_t parent = index == -1 ? 0 : m_groups[size_t(index)]->GroupId;
+    if (index != -1 && !IsWalkable(index)) {
+        return -1;
+    }
+    for (int i = 0; i < GetGroupCount(); ++i) {
+        if (m_groups[size_t(i)]->ParentId == parent && IsWalkable(i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int CWatchPanelList::ParentGroup(int index) const {
+    if (index < 0 || index >= GetGroupCount() || m_groups[size_t(index)]->ParentId == 0) {
+        return -1;
+    }
+    const uint32_t parent = m_groups[size_t(index)]->ParentId;
+    for (int i = 0; i < GetGroupCount(); ++i) {
+        if (m_groups[size_t(i)]->GroupId == parent) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int CWatchPanelList::NextSiblingGroup(int index) const {
+    if (index < 0 || index >= GetGroupCount()) {
+        return -1;
+    }
+    const uint32_t parent = m_groups[size_t(index)]->ParentId;
+    for (int i = index + 1; i < GetGroupCount(); ++i) {
+        if (m_groups[size_t(i)]->ParentId == parent && IsWalkable(i)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+std::vector<GroupTreeNode> CWatchPanelList::GroupTree() const {
+    std::vector<GroupTreeNode> nodes;
+    std::vector<char> seen(m_groups.size(), 0);
+    // Each group once: two groups sharing an ID cannot lead a walk round.
+    std::function<void(int, int, int)> walk = [&](int first, int parent, int depth) {
+        for (int i = first; i >= 0; i = NextSiblingGroup(i)) {
+            if (seen[size_t(i)]) {
+                continue;
+            }
+            seen[size_t(i)] = 1;
+            nodes.push_back(GroupTreeNode{i, parent, depth});
+            if (depth + 1 < kMaxGroupDepth) {
+                walk(FirstChildGroup(i), i, depth + 1);
+            }
+        }
+    };
+    walk(FirstChildGroup(-1), -1, 0);
+    return nodes;
+}
+
+bool CWatchPanelList::WritePanelInfo(CWatchPanel& panel) {
+    const std::string path = os::JoinPath(panel.CacheFolder, kPanelInfoFile);
+    const std::vector<os::ProfileSection> sections{
+        {"Panel",
+         {{"Name", panel.Name},
+          {"HostName", panel.Host},
+          {"GroupName", GetGroupName(panel.GroupId)}}},
+        {"Status",
+         {{"Active", panel.Responding ? "1" : "0"},
+          {"CheckTime", panel.LastCheck.IsValid() ? panel.LastCheck.Format() : std::string()}}},
+    };
+    return os::WriteProfileSections(path, sections);
+}
+
+std::string CWatchPanelList::ReadProgramName(CWatchPanel& panel) {
+    const std::string path = os::JoinPath(panel.CacheFolder, kOnAirProgramFile);
+    panel.ProgramName = Cut(os::GetProfileString("On Air", "Program", "", path), kMaxProgramName);
+    return panel.ProgramName;
+}
+
+IKHandle CWatchPanelList::LoadCaptureImage(CWatchPanel& panel) {
+    if (panel.CaptureImage) {
+        ImageKitFreeMemory(panel.CaptureImage);
+        panel.CaptureImage = 0;
+    }
+    const std::string path = os::JoinPath(panel.CacheFolder, kCaptureFile);
+    if (os::IsRegularFile(path)) {
+        panel.CaptureImage = ImageKitFileLoad(path.c_str(), 0, 0, 0, 0, 0, 0, 0);
+    }
+    return panel.CaptureImage;
+}
+
+std::string CWatchPanelList::ReadPanelStatus(CWatchPanel& panel) {
+    panel.PanelStatus.clear();
+    panel.Abnormal = 0;
+    const std::string path = os::JoinPath(panel.CacheFolder, kPanelStatusFile);
+    const std::string model =
+        Cut(os::GetProfileString("Panel Control", "Model", "", path), kMaxModel);
+    if (model.empty() || m_settings.Setup().GetPanelStatus == 0) {
+        return panel.PanelStatus;
+    }
+    auto setError = [&](int id, const char* english) {
+        if (panel.LastError.empty()) {
+            panel.LastError = monitor::Text(id, english);
+        }
+        panel.Abnormal = 1;
+    };
+    const PanelStatusTextTable& table = VigiloPanelStatusTexts();
+    if (os::EqualsNoCaseAscii(model, "UNKNOWN")) {
+        panel.PanelStatus =
+            monitor::Text(1195, "The setting of viewer PC is not to use panel control.");
+        return panel.PanelStatus;
+    }
+    if (!os::EqualsNoCaseAscii(model, "MULTI")) {
+        int power = kPanelPowerUnknown;
+        const int result = ReadPanelStatusTexts(table, "Panel Control", path, panel.PanelStatus,
+                                                &power, nullptr, nullptr);
+        if (power == kPanelPowerError) {
+            setError(1197, "Failed to get panel status.");
+        } else if (result == 0) {
+            setError(1186, "Found panel's abnormal status.");
+        } else if (power != kPanelPowerOn && power != kPanelPowerUnknown) {
+            panel.Abnormal = 1;
+        }
+        return panel.PanelStatus;
+    }
+    const int n = os::GetProfileInt("Panel Control", "Count", 0, path);
+    if (n <= 0) {
+        return panel.PanelStatus;
+    }
+    bool failure = false;
+    bool allClear = true;
+    bool samePower = true;
+    bool sameInput = true;
+    bool sameSignal = true;
+    int refPower = 0;
+    int refInput = 0;
+    std::string refSignal;
+    for (int i = 1; i <= n; ++i) {
+        std::string text;
+        std::string signal;
+        int power = kPanelPowerUnknown;
+        int input = 0;
+        const int result = ReadPanelStatusTexts(table, "Panel" + std::to_string(i), path, text,
+                                                &power, &input, &signal);
+        if (i == 1) {
+            panel.PanelStatus = "#1.\r\n" + text;
+            refPower = power;
+            refInput = input;
+            refSignal = signal;
+        } else {
+            panel.PanelStatus += "\r\n#" + std::to_string(i) + ".\r\n" + text;
+            samePower = samePower && power == refPower;
+            sameInput = sameInput && input == refInput;
+            if (refSignal.empty()) {
+                refSignal = signal;
+            } else if (!signal.empty() && signal != refSignal) {
+                sameSignal = false;
+            }
+            if (power != kPanelPowerOn) {
+                panel.Abnormal = 1;
+            }
+        }
+        failure = failure || power == kPanelPowerError;
+        allClear = allClear && result != 0;
+    }
+    if (failure) {
+        setError(1197, "Failed to get panel status.");
+    } else if (!allClear) {
+        setError(1186, "Found panel's abnormal status.");
+    } else if (!samePower) {
+        setError(1187, "Panels differ in power state.");
+    } else if (!sameInput) {
+        setError(1188, "Panels differ in input mode.");
+    } else if (!sameSignal) {
+        setError(1189, "Panels differ in input signal.");
+    }
+    return panel.PanelStatus;
+}
