@@ -1,0 +1,214 @@
+// The status monitor's core at scale: loading 10,000 panels with their
+// cache folders, the [Out of Control] match of 10,000 panels against 10,000
+// hosts, 1,000 hosts whose folder names all come out alike, and watch runs
+// over loopback against fake_viewer with 1,000 answering viewer PCs (echo
+// alone, echo and program, all three fetches: the differences are the
+// per-panel cost of each step).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "archive/log.h"
+#include "monitor/core/watchpanellist.h"
+#include "monitor/core/watchrun.h"
+#include "monitor/core/watchsettings.h"
+#include "monitor/pluginlist/pluginlist.h"
+#include "os/fileio.h"
+#include "qvxdb/qvxdb.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+#include "shared/prompt.h"
+#include "tests/support/testsupport.h"
+#include "viewer/fake_viewer.h"
+
+namespace {
+
+template <size_t N>
+void Set(char (&field)[N], const std::string& text) {
+    std::strncpy(field, text.c_str(), N - 1);
+}
+
+struct Environment {
+    testsupport::ScopedTestEnvironment env;
+    std::string data;
+    Environment() {
+        ResetDataFolderCacheForTest();
+        data = env.DefaultDataFolder();
+        CreateFolderPath(data);
+    }
+};
+
+Environment& Env() {
+    static Environment environment;
+    return environment;
+}
+
+void WriteHosts(const std::vector<std::string>& hosts, int port) {
+    std::string path;
+    GetHostsCsvPath(path);
+    const QVXDB_HANDLE table = QVXDB_OpenHostTable(nullptr);
+    for (const std::string& host : hosts) {
+        QVXDB_HOST_DATA r{};
+        Set(r.Name, "Panel " + host);
+        Set(r.HostKey, host);
+        Set(r.FtpUser, "viewer");
+        Set(r.FtpPassword, "Pw-0f-viewer");
+        r.FtpPort = uint32_t(port);
+        QVXDB_InsertHost(table, -1, &r);
+    }
+    QVXDB_SaveHostTable(table, path.c_str());
+    QVXDB_CloseHostTable(table);
+}
+
+// Loads the panel table of the data folder into a fresh Watcher folder.
+int LoadOnce(const CWatchSettings& settings, const CPluginList& plugins, CWatchPanelList*& out,
+             std::unique_ptr<CWatchPanelList>& holder, prompt::Prompt& prompt) {
+    const std::string watcher = Env().data + "/Watcher";
+    os::RemoveTree(watcher, Env().data);
+    CreateFolderPath(watcher);
+    holder = std::make_unique<CWatchPanelList>(settings, plugins, prompt);
+    out = holder.get();
+    return holder->Load(watcher);
+}
+
+void BM_LoadPanels(benchmark::State& state) {
+    const int panels = int(state.range(0));
+    const bool excluded = state.range(1) != 0;
+    std::vector<std::string> hosts;
+    for (int i = 0; i < panels; ++i) {
+        hosts.push_back("viewer-" + std::to_string(i));
+    }
+    WriteHosts(hosts, 21);
+    std::string ini = Env().data + "/VGsetup.ini";
+    std::string text = "[Out of Control]\r\n";
+    if (excluded) {
+        // Every other panel, and as many hosts that name no panel.
+        for (int i = 0; i < panels; ++i) {
+            text += "Panel" + std::to_string(i) + "=" +
+                    (i % 2 ? "VIEWER-" + std::to_string(i) : "gone-" + std::to_string(i)) + "\r\n";
+        }
+    }
+    testsupport::WriteFile(ini, text);
+    CWatchSettings settings(VirtualScreen{1920, 1080});
+    CPluginList plugins;
+    prompt::DefaultPrompt prompt;
+    std::unique_ptr<CWatchPanelList> holder;
+    CWatchPanelList* list = nullptr;
+    for (auto _ : state) {
+        state.PauseTiming();
+        holder.reset();
+        os::RemoveTree(Env().data + "/Watcher", Env().data);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(LoadOnce(settings, plugins, list, holder, prompt));
+    }
+    int out = 0;
+    for (int i = 0; i < list->GetPanelCount(); ++i) {
+        out += list->GetPanel(i)->Acquiring == 0;
+    }
+    state.counters["panels"] = list->GetPanelCount();
+    state.counters["excluded"] = out;
+}
+BENCHMARK(BM_LoadPanels)
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// 1,000 hosts that all become the folder name "h___".
+void BM_LoadPanelsOfOneFolderName(benchmark::State& state) {
+    const char reserved[] = "\\:,;*?\"<>|";
+    std::vector<std::string> hosts;
+    for (int i = 0; hosts.size() < 1000; ++i) {
+        hosts.push_back(std::string("h") + reserved[i % 10] + reserved[(i / 10) % 10] +
+                        reserved[(i / 100) % 10]);
+    }
+    WriteHosts(hosts, 21);
+    testsupport::WriteFile(Env().data + "/VGsetup.ini", "");
+    CWatchSettings settings(VirtualScreen{1920, 1080});
+    CPluginList plugins;
+    prompt::DefaultPrompt prompt;
+    std::unique_ptr<CWatchPanelList> holder;
+    CWatchPanelList* list = nullptr;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(LoadOnce(settings, plugins, list, holder, prompt));
+    }
+    state.counters["panels"] = list->GetPanelCount();
+}
+BENCHMARK(BM_LoadPanelsOfOneFolderName)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+class NullSink : public WatchSink {
+public:
+    void OnProgress(const std::string&) override {}
+    void OnPanelChanged(CWatchPanel&) override {}
+    void OnFinished(bool) override {}
+};
+
+// Arg: 0 echo alone, 1 echo and program, 3 all three fetches.
+void BM_WatchRunOverLoopback(benchmark::State& state) {
+    constexpr int kViewers = 1000;
+    const int fetches = int(state.range(0));
+    static std::unique_ptr<fakes::FakeViewer> fake;
+    static std::vector<std::string> hosts;
+    if (!fake) {
+        fake = std::make_unique<fakes::FakeViewer>(Env().data + "/../viewers");
+        for (int i = 0; i < kViewers; ++i) {
+            hosts.push_back("127.0." + std::to_string(1 + i / 250) + "." +
+                            std::to_string(1 + i % 250));
+            fake->Add(hosts.back());
+        }
+        if (!fake->Start(600, 1000)) {
+            state.SkipWithError("fake_viewer did not start");
+            return;
+        }
+        for (const std::string& host : hosts) {
+            fake->PutStatusFile(host, "OnAirProgram.ini", "[On Air]\r\nProgram=News\r\n");
+            fake->PutStatusFile(host, "Capture.jpg", std::string(40000, 'j'));
+            fake->PutStatusFile(host, "PanelStatus.ini", "[Panel Control]\r\nModel=NONE\r\n");
+        }
+    }
+    fake->WriteQvxComIni(Env().data);
+    WriteHosts(hosts, fake->Port());
+    testsupport::WriteFile(Env().data + "/VGsetup.ini",
+                           "[Setup]\r\nEcho Timeout=2\r\nEcho Retry=1\r\nGet Program Info=" +
+                               std::to_string(fetches >= 1) +
+                               "\r\nGet Capture Image=" + std::to_string(fetches >= 3) +
+                               "\r\nGet Panel Status=" + std::to_string(fetches >= 3) + "\r\n");
+    auto settings = std::make_shared<CWatchSettings>(VirtualScreen{1920, 1080});
+    auto plugins = std::make_shared<CPluginList>();
+    prompt::DefaultPrompt prompt;
+    auto list = std::make_shared<CWatchPanelList>(*settings, *plugins, prompt);
+    const std::string watcher = Env().data + "/Watcher";
+    os::RemoveTree(watcher, Env().data);
+    CreateFolderPath(watcher);
+    list->Load(watcher);
+    for (int i = 0; i < list->GetPanelCount(); ++i) {
+        list->GetPanel(i)->Marked = 1;
+    }
+    auto log = std::make_shared<CLog>(CLog::Base::kDataFolder);
+    log->SetFilePath("Log/Vigilo.log");
+    const WatchContext context{settings, plugins, log, list};
+    int answered = 0;
+    for (auto _ : state) {
+        WatchRunState run;
+        RunWatch(context, run);
+    }
+    for (int i = 0; i < list->GetPanelCount(); ++i) {
+        answered += list->GetPanel(i)->Responding == 1 && list->GetPanel(i)->LastError.empty();
+    }
+    state.counters["panels"] = list->GetPanelCount();
+    state.counters["answered"] = answered;
+    state.counters["ms_per_panel"] = benchmark::Counter(
+        double(list->GetPanelCount()) / 1000.0,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_WatchRunOverLoopback)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(3)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
