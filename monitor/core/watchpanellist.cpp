@@ -34,6 +34,8 @@ std::string Cut(std::string text, size_t limit) {
 constexpr size_t kMaxProgramName = 519;
 constexpr size_t kMaxModel = 99;
 constexpr size_t kMaxFolderName = 259;
+// The most screens of one multi-screen panel that are read.
+constexpr int kMaxStatusPanels = 64;
 
 }  // namespace
 
@@ -352,7 +354,9 @@ std::string CWatchPanelList::ReadPanelStatus(CWatchPanel& panel) {
         }
         return panel.PanelStatus;
     }
-    const int n = os::GetProfileInt("Panel Control", "Count", 0, path);
+    // The count comes from the viewer PC: a huge one must not keep the
+    // painting thread reading sections that are not there.
+    const int n = std::min(os::GetProfileInt("Panel Control", "Count", 0, path), kMaxStatusPanels);
     if (n <= 0) {
         return panel.PanelStatus;
     }

@@ -190,13 +190,23 @@ TEST_F(WatchPanelList, PanelStatusTellsAbnormalPanels) {
          "Input: 1(VGA)\r\n",
          "Panels differ in input signal.", 1},
         {"[Panel Control]\r\nModel=MULTI\r\nCount=0\r\n", "", "", 0},
+        // A count far beyond the sections there: read up to a bound, each
+        // missing section an error.
+        {"[Panel Control]\r\nModel=MULTI\r\nCount=2000000000\r\n", nullptr,
+         "Failed to get panel status.", 1},
         {"garbage\x01\xff[[[\r\n=\r\n", "", "", 0},
     };
     for (const Case& c : cases) {
         WriteFile(ini, c.file);
         panel.LastError.clear();
-        EXPECT_EQ(m_list->ReadPanelStatus(panel), c.text) << c.file;
-        EXPECT_EQ(panel.PanelStatus, c.text);
+        const std::string text = m_list->ReadPanelStatus(panel);
+        if (c.text) {
+            EXPECT_EQ(text, c.text) << c.file;
+        } else {
+            EXPECT_NE(text.find("\r\n#64.\r\n"), std::string::npos);
+            EXPECT_EQ(text.find("\r\n#65.\r\n"), std::string::npos);
+        }
+        EXPECT_EQ(panel.PanelStatus, text);
         EXPECT_EQ(panel.LastError, c.error) << c.file;
         EXPECT_EQ(panel.Abnormal, c.abnormal) << c.file;
     }
