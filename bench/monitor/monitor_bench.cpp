@@ -47,6 +47,7 @@ Environment& Env() {
 }
 
 void WriteHosts(const std::vector<std::string>& hosts, int port) {
+    Env();  // the private data folder before any path is taken
     std::string path;
     GetHostsCsvPath(path);
     const QVXDB_HANDLE table = QVXDB_OpenHostTable(nullptr);
@@ -63,11 +64,11 @@ void WriteHosts(const std::vector<std::string>& hosts, int port) {
     QVXDB_CloseHostTable(table);
 }
 
-// Loads the panel table of the data folder into a fresh Watcher folder.
+// Loads the panel table of the data folder into the Watcher folder (the
+// caller empties it, untimed).
 int LoadOnce(const CWatchSettings& settings, const CPluginList& plugins, CWatchPanelList*& out,
              std::unique_ptr<CWatchPanelList>& holder, prompt::Prompt& prompt) {
     const std::string watcher = Env().data + "/Watcher";
-    os::RemoveTree(watcher, Env().data);
     CreateFolderPath(watcher);
     holder = std::make_unique<CWatchPanelList>(settings, plugins, prompt);
     out = holder.get();
@@ -133,6 +134,10 @@ void BM_LoadPanelsOfOneFolderName(benchmark::State& state) {
     std::unique_ptr<CWatchPanelList> holder;
     CWatchPanelList* list = nullptr;
     for (auto _ : state) {
+        state.PauseTiming();
+        holder.reset();
+        os::RemoveTree(Env().data + "/Watcher", Env().data);
+        state.ResumeTiming();
         benchmark::DoNotOptimize(LoadOnce(settings, plugins, list, holder, prompt));
     }
     state.counters["panels"] = list->GetPanelCount();
