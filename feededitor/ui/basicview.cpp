@@ -259,6 +259,15 @@ void CBasic::OnInitialUpdate() {
     m_url->SetFocus();
 }
 
+wxImage CBasic::MakeThumbnail(const std::string& path) {
+    wxLogNull quiet;
+    wxImage image;
+    if (image.LoadFile(U(path))) {
+        image.Rescale(kThumbWidth, kThumbHeight, wxIMAGE_QUALITY_HIGH);
+    }
+    return image;
+}
+
 void CBasic::DrawThumbnails() {
     if (m_themeFiles.empty()) {
         return;
@@ -267,14 +276,11 @@ void CBasic::DrawThumbnails() {
     m_imageList->RemoveAll();
     m_listThemes->DeleteAllItems();
     for (size_t i = 0; i < m_themeFiles.size(); ++i) {
-        wxImage image;
         int imageIndex = -1;
-        {
-            wxLogNull quiet;  // a damaged picture leaves its item without an image
-            if (image.LoadFile(U(os::JoinPath(m_strImageFolder, m_themeFiles[i])))) {
-                image.Rescale(kThumbWidth, kThumbHeight, wxIMAGE_QUALITY_HIGH);
-                imageIndex = m_imageList->Add(wxBitmap(image));
-            }
+        // A damaged picture leaves its item without an image.
+        const wxImage image = MakeThumbnail(os::JoinPath(m_strImageFolder, m_themeFiles[i]));
+        if (image.IsOk()) {
+            imageIndex = m_imageList->Add(wxBitmap(image));
         }
         m_listThemes->InsertItem(static_cast<long>(i),
                                  U(feed::ThemeNameFromThumbnail(m_themeFiles[i])), imageIndex);

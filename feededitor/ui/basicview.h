@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <wx/image.h>
 #include <wx/panel.h>
 
 #include "archive/log.h"
@@ -56,6 +57,10 @@ public:
            CLog& log, prompt::Prompt& prompt, std::function<void()> updateTitle);
 
     void OnInitialUpdate();
+
+    // A theme picture as its 100 x 75 thumbnail; not Ok() when it cannot be
+    // read.
+    static wxImage MakeThumbnail(const std::string& path);
 
     // The font dialog (tests replace it): true on OK with the choice in data.
     std::function<bool(wxFontData& data)> chooseFont;

@@ -44,6 +44,15 @@ bool Ask(feed::FeedSettings& s, prompt::Prompt& prompt, const std::string& capti
     }
 }
 
+// "You cannot save ..." and the second line of the question, one line each.
+prompt::Request NoUrlRequest(const char* secondLine) {
+    prompt::Request r;
+    r.stringId = 115;
+    r.text.reserve(128);
+    r.text.append(kNoUrl).append("\n").append(secondLine).append("\n");
+    return r;
+}
+
 bool IsRegular(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -62,14 +71,14 @@ const SaveQuestion kOpenQuestion{
 
 bool AskToSave(feed::FeedSettings& s, prompt::Prompt& prompt, const SaveQuestion& question,
                const std::function<int()>& save) {
-    prompt::Request noUrl{115, std::string(kNoUrl) + "\n" + question.noUrl + "\n", {}};
+    prompt::Request noUrl = NoUrlRequest(question.noUrl);
     prompt::Request withUrl{question.withUrlId, question.withUrl, {}};
     return Ask(s, prompt, question.caption, noUrl, withUrl, save);
 }
 
 bool AskToSaveBeforeClose(feed::FeedSettings& s, prompt::Prompt& prompt,
                           const std::function<int()>& save) {
-    prompt::Request noUrl{115, std::string(kNoUrl) + "\nDo you want to exit without saving?\n", {}};
+    prompt::Request noUrl = NoUrlRequest("Do you want to exit without saving?");
     prompt::Request withUrl{240,
                             "Newsloom \"%s\" has been changed.\nDo you wish to save the change "
                             "before switching/exit Newsloom?",
