@@ -1,0 +1,387 @@
+#include "manager/core/initialload.h"
+
+#include <cstring>
+#include <set>
+#include <unordered_map>
+
+#include "manager/core/marvikdocmodel.h"
+#include "os/fileio.h"
+#include "platform/qvxdb/qvxdb.h"
+#include "shared/dailylog.h"
+#include "shared/filefuncs.h"
+
+namespace marvik {
+
+namespace {
+
+void Announce(CLoadSplash* splash, const LoadText& text) {
+    if (splash) {
+        splash->SetText(text.id, text.text);
+    }
+}
+
+std::string FieldText(const char* field, size_t size) {
+    return std::string(field, strnlen(field, size));
+}
+
+// The plug-in IDs of the table's panels that no installed plug-in has, in
+// the order met walking the table from its last panel.
+std::vector<std::string> MissingPluginIds(CMarvikDocModel& doc, QVXDB_HANDLE table) {
+    std::vector<std::string> ids;
+    for (int i = QVXDB_GetHostCount(table) - 1; i >= 0; --i) {
+        QVXDB_HOST_DATA record{};
+        if (!QVXDB_GetHost(table, i, &record)) {
+            continue;
+        }
+        std::string id = FieldText(record.PluginId, sizeof record.PluginId);
+        if (id.empty()) {
+            continue;
+        }
+        PanelPlugins found = doc.FindPlugins(id);
+        if (found.Pull || found.Xml || found.Full) {
+            continue;
+        }
+        bool listed = false;
+        for (const std::string& known : ids) {
+            listed = listed || known == id;
+        }
+        if (!listed) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+// Hosts.csv.N with the smallest N from 1 that names no file.
+std::string BackupPath(const std::string& hostsCsv) {
+    for (int n = 1;; ++n) {
+        std::string path = hostsCsv + "." + std::to_string(n);
+        if (!os::PathExists(path) && !os::IsSymlink(path)) {
+            return path;
+        }
+    }
+}
+
+os::DateTime TimeOfDay(uint32_t hour, uint32_t minute, uint32_t second) {
+    return os::DateTime(1900, 1, 1, static_cast<int>(hour), static_cast<int>(minute),
+                        static_cast<int>(second));
+}
+
+}  // namespace
+
+bool LoadPanelsAndGroups(CMarvikDocModel& doc, const std::string& hostsCsv) {
+    if (!os::IsRegularFile(hostsCsv)) {
+        return true;
+    }
+    QVXDB_Lock();
+    QVXDB_HANDLE table = QVXDB_OpenHostTable(hostsCsv.c_str());
+    if (!table) {
+        QVXDB_Unlock();
+        theLog().Error("[LoadPanelsAndGroups] cannot read " + hostsCsv);
+        return true;
+    }
+    std::vector<std::string> ids = MissingPluginIds(doc, table);
+    QVXDB_CloseHostTable(table);
+    QVXDB_Unlock();
+    if (ids.empty()) {
+        return true;
+    }
+    std::string names;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        names += (i == 0 ? "  " : " / ") + ids[i];
+    }
+    prompt::Request question{kMissingPluginQuestion, kMissingPluginText, {names}};
+    question.buttons = prompt::Buttons::YesNo;
+    question.icon = prompt::Icon::Warning;
+    if (doc.Prompt().Ask(question) != prompt::Answer::Yes) {
+        prompt::Request end{kTerminateMessage, kTerminateText, {}};
+        doc.Prompt().Ask(end);
+        return false;
+    }
+
+    // The table may have changed while the operator read the question.
+    QVXDB_Lock();
+    table = QVXDB_OpenHostTable(hostsCsv.c_str());
+    if (!table) {
+        QVXDB_Unlock();
+        theLog().Error("[LoadPanelsAndGroups] cannot read " + hostsCsv);
+        return true;
+    }
+    bool ok = true;
+    if (!MissingPluginIds(doc, table).empty()) {
+        ok = QVXDB_SaveHostTable(table, BackupPath(hostsCsv).c_str()) != 0;
+        if (!ok) {
+            // Without the backup the panels are not deleted.
+            theLog().Error("[LoadPanelsAndGroups] cannot save the backup of " + hostsCsv);
+        }
+        for (int i = QVXDB_GetHostCount(table) - 1; ok && i >= 0; --i) {
+            QVXDB_HOST_DATA record{};
+            if (!QVXDB_GetHost(table, i, &record)) {
+                continue;
+            }
+            std::string id = FieldText(record.PluginId, sizeof record.PluginId);
+            PanelPlugins found = doc.FindPlugins(id);
+            if (!id.empty() && !found.Pull && !found.Xml && !found.Full) {
+                QVXDB_DeleteHost(table, i);
+            }
+        }
+        if (ok && !QVXDB_SaveHostTable(table, hostsCsv.c_str())) {
+            theLog().Error("[LoadPanelsAndGroups] cannot save " + hostsCsv);
+        }
+    }
+    QVXDB_CloseHostTable(table);
+    QVXDB_Unlock();
+    return true;
+}
+
+void FillPanelItem(const QVXDB_HOST_DATA& record, CPanelItem& item) {
+    item.Kind = PANEL_ITEM_PANEL;
+    item.GroupId = record.GroupId;
+    item.ParentId = 0;
+    item.Name = FieldText(record.Name, sizeof record.Name);
+    item.HostKey = FieldText(record.HostKey, sizeof record.HostKey);
+    item.MacAddress = FieldText(record.MacAddress, sizeof record.MacAddress);
+    item.FtpUser = FieldText(record.FtpUser, sizeof record.FtpUser);
+    item.FtpPassword = FieldText(record.FtpPassword, sizeof record.FtpPassword);
+    item.FtpPort = static_cast<int>(record.FtpPort);
+    item.PowerControl = static_cast<int>(record.PowerControl);
+    item.PowerOnTime = TimeOfDay(record.PowerOnHour, record.PowerOnMinute, record.PowerOnSecond);
+    item.PowerOffTime =
+        TimeOfDay(record.PowerOffHour, record.PowerOffMinute, record.PowerOffSecond);
+    item.Comment1 = FieldText(record.Comment1, sizeof record.Comment1);
+    item.Comment2 = FieldText(record.Comment2, sizeof record.Comment2);
+    item.Comment3 = FieldText(record.Comment3, sizeof record.Comment3);
+    item.PluginId = FieldText(record.PluginId, sizeof record.PluginId);
+    item.Custom1 = FieldText(record.Custom1, sizeof record.Custom1);
+    item.Custom2 = FieldText(record.Custom2, sizeof record.Custom2);
+    item.ClockSync = static_cast<int>(record.ClockSync);
+    item.ClockSyncTime =
+        TimeOfDay(record.ClockSyncHour, record.ClockSyncMinute, record.ClockSyncSecond);
+}
+
+PanelTree ReadPanelTree(const std::string& groupsCsv, const std::string& hostsCsv) {
+    PanelTree tree;
+    std::unordered_map<uint32_t, CPanelItem*> groupsById;
+    QVXDB_Lock();
+    if (os::IsRegularFile(groupsCsv)) {
+        if (QVXDB_HANDLE table = QVXDB_OpenGroupTable(groupsCsv.c_str())) {
+            int count = QVXDB_GetGroupCount(table);
+            for (int i = 0; i < count; ++i) {
+                QVXDB_GROUP_DATA record{};
+                if (!QVXDB_GetGroup(table, i, &record)) {
+                    continue;
+                }
+                auto item = std::make_unique<CPanelItem>();
+                item->Kind = PANEL_ITEM_GROUP;
+                item->GroupId = record.GroupId;
+                item->ParentId = record.ParentId;
+                item->Name = FieldText(record.Name, sizeof record.Name);
+                groupsById.emplace(item->GroupId, item.get());
+                tree.groups.push_back(std::move(item));
+            }
+            QVXDB_CloseGroupTable(table);
+        } else {
+            theLog().Error("[LoadTree] cannot read " + groupsCsv);
+        }
+    }
+    if (os::IsRegularFile(hostsCsv)) {
+        if (QVXDB_HANDLE table = QVXDB_OpenHostTable(hostsCsv.c_str())) {
+            int count = QVXDB_GetHostCount(table);
+            for (int i = 0; i < count; ++i) {
+                QVXDB_HOST_DATA record{};
+                if (!QVXDB_GetHost(table, i, &record)) {
+                    continue;
+                }
+                auto item = std::make_unique<CPanelItem>();
+                FillPanelItem(record, *item);
+                tree.panels.push_back(std::move(item));
+            }
+            QVXDB_CloseHostTable(table);
+        } else {
+            theLog().Error("[LoadTree] cannot read " + hostsCsv);
+        }
+    }
+    QVXDB_Unlock();
+
+    // Group paths; a parent chain that loops or breaks ends the path there.
+    for (auto& group : tree.groups) {
+        std::string path = group->Name;
+        std::set<uint32_t> seen{group->GroupId};
+        uint32_t parent = group->ParentId;
+        while (parent != 0 && !seen.count(parent)) {
+            auto it = groupsById.find(parent);
+            if (it == groupsById.end()) {
+                break;
+            }
+            seen.insert(parent);
+            path = it->second->Name + "/" + path;
+            parent = it->second->ParentId;
+        }
+        group->GroupPath = path;
+    }
+    for (auto& panel : tree.panels) {
+        auto it = groupsById.find(panel->GroupId);
+        if (it == groupsById.end()) {
+            panel->GroupId = 0;
+        } else {
+            panel->GroupPath = it->second->GroupPath;
+        }
+    }
+    return tree;
+}
+
+bool CreateWorkFolders(const std::string& workFolder) {
+    static const char* const kSubFolders[] = {"schedule",   "interrupt", "telop",      "updater",
+                                              "panelwatch", "export",    "fromviewer", "Files"};
+    bool ok = CreateFolderPath(workFolder) == S_OK;
+    for (const char* name : kSubFolders) {
+        ok = CreateFolderPath(os::JoinPath(workFolder, name)) == S_OK && ok;
+    }
+    return ok;
+}
+
+InitialLoadResult RunInitialLoad(CMarvikDocModel& doc, CInitialLoadSite& site, CLoadSplash* splash,
+                                 CDocOperations* ops, const std::string& hostsCsv) {
+    CDocOperations none;
+    CDocOperations& operations = ops ? *ops : none;
+    InitialLoadResult result;
+
+    Announce(splash, kLoadingPlugins);
+    if (!doc.LoadPlugins()) {
+        site.PostCloseMainWindow();
+        return result;
+    }
+    if (!LoadPanelsAndGroups(doc, hostsCsv)) {
+        site.PostCloseMainWindow();
+        return result;
+    }
+
+    Announce(splash, kLoadingPanels);
+    site.BuildTree();
+
+    Announce(splash, kLoadingSchedule);
+    doc.LoadScheduleCsv();
+    doc.RebuildPanels(site.TreePanels());
+    operations.RefreshReserveStatus();
+    doc.RequestQueue.FlushDeleteReserve(0);
+
+    Announce(splash, kLoadingInterrupt);
+    doc.LoadInterruptCsv();
+    Announce(splash, kLoadingTelop);
+    doc.LoadTelopCsv();
+    Announce(splash, kLoadingUpdater);
+    doc.LoadUpdaterCsv();
+    Announce(splash, kLoadingWatch);
+    doc.LoadWatchCsv();
+    Announce(splash, kLoadingWatchPull);
+    doc.LoadWatchPullCsv();
+    doc.LoadControlPullCsv();
+    doc.LoadGetCabPullCsv();
+    // From here on the state files hold what was read: closing saves them.
+    result.completed = true;
+
+    Announce(splash, kLoadingNetworkSettings);
+    doc.LoadFtpCsv();
+    doc.LoadHttpdCsv();
+    if (doc.HttpdSettings.AutoStart && !site.HttpServerRunning()) {
+        site.RestartHttpServer();
+    }
+
+    Announce(splash, kDeletingData);
+    operations.PurgeInvalidData();
+
+    Announce(splash, kLoadingNetworkStatus);
+    // The state as loaded is on disk before any deletion reaches the
+    // distribution store, so a crash in between loses no request.
+    doc.SaveAllStateFiles();
+    operations.RefreshReserveStatus();
+    doc.RequestQueue.FlushDeleteReserve(CMessageQueue::kNoNotice);
+    operations.RefreshInterruptStatus();
+    doc.RequestQueue.FlushDeleteInterrupt(CMessageQueue::kNoNotice);
+    operations.RefreshCommandStatus();
+    doc.RequestQueue.FlushDeleteCommand(CMessageQueue::kNoNotice);
+    doc.RequestQueue.NotifyReserveChanged(0);
+
+    site.SelectRoot();
+    doc.ClearUnsupportedSections();
+    doc.RefreshAllNextAccessTimes();
+    site.CollapseTopLevel();
+    if (site.PendingAcceptanceCount() > 0) {
+        site.PostShowAcceptanceList();
+    }
+    return result;
+}
+
+void RefreshAllData(CMarvikDocModel& doc, CDocOperations* ops) {
+    CDocOperations none;
+    CDocOperations& operations = ops ? *ops : none;
+    doc.ReloadAllScheduleInfos();
+    doc.ReloadAllTimetableInfos();
+    operations.DropMissingAssignments();
+    doc.SaveAllStateFiles();
+    operations.RefreshReserveStatus();
+    operations.RefreshInterruptStatus();
+    operations.RefreshCommandStatus();
+    doc.RequestQueue.FlushDeleteReserve(CMessageQueue::kNoNotice);
+    doc.RequestQueue.FlushDeleteInterrupt(CMessageQueue::kNoNotice);
+    doc.RequestQueue.FlushDeleteCommand(CMessageQueue::kNoNotice);
+    doc.RequestQueue.NotifyReserveChanged(0);
+    doc.SaveAllStateFiles();
+}
+
+void CHttpServerRestart::Start() {
+    if (m_running) {
+        return;
+    }
+    m_running = true;
+    m_closes = 0;
+    if (m_site.busy) {
+        m_site.busy(true);
+    }
+    Step();
+}
+
+void CHttpServerRestart::Tick() {
+    if (m_running) {
+        Step();
+    }
+}
+
+void CHttpServerRestart::Step() {
+    if (!m_site.serverRunning()) {
+        if (m_site.withoutLogin && m_site.withoutLogin()) {
+            theLog().Error(
+                "[RestartHttpServer] the HTTP server is started without a login "
+                "(user name and password are empty)");
+            prompt::Request warning{0, kNoLoginText, {}};
+            warning.icon = prompt::Icon::Warning;
+            m_doc.Prompt().Ask(warning);
+        }
+        if (!m_site.startServer()) {
+            prompt::Request failed{kStartFailedMessage, kStartFailedText, {}};
+            failed.icon = prompt::Icon::Warning;
+            m_doc.Prompt().Ask(failed);
+        }
+        Finish();
+        return;
+    }
+    if (m_closes >= kTries) {
+        prompt::Request stuck{kStopFailedMessage, kStopFailedText, {}};
+        stuck.icon = prompt::Icon::Warning;
+        m_doc.Prompt().Ask(stuck);
+        Finish();
+        return;
+    }
+    m_site.postClose();
+    ++m_closes;
+    m_site.wait(kWaitMs);
+}
+
+void CHttpServerRestart::Finish() {
+    m_running = false;
+    if (m_site.busy) {
+        m_site.busy(false);
+    }
+}
+
+}  // namespace marvik

@@ -1,0 +1,15 @@
+// Marvik, the manager: takes the data folder (made when missing) and starts
+// the application; a second start only brings the first one's window up.
+#include <wx/app.h>
+
+#include "manager/ui/marvikapp.h"
+#include "shared/dailylog.h"
+#include "shared/datafolder.h"
+
+int main(int argc, char** argv) {
+    std::string data;
+    GetDataFolder(data, MAX_PATH_LONG, true);
+    theLog();
+    int result = wxEntry(argc, argv);
+    return CMarvikApp::EndedAsSecondStart() ? 0 : result;
+}

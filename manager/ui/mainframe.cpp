@@ -1,0 +1,583 @@
+#include "manager/ui/mainframe.h"
+
+#include <wx/accel.h>
+#include <wx/dcmemory.h>
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/statbmp.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "manager/ui/marvikapp.h"
+#include "manager/ui/marvikdoc.h"
+#include "manager/ui/panes.h"
+#include "manager/ui/uitexts.h"
+#include "os/fileio.h"
+#include "os/messages.h"
+#include "os/wm_messages.h"
+#include "shared/dailylog.h"
+#include "shared/datafolder.h"
+#include "shared/prompt.h"
+#include "shared/runprocess.h"
+
+wxDEFINE_EVENT(EVT_PANEL_SELECTION_CHANGED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_FILTER_CHANGED, wxCommandEvent);
+wxDEFINE_EVENT(EVT_WATCH_START, wxCommandEvent);
+wxDEFINE_EVENT(EVT_WATCH_ALL_CANCEL, wxCommandEvent);
+wxDEFINE_EVENT(EVT_SHOW_ACCEPTANCE_LIST, wxCommandEvent);
+
+namespace {
+
+constexpr int kMainViewHeight = 70;
+constexpr int kTreeHeight = 250;
+constexpr int kLeftWidth = 200;
+constexpr int kMinPane = 10;
+constexpr int kMinWidth = 700;
+constexpr int kMinHeight = 500;
+constexpr int kDayMs = 86400000;
+constexpr int kLaunchImageWidth = 151;
+constexpr int kLaunchImageHeight = 26;
+// Field widths of the status bar: the selection (stretching, at least 200),
+// the busy icon and the panel count.
+constexpr int kBusyFieldWidth = 20;
+constexpr int kCountFieldWidth = 240;
+
+// A launch bar image: the caption on a light button face.
+wxBitmap LaunchImage(const wxString& label) {
+    wxBitmap bitmap(kLaunchImageWidth, kLaunchImageHeight);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(191, 191, 191)));
+    dc.Clear();
+    dc.SetPen(wxPen(wxColour(96, 96, 96)));
+    dc.SetBrush(wxBrush(wxColour(236, 236, 236)));
+    dc.DrawRoundedRectangle(1, 1, kLaunchImageWidth - 2, kLaunchImageHeight - 2, 4);
+    dc.SetTextForeground(*wxBLACK);
+    dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_SWISS)));
+    dc.DrawLabel(label, wxRect(0, 0, kLaunchImageWidth, kLaunchImageHeight), wxALIGN_CENTER);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+// The busy icon: a small hourglass.
+wxBitmap BusyBitmap() {
+    wxBitmap bitmap(16, 16);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(wxBrush(wxColour(230, 160, 0)));
+    wxPoint top[] = {{3, 1}, {12, 1}, {8, 8}};
+    wxPoint bottom[] = {{3, 14}, {12, 14}, {8, 8}};
+    dc.DrawPolygon(3, top);
+    dc.DrawPolygon(3, bottom);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(wxDocManager* manager, CMarvikDoc* doc)
+    : m_doc(doc),
+      m_watchTimer(this, marvik::IDT_PANEL_WATCH),
+      m_dayTimer(this, marvik::IDT_DELETE_INVALID_FILES),
+      m_httpTimer(this, marvik::IDT_HTTP_RESTART),
+      m_manager(manager) {}
+
+CMainFrame::~CMainFrame() {
+    m_endpoint.Detach();
+}
+
+bool CMainFrame::Create() {
+    // Hidden until RestoreWindowLayout places it.
+    if (!wxDocParentFrame::Create(m_manager, nullptr, wxID_ANY, marvik::MainCaption(),
+                                  wxDefaultPosition, wxSize(100, 100))) {
+        return false;
+    }
+    SetMinSize(wxSize(kMinWidth, kMinHeight));
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    CreateMenus();
+    CreateLaunchBar();
+    CreateStatusBarFields();
+    CreateSplitters();
+
+    CMarvikDocModel& model = m_doc->Model();
+    m_exportPolicy.AddAllowedFolder(os::JoinPath(model.WorkFolder(), "export"));
+    m_exportPolicy.AddFoldersFromIni(os::JoinPath(model.DataFolder(), "Marvik.ini"));
+    m_router = std::make_unique<requests::CRequestRouter>(*this, m_exportPolicy);
+
+    marvik::CHttpServerRestart::Site site;
+    site.serverRunning = [this] { return HttpServerRunning(); };
+    site.postClose = [] { os::PostMessageToClass(marvik::kStrataClass, os::WM_CLOSE, 0, 0); };
+    site.startServer = [] {
+        std::string folder;
+        GetModuleFolder(folder, MAX_PATH_LONG);
+        return RunProcess({os::JoinPath(folder, "StrataManager")}, false);
+    };
+    site.wait = [this](int ms) { m_httpTimer.StartOnce(ms); };
+    site.withoutLogin = [this] {
+        const CHttpdSettings& http = m_doc->Model().HttpdSettings;
+        return http.UserName.empty() && http.Password.empty();
+    };
+    site.busy = [](bool busy) {
+        if (busy) {
+            wxBeginBusyCursor();
+        } else {
+            wxEndBusyCursor();
+        }
+    };
+    m_httpRestart = std::make_unique<marvik::CHttpServerRestart>(std::move(site), model);
+
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    Bind(EVT_WATCH_START, &CMainFrame::OnWatchStart, this);
+    Bind(EVT_WATCH_ALL_CANCEL, &CMainFrame::OnWatchAllCancel, this);
+    Bind(EVT_PANEL_SELECTION_CHANGED, &CMainFrame::OnFilterChanged, this);
+    Bind(EVT_FILTER_CHANGED, &CMainFrame::OnFilterChanged, this);
+    Bind(EVT_SHOW_ACCEPTANCE_LIST, &CMainFrame::OnShowAcceptanceList, this);
+    for (int id : {marvik::CommandId(requests::ID_REFRESH_REQUEST),
+                   marvik::CommandId(requests::ID_CONTROL_REQUESTS),
+                   marvik::CommandId(requests::ID_PLUGIN_REQUESTS),
+                   marvik::CommandId(requests::ID_VIEWER_ADDRESS_REQUESTS)}) {
+        Bind(wxEVT_MENU, &CMainFrame::OnRequestCommand, this, id);
+    }
+    Bind(wxEVT_MENU, &CMainFrame::OnRefresh, this, marvik::CommandId(marvik::ID_REFRESH));
+    Bind(wxEVT_MENU, &CMainFrame::OnExit, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &CMainFrame::OnToggleLaunchBar, this,
+         marvik::CommandId(marvik::ID_VIEW_LAUNCH_BAR));
+    Bind(wxEVT_MENU, &CMainFrame::OnToggleStatusBar, this,
+         marvik::CommandId(marvik::ID_VIEW_STATUS_BAR));
+    // Panel Management and Options come with their own windows.
+    for (int id :
+         {marvik::CommandId(marvik::ID_PANEL_MANAGEMENT), marvik::CommandId(marvik::ID_OPTIONS)}) {
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDisabled, this, id);
+    }
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this,
+         marvik::CommandId(marvik::ID_COPY_ASSIGNMENT));
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this,
+         marvik::CommandId(marvik::ID_PASTE_ASSIGNMENT));
+
+    m_dayTimer.Start(kDayMs);
+    AttachEndpoint();
+    return true;
+}
+
+void CMainFrame::CreateMenus() {
+    auto* file = new wxMenu;
+    file->Append(wxID_EXIT, _("E&xit"));
+    auto* view = new wxMenu;
+    view->Append(marvik::CommandId(marvik::ID_SELECT_ALL), _("Select &All Panels\tCtrl+A"));
+    view->Append(marvik::CommandId(marvik::ID_REFRESH), _("&Refresh\tF5"));
+    view->AppendCheckItem(marvik::CommandId(marvik::ID_VIEW_LAUNCH_BAR), _("&Launch Bar"))
+        ->Check(true);
+    view->AppendCheckItem(marvik::CommandId(marvik::ID_VIEW_STATUS_BAR), _("&Status Bar"))
+        ->Check(true);
+    auto* tools = new wxMenu;
+    tools->Append(marvik::CommandId(marvik::ID_PROGRAM_EDITOR), _("Create/Edit &Program..."));
+    tools->Append(marvik::CommandId(marvik::ID_TIMETABLE_EDITOR), _("Create/Edit &Timetable..."));
+    tools->Append(marvik::CommandId(marvik::ID_SCHEDULE_EDITOR), _("Create/Edit &Schedule..."));
+    tools->Append(marvik::CommandId(marvik::ID_PANEL_MANAGEMENT), _("Add/Edit Pane&l..."));
+    tools->Append(marvik::CommandId(marvik::ID_OPTIONS), _("&Options..."));
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, _("&About Marvik..."));
+    auto* bar = new wxMenuBar;
+    bar->Append(file, _("&File"));
+    bar->Append(view, _("&View"));
+    bar->Append(tools, _("&Tools"));
+    bar->Append(help, _("&Help"));
+    SetMenuBar(bar);
+
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_CTRL | wxACCEL_SHIFT, WXK_DELETE, marvik::CommandId(marvik::ID_CLEAR_DIST_STATUS)},
+        {wxACCEL_CTRL | wxACCEL_ALT, 'D', marvik::CommandId(marvik::ID_CLEAR_DIST_STATUS2)},
+        {wxACCEL_CTRL, 'C', marvik::CommandId(marvik::ID_COPY_ASSIGNMENT)},
+        {wxACCEL_CTRL, 'A', marvik::CommandId(marvik::ID_SELECT_ALL)},
+        {wxACCEL_CTRL, 'V', marvik::CommandId(marvik::ID_PASTE_ASSIGNMENT)},
+        {wxACCEL_NORMAL, WXK_F5, marvik::CommandId(marvik::ID_REFRESH)},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'D', marvik::CommandId(marvik::ID_CLEAR_DIST_STATUS3)},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(WXSIZEOF(keys), keys));
+}
+
+void CMainFrame::CreateLaunchBar() {
+    wxToolBar* bar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
+    bar->SetToolBitmapSize(wxSize(kLaunchImageWidth, kLaunchImageHeight));
+    struct Tool {
+        int id;
+        wxString label;
+    };
+    const Tool tools[] = {
+        {marvik::CommandId(marvik::ID_PROGRAM_EDITOR), _("Create/Edit Program")},
+        {marvik::CommandId(marvik::ID_TIMETABLE_EDITOR), _("Create/Edit Timetable")},
+        {marvik::CommandId(marvik::ID_SCHEDULE_EDITOR), _("Create/Edit Schedule")},
+        {marvik::CommandId(marvik::ID_PANEL_MANAGEMENT), _("Add/Edit Panel")},
+    };
+    for (const Tool& tool : tools) {
+        bar->AddTool(tool.id, tool.label, LaunchImage(tool.label), tool.label);
+    }
+    bar->Realize();
+}
+
+void CMainFrame::CreateStatusBarFields() {
+    wxStatusBar* bar = CreateStatusBar(3);
+    int widths[] = {-1, kBusyFieldWidth, kCountFieldWidth};
+    bar->SetStatusWidths(3, widths);
+    bar->SetMinHeight(18);
+    m_busyIcon = new wxStaticBitmap(bar, wxID_ANY, BusyBitmap());
+    m_busyIcon->Hide();
+}
+
+void CMainFrame::CreateSplitters() {
+    m_wndSplitterRows = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                             wxSP_LIVE_UPDATE | wxSP_3DSASH);
+    // The main view's row cannot be resized.
+    m_wndSplitterRows->SetSashInvisible(true);
+    m_wndSplitterRows->SetMinimumPaneSize(kMinPane);
+    m_mainViewPane = new wxPanel(m_wndSplitterRows, wxID_ANY, wxDefaultPosition, wxSize(100, 100));
+    m_wndSplitterColumns = new wxSplitterWindow(m_wndSplitterRows, wxID_ANY, wxDefaultPosition,
+                                                wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D);
+    m_wndSplitterColumns->SetMinimumPaneSize(kMinPane);
+    m_wndSplitterLeft = new wxSplitterWindow(m_wndSplitterColumns, wxID_ANY, wxDefaultPosition,
+                                             wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D);
+    m_wndSplitterLeft->SetMinimumPaneSize(kMinPane);
+    m_tree = new CPanelTreeView(m_wndSplitterLeft, this);
+    m_filter = new CFilterView(m_wndSplitterLeft);
+    // The chart serves the document as its chart services while it lives.
+    m_chart = CreateTimeChartPane(m_wndSplitterColumns, m_doc);
+
+    m_wndSplitterRows->SplitHorizontally(m_mainViewPane, m_wndSplitterColumns, kMainViewHeight);
+    m_wndSplitterColumns->SplitVertically(m_wndSplitterLeft, m_chart->Window(), kLeftWidth);
+    m_wndSplitterLeft->SplitHorizontally(m_tree, m_filter, kTreeHeight);
+    // Growing the window grows the chart and the filter, not the fixed panes.
+    m_wndSplitterRows->SetSashGravity(0.0);
+    m_wndSplitterColumns->SetSashGravity(0.0);
+    m_wndSplitterLeft->SetSashGravity(0.0);
+}
+
+void CMainFrame::AttachEndpoint() {
+    os::MessageHandlers handlers;
+    handlers.onCopyData = [this](uintptr_t, const std::string& data) -> os::LRESULT {
+        int command = m_router->Receive(data);
+        if (command != 0) {
+            wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, marvik::CommandId(command)));
+        }
+        return 1;
+    };
+    handlers.onMessage = [this](uint32_t message, os::WPARAM wParam, os::LPARAM) -> os::LRESULT {
+        if (message == os::WM_DIST_STATUS_CHANGED) {
+            OnServerStatusChanged(wParam);
+            return 1;
+        }
+        if (message == os::WM_CLOSE) {
+            Close();
+            return 0;
+        }
+        return 0;
+    };
+    m_endpoint.Attach(this, marvik::kMainWndClass, GetTitle().utf8_string(), std::move(handlers));
+    theLog().Trace("[WindowHandle](MainWnd=" + std::string(marvik::kMainWndClass) + ")");
+}
+
+void CMainFrame::RunInitialLoad(marvik::CLoadSplash* splash) {
+    std::string hosts;
+    GetHostsCsvPath(hosts);
+    marvik::InitialLoadResult result =
+        marvik::RunInitialLoad(m_doc->Model(), *this, splash, &m_doc->Operations(), hosts);
+    m_doc->SetStateLoaded(result.completed);
+}
+
+void CMainFrame::RestoreWindowLayout() {
+    CMarvikDocModel& model = m_doc->Model();
+    if (m_doc->StateLoaded()) {
+        model.LoadAppSettingsCsv(m_startHour, m_endHour);
+    }
+    auto& layout = model.WindowLayout;
+    wxRect screen = wxDisplay(0u).GetGeometry();
+    layout[2] = std::min(layout[2], screen.width);
+    layout[3] = std::min(layout[3], screen.height);
+    if (layout[0] < 0 || layout[1] < 0 || layout[0] + layout[2] > screen.width ||
+        layout[1] + layout[3] > screen.height) {
+        layout[0] = 0;
+        layout[1] = 0;
+    }
+    SetSize(layout[0], layout[1], layout[2], layout[3]);
+    Show();
+    m_wndSplitterLeft->SetSashPosition(std::max(layout[4], kMinPane));
+    m_wndSplitterColumns->SetSashPosition(std::max(layout[5], kMinPane));
+    if (m_view) {
+        m_view->RebuildTabs();
+    }
+}
+
+void CMainFrame::SetStatusPaneText(int indicator, const wxString& text) {
+    int field = indicator == marvik::ID_INDICATOR_SELECTION ? 0
+                : indicator == marvik::ID_INDICATOR_BUSY    ? 1
+                : indicator == marvik::ID_INDICATOR_COUNT   ? 2
+                                                            : -1;
+    if (field >= 0 && GetStatusBar()) {
+        GetStatusBar()->SetStatusText(text, field);
+    }
+}
+
+wxString CMainFrame::StatusPaneText(int indicator) const {
+    int field = indicator == marvik::ID_INDICATOR_SELECTION ? 0
+                : indicator == marvik::ID_INDICATOR_BUSY    ? 1
+                                                            : 2;
+    return GetStatusBar() ? GetStatusBar()->GetStatusText(field) : wxString();
+}
+
+void CMainFrame::OnClose(wxCloseEvent&) {
+    m_watchTimer.Stop();
+    m_dayTimer.Stop();
+    m_httpTimer.Stop();
+    m_chart->DeleteAllRows();
+    CMarvikDocModel& model = m_doc->Model();
+    // A minimised window keeps the layout last loaded.
+    if (!IsIconized()) {
+        wxRect rect = GetRect();
+        model.WindowLayout = {rect.x,
+                              rect.y,
+                              rect.width,
+                              rect.height,
+                              m_wndSplitterLeft->GetSashPosition(),
+                              m_wndSplitterColumns->GetSashPosition()};
+    }
+    // A start that ended before the files were read leaves them as they are.
+    if (m_doc->StateLoaded()) {
+        model.SaveAppSettingsCsv(m_startHour, m_endHour);
+        model.SaveAllStateFiles();
+        m_doc->Operations().CancelAllPanelCommands();
+        // The cancels changed the command states.
+        model.SaveAllStateFiles();
+    }
+    model.FreeAllData();
+    m_endpoint.Detach();
+    m_doc->Model().SetChartServices(nullptr);
+    Destroy();
+}
+
+void CMainFrame::OnTimer(wxTimerEvent& event) {
+    int id = event.GetId();
+    if (id == marvik::IDT_PANEL_WATCH) {
+        theLog().Trace("[PanelWatch Timer]");
+        m_chart->OnTimerPanelWatch();
+    } else if (id == marvik::IDT_DELETE_INVALID_FILES) {
+        theLog().Trace("[DeleteInvalidFiles] (24H Timer)");
+        m_doc->Operations().DeleteInvalidFiles();
+    } else if (id == marvik::IDT_HTTP_RESTART) {
+        m_httpRestart->Tick();
+    }
+}
+
+void CMainFrame::OnWatchStart(wxCommandEvent&) {
+    m_watchTimer.Stop();
+    const CGeneralSettings& settings = m_doc->Model().GeneralSettings;
+    if (settings.AutoWatch) {
+        theLog().Trace("[PanelWatch Timer]");
+        m_chart->OnTimerPanelWatch();
+        m_watchTimer.Start(settings.WatchIntervalMinutes() * 60000);
+    }
+}
+
+void CMainFrame::OnWatchAllCancel(wxCommandEvent&) {
+    m_watchTimer.Stop();
+    theLog().Trace("[User Event] WatchAllCancel");
+    m_doc->Operations().CancelAllPanelWatches();
+    m_doc->Model().RequestQueue.FlushCancelCommand(0);
+    if (m_view && (m_view->m_nViewMode == VIEWMODE_STATUS_LIST ||
+                   m_view->m_nViewMode == VIEWMODE_STATUS_THUMBNAIL)) {
+        Refresh(true);
+    }
+}
+
+void CMainFrame::OnServerStatusChanged(os::WPARAM wParam) {
+    theLog().Trace("[OnServerStatusChanged](MainWnd=" + std::string(marvik::kMainWndClass) + ")");
+    wxRect field;
+    if (GetStatusBar() && GetStatusBar()->GetFieldRect(1, field)) {
+        m_busyIcon->SetPosition(field.GetTopLeft());
+        m_busyIcon->Show();
+        m_busyIcon->Update();
+    }
+    switch (wParam & 0xFFFF) {
+        case 1:
+            m_doc->Operations().OnReserveStatusChanged();
+            break;
+        case 2:
+            m_doc->Operations().OnInterruptStatusChanged();
+            break;
+        case 3:
+            m_doc->Operations().OnCommandStatusChanged();
+            break;
+        default:
+            break;
+    }
+    m_chart->RestartRefreshTimer();
+    m_busyIcon->Hide();
+}
+
+void CMainFrame::RefreshAll() {
+    marvik::RefreshAllData(m_doc->Model(), &m_doc->Operations());
+    m_chart->RepaintChart();
+    if (m_view) {
+        m_view->UpdateButtonStates();
+    }
+}
+
+void CMainFrame::ApplyFilter() {
+    wxBusyCursor busy;
+    m_chart->DeleteAllRows();
+    int count = 0;
+    CMarvikDocModel& model = m_doc->Model();
+    const auto& selected = m_tree->m_aSelectedPanels;
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        CPanelStatus* panel = model.FindPanel((*it)->HostKey, *it);
+        if (m_filter->Matches(panel)) {
+            m_chart->AddPanelRow(*it);
+            ++count;
+        }
+    }
+    m_chart->SortRows();
+    SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, wxEmptyString);
+    SetStatusPaneText(
+        marvik::ID_INDICATOR_COUNT,
+        wxString::Format(_(marvik::kPanelCountText), count, m_chart->GetSelectedCount()));
+    if (m_view) {
+        m_view->UpdateButtonStates();
+    }
+}
+
+void CMainFrame::RestartHttpServer() {
+    m_httpRestart->Start();
+}
+
+void CMainFrame::OnFilterChanged(wxCommandEvent&) {
+    ApplyFilter();
+}
+
+void CMainFrame::OnShowAcceptanceList(wxCommandEvent&) {
+    // Panel Management comes with its own window.
+}
+
+void CMainFrame::OnRequestCommand(wxCommandEvent& event) {
+    m_router->RunCommand(event.GetId() - marvik::CommandId(0));
+}
+
+void CMainFrame::OnRefresh(wxCommandEvent&) {
+    RefreshAll();
+    ApplyFilter();
+}
+
+void CMainFrame::OnExit(wxCommandEvent&) {
+    Close();
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&) {
+    wxGetApp().OnAppAbout();
+}
+
+void CMainFrame::OnToggleLaunchBar(wxCommandEvent& event) {
+    GetToolBar()->Show(event.IsChecked());
+    SendSizeEvent();
+}
+
+void CMainFrame::OnToggleStatusBar(wxCommandEvent& event) {
+    GetStatusBar()->Show(event.IsChecked());
+    SendSizeEvent();
+}
+
+void CMainFrame::OnUpdateDisabled(wxUpdateUIEvent& event) {
+    event.Enable(false);
+}
+
+void CMainFrame::OnUpdateCopyPaste(wxUpdateUIEvent& event) {
+    // Copying and pasting assignments is the time chart's.
+    event.Enable(false);
+}
+
+// --- initial load site ---
+
+void CMainFrame::PostCloseMainWindow() {
+    CallAfter([this] { Close(); });
+}
+
+void CMainFrame::BuildTree() {
+    std::string groups, hosts;
+    GetGroupsCsvPath(groups);
+    GetHostsCsvPath(hosts);
+    m_tree->LoadTree(groups, hosts);
+}
+
+std::vector<CPanelItem*> CMainFrame::TreePanels() {
+    return m_tree->AllPanels();
+}
+
+bool CMainFrame::HttpServerRunning() {
+    return os::FindWindowByClass(marvik::kStrataClass);
+}
+
+void CMainFrame::SelectRoot() {
+    m_tree->SelectRoot();
+}
+
+void CMainFrame::CollapseTopLevel() {
+    m_tree->CollapseTopLevel();
+}
+
+int CMainFrame::PendingAcceptanceCount() {
+    // The viewer acceptance comes with Panel Management.
+    return -1;
+}
+
+void CMainFrame::PostShowAcceptanceList() {
+    wxQueueEvent(this, new wxCommandEvent(EVT_SHOW_ACCEPTANCE_LIST));
+}
+
+// --- request target ---
+
+void CMainFrame::ExportStatusXml(requests::ReportKind kind, const std::string& path) {
+    m_chart->ExportStatusXml(kind, path);
+}
+
+void CMainFrame::ExportStatusHtml(requests::ReportKind kind, const std::string& path) {
+    m_chart->ExportStatusHtml(kind, path);
+}
+
+void CMainFrame::WritePanelAlertSummary(const std::string& path) {
+    m_chart->WritePanelAlertSummary(path);
+}
+
+void CMainFrame::PressMainViewButton(int id) {
+    if (m_view) {
+        m_view->PressButton(id);
+    }
+}
+
+bool CMainFrame::SendToPlugin(const std::string& pluginId, const std::string& text) {
+    CFullPlugin* plugin = m_doc->Model().FullPlugins.FindById(pluginId);
+    if (!plugin) {
+        return false;
+    }
+    plugin->CallOnMessageReceived(text.c_str());
+    return true;
+}
+
+bool CMainFrame::RereadNextAccessTime(const std::string& hostKey) {
+    CMarvikDocModel& model = m_doc->Model();
+    CPanelStatus* panel = model.FindPanel(hostKey);
+    if (!panel) {
+        return false;
+    }
+    model.GetNextAccessTime(panel);
+    return true;
+}
+
+void CMainFrame::ViewerAddressesDone() {
+    if (m_view && m_view->m_nViewMode == VIEWMODE_PANEL_INFO) {
+        m_chart->RepaintChart();
+    }
+}
+
+void CMainFrame::Log(const std::string& line) {
+    theLog().Trace(line);
+}

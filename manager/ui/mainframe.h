@@ -1,0 +1,125 @@
+// CMainFrame: the manager's main window. Nested splitters hold the main view
+// above, the panel tree and filter on the left and the time chart on the
+// right; a launch bar and a three-field status bar; the two timers; the
+// endpoint other programs reach ("Lumelle Marvik MainWndClass"), whose
+// copy-data requests are queued and carried out by commands the frame posts
+// to itself.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/docview.h>
+#include <wx/splitter.h>
+#include <wx/timer.h>
+
+#include "manager/core/initialload.h"
+#include "manager/core/requests.h"
+#include "oswx/window_endpoint.h"
+
+class CMarvikDoc;
+class CMarvikView;
+class CPanelTreeView;
+class CFilterView;
+class CTimeChartPane;
+class wxStaticBitmap;
+
+// The manager's private messages, posted inside the process.
+wxDECLARE_EVENT(EVT_PANEL_SELECTION_CHANGED, wxCommandEvent);  // 0xC01
+wxDECLARE_EVENT(EVT_FILTER_CHANGED, wxCommandEvent);           // 0xC02
+wxDECLARE_EVENT(EVT_WATCH_START, wxCommandEvent);              // 0xC07
+wxDECLARE_EVENT(EVT_WATCH_ALL_CANCEL, wxCommandEvent);         // 0xC08
+wxDECLARE_EVENT(EVT_SHOW_ACCEPTANCE_LIST, wxCommandEvent);     // 0xC20
+
+class CMainFrame : public wxDocParentFrame,
+                   public marvik::CInitialLoadSite,
+                   public requests::CRequestTarget {
+public:
+    CMainFrame(wxDocManager* manager, CMarvikDoc* doc);
+    ~CMainFrame() override;
+
+    // Creates the window hidden, with its bars and panes.
+    bool Create();
+    // The panes and the document.
+    CMarvikDoc* Doc() const { return m_doc; }
+    CMarvikView* MainView() const { return m_view; }
+    CPanelTreeView* TreeView() const { return m_tree; }
+    CTimeChartPane* Chart() const { return m_chart; }
+    wxWindow* MainViewPane() const { return m_mainViewPane; }
+    void SetMainView(CMarvikView* view) { m_view = view; }
+
+    // Runs the initial load (the panel tree's first update).
+    void RunInitialLoad(marvik::CLoadSplash* splash);
+    void RestoreWindowLayout();
+    void SetStatusPaneText(int indicator, const wxString& text);
+    wxString StatusPaneText(int indicator) const;
+    void ApplyFilter();
+    void RefreshAll();
+    void RestartHttpServer();
+    void OnServerStatusChanged(os::WPARAM wParam);
+    bool WatchTimerRunning() const { return m_watchTimer.IsRunning(); }
+    const marvik::CHttpServerRestart& HttpRestart() const { return *m_httpRestart; }
+
+    // marvik::CInitialLoadSite
+    void PostCloseMainWindow() override;
+    void BuildTree() override;
+    std::vector<CPanelItem*> TreePanels() override;
+    bool HttpServerRunning() override;
+    void SelectRoot() override;
+    void CollapseTopLevel() override;
+    int PendingAcceptanceCount() override;
+    void PostShowAcceptanceList() override;
+
+    // requests::CRequestTarget
+    void ExportStatusXml(requests::ReportKind kind, const std::string& path) override;
+    void ExportStatusHtml(requests::ReportKind kind, const std::string& path) override;
+    void WritePanelAlertSummary(const std::string& path) override;
+    void PressMainViewButton(int id) override;
+    bool SendToPlugin(const std::string& pluginId, const std::string& text) override;
+    bool RereadNextAccessTime(const std::string& hostKey) override;
+    void ViewerAddressesDone() override;
+    void Log(const std::string& line) override;
+
+private:
+    void CreateLaunchBar();
+    void CreateStatusBarFields();
+    void CreateMenus();
+    void CreateSplitters();
+    void AttachEndpoint();
+
+    void OnClose(wxCloseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnWatchStart(wxCommandEvent& event);
+    void OnWatchAllCancel(wxCommandEvent& event);
+    void OnFilterChanged(wxCommandEvent& event);
+    void OnShowAcceptanceList(wxCommandEvent& event);
+    void OnRequestCommand(wxCommandEvent& event);
+    void OnRefresh(wxCommandEvent& event);
+    void OnExit(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnToggleLaunchBar(wxCommandEvent& event);
+    void OnToggleStatusBar(wxCommandEvent& event);
+    void OnUpdateDisabled(wxUpdateUIEvent& event);
+    void OnUpdateCopyPaste(wxUpdateUIEvent& event);
+
+    CMarvikDoc* m_doc;
+    CMarvikView* m_view = nullptr;
+    wxSplitterWindow* m_wndSplitterRows = nullptr;
+    wxSplitterWindow* m_wndSplitterColumns = nullptr;
+    wxSplitterWindow* m_wndSplitterLeft = nullptr;
+    wxWindow* m_mainViewPane = nullptr;
+    CPanelTreeView* m_tree = nullptr;
+    CFilterView* m_filter = nullptr;
+    CTimeChartPane* m_chart = nullptr;
+    wxStaticBitmap* m_busyIcon = nullptr;
+    wxTimer m_watchTimer;
+    wxTimer m_dayTimer;
+    wxTimer m_httpTimer;
+    requests::CExportPathPolicy m_exportPolicy;
+    std::unique_ptr<requests::CRequestRouter> m_router;
+    std::unique_ptr<marvik::CHttpServerRestart> m_httpRestart;
+    os::WindowEndpoint m_endpoint;
+    wxDocManager* m_manager;
+    int m_startHour = 0;
+    int m_endHour = 24;
+};

@@ -1,0 +1,294 @@
+#include "manager/ui/marvikapp.h"
+
+#include <cstdio>
+
+#include <wx/dialog.h>
+#include <wx/log.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include "manager/ui/mainframe.h"
+#include "manager/ui/marvikdoc.h"
+#include "manager/ui/panes.h"
+#include "manager/ui/splashwnd.h"
+#include "manager/ui/uitexts.h"
+#include "os/fileio.h"
+#include "os/messages.h"
+#include "platform/qvxdb/qvxdb.h"
+#include "qvxdist/qvxdist.h"
+#include "shared/dailylog.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+#include "shared/gui/i18n.h"
+#include "shared/gui/wxprompt.h"
+#include "shared/imagekit.h"
+#include "shared/runprocess.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CMarvikApp);
+
+namespace {
+
+bool g_secondStart = false;
+
+std::function<void(const std::string&)>& FolderLauncher() {
+    static std::function<void(const std::string&)> launcher = [](const std::string& folder) {
+        RunProcess({"xdg-open", folder}, false);
+    };
+    return launcher;
+}
+
+// The version page of the About box. Ctrl with a letter opens one of the
+// manager's folders.
+class CVersionDialog : public wxDialog {
+public:
+    explicit CVersionDialog(wxWindow* parent) : wxDialog(parent, 248, _("Version Information")) {
+        std::string version, copyright;
+        GetModuleFileVersion(nullptr, version);
+        std::replace(version.begin(), version.end(), ',', '.');
+        GetModuleLegalCopyright(nullptr, copyright);
+        std::string product = marvik::OemString(205);
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        wxString name = product.empty() ? marvik::MainCaption() : wxString::FromUTF8(product);
+        top->Add(
+            new wxStaticText(this, 1078, name + " " + _("Version ") + wxString::FromUTF8(version)),
+            0, wxALL, 16);
+        top->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(copyright)), 0,
+                 wxLEFT | wxRIGHT | wxBOTTOM, 16);
+        top->Add(CreateSeparatedButtonSizer(wxCLOSE), 0, wxEXPAND | wxALL, 12);
+        SetSizerAndFit(top);
+        SetEscapeId(wxID_CLOSE);
+        Bind(wxEVT_CHAR_HOOK, &CVersionDialog::OnCharHook, this);
+    }
+
+private:
+    void OnCharHook(wxKeyEvent& event) {
+        if (event.ControlDown()) {
+            std::string folder;
+            auto& app = wxGetApp();
+            std::string data;
+            GetDataFolder(data, MAX_PATH_LONG, false);
+            switch (event.GetKeyCode()) {
+                case 'A':
+                    GetModuleFolder(folder, MAX_PATH_LONG);
+                    break;
+                case 'D':
+                    folder = data;
+                    break;
+                case 'L':
+                    folder = os::JoinPath(data, "Log");
+                    break;
+                case 'M':
+                    folder = app.GetWorkFolder() + "/";
+                    break;
+                case 'P':
+                    folder = app.GetProgramsFolder();
+                    break;
+                case 'S':
+                    folder = app.GetSchedulesFolder();
+                    break;
+                case 'T':
+                    folder = app.GetTimetablesFolder();
+                    break;
+                default:
+                    break;
+            }
+            if (!folder.empty()) {
+                CMarvikApp::OpenFolder(folder);
+            }
+        }
+        event.Skip();
+    }
+};
+
+}  // namespace
+
+bool CMarvikApp::EndedAsSecondStart() {
+    return g_secondStart;
+}
+
+void CMarvikApp::SetFolderLauncher(std::function<void(const std::string&)> launcher) {
+    FolderLauncher() = std::move(launcher);
+}
+
+void CMarvikApp::OpenFolder(const std::string& folder) {
+    FolderLauncher()(folder);
+}
+
+std::string CMarvikApp::DataFolder() {
+    std::string folder;
+    GetDataFolder(folder, MAX_PATH_LONG, false);
+    return folder;
+}
+
+std::string CMarvikApp::ProgramFolder() {
+    std::string folder;
+    GetModuleFolder(folder, MAX_PATH_LONG);
+    return folder;
+}
+
+std::string CMarvikApp::GetPluginsFolder() {
+    static const std::string path = os::JoinPath(ProgramFolder(), "plugins");
+    return path;
+}
+
+std::string CMarvikApp::GetFerrowPath() {
+    static const std::string path = os::JoinPath(ProgramFolder(), "Ferrow");
+    return path;
+}
+
+std::string CMarvikApp::GetProgramsFolder() {
+    static const std::string path = [this] {
+        std::string data = DataFolder();
+        if (data.empty()) {
+            return std::string();
+        }
+        std::string folder = os::JoinPath(data, "Data/Programs");
+        CreateFolderPath(folder);
+        return folder;
+    }();
+    return path;
+}
+
+std::string CMarvikApp::GetTimetablesFolder() {
+    static const std::string path = os::JoinPath(DataFolder(), "Data/Timetables");
+    return path;
+}
+
+std::string CMarvikApp::GetSchedulesFolder() {
+    static const std::string path = os::JoinPath(DataFolder(), "Data/Schedules");
+    return path;
+}
+
+std::string CMarvikApp::GetTempFolder() {
+    static const std::string path = [this] {
+        std::string folder = os::JoinPath(DataFolder(), "Temp");
+        CreateFolderPath(folder);
+        return folder;
+    }();
+    return path;
+}
+
+std::string CMarvikApp::GetWorkFolder() {
+    if (m_workFolder.empty()) {
+        m_workFolder = os::JoinPath(DataFolder(), "Marvik");
+        marvik::CreateWorkFolders(m_workFolder);
+    }
+    return m_workFolder;
+}
+
+std::string CMarvikApp::GetTrashFolder() {
+    static const std::string path = [this] {
+        std::string folder = os::JoinPath(GetWorkFolder(), "_TRASH");
+        CreateFolderPath(folder);
+        return folder;
+    }();
+    return path;
+}
+
+bool CMarvikApp::OnInit() {
+    // wx's own messages go to stderr, never to boxes nobody may close.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "Marvik: assertion %s failed in %s (%s:%d) %s\n",
+                     cond.utf8_string().c_str(), func.utf8_string().c_str(),
+                     file.utf8_string().c_str(), line, msg.utf8_string().c_str());
+    });
+    InitProgramTranslations("Marvik");
+    SetAppDisplayName(marvik::MainCaption());
+
+    QVXDB_Initialize();
+    QVXDB_SetRunMode(1);
+    if (QVXDIST_Initialize(1) == 0) {
+        theLog().Error("[InitInstance] QVXDIST_Initialize failed; the manager ends");
+        return false;
+    }
+    theLog().Trace("---------------------------");
+
+    switch (m_instance.TakeOrActivate(marvik::kInstanceMutex, marvik::kMainWndClass)) {
+        case os::SingleInstance::kFailed:
+            theLog().Error("[InitInstance] the instance lock cannot be taken");
+            return false;
+        case os::SingleInstance::kOtherRunning:
+            g_secondStart = true;
+            theLog().Trace("Terminate this program for prevention of multi-execution.");
+            return false;
+        case os::SingleInstance::kFirst:
+            break;
+    }
+
+    LoadImageKit();
+    if (!IsImageKitLoaded()) {
+        wxMessageBox(_("ImageKit6 library is not found."), marvik::MainCaption(),
+                     wxOK | wxICON_ERROR);
+        return false;
+    }
+
+    if (!os::FindWindowByClass(marvik::kFerrowClass)) {
+        theLog().Trace("[Exec] ExecFerrow()");
+        RunProcess({GetFerrowPath()}, false);
+    }
+
+    std::string data = DataFolder();
+    WriteStrataIni(data);
+
+    m_splash = new CSplashWnd;
+    if (!m_splash->Create()) {
+        m_splash->Destroy();
+        m_splash = nullptr;
+    }
+
+    m_docManager = new wxDocManager;
+    auto* docTemplate = new wxDocTemplate(m_docManager, "Marvik", "*.marvik", "", "marvik",
+                                          "CMarvikDoc", "CMarvikView", CLASSINFO(CMarvikDoc),
+                                          CLASSINFO(CMarvikView), wxTEMPLATE_INVISIBLE);
+    auto* doc = wxDynamicCast(docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT),
+                              CMarvikDoc);
+    if (!doc) {
+        return false;
+    }
+    CMarvikDocModel& model = doc->Model();
+    model.SetDataFolder(data);
+    model.SetWorkFolder(GetWorkFolder());
+    model.ApplyInstallSettings(LoadInstallSettings(os::JoinPath(data, "Marvik.ini")));
+    static WxPrompt prompt([this]() -> wxWindow* { return m_frame; }, marvik::MainCaption());
+    model.SetPrompt(&prompt);
+
+    m_frame = new CMainFrame(m_docManager, doc);
+    if (!m_frame->Create()) {
+        return false;
+    }
+    SetTopWindow(m_frame);
+    if (!docTemplate->CreateView(doc, 0)) {
+        return false;
+    }
+    m_frame->RunInitialLoad(m_splash);
+
+    theLog().Trace("########## START ##########");
+    m_frame->RestoreWindowLayout();
+    m_frame->Raise();
+
+    if (m_splash) {
+        m_splash->Destroy();
+        m_splash = nullptr;
+    }
+    if (os::PathExists(os::JoinPath(data, "ForceNewArchiveFormat"))) {
+        QVXDB_SetForceNewArchiveFormat(1);
+    }
+    return true;
+}
+
+int CMarvikApp::OnExit() {
+    QVXDB_Uninitialize();
+    m_instance.Release();
+    FreeImageKit();
+    delete m_docManager;
+    m_docManager = nullptr;
+    return wxApp::OnExit();
+}
+
+void CMarvikApp::OnAppAbout() {
+    CVersionDialog dialog(m_frame);
+    dialog.ShowModal();
+}

@@ -1,0 +1,56 @@
+// CMarvikApp: the manager's application object. It starts the manager
+// (outside libraries, one instance per machine, Ferrow, strata.ini, splash,
+// the document with its frame and views, the initial load), answers where
+// the manager's folders and sibling programs are, and shows the About box.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <wx/app.h>
+
+#include "os/single_instance.h"
+
+class CMainFrame;
+class CMarvikDoc;
+class CSplashWnd;
+class wxDocManager;
+
+class CMarvikApp : public wxApp {
+public:
+    bool OnInit() override;
+    int OnExit() override;
+    void OnAppAbout();
+
+    // Path getters; computed once.
+    std::string GetPluginsFolder();
+    std::string GetFerrowPath();
+    std::string GetProgramsFolder();
+    std::string GetTimetablesFolder();
+    std::string GetSchedulesFolder();
+    std::string GetTempFolder();
+    std::string GetWorkFolder();
+    std::string GetTrashFolder();
+
+    // Opens a folder in the file manager; tests replace it.
+    static void SetFolderLauncher(std::function<void(const std::string&)> launcher);
+    static void OpenFolder(const std::string& folder);
+
+    CMainFrame* MainFrame() const { return m_frame; }
+    CSplashWnd* Splash() const { return m_splash; }
+    // A second start that only activated the first ends with 0.
+    static bool EndedAsSecondStart();
+
+private:
+    std::string DataFolder();
+    std::string ProgramFolder();
+
+    os::SingleInstance m_instance;
+    wxDocManager* m_docManager = nullptr;
+    CMainFrame* m_frame = nullptr;
+    CSplashWnd* m_splash = nullptr;
+    std::string m_workFolder;
+};
+
+wxDECLARE_APP(CMarvikApp);

@@ -1,0 +1,39 @@
+#include "manager/ui/uitexts.h"
+
+#include "os/fileio.h"
+#include "os/profile.h"
+#include "shared/datafolder.h"
+
+namespace marvik {
+
+std::string OemIniPath() {
+    std::string folder;
+    if (!GetModuleFolder(folder, MAX_PATH_LONG)) {
+        return "";
+    }
+    std::string ini = os::JoinPath(folder, "QVXOem.ini");
+    return os::IsRegularFile(ini) ? ini : "";
+}
+
+std::string OemString(int id) {
+    std::string ini = OemIniPath();
+    if (ini.empty()) {
+        return "";
+    }
+    // An unreadable file reads as one without the key.
+    return os::GetProfileString("Strings", std::to_string(id), "", ini);
+}
+
+wxString MainCaption() {
+    std::string oem = OemString(212);
+    if (!oem.empty()) {
+        return wxString::FromUTF8(oem);
+    }
+    return IsJapaneseSystem() ? kCaptionJapanese : kCaptionEnglish;
+}
+
+const char* StrataCaption() {
+    return IsJapaneseSystem() ? kStrataCaptionJapanese : kStrataCaptionEnglish;
+}
+
+}  // namespace marvik
