@@ -39,6 +39,20 @@ constexpr Entry kTexts[] = {
     {IDS_SELECT_TYPE_UPDATER,
      "Distributing operation of system file for different types of panels cannot be done at same "
      "time.\nPlease select panel to distribute system file."},
+    {IDS_INVALID_TIME_SPAN, "The time span is invalid."},
+    {IDS_RETRIEVE_NOT_SUPPORTED_1, "For this function"},
+    {IDS_RETRIEVE_NOT_SUPPORTED_2, "It is not supported"},
+    {IDS_RETRIEVE_NONE, "-"},
+    {IDS_RETRIEVE_NO_SCHEDULE, "(No schedule)"},
+    {IDS_RETRIEVE_DATE, "Retrieve：%4d/%d/%d %2d:%02d"},
+    {IDS_RETRIEVE_ERROR, "Retrieve error"},
+    {IDS_RETRIEVE_RUNNING, "Now retrieving..."},
+    {IDS_RETRIEVE_WAITING, "(Waiting for access)"},
+    {IDS_CLICK_SCHEDULE_CONFIRMED, "[Schedule] %s (distributed)"},
+    {IDS_CLICK_SCHEDULE, "[Schedule] %s"},
+    {IDS_CLICK_TIMETABLE, "[Timetable] "},
+    {IDS_CLICK_PROGRAM, "[Program] "},
+    {IDS_CLICK_RETRIEVE_STATUS, "[Retrieve status] "},
 };
 
 Translator g_translator = nullptr;

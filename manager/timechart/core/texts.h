@@ -30,6 +30,20 @@ constexpr int IDS_NEXT_ACCESS = 495;
 constexpr int IDS_SELECT_TYPE_PROGRAM = 505;
 constexpr int IDS_SELECT_TYPE_TELOP = 506;
 constexpr int IDS_SELECT_TYPE_UPDATER = 507;
+constexpr int IDS_INVALID_TIME_SPAN = 344;
+constexpr int IDS_RETRIEVE_NOT_SUPPORTED_1 = 389;
+constexpr int IDS_RETRIEVE_NOT_SUPPORTED_2 = 390;
+constexpr int IDS_RETRIEVE_NONE = 392;
+constexpr int IDS_RETRIEVE_NO_SCHEDULE = 393;
+constexpr int IDS_RETRIEVE_DATE = 394;
+constexpr int IDS_RETRIEVE_ERROR = 395;
+constexpr int IDS_RETRIEVE_RUNNING = 396;
+constexpr int IDS_RETRIEVE_WAITING = 397;
+constexpr int IDS_CLICK_SCHEDULE_CONFIRMED = 465;
+constexpr int IDS_CLICK_SCHEDULE = 466;
+constexpr int IDS_CLICK_TIMETABLE = 467;
+constexpr int IDS_CLICK_PROGRAM = 468;
+constexpr int IDS_CLICK_RETRIEVE_STATUS = 476;
 
 // The English text of a resource number ("" for an unknown one).
 const char* EnglishText(int id);
