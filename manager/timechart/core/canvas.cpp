@@ -66,6 +66,13 @@ void BitmapSize(BitmapId id, int& width, int& height) {
         case BitmapId::NextDay:
             width = 29, height = 17;
             return;
+        case BitmapId::BoxTriangle:
+        case BitmapId::BoxTriangleSelected:
+            width = 15, height = 46;
+            return;
+        case BitmapId::Padlock:
+            width = 18, height = 20;
+            return;
     }
     width = height = 0;
 }

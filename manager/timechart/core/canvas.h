@@ -35,18 +35,21 @@ enum TextFlags : unsigned {
 
 // Bitmaps drawn anew in code, named by their resource numbers.
 enum class BitmapId {
-    CardMask = 356,     // 178 x 48 rounded card mask
-    DarkMiddle = 277,   // 50 x 40
-    DarkLeft = 278,     // 2 x 40
-    DarkRight = 280,    // 3 x 40
-    LightLeft = 284,    // 2 x 40
-    LightMiddle = 285,  // 50 x 40
-    LightRight = 281,   // 3 x 40
-    BandLeft = 342,     // 2 x 17
-    BandMiddle = 341,   // 50 x 17
-    BandRight = 343,    // 2 x 17
-    PreviousDay = 139,  // 29 x 17
-    NextDay = 140,      // 29 x 17
+    CardMask = 356,             // 178 x 48 rounded card mask
+    DarkMiddle = 277,           // 50 x 40
+    DarkLeft = 278,             // 2 x 40
+    DarkRight = 280,            // 3 x 40
+    LightLeft = 284,            // 2 x 40
+    LightMiddle = 285,          // 50 x 40
+    LightRight = 281,           // 3 x 40
+    BandLeft = 342,             // 2 x 17
+    BandMiddle = 341,           // 50 x 17
+    BandRight = 343,            // 2 x 17
+    PreviousDay = 139,          // 29 x 17
+    NextDay = 140,              // 29 x 17
+    BoxTriangle = 378,          // 15 x 46, on the box colour
+    BoxTriangleSelected = 379,  // 15 x 46, on the selected box colour
+    Padlock = 259,              // 18 x 20, drawn through its mask (260)
 };
 
 class Canvas {

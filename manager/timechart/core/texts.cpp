@@ -39,6 +39,7 @@ constexpr Entry kTexts[] = {
     {IDS_SELECT_TYPE_UPDATER,
      "Distributing operation of system file for different types of panels cannot be done at same "
      "time.\nPlease select panel to distribute system file."},
+    {IDS_NO_SCHEDULE, " \u3000\u3000\u3000 No Schedule\u3000\u3000\u3000"},
     {IDS_INVALID_TIME_SPAN, "The time span is invalid."},
     {IDS_RETRIEVE_NOT_SUPPORTED_1, "For this function"},
     {IDS_RETRIEVE_NOT_SUPPORTED_2, "It is not supported"},

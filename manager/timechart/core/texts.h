@@ -30,6 +30,7 @@ constexpr int IDS_NEXT_ACCESS = 495;
 constexpr int IDS_SELECT_TYPE_PROGRAM = 505;
 constexpr int IDS_SELECT_TYPE_TELOP = 506;
 constexpr int IDS_SELECT_TYPE_UPDATER = 507;
+constexpr int IDS_NO_SCHEDULE = 108;
 constexpr int IDS_INVALID_TIME_SPAN = 344;
 constexpr int IDS_RETRIEVE_NOT_SUPPORTED_1 = 389;
 constexpr int IDS_RETRIEVE_NOT_SUPPORTED_2 = 390;

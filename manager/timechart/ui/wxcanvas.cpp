@@ -153,6 +153,34 @@ wxBitmap Make(BitmapId id) {
             dc.SelectObject(wxNullBitmap);
             return bmp;
         }
+        case BitmapId::BoxTriangle:
+        case BitmapId::BoxTriangleSelected: {
+            // A black downward triangle on the box's colour.
+            const Rgb back = id == BitmapId::BoxTriangle ? Rgb{218, 220, 230} : Rgb{255, 220, 177};
+            wxBitmap bmp(15, 46, 24);
+            wxMemoryDC dc(bmp);
+            dc.SetBackground(wxBrush(wxColour(back.r, back.g, back.b)));
+            dc.Clear();
+            dc.SetPen(*wxBLACK_PEN);
+            dc.SetBrush(*wxBLACK_BRUSH);
+            const wxPoint tri[3] = {wxPoint(3, 20), wxPoint(11, 20), wxPoint(7, 25)};
+            dc.DrawPolygon(3, tri);
+            dc.SelectObject(wxNullBitmap);
+            return bmp;
+        }
+        case BitmapId::Padlock: {
+            // A padlock; magenta is the transparent part.
+            wxImage img(18, 20);
+            img.SetRGB(wxRect(0, 0, 18, 20), 255, 0, 255);
+            img.SetRGB(wxRect(3, 9, 12, 10), 96, 96, 96);    // body
+            img.SetRGB(wxRect(4, 10, 10, 8), 212, 175, 55);  // face
+            img.SetRGB(wxRect(8, 12, 2, 4), 0, 0, 0);        // keyhole
+            img.SetRGB(wxRect(5, 2, 2, 7), 96, 96, 96);      // shackle
+            img.SetRGB(wxRect(11, 2, 2, 7), 96, 96, 96);
+            img.SetRGB(wxRect(6, 1, 6, 2), 96, 96, 96);
+            img.SetMaskColour(255, 0, 255);
+            return wxBitmap(img, 24);
+        }
     }
     return wxBitmap(1, 1);
 }
