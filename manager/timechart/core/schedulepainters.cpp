@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
 #include "manager/core/scheduleinfo.h"
 #include "manager/timechart/core/painters.h"
+#include "manager/timechart/core/schedulechart.h"
 #include "manager/timechart/core/texts.h"
 #include "os/fileio.h"
 #include "shared/dailylog.h"
@@ -81,6 +83,154 @@ BoxPaint PaintScheduleBox(Canvas& canvas, const Rect& rect, DocumentOps& doc,
         canvas.Bitmap(BitmapId::Padlock, r.l + 2, r.t + 1, 18, 20, true);
     }
     return result;
+}
+
+bool CannotReportSchedule(DocumentOps& doc, const CPanelStatus& panel) {
+    return panel.FullPlugin != nullptr ||
+           (panel.XmlPlugin != nullptr && !doc.Capabilities(&panel).PanelSchedule);
+}
+
+ScheduleRow ScheduleRowOf(DocumentOps& doc, const CPanelStatus& panel, bool scheduleView) {
+    ScheduleRow row;
+    row.scheduleView = scheduleView;
+    if (scheduleView) {
+        row.scheduleKey = ShownScheduleFile(panel);
+        row.greyed = panel.Schedule.State == SCHEDULE_STATE_REQUESTED;
+    } else {
+        row.scheduleKey = panel.DataRequestResult;
+        row.struck = CannotReportSchedule(doc, panel);
+    }
+    return row;
+}
+
+Rgb TagColour(int tag) {
+    return RgbOf(uint32_t(tag) & 0xFFFFFF);
+}
+
+namespace {
+
+constexpr Rgb kGrey{191, 191, 191};
+constexpr Rgb kAxisBand{230, 230, 230};
+constexpr Rgb kGrid{83, 83, 83};
+constexpr Rgb kStrike{128, 128, 128};
+
+Rgb CellInterior(const ScheduleRow& row) {
+    return row.greyed ? kGrey : kWhite;
+}
+
+void HourGrid(Canvas& canvas, const Rect& r, const ChartState& state) {
+    for (int h = 1; h <= state.endHour - state.startHour - 1; ++h) {
+        const int x = r.l + 176 + state.hourlyWidth * h / 24;
+        canvas.Line(x, r.t, x, r.b, kGrid, true);
+    }
+}
+
+}  // namespace
+
+void PaintScheduleDaily(Canvas& canvas, const Rect& r, const ChartState& state, DocumentOps& doc,
+                        const ScheduleRow& row) {
+    const int w = state.dayWidth;
+    const int days = state.RangeDays();
+    for (int i = 0; i <= days; ++i) {
+        const Rect cell{r.l + w * i + 1, r.t, r.l + w * (i + 1) + 1, r.b};
+        canvas.Fill(cell, kBlack);
+        const Rect inner{cell.l, cell.t, cell.r - 1, cell.b - 3};
+        canvas.Fill(inner, CellInterior(row));
+        if (row.struck) {
+            canvas.Line(inner.r - 1, inner.t, inner.l - 1, inner.b, kStrike);
+        }
+    }
+    if (row.scheduleKey.empty()) {
+        return;
+    }
+    const CScheduleInfo* info = doc.FindScheduleInfo(row.scheduleKey);
+    if (!info || !ChartState::IsSet(state.RangeStart())) {
+        return;
+    }
+    const int64_t start = state.RangeStart().SerialSeconds();
+    for (const CScheduleDayEntry& day : info->Days) {
+        if (day.IsDefault || !os::IsValidCivilDate(day.Year, day.Month, day.Day)) {
+            continue;
+        }
+        const os::DateTime date(day.Year, day.Month, day.Day);
+        const int64_t k = (date.SerialSeconds() - start) / 86400;
+        if (date.SerialSeconds() < start ||
+            date.SerialSeconds() > state.RangeEnd().SerialSeconds()) {
+            continue;
+        }
+        const int x = r.l + w * int(k) + 1;
+        const Rect cell{x, r.t, x + w - 1, r.b - 3};
+        canvas.Fill(cell, TagColour(day.TimetableTag));
+        canvas.Fill({cell.l + 2, cell.t + 2, cell.r - 2, cell.b - 3}, CellInterior(row));
+        canvas.Text(cell, day.TimetableName, kBlack,
+                    kTextCentre | kTextVCentre | kTextSingleLine | kTextNoPrefix | kTextEllipsis);
+    }
+}
+
+void PaintTimetableCell(Canvas& canvas, const Rect& r, const CTimetableInfo* timetable,
+                        const ScheduleRow& row) {
+    canvas.Fill(r, kBlack);
+    canvas.Fill({r.l, r.t, r.r - 1, r.b - 3}, timetable ? TagColour(timetable->Tag) : kWhite);
+    const Rect inner{r.l + 2, r.t + 2, r.r - 3, r.b - 6};
+    canvas.Fill(inner, kWhite);
+    if (row.struck) {
+        canvas.Line(r.r - 3, r.t, r.l - 1, r.b - 4, kStrike);
+        return;
+    }
+    if (!timetable) {
+        canvas.Text(r, Text(IDS_NONE), kBlack, kSingleLine | kTextVCentre);
+        return;
+    }
+    if (timetable->Name.empty()) {
+        return;
+    }
+    if (row.scheduleView) {
+        canvas.Fill(inner, CellInterior(row));
+    }
+    canvas.Text({inner.l, inner.t + 8, inner.r, inner.b}, timetable->Name, kBlack, kSingleLine);
+    const int* s = timetable->EarliestStart;
+    const int* e = timetable->LatestEnd;
+    if (s[0] != -1 && s[1] != -1 && e[0] != -1 && e[1] != -1) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "[ %d:%02d - %d:%02d ]", s[0], s[1], e[0], e[1]);
+        canvas.Text({inner.l, inner.t + 24, inner.r, inner.b}, buf, kBlack, kSingleLine);
+    }
+}
+
+void PaintScheduleHourly(Canvas& canvas, const Rect& r, const ChartState& state, DocumentOps& doc,
+                         const ScheduleRow& row) {
+    canvas.Fill({r.l + 161, r.t, r.r, r.b}, kBlack);
+    canvas.Fill({r.l + 161, r.t, r.r, r.t + 45}, kGrey);
+    canvas.Fill({r.l + 175, r.t, r.r - 17, r.t + 45}, kBlack);
+    canvas.Fill({r.l + 176, r.t, r.r - 18, r.t + 45}, row.greyed ? kGrey : kAxisBand);
+    const Rect cell{r.l, r.t, r.l + 160, r.b};
+    PaintTimetableCell(canvas, cell, nullptr, row);
+    HourGrid(canvas, r, state);
+    if (row.scheduleKey.empty()) {
+        return;
+    }
+    if (!doc.FindScheduleInfo(row.scheduleKey)) {
+        theLog().Error("CTimeChartListCtrl::DrawItemTimeChartHourly() pScheduleRecord==NULL");
+        return;
+    }
+    const CTimetableInfo* timetable = doc.GetTimetableAt(row.scheduleKey, state.CurrentDate());
+    if (!timetable) {
+        return;
+    }
+    PaintTimetableCell(canvas, cell, timetable, row);
+    for (const CTimetableItem& item : timetable->Items) {
+        const ProgramSpan span =
+            ProgramSpanX(item, r.l, state.startHour, state.endHour, state.hourlyWidth);
+        if (!span.visible) {
+            continue;
+        }
+        const Rgb colour = TagColour(item.ProgramTag);
+        const Rect bar{span.x0, r.t, span.x1, r.b - 3};
+        canvas.Fill(bar, colour);
+        canvas.Text(bar, item.ProgramName, ProgramLabelColour(colour, row.greyed),
+                    kSingleLine | kTextVCentre);
+    }
+    HourGrid(canvas, r, state);
 }
 
 }  // namespace timechart

@@ -8,6 +8,7 @@
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
 #include "manager/core/scheduleinfo.h"
+#include "manager/timechart/core/chartstate.h"
 #include "manager/timechart/core/painters.h"
 #include "tests/support/testsupport.h"
 
@@ -33,8 +34,9 @@ struct FakeDocument : DocumentOps {
         auto it = schedules.find(path);
         return it == schedules.end() ? nullptr : const_cast<CScheduleInfo*>(&it->second);
     }
+    CTimetableInfo* timetable = nullptr;
     CTimetableInfo* GetTimetableAt(const std::string&, const os::DateTime&) override {
-        return nullptr;
+        return timetable;
     }
     std::string ViewerInfoDbPath() const override { return std::string(); }
     int PullWarningMinutes() const override { return 60; }
@@ -143,6 +145,123 @@ TEST_F(ScheduleBoxTest, UnknownScheduleOrPanelStopsSafely) {
     canvas.Clear();
     PaintScheduleBox(canvas, box, doc, nullptr, false);
     EXPECT_TRUE(canvas.Calls().empty());
+}
+
+CScheduleDayEntry Day(int y, int m, int d, const std::string& name) {
+    CScheduleDayEntry e;
+    e.Year = y, e.Month = m, e.Day = d;
+    e.TimetableName = name;
+    e.TimetableTag = 0x0000FF;  // red
+    return e;
+}
+
+CTimetableItem Item(const std::string& name, int sh, int eh, int tag) {
+    CTimetableItem item;
+    item.ProgramName = name;
+    item.StartHour = sh;
+    item.EndHour = eh;
+    item.ProgramTag = tag;
+    return item;
+}
+
+class RowPaintTest : public ::testing::Test {
+protected:
+    RowPaintTest() : state(os::DateTime(2026, 5, 17)) {
+        CScheduleInfo info;
+        info.Path = "k";
+        info.Days = {Day(2026, 5, 16, "before"), Day(2026, 5, 17, "first"),
+                     Day(2026, 6, 16, "last"), Day(2026, 6, 17, "after")};
+        doc.schedules["k"] = info;
+        row.scheduleKey = "k";
+        timetable.Name = "Weekday";
+        timetable.Tag = 0x00FF00;
+        timetable.Items = {Item("late", 23, 24, 0xFF0000), Item("sun", 8, 9, 0x00FFFF)};
+    }
+    std::vector<RecordingCanvas::Call> Lines() const {
+        std::vector<RecordingCanvas::Call> out;
+        for (const auto& c : canvas.Calls()) {
+            if (c.op == Op::Line) {
+                out.push_back(c);
+            }
+        }
+        return out;
+    }
+    const RecordingCanvas::Call* TextCall(const std::string& text) const {
+        for (const auto& c : canvas.Calls()) {
+            if (c.op == Op::Text && c.text == text) {
+                return &c;
+            }
+        }
+        return nullptr;
+    }
+    ChartState state;
+    FakeDocument doc;
+    CTimetableInfo timetable;
+    ScheduleRow row;
+    RecordingCanvas canvas;
+    const Rect rect{160, 0, 160 + 31 * 60 + 2, 48};
+};
+
+TEST_F(RowPaintTest, DailyEntriesInsideTheRangeOnly) {
+    ASSERT_EQ(state.RangeDays(), 30);
+    PaintScheduleDaily(canvas, rect, state, doc, row);
+    EXPECT_EQ(TextCall("before"), nullptr);
+    EXPECT_EQ(TextCall("after"), nullptr);
+    ASSERT_NE(TextCall("first"), nullptr);
+    EXPECT_EQ(TextCall("first")->rect, (Rect{161, 0, 220, 45}));
+    ASSERT_NE(TextCall("last"), nullptr);
+    EXPECT_EQ(TextCall("last")->rect.l, 160 + 60 * 30 + 1);
+    EXPECT_TRUE(Lines().empty());
+}
+
+TEST_F(RowPaintTest, StruckCellsWhenThePanelCannotReport) {
+    row.struck = true;
+    row.scheduleView = false;
+    PaintScheduleDaily(canvas, rect, state, doc, row);
+    EXPECT_EQ(Lines().size(), 31u);
+    canvas.Clear();
+    doc.timetable = &timetable;
+    PaintScheduleHourly(canvas, rect, state, doc, row);
+    // The timetable cell is struck and says nothing.
+    EXPECT_EQ(TextCall("Weekday"), nullptr);
+    EXPECT_EQ(TextCall("None"), nullptr);
+}
+
+TEST_F(RowPaintTest, HourlyProgramsAndLabels) {
+    doc.timetable = &timetable;
+    const Rect r{160, 0, 160 + 1355, 48};
+    PaintScheduleHourly(canvas, r, state, doc, row);
+    const auto* late = TextCall("late");
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(late->rect, (Rect{160 + 177 + 958, 0, 160 + 177 + 1000, 45}));
+    EXPECT_EQ(late->colour, (Rgb{255, 255, 255}));  // blue
+    const auto* sun = TextCall("sun");
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->colour, (Rgb{0, 0, 0}));  // yellow
+    ASSERT_NE(TextCall("Weekday"), nullptr);
+    // No time span known: no time line.
+    for (const auto& t : canvas.Texts()) {
+        EXPECT_EQ(t.text.find("[ "), std::string::npos) << t.text;
+    }
+    // 23 grid lines, before and over the programs.
+    EXPECT_EQ(Lines().size(), 46u);
+
+    canvas.Clear();
+    timetable.EarliestStart[0] = 8, timetable.EarliestStart[1] = 0;
+    timetable.LatestEnd[0] = 24, timetable.LatestEnd[1] = 0;
+    row.greyed = true;
+    PaintScheduleHourly(canvas, r, state, doc, row);
+    ASSERT_NE(TextCall("[ 8:00 - 24:00 ]"), nullptr);
+    EXPECT_EQ(TextCall("late")->colour, (Rgb{128, 128, 128}));
+}
+
+TEST_F(RowPaintTest, HourlyWithoutTimetableShowsNone) {
+    PaintScheduleHourly(canvas, rect, state, doc, row);
+    ASSERT_NE(TextCall("None"), nullptr);
+    row.scheduleKey = "unknown";
+    canvas.Clear();
+    PaintScheduleHourly(canvas, rect, state, doc, row);
+    ASSERT_NE(TextCall("None"), nullptr);
 }
 
 }  // namespace
