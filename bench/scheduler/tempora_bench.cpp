@@ -1,0 +1,192 @@
+// The reservation scheduler at a large server's sizes: one reserve run over
+// 10,000 due reservations and 10,000 hosts with instant communication,
+// Reserve.csv rewrite included (goal: under 1 s); loading 10,000 hosts and
+// 10,000 reservations (goal: under 200 ms each); the Reserve folder clean-up
+// over 10,000 files and 10,000 kept paths (goal: under 1 s); a pass with
+// nothing due (goal: under 1 ms).
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+#include "archive/log.h"
+#include "os/fileio.h"
+#include "qvxdb/qvxdb.h"
+#include "scheduler.h"
+
+namespace {
+
+constexpr int kCount = 10000;
+
+template <size_t N>
+void Put(char (&field)[N], const std::string& text) {
+    std::strncpy(field, text.c_str(), N - 1);
+}
+
+int Sent(const char*, const char*, int, const char*, const char*, const char*, const char*,
+         const char*, int, int, const char*) {
+    return 0;
+}
+const char* NoError() {
+    return "";
+}
+
+class NoSleepClock : public CSchedulerClock {
+public:
+    explicit NoSleepClock(time_t now) : m_now(now) {}
+    time_t Now() override { return m_now; }
+    void Sleep(int) override {}
+
+private:
+    time_t m_now;
+};
+
+// A data folder with 10,000 hosts and, on request, 10,000 reservations.
+class BenchData {
+public:
+    BenchData() {
+        char tmpl[] = "/tmp/tempora-bench-XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        m_root = made ? made : "";
+        reserve = m_root + "/Reserve";
+        etc = m_root + "/ETC";
+        temp = m_root + "/Temp";
+        for (const auto& f : {reserve, etc, temp, m_root + "/Log"}) {
+            mkdir(f.c_str(), 0775);
+        }
+        log.SetFilePath(m_root + "/Log/Tempora.log");
+        const QVXDB_HANDLE hosts = QVXDB_OpenHostTable(nullptr);
+        for (int i = 0; i < kCount; ++i) {
+            QVXDB_HOST_DATA h{};
+            Put(h.Name, "Panel " + std::to_string(i));
+            Put(h.HostKey, "Host-" + std::to_string(i));
+            Put(h.MacAddress, "001122334455");
+            h.PowerControl = 1;
+            h.PowerOnHour = 23;
+            h.PowerOffHour = 23;
+            h.PowerOffMinute = 30;
+            QVXDB_InsertHost(hosts, -1, &h);
+        }
+        QVXDB_SaveHostTable(hosts, (etc + "/Hosts.csv").c_str());
+        QVXDB_CloseHostTable(hosts);
+        for (int i = 0; i < kCount; ++i) {
+            std::ofstream(Package(i)) << "package";
+        }
+    }
+    ~BenchData() { os::RemoveTree(m_root, "/tmp"); }
+
+    std::string Package(int i) const { return reserve + "/p" + std::to_string(i) + ".pkg"; }
+
+    // 10,000 reservations due at 10:00, for hosts in reverse order.
+    void WriteReserves() const {
+        const QVXDB_HANDLE t = QVXDB_OpenReserveTable(nullptr);
+        for (int i = 0; i < kCount; ++i) {
+            QVXDB_RESERVE_DATA r{};
+            Put(r.Title, "Reservation " + std::to_string(i));
+            Put(r.Path, Package(i));
+            r.Year = 2026;
+            r.Month = 5;
+            r.Day = 1;
+            r.Hour = 10;
+            Put(r.Host, "HOST-" + std::to_string(kCount - 1 - i));
+            QVXDB_InsertReserve(t, -1, &r);
+        }
+        QVXDB_SaveReserveTable(t, (reserve + "/Reserve.csv").c_str());
+        QVXDB_CloseReserveTable(t);
+    }
+
+    SchedulerSettings Settings(time_t now) const {
+        SchedulerSettings s;
+        s.DataFolder = m_root;
+        s.ReserveFolder = reserve;
+        s.EtcFolder = etc;
+        s.TempFolder = temp;
+        s.Calls.SendPackage = &Sent;
+        s.Calls.GetErrorMessage = &NoError;
+        s.Clock = std::make_shared<NoSleepClock>(now);
+        s.ReserveListUpdated = [] {};
+        return s;
+    }
+
+    std::string reserve, etc, temp;
+    mutable CLog log;
+
+private:
+    std::string m_root;
+};
+
+time_t At(int hour, int minute) {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 4;
+    t.tm_mday = 1;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+void BM_ReserveRun10k(benchmark::State& state) {
+    BenchData data;
+    for (auto _ : state) {
+        state.PauseTiming();
+        data.WriteReserves();
+        CScheduler scheduler(data.Settings(At(10, 0)), data.log);
+        scheduler.StartUp();
+        state.ResumeTiming();
+        scheduler.RunWorkerNow(CScheduler::Worker::kReserve);
+        state.PauseTiming();
+        if (!scheduler.Reserves().empty()) {
+            state.SkipWithError("reservations left");
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReserveRun10k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadHosts10k(benchmark::State& state) {
+    BenchData data;
+    HostList hosts;
+    for (auto _ : state) {
+        LoadHosts(data.etc, At(10, 0), true, data.log, hosts);
+    }
+    state.counters["hosts"] = double(hosts.size());
+}
+BENCHMARK(BM_LoadHosts10k)->Unit(benchmark::kMillisecond);
+
+void BM_LoadReserves10k(benchmark::State& state) {
+    BenchData data;
+    data.WriteReserves();
+    ReserveList reserves;
+    for (auto _ : state) {
+        LoadReserves(data.reserve, data.log, reserves);
+    }
+    state.counters["reservations"] = double(reserves.size());
+}
+BENCHMARK(BM_LoadReserves10k)->Unit(benchmark::kMillisecond);
+
+void BM_CleanReserveFolder10k(benchmark::State& state) {
+    BenchData data;
+    data.WriteReserves();
+    for (auto _ : state) {
+        CleanReserveFolder(data.reserve, data.log);
+    }
+}
+BENCHMARK(BM_CleanReserveFolder10k)->Unit(benchmark::kMillisecond);
+
+void BM_PassNothingDue(benchmark::State& state) {
+    BenchData data;
+    data.WriteReserves();
+    CScheduler scheduler(data.Settings(At(9, 0)), data.log);
+    scheduler.StartUp();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(scheduler.RunPass());
+    }
+}
+BENCHMARK(BM_PassNothingDue)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
