@@ -12,6 +12,7 @@
 #include "os/process.h"
 #include "os/profile.h"
 #include "os/text.h"
+#include "os/wm_messages.h"
 #include "qvxcom/qvxcom.h"
 #include "qvxdb/qvxdb.h"
 
@@ -347,7 +348,7 @@ CScheduler::CScheduler(SchedulerSettings settings, CLog& log)
     : m_state(std::make_shared<State>(std::move(settings), log)) {
     if (!m_state->settings.ReserveListUpdated) {
         m_state->settings.ReserveListUpdated = [] {
-            os::PostMessageToClass(kSkeddaClassName, kReserveListUpdated, 0, 0);
+            os::PostMessageToClass(kSkeddaClassName, os::WM_RESERVE_LIST_UPDATED, 0, 0);
         };
     }
 }

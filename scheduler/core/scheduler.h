@@ -66,9 +66,10 @@ struct SchedulerSettings {
     std::function<void()> ReserveListUpdated;
 };
 
-// The window class of the schedule distributor and the message it gets.
+// The window class of the schedule distributor (told with
+// WM_RESERVE_LIST_UPDATED) and the scheduler's own.
 constexpr const char* kSkeddaClassName = "Lumelle_Skedda_ClassName";
-constexpr unsigned kReserveListUpdated = 0x52E;
+constexpr const char* kTemporaClassName = "Lumelle_Tempora_ClassName";
 
 // Starts the program of [EXTERNAL] PATH in <dataFolder>/TPsetup.ini with
 // the arguments of OPTION (split by the os splitter, no shell), not waited

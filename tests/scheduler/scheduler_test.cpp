@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "endpoint/child_process.h"
 #include "endpoint/fake_program.h"
 #include "os/fileio.h"
+#include "os/wm_messages.h"
 #include "scheduler_fixture.h"
 
 using namespace temporatest;
@@ -190,5 +192,29 @@ TEST(SchedulerPass, FinishedReservationsAreAnnouncedToTheDistributor) {
     scheduler.StartUp();
     fx.RunUntil(scheduler, fx.clock->now + 30);
     ASSERT_TRUE(skedda.WaitForCount(1, 5000));
-    EXPECT_EQ(skedda.Received()[0].message, kReserveListUpdated);
+    EXPECT_EQ(skedda.Received()[0].message, os::WM_RESERVE_LIST_UPDATED);
+}
+
+TEST(SchedulerPass, TheReservationStandInAddsARowAndTellsTheScheduler) {
+    testsupport::ScopedTestEnvironment env;
+    fakes::FakeProgram tempora;
+    ASSERT_TRUE(tempora.Start(kTemporaClassName));
+    SchedulerFixture fx;
+    fx.WriteHosts({Host("v")});
+    auto scheduler = fx.Make();
+    scheduler->StartUp();
+    const std::string package = fx.Package("p.pkg");
+    const pid_t child =
+        fakes::SpawnChild({testsupport::HelperPath("fake_reserver"),
+                           fx.reserveFolder + "/Reserve.csv", "v", package, "2026/05/01 00:00:00"});
+    ASSERT_EQ(fakes::WaitChildExit(child), 0);
+    ASSERT_TRUE(tempora.WaitForCount(1, 5000));
+    EXPECT_EQ(tempora.Received()[0].message, os::WM_RESERVE_DATA_CHANGED);
+    EXPECT_EQ(fx.ReserveIds(), std::vector<int>{1});
+
+    scheduler->ReserveDataChanged();
+    fx.RunUntil(*scheduler, fx.clock->now + 30);
+    ASSERT_EQ(g_script.calls.size(), 1u);
+    EXPECT_EQ(g_script.calls[0].path, package);
+    EXPECT_TRUE(fx.ReserveIds().empty());
 }
