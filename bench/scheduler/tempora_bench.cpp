@@ -3,7 +3,8 @@
 // Reserve.csv rewrite included (goal: under 1 s); loading 10,000 hosts and
 // 10,000 reservations (goal: under 200 ms each); the Reserve folder clean-up
 // over 10,000 files and 10,000 kept paths (goal: under 1 s); a pass with
-// nothing due (goal: under 1 ms).
+// nothing due (goal: under 1 ms); reading a full 512 KB log for the log view
+// (goal: under 50 ms).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -188,5 +189,23 @@ void BM_PassNothingDue(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PassNothingDue)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadAllLinesFullLog(benchmark::State& state) {
+    BenchData data;
+    // Lines as the workers write them, up to the size at which the log is cut.
+    const std::string line = "Send '/srv/Data/Reserve/p1234.pkg' to 'Host-1234'...";
+    while (os::FileSize(data.log.FilePath()) < CLog::kSizeLimit - 200) {
+        data.log.Trace(line);
+    }
+    int lines = 0;
+    for (auto _ : state) {
+        std::string text;
+        lines = data.log.ReadAllLines(text);
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["lines"] = lines;
+    state.counters["bytes"] = double(os::FileSize(data.log.FilePath()));
+}
+BENCHMARK(BM_ReadAllLinesFullLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
