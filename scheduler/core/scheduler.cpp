@@ -15,6 +15,8 @@
 #include "os/wm_messages.h"
 #include "qvxcom/qvxcom.h"
 #include "qvxdb/qvxdb.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
 
 QvxComCalls RealQvxComCalls() {
     QvxComCalls calls;
@@ -66,6 +68,17 @@ int DelayToNextMinute(time_t t) {
 }
 
 }  // namespace
+
+SchedulerFolders MakeSchedulerFolders(const std::string& dataFolder) {
+    SchedulerFolders folders;
+    folders.Reserve = os::JoinPath(dataFolder, "Data/Reserve");
+    folders.Etc = os::JoinPath(dataFolder, kPanelTableFolder);
+    folders.Temp = os::JoinPath(dataFolder, "Temp");
+    for (const std::string* folder : {&folders.Reserve, &folders.Etc, &folders.Temp}) {
+        CreateFolderPath(*folder);
+    }
+    return folders;
+}
 
 void RunExternalProgram(const std::string& dataFolder) {
     const std::string file = os::JoinPath(dataFolder, "TPsetup.ini");

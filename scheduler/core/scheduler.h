@@ -71,6 +71,17 @@ struct SchedulerSettings {
 constexpr const char* kSkeddaClassName = "Lumelle_Skedda_ClassName";
 constexpr const char* kTemporaClassName = "Lumelle_Tempora_ClassName";
 
+// The folders of the data folder the scheduler works in, made when missing:
+// Data/Reserve, the panel tables' folder Data/ETC (the one spelling every
+// program of the server uses) and Temp. A folder that cannot be made shows
+// later in the files made there.
+struct SchedulerFolders {
+    std::string Reserve;
+    std::string Etc;
+    std::string Temp;
+};
+SchedulerFolders MakeSchedulerFolders(const std::string& dataFolder);
+
 // Starts the program of [EXTERNAL] PATH in <dataFolder>/TPsetup.ini with
 // the arguments of OPTION (split by the os splitter, no shell), not waited
 // for. Nothing when PATH is empty or names no file.

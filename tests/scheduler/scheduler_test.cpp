@@ -218,3 +218,14 @@ TEST(SchedulerPass, TheReservationStandInAddsARowAndTellsTheScheduler) {
     EXPECT_EQ(g_script.calls[0].path, package);
     EXPECT_TRUE(fx.ReserveIds().empty());
 }
+
+TEST(SchedulerFolders, TheTablesFolderIsTheOneEveryProgramUses) {
+    testsupport::TempFolder data;
+    const SchedulerFolders folders = MakeSchedulerFolders(data.Path());
+    EXPECT_EQ(folders.Etc, data / "Data/ETC");
+    EXPECT_EQ(folders.Reserve, data / "Data/Reserve");
+    EXPECT_EQ(folders.Temp, data / "Temp");
+    for (const auto& f : {folders.Etc, folders.Reserve, folders.Temp}) {
+        EXPECT_TRUE(os::IsFolder(f)) << f;
+    }
+}
