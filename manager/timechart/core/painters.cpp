@@ -1,6 +1,7 @@
 #include "manager/timechart/core/painters.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "manager/core/panelstatus.h"
 #include "manager/core/pluginhost/pluginbase.h"
@@ -99,9 +100,8 @@ void PaintChartHeader(Canvas& canvas, const ChartState& state, int viewMode, int
     if (viewMode == VIEWMODE_STATUS_THUMBNAIL) {
         return;
     }
+    PaintHeaderTitles(canvas, viewMode);
     if (viewMode == VIEWMODE_SCHEDULE || viewMode == VIEWMODE_PANEL_SCHEDULE) {
-        // The first column's title cell; its texts come with the mode painters.
-        DrawDarkCell(canvas, 0, kBoxWidth);
         if (state.scaleType == SCALE_DAILY) {
             PaintDailyScale(canvas, state);
         } else if (state.scaleType == SCALE_HOURLY) {
@@ -173,6 +173,102 @@ void PaintHourlyScale(Canvas& canvas, const ChartState& state) {
     }
     const int o = state.HourOffset(hours > 0 ? hours : 0);
     hourCell(kHourAxisPaint + o, kHourAxisPaint + o + 20, state.endHour);
+}
+
+namespace {
+
+// One header column: its x range and one or two titles (two-line titles
+// with their tops; a one-line title is centred vertically).
+struct TitleColumn {
+    int x0, x1;
+    const char* first;
+    const char* second;  // null: one line
+    int firstTop, secondTop;
+};
+
+constexpr TitleColumn kScheduleTitles[] = {{0, 160, "Assigned Schedule", nullptr, 0, 0}};
+constexpr TitleColumn kPanelScheduleTitles[] = {{0, 160, "Retrieve Schedule", "Status", 6, 20}};
+constexpr TitleColumn kDeliveryTitles[] = {
+    {0, 220, "Phase 1", "Distribution Information", 4, 20},
+    {220, 440, "Phase 2", "Distribution Schedule", 4, 20},
+    {440, 660, "Phase 3", "Distribution Start", 4, 20},
+    {660, 880, "Phase 4", "Distribution Complete", 4, 20},
+};
+constexpr TitleColumn kPanelInfoTitles[] = {
+    {0, 220, "Viewer ID", "IP address or hostname", 6, 20},
+    {220, 440, "Power Management", nullptr, 0, 0},
+    {440, 660, "Comment #1", nullptr, 0, 0},
+    {660, 880, "Comment #2", nullptr, 0, 0},
+    {880, 1100, "Comment #3", nullptr, 0, 0},
+};
+constexpr TitleColumn kStatusTitles[] = {
+    {0, 160, "Status Monitoring Options", nullptr, 0, 0},
+    {160, 320, "Network Status", nullptr, 0, 0},
+    {320, 440, "Network Acknowledgment", nullptr, 0, 0},
+    {440, 620, "Panel Status", nullptr, 0, 0},
+    {620, 800, "Current Program", nullptr, 0, 0},
+    // One line with its top at 6, as the title has always been drawn.
+    {800, 1020, "File Version", "", 6, 20},
+    {1020, 1200, "PC system information", nullptr, 0, 0},
+    {1200, 1360, "System Files", "Last retrieval date and time", 6, 20},
+};
+
+void PaintTitles(Canvas& canvas, const TitleColumn* columns, size_t count) {
+    const unsigned flags = kTextCentre | kTextSingleLine | kTextNoPrefix | kTextEllipsis;
+    for (size_t i = 0; i < count; ++i) {
+        const TitleColumn& c = columns[i];
+        DrawDarkCell(canvas, c.x0, c.x1);
+        if (!c.second) {
+            canvas.Text({c.x0, 0, c.x1, kHeaderBottom}, Translate(c.first), kWhite,
+                        flags | kTextVCentre);
+            continue;
+        }
+        canvas.Text({c.x0 + 2, c.firstTop, c.x1 - 2, kHeaderBottom}, Translate(c.first), kWhite,
+                    flags);
+        if (*c.second) {
+            canvas.Text({c.x0 + 2, c.secondTop, c.x1 - 2, kHeaderBottom}, Translate(c.second),
+                        kWhite, flags);
+        }
+    }
+}
+
+}  // namespace
+
+void PaintHeaderTitles(Canvas& canvas, int viewMode) {
+    switch (viewMode) {
+        case VIEWMODE_SCHEDULE:
+            PaintTitles(canvas, kScheduleTitles, std::size(kScheduleTitles));
+            return;
+        case VIEWMODE_PANEL_SCHEDULE:
+            PaintTitles(canvas, kPanelScheduleTitles, std::size(kPanelScheduleTitles));
+            return;
+        case VIEWMODE_DELIVERY_STATUS:
+            PaintTitles(canvas, kDeliveryTitles, std::size(kDeliveryTitles));
+            return;
+        case VIEWMODE_PANEL_INFO:
+            PaintTitles(canvas, kPanelInfoTitles, std::size(kPanelInfoTitles));
+            return;
+        case VIEWMODE_STATUS_LIST:
+            PaintTitles(canvas, kStatusTitles, std::size(kStatusTitles));
+            return;
+        case VIEWMODE_INTERRUPT:
+        case VIEWMODE_TELOP:
+        case VIEWMODE_UPDATER: {
+            const char* first = viewMode == VIEWMODE_INTERRUPT ? "Program data to be distributed"
+                                : viewMode == VIEWMODE_TELOP   ? "Scroll message data"
+                                                               : "System file to be distributed";
+            const TitleColumn columns[] = {
+                {0, 160, first, nullptr, 0, 0},
+                {160, 380, "Phase 1", "Distribution Information", 4, 20},
+                {380, 600, "Phase 2", "Distribution Start", 4, 20},
+                {600, 820, "Phase 3", "Distribution Complete", 4, 20},
+            };
+            PaintTitles(canvas, columns, std::size(columns));
+            return;
+        }
+        default:
+            return;  // the thumbnail view has no titles
+    }
 }
 
 }  // namespace timechart

@@ -45,6 +45,8 @@ void PaintPanelHeader(Canvas& canvas, int width);
 // The chart header: black, then the first column's title of the mode
 // (the titles come with the mode painters) and in modes 1 and 9 the scale.
 void PaintChartHeader(Canvas& canvas, const ChartState& state, int viewMode, int width);
+// The column titles of a view mode (none in the thumbnail view).
+void PaintHeaderTitles(Canvas& canvas, int viewMode);
 void PaintDailyScale(Canvas& canvas, const ChartState& state);
 void PaintHourlyDateCell(Canvas& canvas, const ChartState& state);
 void PaintHourlyScale(Canvas& canvas, const ChartState& state);

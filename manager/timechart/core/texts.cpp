@@ -74,6 +74,10 @@ std::string Text(int id) {
     return g_translator && *english ? g_translator(english) : std::string(english);
 }
 
+std::string Translate(const char* english) {
+    return g_translator && *english ? g_translator(english) : std::string(english);
+}
+
 std::string FormatText(int id, const std::vector<std::string>& args) {
     return prompt::FormatText(Text(id), args);
 }

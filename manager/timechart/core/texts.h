@@ -50,6 +50,8 @@ constexpr int IDS_CLICK_RETRIEVE_STATUS = 476;
 const char* EnglishText(int id);
 // The text in the program's language.
 std::string Text(int id);
+// An English text in the program's language.
+std::string Translate(const char* english);
 // Fills a text's printf-style placeholders (%d, %s) in order.
 std::string FormatText(int id, const std::vector<std::string>& args);
 

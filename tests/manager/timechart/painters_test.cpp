@@ -116,5 +116,52 @@ TEST(CardPainterTest, ColoursByKind) {
     EXPECT_EQ(c.Texts()[0].rect, (Rect{0, 96, 180, 144}));
 }
 
+TEST(HeaderTitleTest, TitlesPerMode) {
+    struct Case {
+        int mode;
+        size_t texts;
+        const char* first;
+        const char* last;
+        int lastRight;
+    } cases[] = {
+        {VIEWMODE_SCHEDULE, 1, "Assigned Schedule", "Assigned Schedule", 160},
+        {VIEWMODE_PANEL_SCHEDULE, 2, "Retrieve Schedule", "Status", 158},
+        {VIEWMODE_DELIVERY_STATUS, 8, "Phase 1", "Distribution Complete", 878},
+        {VIEWMODE_PANEL_INFO, 6, "Viewer ID", "Comment #3", 1100},
+        {VIEWMODE_STATUS_LIST, 9, "Status Monitoring Options", "Last retrieval date and time",
+         1358},
+        {VIEWMODE_INTERRUPT, 7, "Program data to be distributed", "Distribution Complete", 818},
+        {VIEWMODE_TELOP, 7, "Scroll message data", "Distribution Complete", 818},
+        {VIEWMODE_UPDATER, 7, "System file to be distributed", "Distribution Complete", 818},
+        {VIEWMODE_STATUS_THUMBNAIL, 0, nullptr, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        RecordingCanvas canvas;
+        PaintHeaderTitles(canvas, c.mode);
+        const auto texts = canvas.Texts();
+        ASSERT_EQ(texts.size(), c.texts) << c.mode;
+        if (c.texts == 0) {
+            EXPECT_TRUE(canvas.Calls().empty());
+            continue;
+        }
+        EXPECT_EQ(texts.front().text, c.first) << c.mode;
+        EXPECT_EQ(texts.back().text, c.last) << c.mode;
+        EXPECT_EQ(texts.back().rect.r, c.lastRight) << c.mode;
+        EXPECT_EQ(texts.front().colour, kWhite);
+    }
+}
+
+TEST(HeaderTitleTest, TwoLineTitleTops) {
+    RecordingCanvas canvas;
+    PaintHeaderTitles(canvas, VIEWMODE_PANEL_SCHEDULE);
+    const auto texts = canvas.Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].rect, (Rect{2, 6, 158, 40}));
+    EXPECT_EQ(texts[1].rect, (Rect{2, 20, 158, 40}));
+    canvas.Clear();
+    PaintHeaderTitles(canvas, VIEWMODE_SCHEDULE);
+    EXPECT_TRUE(canvas.Texts()[0].flags & kTextVCentre);
+}
+
 }  // namespace
 }  // namespace tctest

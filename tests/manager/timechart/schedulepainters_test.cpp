@@ -7,9 +7,12 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
+#include "manager/core/pluginhost/pluginbase.h"
 #include "manager/core/scheduleinfo.h"
 #include "manager/timechart/core/chartstate.h"
 #include "manager/timechart/core/painters.h"
+#include "manager/timechart/core/retrievedschedule.h"
+#include "manager/timechart/core/schedulechart.h"
 #include "tests/support/testsupport.h"
 
 namespace timechart {
@@ -262,6 +265,101 @@ TEST_F(RowPaintTest, HourlyWithoutTimetableShowsNone) {
     canvas.Clear();
     PaintScheduleHourly(canvas, rect, state, doc, row);
     ASSERT_NE(TextCall("None"), nullptr);
+}
+
+class RetrievedBoxTest : public ::testing::Test {
+protected:
+    RetrievedBoxTest() { panel.DataRequestDate = os::DateTime(2026, 5, 17, 9, 5, 0); }
+    std::vector<RecordingCanvas::Call> Texts() const { return canvas.Texts(); }
+    FakeDocument doc;
+    CPanelStatus panel;
+    RecordingCanvas canvas;
+    const Rect box{0, 0, 160, 48};
+    const os::DateTime now{2026, 5, 17, 12, 0, 0};
+};
+
+TEST_F(RetrievedBoxTest, NeverAskedShowsDashInGrey) {
+    panel.DataRequestDate = os::DateTime::NoDate();
+    PaintPanelScheduleBox(canvas, box, doc, &panel, now);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].text, "-");
+    EXPECT_EQ(Texts()[0].colour, kRetrieveIdle);
+    EXPECT_EQ(RetrieveStatusClickText(RetrieveBoxClick(doc, panel, now).status),
+              "[Retrieve status] -");
+}
+
+TEST_F(RetrievedBoxTest, StatesAndTheirTexts) {
+    CScheduleInfo info;
+    info.Name = "Spring Sale";
+    doc.schedules["/r/s.sch"] = info;
+    struct Case {
+        const char* what;
+        int state;
+        std::string file;
+        std::vector<std::string> texts;
+        Rgb colour;
+    } cases[] = {
+        {"retrieved",
+         COMMAND_STATE_NONE,
+         "/r/s.sch",
+         {"Spring Sale", "Retrieve\uff1a2026/5/17  9:05"},
+         kBlack},
+        {"no schedule",
+         COMMAND_STATE_NONE,
+         "",
+         {"(No schedule)", "Retrieve\uff1a2026/5/17  9:05"},
+         kRetrieveIdle},
+        {"file gone",
+         COMMAND_STATE_FINISHED,
+         "/r/gone.sch",
+         {"(No schedule)", "Retrieve\uff1a2026/5/17  9:05"},
+         kRetrieveIdle},
+        {"failed", COMMAND_STATE_FAILED, "", {"Retrieve error", "timed out"}, kRetrieveLate},
+        {"push running", COMMAND_STATE_RUNNING, "", {"Now retrieving..."}, kRetrieveRunning},
+    };
+    panel.DataRequestMessage = "timed out";
+    for (const Case& c : cases) {
+        panel.DataRequestState = c.state;
+        panel.DataRequestResult = c.file;
+        canvas.Clear();
+        PaintPanelScheduleBox(canvas, box, doc, &panel, now);
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), c.texts.size()) << c.what;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].text, c.texts[i]) << c.what;
+            EXPECT_EQ(texts[i].colour, c.colour) << c.what;
+        }
+    }
+    panel.DataRequestState = COMMAND_STATE_FAILED;
+    const RetrieveClick failed = RetrieveBoxClick(doc, panel, now);
+    EXPECT_EQ(failed.status, "Retrieve errortimed out");
+    EXPECT_TRUE(failed.popup);
+}
+
+TEST_F(RetrievedBoxTest, PullWaitTurnsRedAfterTheLimit) {
+    CHttpPullStandardPlugin pullKind;
+    panel.PullPlugin = &pullKind;
+    panel.DataRequestState = COMMAND_STATE_RUNNING;
+    for (int minutes : {70, 59}) {
+        panel.NextAccessTime = now.AddSeconds(-60LL * minutes);
+        canvas.Clear();
+        PaintPanelScheduleBox(canvas, box, doc, &panel, now);
+        ASSERT_EQ(Texts().size(), 1u);
+        EXPECT_EQ(Texts()[0].text, "(Waiting for access)");
+        EXPECT_EQ(Texts()[0].colour, minutes == 70 ? kRetrieveLate : kRetrieveRunning) << minutes;
+    }
+    const RetrieveClick click = RetrieveBoxClick(doc, panel, now);
+    EXPECT_EQ(click.status.rfind("(Waiting for access)   ", 0), 0u);
+    EXPECT_TRUE(click.popup);
+}
+
+TEST_F(RetrievedBoxTest, PanelThatCannotReport) {
+    CFullPlugin full;
+    panel.FullPlugin = &full;
+    PaintPanelScheduleBox(canvas, box, doc, &panel, now);
+    ASSERT_EQ(Texts().size(), 2u);
+    EXPECT_EQ(Texts()[0].text, "For this function");
+    EXPECT_EQ(Texts()[1].text, "It is not supported");
 }
 
 }  // namespace
