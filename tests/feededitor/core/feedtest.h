@@ -37,7 +37,8 @@ protected:
         m_folders.programFolder = m_temp / "program";
         std::filesystem::create_directories(m_folders.programFolder);
         std::filesystem::create_directories(m_folders.dataFolder + "/RSSThemes");
-        std::filesystem::copy(FixtureFolder() + "/RSSThemes", m_folders.dataFolder + "/RSSThemes",
+        const std::filesystem::path themes = std::filesystem::path(FixtureFolder()) / "RSSThemes";
+        std::filesystem::copy(themes, std::filesystem::path(m_folders.dataFolder) / "RSSThemes",
                               std::filesystem::copy_options::recursive);
         m_log.SetFilePath(m_temp / "Newsloom.log");
     }
