@@ -181,6 +181,28 @@ typedef int (*OnUnPackageProc)(const char* source, const char* destination);
 /* OnScheduleDialog, OnPanelWatchStart, OnQueryPanelStatus, OnPanelWatchEnd,
  * OnRefreshInformationStart, OnRefreshInformation, OnRefreshInformationEnd,
  * OnDrawDistributionStatus and OnOffline are looked up but never called. */
+typedef int (*OnOfflineProc)(void);
+
+/* Questions from a plug-in to the operator. A host program defines
+ * LumelleHostPrompt in its executable and exports it (PLUGIN_EXPORT, linked
+ * with -rdynamic or CMake's ENABLE_EXPORTS): it shows a message box without
+ * an owner window, kept on top, with the title, the text (UTF-8), the
+ * buttons and the icon of `style`, and answers the button pressed. A
+ * plug-in looks it up at call time with dlsym(RTLD_DEFAULT,
+ * LUMELLE_HOST_PROMPT_NAME), since a host may lack it. Styles and answers
+ * keep the Windows message-box values. */
+#define LUMELLE_HOST_PROMPT_NAME "LumelleHostPrompt"
+#define PLUGIN_MB_OK 0x0u
+#define PLUGIN_MB_YESNO 0x4u
+#define PLUGIN_MB_ICONEXCLAMATION 0x30u
+#define PLUGIN_MB_TASKMODAL 0x2000u
+#define PLUGIN_MB_SETFOREGROUND 0x10000u
+#define PLUGIN_MB_TOPMOST 0x40000u
+#define PLUGIN_IDOK 1
+#define PLUGIN_IDYES 6
+#define PLUGIN_IDNO 7
+typedef int (*LumelleHostPromptProc)(unsigned int style, const char* title, const char* text);
+PLUGIN_EXPORT int LumelleHostPrompt(unsigned int style, const char* title, const char* text);
 
 #ifdef __cplusplus
 }
