@@ -10,6 +10,9 @@ namespace os {
 
 // Removes blanks and tabs at both ends.
 std::string_view TrimBlanks(std::string_view text);
+// Removes blanks, tabs, line feeds, carriage returns, vertical tabs and
+// form feeds at both ends.
+std::string_view TrimWhiteSpace(std::string_view text);
 // Equal when A-Z and a-z are taken as the same.
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
 // A-Z turned into a-z; every other byte unchanged.

@@ -5,28 +5,6 @@
 
 namespace {
 
-// Replaces every `entity` by `with`, as often as the replacement itself
-// forms a new one. `with` is a single character, so a new entity can only
-// start at a replaced character; rewriting into a growing output and
-// checking its tail therefore gives what repeated first-match replacement
-// gives, in one pass.
-void ReplaceEntity(std::string& text, std::string_view entity, char with) {
-    if (text.find(entity) == std::string::npos) {
-        return;
-    }
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        out += c;
-        if (out.size() >= entity.size() &&
-            std::string_view(out).substr(out.size() - entity.size()) == entity) {
-            out.resize(out.size() - entity.size());
-            out += with;
-        }
-    }
-    text.swap(out);
-}
-
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
@@ -76,41 +54,10 @@ void ReadCustomField(std::string_view dialog, const char* key, PluginCustomField
     }
 }
 
-std::string_view TrimWhiteSpace(std::string_view text) {
-    auto space = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    while (!text.empty() && space(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && space(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 }  // namespace
 
-void XmlUnescape(std::string& text) {
-    ReplaceEntity(text, "&lt;", '<');
-    ReplaceEntity(text, "&gt;", '>');
-    ReplaceEntity(text, "&amp;", '&');
-    ReplaceEntity(text, "&quot;", '"');
-    ReplaceEntity(text, "&apos;", '\'');
-}
-
 int CXmlPlugin::GetXmlTagText(std::string& out, std::string_view text, std::string_view tag) {
-    out.clear();
-    const std::string open = "<" + std::string(tag) + ">";
-    const std::string close = "</" + std::string(tag) + ">";
-    const size_t start = text.find(open);
-    const size_t end = text.find(close, start == std::string_view::npos ? 0 : start);
-    if (start == std::string_view::npos || end == std::string_view::npos || start > end) {
-        return -1;
-    }
-    const size_t inner = start + open.size();
-    if (inner <= end) {
-        out.assign(text.substr(inner, end - inner));
-    }
-    return int(start);
+    return ::GetXmlTagText(out, text, tag);
 }
 
 PluginColour CXmlPlugin::ParseHexColour(std::string_view text) {
@@ -192,7 +139,7 @@ bool IsPluginDenied(std::string_view denyText, std::string_view programName) {
         if (end == std::string_view::npos) {
             end = denyText.size();
         }
-        const std::string_view line = TrimWhiteSpace(denyText.substr(start, end - start));
+        const std::string_view line = os::TrimWhiteSpace(denyText.substr(start, end - start));
         if (os::EqualsNoCaseAscii(line, "All") ||
             (!programName.empty() &&
              (os::EqualsNoCaseAscii(line, programName) || os::EqualsNoCaseAscii(line, withExe)))) {

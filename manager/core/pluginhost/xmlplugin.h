@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "manager/core/pluginhost/pluginbase.h"
+#include "manager/core/pluginhost/xmltags.h"
 
 // SUPPORTEDFUNCTIONS: nonzero = the panel type supports the function.
 struct XmlSupportedFunctions {
@@ -70,11 +71,6 @@ struct XmlPluginDescription {
     XmlScheduleDialogOptions ScheduleDialog;
     XmlInterruptDialogOptions InterruptDialog;
 };
-
-// Replaces, in this order and each until none is left, "&lt;", "&gt;",
-// "&amp;", "&quot;" and "&apos;" ("&amp;amp;" ends as "&", "&amp;lt;" as
-// "&lt;").
-void XmlUnescape(std::string& text);
 
 // Reads PluginInfo.xml's text over `desc`. False when BASICINFO exists but
 // lacks PLUGINID or PANELTYPENAME; sections and keys that are missing keep
