@@ -27,11 +27,12 @@ struct NamedMutex::State {
 
 namespace {
 
+// The registry exists while a mutex is open and is freed with the last one,
+// so a module that opened mutexes (a plug-in) leaves nothing behind once it
+// closed them and is unloaded. A plain pointer: nothing runs at exit.
+using Registry = std::map<std::string, std::weak_ptr<NamedMutex::State>>;
 std::mutex g_registryMutex;
-std::map<std::string, std::weak_ptr<NamedMutex::State>>& Registry() {
-    static auto* registry = new std::map<std::string, std::weak_ptr<NamedMutex::State>>();
-    return *registry;
-}
+Registry* g_registry = nullptr;
 
 }  // namespace
 
@@ -51,8 +52,12 @@ bool NamedMutex::Open(const std::string& name) {
     }
     std::string path = folder + "/" + SafeRuntimeName(name) + ".lock";
     std::lock_guard<std::mutex> guard(g_registryMutex);
-    auto& registry = Registry();
-    std::shared_ptr<State> state = registry[path].lock();
+    std::shared_ptr<State> state;
+    if (g_registry) {
+        if (auto found = g_registry->find(path); found != g_registry->end()) {
+            state = found->second.lock();
+        }
+    }
     if (!state) {
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {
@@ -61,7 +66,10 @@ bool NamedMutex::Open(const std::string& name) {
         state = std::make_shared<State>();
         state->fd = fd;
         state->path = path;
-        registry[path] = state;
+        if (!g_registry) {
+            g_registry = new Registry();
+        }
+        (*g_registry)[path] = state;
     }
     m_name = name;
     m_state = std::move(state);
@@ -139,7 +147,13 @@ void NamedMutex::Close() {
         m_state.reset();
         if (last) {
             ::close(fd);
-            Registry().erase(path);
+            if (g_registry) {
+                g_registry->erase(path);
+                if (g_registry->empty()) {
+                    delete g_registry;
+                    g_registry = nullptr;
+                }
+            }
         }
     }
     m_name.clear();
