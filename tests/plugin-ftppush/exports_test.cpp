@@ -1,0 +1,264 @@
+// Hoister.so as a host sees it: loaded with dlopen from the build's
+// plugins/Common/Hoister, called through its exports. The test program is a
+// host with a scripted LumelleHostPrompt.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "os/fileio.h"
+#include "plugin/pluginapi.h"
+#include "runner_fixture.h"
+#include "schedule_fixture.h"
+
+using namespace hoistertest;
+
+namespace {
+
+// The scripted operator of this host.
+std::vector<Box> g_boxes;
+std::vector<int> g_answers;
+
+}  // namespace
+
+extern "C" PLUGIN_EXPORT int LumelleHostPrompt(unsigned int style, const char* title,
+                                               const char* text) {
+    g_boxes.push_back({style, title, text});
+    if (g_answers.empty()) {
+        return (style & PLUGIN_MB_YESNO) ? PLUGIN_IDNO : PLUGIN_IDOK;
+    }
+    const int answer = g_answers.front();
+    g_answers.erase(g_answers.begin());
+    return answer;
+}
+
+namespace {
+
+const char* const kExports[] = {"OnInitPlugin",
+                                "OnQueryPluginInfo",
+                                "OnUnInitPlugin",
+                                "OnPanelAdded",
+                                "OnPanelInfoEdited",
+                                "OnPanelDeleted",
+                                "OnCheckScheduleValidation",
+                                "OnPackage",
+                                "OnUnPackage",
+                                "OnOffline"};
+
+std::string ModulePath() {
+    return testsupport::HelperPath("plugins/Common/Hoister/Hoister.so");
+}
+
+size_t ThreadCount() {
+    return testsupport::ListFolder("/proc/self/task").size();
+}
+
+// The module, loaded for the life of the object; unloading must really free it.
+class Module {
+public:
+    Module() { m_handle = dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_LOCAL); }
+    ~Module() {
+        if (m_handle) {
+            if (auto uninit = Get<OnUnInitPluginProc>("OnUnInitPlugin")) {
+                uninit();
+            }
+            dlclose(m_handle);
+            EXPECT_EQ(dlopen(ModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+                << "the module stays loaded after dlclose";
+        }
+    }
+    bool Loaded() const { return m_handle != nullptr; }
+    template <typename Proc>
+    Proc Get(const char* name) const {
+        return reinterpret_cast<Proc>(dlsym(m_handle, name));
+    }
+
+private:
+    void* m_handle = nullptr;
+};
+
+// The names of the defined global symbols in a shared object's dynamic
+// symbol table.
+std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+    const std::string image = testsupport::ReadFile(path);
+    std::set<std::string> names;
+    if (image.size() < sizeof(Elf64_Ehdr)) {
+        return names;
+    }
+    const auto* base = reinterpret_cast<const unsigned char*>(image.data());
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(base);
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(base + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM) {
+            continue;
+        }
+        const Elf64_Shdr& strings = sections[sections[i].sh_link];
+        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(base + sections[i].sh_offset);
+        const size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
+        for (size_t s = 1; s < count; ++s) {
+            const int bind = ELF64_ST_BIND(symbols[s].st_info);
+            if (symbols[s].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK)) {
+                names.insert(
+                    reinterpret_cast<const char*>(base + strings.sh_offset + symbols[s].st_name));
+            }
+        }
+    }
+    return names;
+}
+
+class ExportsTest : public ::testing::Test {
+protected:
+    ExportsTest() {
+        g_boxes.clear();
+        g_answers.clear();
+    }
+    // OnInitPlugin with the fake callbacks and this work folder.
+    int Init(const Module& module, const std::string& programFolder) {
+        const PluginHostInfo head{1, 0, 2, 0, programFolder.c_str(), "/unused", work.c_str()};
+        return module.Get<OnInitPluginProc>("OnInitPlugin")(&head, &FakeDescriptions::Callbacks());
+    }
+
+    testsupport::ScopedTestEnvironment env;
+    std::string work = env.Root() / "work";
+};
+
+}  // namespace
+
+TEST(HoisterModule, ExportsTheTenNamesAndNothingElseOfOurs) {
+    testsupport::ScopedTestEnvironment env;
+    // Names the linker itself defines in every shared object.
+    const std::set<std::string> linker = {"_init", "_fini", "_edata", "_end", "__bss_start"};
+    std::set<std::string> ours;
+    for (const std::string& name : DefinedDynamicSymbols(ModulePath())) {
+        if (!linker.count(name)) {
+            ours.insert(name);
+        }
+    }
+    EXPECT_EQ(ours, std::set<std::string>(std::begin(kExports), std::end(kExports)));
+
+    const size_t threads = ThreadCount();
+    {
+        Module module;
+        ASSERT_TRUE(module.Loaded()) << dlerror();
+        EXPECT_EQ(module.Get<void*>("OnPanelAdded"), module.Get<void*>("OnPanelDeleted"));
+    }
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+TEST_F(ExportsTest, InitNeedsBothOutsidePrograms) {
+    struct Case {
+        bool archive, distributor;
+        int result;
+    } cases[] = {{false, false, 0}, {true, false, 0}, {false, true, 0}, {true, true, 1}};
+    for (const Case& c : cases) {
+        RecorderPrograms programs(c.archive, c.distributor);
+        os::RemoveTree(work, env.Root().Path());
+        ASSERT_TRUE(os::IsFolder(env.Root().Path()));
+        ::mkdir(work.c_str(), 0775);
+        Module module;
+        EXPECT_EQ(Init(module, programs.Folder()), c.result) << c.archive << c.distributor;
+        if (c.result) {
+            EXPECT_TRUE(os::IsFolder(work + "/Temp"));
+            EXPECT_TRUE(os::IsRegularFile(work + "/Log/zuna.log"));
+        } else {
+            EXPECT_TRUE(testsupport::ListFolder(work).empty()) << "a refusal makes nothing";
+        }
+    }
+}
+
+TEST_F(ExportsTest, ASecondInitTrimsTheLogAgain) {
+    RecorderPrograms programs;
+    ::mkdir(work.c_str(), 0775);
+    Module module;
+    ASSERT_EQ(Init(module, programs.Folder()), 1);
+    std::string lines;
+    for (int i = 0; i < 1500; ++i) {
+        lines += "old line\r\n";
+    }
+    testsupport::WriteFile(work + "/Log/zuna.log", lines);
+    ASSERT_EQ(Init(module, programs.Folder()), 1);
+    EXPECT_EQ(testsupport::ReadFile(work + "/Log/zuna.log").size(), 1024u * 10);
+}
+
+TEST(HoisterModule, TheQueryRecordHoldsItsValuesAndZerosElsewhere) {
+    testsupport::ScopedTestEnvironment env;
+    Module module;
+    ASSERT_TRUE(module.Loaded());
+    PluginQueryInfo info;
+    std::memset(&info, 0xAB, sizeof info);
+    module.Get<OnQueryPluginInfoProc>("OnQueryPluginInfo")(&info);
+
+    PluginQueryInfo expected;
+    std::memset(&expected, 0, sizeof expected);
+    expected.SpecVersionMajor = 2;
+    expected.PluginVersionMajor = 1;
+    expected.PluginVersionMinor = 1;
+    std::strcpy(expected.PluginId, "ZUNA-FTP-PUSH");
+    std::strcpy(expected.PanelTypeName, "ZUNA端末(FTP)");
+    expected.PanelIcon = 1;
+    expected.IconBitmap = info.IconBitmap;
+    expected.IconTransparentColour = 0xFFFFFF;
+    EXPECT_EQ(std::memcmp(&info, &expected, sizeof info), 0);
+
+    ASSERT_NE(info.IconBitmap, nullptr);
+    const PluginImage& icon = *info.IconBitmap;
+    ASSERT_EQ(icon.Width, 40);
+    ASSERT_EQ(icon.Height, 16);
+    int teal = 0, white = 0;
+    for (int i = 0; i < 40 * 16; ++i) {
+        const uint8_t* p = icon.Rgba + i * 4;
+        teal += p[0] == 0 && p[1] == 128 && p[2] == 128 && p[3] == 255;
+        white += p[0] == 255 && p[1] == 255 && p[2] == 255 && p[3] == 255;
+    }
+    EXPECT_EQ(teal + white, 40 * 16) << "two colours only";
+    EXPECT_GT(teal, 100);
+    EXPECT_EQ(std::memcmp(icon.Rgba, "\xFF\xFF\xFF\xFF", 4), 0) << "a white corner";
+}
+
+TEST_F(ExportsTest, TheCheckAsksThroughTheHost) {
+    RecorderPrograms programs;
+    ::mkdir(work.c_str(), 0775);
+    Module module;
+    const auto check = module.Get<OnCheckScheduleValidationProc>("OnCheckScheduleValidation");
+    FakeDescriptions fakes;
+    fakes.Programs["P1"] = GoodProgram();
+    fakes.Schedules["s.sch"] =
+        ScheduleXml("Lobby", {{"2008/04/01", {}, {{"08:00:00", "2"}}}}, {"P1"});
+    const char* const args[] = {"s.sch", "Lobby", "/pkg"};
+
+    // Before a successful init: 0, and nobody is asked.
+    EXPECT_EQ(check(nullptr, args), 0);
+    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(module.Get<OnPanelInfoEditedProc>("OnPanelInfoEdited")(nullptr, nullptr), 1);
+
+    ASSERT_EQ(Init(module, programs.Folder()), 1);
+    g_answers = {PLUGIN_IDNO, PLUGIN_IDYES};
+    EXPECT_EQ(check(nullptr, args), 0);
+    EXPECT_EQ(g_boxes, (std::vector<Box>{WarnBox(SCHEDULE_WARN_NO_POWER_OFF, "Lobby"),
+                                         WarnBox(SCHEDULE_WARN_NO_FINAL_POWER_OFF, "Lobby")}));
+    EXPECT_EQ(fakes.Paths.front(), work + "/Temp/schedule0.xml");
+}
+
+TEST_F(ExportsTest, PackingRunsTheArchiverInTheHostFolder) {
+    RecorderPrograms programs;
+    ::mkdir(work.c_str(), 0775);
+    Module module;
+    const auto pack = module.Get<OnPackageProc>("OnPackage");
+    EXPECT_EQ(pack("/a", "/b"), 0) << "nothing starts before init";
+    ASSERT_EQ(Init(module, programs.Folder()), 1);
+    EXPECT_EQ(pack("/a b", "/c"), 1);
+    programs.SetExitCode(1);
+    EXPECT_EQ(module.Get<OnUnPackageProc>("OnUnPackage")("/c", "/d"), 0);
+    EXPECT_EQ(module.Get<OnOfflineProc>("OnOffline")(), 0) << "no Skedda";
+    const auto runs = programs.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].Argv,
+              (std::vector<std::string>{programs.Folder() + "/zunaArchive", "arc", "/a b", "/c"}));
+    EXPECT_EQ(runs[0].WorkingFolder, programs.Folder());
+    const std::string log = testsupport::ReadFile(work + "/Log/zuna.log");
+    EXPECT_NE(log.find("Trace: CreateProcess() Succeeded"), std::string::npos);
+    EXPECT_NE(log.find("ERROR: CreateProcess() Error [ret=1]"), std::string::npos);
+}
