@@ -27,6 +27,7 @@
 
 #include "archive/zipreader.h"
 #include "archive/zipwriter.h"
+#include "bench/support/childrun.h"
 #include "os/fileio.h"
 
 namespace {
@@ -36,11 +37,8 @@ struct File {
     uint64_t size;
 };
 
-struct Result {
-    double seconds = 0;
-    long peakKb = 0;
-    int status = 0;
-};
+using benchsupport::RunChild;
+using Result = benchsupport::ChildResult;
 
 std::string Python() {
     return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
@@ -120,22 +118,6 @@ std::vector<File> MakeCorpus(const std::string& root, uint64_t totalBytes) {
         done += size;
     }
     return files;
-}
-
-Result RunChild(const std::function<int()>& body) {
-    Result r;
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        _exit(body());
-    }
-    int status = 0;
-    struct rusage ru {};
-    wait4(pid, &status, 0, &ru);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.peakKb = ru.ru_maxrss;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-    return r;
 }
 
 Result RunCommand(const std::string& folder, std::vector<std::string> argv) {
