@@ -61,7 +61,8 @@ TEST(TrayIcon, AddsOnceWithATipOfAtMost63BytesAndRemovesOnce) {
     ASSERT_TRUE(f.tray.Create(nullptr, f.icon, 128, &tip));
     EXPECT_EQ(f.state.tip, std::string(63, 't'));
     // A tip cut inside a character keeps the character whole.
-    std::string wide = std::string(62, 'w') + "\xe3\x81\x82";
+    std::string wide(62, 'w');
+    wide.append("\xe3\x81\x82");
     EXPECT_TRUE(f.tray.SetTip(&wide));
     EXPECT_EQ(f.state.tip, std::string(62, 'w'));
 
