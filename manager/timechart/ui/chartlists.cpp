@@ -7,6 +7,8 @@
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
 #include "manager/timechart/core/painters.h"
+#include "manager/timechart/core/retrievedschedule.h"
+#include "manager/timechart/core/schedulepainters.h"
 #include "manager/timechart/ui/panelicons.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/timechart/ui/wxcanvas.h"
@@ -344,9 +346,32 @@ void CTimeChartListCtrl::PaintRow(wxDC& dc, size_t row, const wxRect& rect) {
     // The painters draw in row coordinates of the whole column: x 0 is the
     // column's left edge, whatever the list is scrolled to.
     dc.SetDeviceOrigin(-m_scrollX, 0);
-    // Each view mode's painter draws here on the list's grey; until they are
-    // built every row shows the grey canvas.
-    (void)row;
-    (void)rect;
+    // Each view mode's painter draws here on the list's grey; modes without
+    // a painter yet show the grey canvas.
+    CTimeChartModel& model = m_view.Model();
+    const int mode = m_view.ViewMode();
+    if (mode == VIEWMODE_SCHEDULE || mode == VIEWMODE_PANEL_SCHEDULE) {
+        CPanelItem* item = model.Rows().ItemAt(row);
+        CPanelStatus* panel = item ? model.Doc().FindPanel(item) : nullptr;
+        if (panel) {
+            WxCanvas canvas(dc);
+            const int top = rect.y, bottom = rect.y + rect.height;
+            const timechart::Rect box{0, top, kBoxWidth, bottom};
+            const timechart::Rect chart{kBoxWidth, top, model.State().ColumnWidth(mode), bottom};
+            const bool scheduleView = mode == VIEWMODE_SCHEDULE;
+            if (scheduleView) {
+                // A vanished assignment is only reported while painting.
+                PaintScheduleBox(canvas, box, model.Doc(), panel, model.Rows().IsSelected(row));
+            } else {
+                PaintPanelScheduleBox(canvas, box, model.Doc(), panel, model.ClockSeam().Now());
+            }
+            const ScheduleRow scheduleRow = ScheduleRowOf(model.Doc(), *panel, scheduleView);
+            if (model.State().scaleType == SCALE_HOURLY) {
+                PaintScheduleHourly(canvas, chart, model.State(), model.Doc(), scheduleRow);
+            } else {
+                PaintScheduleDaily(canvas, chart, model.State(), model.Doc(), scheduleRow);
+            }
+        }
+    }
     dc.SetDeviceOrigin(0, 0);
 }

@@ -233,8 +233,10 @@ TEST_F(TimeChartWindowTest, TickRepaintsOnlyWithPullPanelsAndScreenshot) {
     EXPECT_EQ(card(4), wxColour(255, 157, 35));   // selected
     EXPECT_EQ(card(2), wxColour(153, 102, 102));  // pull
     EXPECT_EQ(card(0), wxColour(102, 102, 153));  // push
-    // The chart list's rows stand on the grey canvas.
-    EXPECT_EQ(PixelAt(shot, view->ChartList(), frame, 400, 40 + 24), wxColour(191, 191, 191));
+    // The schedule rows: a panel without a schedule has the plain box and
+    // white day cells.
+    EXPECT_EQ(PixelAt(shot, view->ChartList(), frame, 40, 40 + 4), wxColour(218, 220, 230));
+    EXPECT_EQ(PixelAt(shot, view->ChartList(), frame, 420, 40 + 24), wxColour(255, 255, 255));
     guitest::Pump(50);
     doc.FindPanel("host12")->PullPlugin = nullptr;
 }
