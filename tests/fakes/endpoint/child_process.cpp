@@ -27,18 +27,23 @@ pid_t SpawnChild(const std::vector<std::string>& args) {
     return posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
 }
 
-int WaitChildExit(pid_t pid, int timeoutMs) {
+int WaitChildStatus(pid_t pid, int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     int status = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         if (waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return status;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
+}
+
+int WaitChildExit(pid_t pid, int timeoutMs) {
+    const int status = WaitChildStatus(pid, timeoutMs);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {
@@ -50,11 +55,14 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
-bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs) {
+namespace {
+
+template <typename Match>
+bool WaitForMatch(const std::string& path, int timeoutMs, Match match) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         for (const std::string& l : ReadLines(path)) {
-            if (l == line) {
+            if (match(l)) {
                 return true;
             }
         }
@@ -63,6 +71,17 @@ bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+}  // namespace
+
+bool WaitForLine(const std::string& path, const std::string& line, int timeoutMs) {
+    return WaitForMatch(path, timeoutMs, [&](const std::string& l) { return l == line; });
+}
+
+bool WaitForText(const std::string& path, const std::string& text, int timeoutMs) {
+    return WaitForMatch(path, timeoutMs,
+                        [&](const std::string& l) { return l.find(text) != std::string::npos; });
 }
 
 namespace {

@@ -26,21 +26,6 @@ namespace {
 
 constexpr const char* kViewerClass = "Lumelle_Newsglass_ClassName";
 
-// The wait status of a child, or -1 when it outlived the wait (then killed).
-int WaitStatus(pid_t pid, int timeoutMs = 30000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
-}
-
 bool LogHas(const std::string& path, const std::string& text) {
     for (const std::string& line : fakes::ReadLines(path)) {
         if (line.find(text) != std::string::npos) {
@@ -69,7 +54,7 @@ protected:
         ASSERT_GT(m_pid, 0);
         ASSERT_TRUE(os::SingleInstance::WaitForWindow(kViewerClass, 30000));
     }
-    int Status() { return WaitStatus(std::exchange(m_pid, -1)); }
+    int Status() { return fakes::WaitChildStatus(std::exchange(m_pid, -1), 30000); }
     std::string Log() const { return m_data + "/Log/Newsglass.log"; }
 
     testsupport::ScopedTestEnvironment m_env;
@@ -82,8 +67,7 @@ TEST_F(NewsglassProcess, UnderFourArgumentsTheWindowIdlesUntilClosed) {
     viewertest::Package package;
     ASSERT_TRUE(viewertest::WritePackage(feeds / "Show.tkp", package));
     Start({feeds / "Show.tkp", "10", "10"});
-    EXPECT_TRUE(fakes::WaitForLine(Log(), "wrong command line paramters!", 0) ||
-                LogHas(Log(), "wrong command line paramters!"));
+    EXPECT_TRUE(fakes::WaitForText(Log(), "wrong command line paramters!"));
     EXPECT_FALSE(os::PathExists(feeds / "Show"));  // nothing unpacked
     os::PostMessageToClass(kViewerClass, os::WM_CLOSE, 0, 0);
     int status = Status();

@@ -32,21 +32,6 @@ bool WaitForWatcher(int timeoutMs = 30000) {
     return os::SingleInstance::WaitForWindow(tapwell::kTapwellClass, timeoutMs);
 }
 
-// The wait status of a child, or -1 when it outlived the wait (then killed).
-int WaitStatus(pid_t pid, int timeoutMs = 30000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return status;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
-}
-
 // A started watcher that never outlives its test: a child left running
 // would keep the test's output open.
 class Child {
@@ -59,11 +44,13 @@ public:
         }
     }
     pid_t Pid() const { return m_pid; }
-    // The exit status (WaitChildExit) or the wait status (WaitStatus).
+    // The exit status (WaitChildExit) or the wait status (WaitChildStatus).
     int Exit(int timeoutMs = 30000) {
         return fakes::WaitChildExit(std::exchange(m_pid, -1), timeoutMs);
     }
-    int Status(int timeoutMs = 30000) { return WaitStatus(std::exchange(m_pid, -1), timeoutMs); }
+    int Status(int timeoutMs = 30000) {
+        return fakes::WaitChildStatus(std::exchange(m_pid, -1), timeoutMs);
+    }
 
 private:
     pid_t m_pid;
