@@ -1,37 +1,175 @@
 # Helpers shared by every folder's CMakeLists.txt.
+#
+# Libraries and their headers
+# ---------------------------
+# Every header is included with its folder prefix ("os/fileio.h",
+# "shared/datafolder.h", "manager/core/panelstatus.h", "tests/support/x.h").
+# No target exports the repository root. Each library declares the prefix of
+# its headers (INCLUDE_AS) and gets a generated include root of its own,
+# <build>/include/<target>/, holding one link per header of that library
+# under the prefix:
+#
+#   <build>/include/lumelle_os/os/fileio.h -> <source>/platform/os/fileio.h
+#
+# So a target reaches a header only through the library that owns it (link
+# the library, or the include fails), a sub-folder that is a library of its
+# own (shared/gui, manager/core/pluginhost) is not exported by its parent,
+# and every include keeps its spelling. The links are made afresh at each
+# configure; a header added to a folder is picked up by the next build.
+#
+# Layers
+# ------
+# A library is a core unless declared GUI. A core links wx::base at most:
+# lumelle_check_targets (called last by the top-level CMakeLists.txt) fails
+# the configure when a core, or a test labelled core, reaches wx::gui or a
+# wx GUI library through any chain of links. GUI targets use the precompiled
+# wx headers; the same check fails when a target links wx::gui itself without
+# them. It also fails when a library of this tree was not declared with
+# lumelle_add_library, or a source file of the tree belongs to no target, so
+# nothing is skipped silently.
 
 set(LUMELLE_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(LUMELLE_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
+
+# lumelle_export_headers(<target> <PUBLIC|INTERFACE|PRIVATE> <prefix> [<header>...])
+# Gives <target> the include root <build>/include/<target> with a link to
+# each header under <prefix>/. Without headers: every *.h of the current
+# source folder (not of its sub-folders).
+function(lumelle_export_headers target scope prefix)
+  set(headers ${ARGN})
+  if(NOT headers)
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+      ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  if(NOT headers)
+    message(FATAL_ERROR "${target}: no headers to export as ${prefix}/ in ${CMAKE_CURRENT_SOURCE_DIR}")
+  endif()
+  set(root ${LUMELLE_INCLUDE_ROOTS}/${target})
+  file(REMOVE_RECURSE ${root})
+  file(MAKE_DIRECTORY ${root}/${prefix})
+  foreach(header IN LISTS headers)
+    get_filename_component(source ${header} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(NOT EXISTS ${source})
+      message(FATAL_ERROR "${target}: header ${source} does not exist")
+    endif()
+    get_filename_component(leaf ${header} NAME)
+    file(CREATE_LINK ${source} ${root}/${prefix}/${leaf} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# lumelle_add_library(<name> [STATIC|SHARED|MODULE|OBJECT|INTERFACE] [GUI]
+#                     [INCLUDE_AS <prefix> [HEADERS <header>...]]
+#                     [SOURCES <file>...] [PUBLIC <dep>...] [PRIVATE <dep>...])
+# One library of the suite (STATIC by default): its sources and its
+# dependencies listed explicitly, its headers exported under <prefix>
+# (HEADERS: only those; default every *.h of the folder). GUI: a library
+# that may link wx::gui; it is compiled with the precompiled wx headers.
+function(lumelle_add_library name)
+  cmake_parse_arguments(L "STATIC;SHARED;MODULE;OBJECT;INTERFACE;GUI" "INCLUDE_AS"
+    "HEADERS;SOURCES;PUBLIC;PRIVATE" ${ARGN})
+  if(L_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "lumelle_add_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
+  endif()
+  set(type STATIC)
+  foreach(t SHARED MODULE OBJECT INTERFACE)
+    if(L_${t})
+      set(type ${t})
+    endif()
+  endforeach()
+  if(type STREQUAL "INTERFACE")
+    if(L_SOURCES OR L_PRIVATE)
+      message(FATAL_ERROR "lumelle_add_library(${name}): an INTERFACE library has no SOURCES or PRIVATE")
+    endif()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  else()
+    if(NOT L_SOURCES)
+      message(FATAL_ERROR "lumelle_add_library(${name}): list its SOURCES")
+    endif()
+    add_library(${name} ${type} ${L_SOURCES})
+    set(scope PUBLIC)
+  endif()
+  if(L_INCLUDE_AS)
+    lumelle_export_headers(${name} ${scope} ${L_INCLUDE_AS} ${L_HEADERS})
+  elseif(L_HEADERS)
+    message(FATAL_ERROR "lumelle_add_library(${name}): HEADERS needs INCLUDE_AS <prefix>")
+  endif()
+  if(L_PUBLIC)
+    target_link_libraries(${name} ${scope} ${L_PUBLIC})
+  endif()
+  if(L_PRIVATE)
+    target_link_libraries(${name} PRIVATE ${L_PRIVATE})
+  endif()
+  if(L_GUI)
+    set_property(TARGET ${name} PROPERTY LUMELLE_LAYER gui)
+    if(NOT type STREQUAL "INTERFACE")
+      lumelle_use_wx_pch(${name})
+    endif()
+  else()
+    set_property(TARGET ${name} PROPERTY LUMELLE_LAYER core)
+  endif()
+endfunction()
 
 # lumelle_add_test(<name> SOURCES ... LIBS ... [GUI] [WXMAIN] [SERIAL] [TIMEOUT s])
-# One GoogleTest executable registered with CTest. GUI tests get the label
-# "gui" so test.sh runs them under Xvfb; the rest run without a display.
+# One GoogleTest program. Each of its suites is a CTest test of its own,
+# "<name>:<suite>" (listed when ctest starts, so building never runs them),
+# so `ctest -j` spreads them over the cores. GUI tests get the label "gui" so
+# test.sh runs them under Xvfb; the rest get "core", run without a display
+# and must not link wx::gui.
 # WXMAIN: the test opens windows itself; it gets tests/support's wx main
-# (headless log and assert handlers, screenshots) and the precompiled wx headers.
+# (headless log and assert handlers, screenshots). A test that links the wx
+# GUI (through any of LIBS) is compiled with the precompiled wx headers.
 # SERIAL: the test injects input or must not share the display with others.
+# Every test process runs in a private HOME, XDG data, config, cache and
+# runtime folders and LUMELLE_RUNTIME_DIR, made by the tests' main and
+# removed when it ends (tests/support/testmain.cpp).
+# Headers in the test's own folder are included as "<folder>/x.h"
+# ("tests/crash/crashprobe.h").
 function(lumelle_add_test name)
   cmake_parse_arguments(T "GUI;WXMAIN;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(T_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "lumelle_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
+  endif()
   add_executable(${name} ${T_SOURCES})
   if(T_WXMAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} lumelle_guitest_main GTest::gtest GTest::gmock)
-    lumelle_use_wx_pch(${name})
     set(T_GUI ON)
   else()
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} lumelle_testmain GTest::gtest GTest::gmock)
+  endif()
+  set(seen)
+  _lumelle_gui_chain(${name} seen chain)
+  if(chain)
+    lumelle_use_wx_pch(${name})
+  endif()
+  file(GLOB own_headers ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(own_headers)
+    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    lumelle_export_headers(${name} PRIVATE ${folder})
   endif()
   target_compile_definitions(${name} PRIVATE LUMELLE_TEST_BINARY_DIR="${CMAKE_BINARY_DIR}/bin")
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
-  set(labels core)
+  set(label core)
   if(T_GUI)
-    set(labels gui)
+    set(label gui)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "LUMELLE_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}/bin")
+  set_property(TARGET ${name} PROPERTY LUMELLE_LAYER test-${label})
+  set(environment
+    "LUMELLE_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}/bin;LUMELLE_TEST_SCRATCH=${CMAKE_BINARY_DIR}/testscratch")
+  set(properties "LABELS ${label} TIMEOUT ${T_TIMEOUT} WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ENVIRONMENT [==[${environment}]==]")
   if(T_SERIAL)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+    string(APPEND properties " RUN_SERIAL TRUE")
   endif()
+  # One CTest test per suite, listed when ctest starts (cmake/LumelleSuites.cmake).
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"include([==[${CMAKE_SOURCE_DIR}/cmake/LumelleSuites.cmake]==])
+lumelle_suites([==[$<TARGET_FILE:${name}>]==] ${name} [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==] [===[${properties}]===])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 # lumelle_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program
@@ -48,12 +186,22 @@ endfunction()
 
 # Adds every direct sub-folder of the current folder that has a
 # CMakeLists.txt, so parallel work on separate folders never edits one list.
+# A sub-folder with C or C++ files but no CMakeLists.txt fails the configure.
 function(lumelle_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
   list(SORT children)
   foreach(child ${children})
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${child})
+    if(NOT IS_DIRECTORY ${dir})
+      continue()
+    endif()
+    if(EXISTS ${dir}/CMakeLists.txt)
       add_subdirectory(${child})
+    else()
+      file(GLOB_RECURSE code ${dir}/*.cpp ${dir}/*.c ${dir}/*.h)
+      if(code)
+        message(FATAL_ERROR "${dir} holds code but no CMakeLists.txt")
+      endif()
     endif()
   endforeach()
 endfunction()
@@ -89,4 +237,133 @@ function(lumelle_add_catalog target)
     COMMENT "Japanese catalog ${C_DOMAIN}.mo")
   add_custom_target(${C_DOMAIN}_catalog DEPENDS ${out})
   add_dependencies(${target} ${C_DOMAIN}_catalog)
+endfunction()
+
+# --- the checks run once every folder is added ---
+
+function(_lumelle_all_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _lumelle_all_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Sets <out> to the chain of links from <target> to the first wx GUI library
+# it reaches ("" when none). <seen> is the name of a list of targets visited.
+function(_lumelle_gui_chain target seen out)
+  set(visited ${${seen}})
+  list(APPEND visited ${target})
+  set(${seen} ${visited} PARENT_SCOPE)
+  get_target_property(type ${target} TYPE)
+  set(links)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(own ${target} LINK_LIBRARIES)
+    if(own)
+      list(APPEND links ${own})
+    endif()
+  endif()
+  get_target_property(iface ${target} INTERFACE_LINK_LIBRARIES)
+  if(iface)
+    list(APPEND links ${iface})
+  endif()
+  foreach(link IN LISTS links)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+    if(link MATCHES "wx_gtk|^wx::gui$|^lumelle_wxgui$")
+      set(${out} "${target} -> ${link}" PARENT_SCOPE)
+      return()
+    endif()
+    if(TARGET ${link})
+      get_target_property(aliased ${link} ALIASED_TARGET)
+      if(aliased)
+        set(link ${aliased})
+      endif()
+      if(NOT link IN_LIST visited)
+        _lumelle_gui_chain(${link} visited chain)
+        set(${seen} ${visited} PARENT_SCOPE)
+        if(chain)
+          set(${out} "${target} -> ${chain}" PARENT_SCOPE)
+          return()
+        endif()
+      endif()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+function(lumelle_check_targets)
+  _lumelle_all_targets(${CMAKE_SOURCE_DIR} targets)
+  set(errors)
+  set(built_sources)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(layer ${target} LUMELLE_LAYER)
+    if(type MATCHES "LIBRARY$" AND NOT layer)
+      list(APPEND errors "${target}: declare libraries with lumelle_add_library")
+    endif()
+    if(layer STREQUAL "core" OR layer STREQUAL "test-core")
+      set(seen)
+      _lumelle_gui_chain(${target} seen chain)
+      if(chain)
+        list(APPEND errors "${target} is a core and links the wx GUI: ${chain}")
+      endif()
+    endif()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(own ${target} LINK_LIBRARIES)
+      get_target_property(pch ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(pch_own ${target} PRECOMPILE_HEADERS)
+      if(own MATCHES "(^|;)wx::gui(;|$)" AND NOT pch AND NOT pch_own)
+        list(APPEND errors "${target} links wx::gui: give it the shared wx headers (lumelle_use_wx_pch)")
+      endif()
+      get_target_property(sources ${target} SOURCES)
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      foreach(source IN LISTS sources)
+        if(source MATCHES "^\\$<")
+          continue()
+        endif()
+        get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+        list(APPEND built_sources ${source})
+      endforeach()
+    endif()
+  endforeach()
+
+  # Every C and C++ source of the tree is built by some target (folders that
+  # an option leaves out are not looked at).
+  if(LUMELLE_BUILD_GUI)
+    set(skipped "^(build|out|\\.[^/]*)/")
+    if(NOT LUMELLE_BUILD_TESTS)
+      string(APPEND skipped "|^tests/")
+    endif()
+    if(NOT LUMELLE_FUZZ)
+      string(APPEND skipped "|^tests/fuzz/")
+    endif()
+    if(NOT LUMELLE_BUILD_BENCH)
+      string(APPEND skipped "|^bench/")
+    endif()
+    file(GLOB top LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/*)
+    set(all_sources)
+    foreach(child IN LISTS top)
+      set(dir ${CMAKE_SOURCE_DIR}/${child})
+      if(IS_DIRECTORY ${dir} AND NOT "${child}/" MATCHES "${skipped}"
+         AND NOT EXISTS ${dir}/CMakeCache.txt)
+        file(GLOB_RECURSE found RELATIVE ${CMAKE_SOURCE_DIR} ${dir}/*.cpp ${dir}/*.c)
+        list(APPEND all_sources ${found})
+      endif()
+    endforeach()
+    foreach(source IN LISTS all_sources)
+      if(source MATCHES "${skipped}")
+        continue()
+      endif()
+      if(NOT ${CMAKE_SOURCE_DIR}/${source} IN_LIST built_sources)
+        list(APPEND errors "${source} belongs to no target")
+      endif()
+    endforeach()
+  endif()
+
+  if(errors)
+    list(JOIN errors "\n  " text)
+    message(FATAL_ERROR "Target checks failed:\n  ${text}")
+  endif()
 endfunction()

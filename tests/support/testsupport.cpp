@@ -51,17 +51,24 @@ void Restore(const char* name, const std::string& old, bool had) {
     }
 }
 
+std::string MakeFreshFolder(const std::string& base, const std::string& stem) {
+    std::string templ = base + "/" + stem + "-XXXXXX";
+    if (!mkdtemp(templ.data())) {
+        throw std::runtime_error("mkdtemp failed in " + base);
+    }
+    return templ;
+}
+
+std::string TempBase() {
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp && *tmp) ? tmp : "/tmp";
+}
+
 }  // namespace
 
-TempFolder::TempFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && *tmp) ? tmp : "/tmp";
-    std::string templ = base + "/lumelle-test-XXXXXX";
-    if (!mkdtemp(templ.data())) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_path = templ;
-}
+TempFolder::TempFolder() : TempFolder(TempBase()) {}
+
+TempFolder::TempFolder(const std::string& base) : m_path(MakeFreshFolder(base, "lumelle-test")) {}
 
 TempFolder::~TempFolder() {
     RemoveTree(m_path);
@@ -119,7 +126,7 @@ ScopedTestEnvironment::ScopedTestEnvironment() {
     Remember("LANG", m_oldLang, m_hadLang);
     Remember("LC_ALL", m_oldLcAll, m_hadLcAll);
     Remember("LC_MESSAGES", m_oldLcMessages, m_hadLcMessages);
-    m_runtime = m_root / "run";
+    m_runtime = m_runtimeRoot / "run";
     m_dataHome = m_root / "data";
     mkdir(m_runtime.c_str(), 0700);
     mkdir(m_dataHome.c_str(), 0700);
@@ -136,6 +143,46 @@ ScopedTestEnvironment::~ScopedTestEnvironment() {
     Restore("LANG", m_oldLang, m_hadLang);
     Restore("LC_ALL", m_oldLcAll, m_hadLcAll);
     Restore("LC_MESSAGES", m_oldLcMessages, m_hadLcMessages);
+}
+
+TestProcessEnvironment::TestProcessEnvironment(const char* programName) {
+    std::string name = programName ? programName : "test";
+    name = name.substr(name.rfind('/') + 1);
+    const char* scratch = std::getenv("LUMELLE_TEST_SCRATCH");
+    std::string base = TempBase();
+    if (scratch && *scratch) {
+        base = scratch;
+        mkdir(base.c_str(), 0775);
+    }
+    m_root = MakeFreshFolder(base, name);
+    m_runtime = MakeFreshFolder("/tmp", "lumelle-run");
+    const std::pair<const char*, const char*> folders[] = {
+        {"HOME", "home"},
+        {"XDG_DATA_HOME", "home/.local/share"},
+        {"XDG_CONFIG_HOME", "home/.config"},
+        {"XDG_CACHE_HOME", "home/.cache"},
+        {"TMPDIR", "tmp"},
+    };
+    for (const auto& [variable, folder] : folders) {
+        const std::string path = m_root + "/" + folder;
+        for (size_t end = path.find('/', m_root.size() + 1);; end = path.find('/', end + 1)) {
+            mkdir(path.substr(0, end).c_str(), 0700);
+            if (end == std::string::npos) {
+                break;
+            }
+        }
+        setenv(variable, path.c_str(), 1);
+    }
+    setenv("LUMELLE_RUNTIME_DIR", m_runtime.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+    setenv("LANG", "C.UTF-8", 1);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+}
+
+TestProcessEnvironment::~TestProcessEnvironment() {
+    RemoveTree(m_root);
+    RemoveTree(m_runtime);
 }
 
 }  // namespace testsupport

@@ -9,11 +9,12 @@
 
 namespace testsupport {
 
-// A fresh folder under $TMPDIR (or /tmp), deleted with its contents when the
-// object goes away.
+// A fresh folder under $TMPDIR (or /tmp), or under `base`, deleted with its
+// contents when the object goes away.
 class TempFolder {
 public:
     TempFolder();
+    explicit TempFolder(const std::string& base);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -35,6 +36,8 @@ std::string HelperPath(const std::string& name);
 
 // Points LUMELLE_RUNTIME_DIR (and XDG_DATA_HOME) of this process, and so of
 // its children, at sub-folders of a TempFolder for the scope of the object.
+// The runtime folder is a short folder under /tmp of its own, so socket
+// paths in it always fit.
 class ScopedTestEnvironment {
 public:
     ScopedTestEnvironment();
@@ -47,11 +50,31 @@ public:
 
 private:
     TempFolder m_root;
+    TempFolder m_runtimeRoot{"/tmp"};
     std::string m_runtime;
     std::string m_dataHome;
     std::string m_oldRuntime, m_oldData, m_oldLang, m_oldLcAll, m_oldLcMessages;
     bool m_hadRuntime = false, m_hadData = false, m_hadLang = false, m_hadLcAll = false,
          m_hadLcMessages = false;
+};
+
+// What every test process runs in, set up by the tests' main before
+// anything else: HOME, the XDG data, config and cache folders and TMPDIR in
+// a fresh folder below $LUMELLE_TEST_SCRATCH (the build tree, set by ctest;
+// else $TMPDIR or /tmp), LUMELLE_RUNTIME_DIR and XDG_RUNTIME_DIR in a short
+// fresh folder under /tmp, and a plain English locale. Both are removed when
+// the object goes away, so a test run leaves the user's folders untouched
+// and parallel test processes never share a folder.
+class TestProcessEnvironment {
+public:
+    explicit TestProcessEnvironment(const char* programName);
+    ~TestProcessEnvironment();
+    TestProcessEnvironment(const TestProcessEnvironment&) = delete;
+    TestProcessEnvironment& operator=(const TestProcessEnvironment&) = delete;
+
+private:
+    std::string m_root;
+    std::string m_runtime;
 };
 
 }  // namespace testsupport
