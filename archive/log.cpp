@@ -71,7 +71,7 @@ bool CLog::GetFilePath(std::string& out) {
     } else {
         std::string base;
         const bool found = m_base == Base::kProgramFolder ? GetModuleFolder(base, kModulePathLimit)
-                                                          : GetDataFolder(base, MAX_PATH, true);
+                                                          : GetDataFolder(base, os::MAX_PATH, true);
         if (!found) {
             return false;
         }

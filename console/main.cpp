@@ -5,6 +5,6 @@
 int main() {
     // Linux has no installer that makes the data folder.
     std::string dataFolder;
-    GetDataFolder(dataFolder, MAX_PATH_LONG, true);
+    GetDataFolder(dataFolder, os::MAX_PATH_LONG, true);
     return console::RunConsole();
 }

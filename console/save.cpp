@@ -198,7 +198,7 @@ void CopyViewerStatusXml(const std::string& source, const std::string& target) {
     });
     for (const std::string& name : folders) {
         const std::string folder = os::JoinPath(target, name);
-        if (CreateFolderPath(folder) == S_OK) {
+        if (CreateFolderPath(folder) == os::S_OK) {
             CopyFilesByMasks(os::JoinPath(source, name), folder, {"*.xml"});
         }
     }
@@ -206,7 +206,7 @@ void CopyViewerStatusXml(const std::string& source, const std::string& target) {
 
 bool WriteServerInfo(const std::string& path) {
     std::string programFolder, appVersion;
-    if (!GetModuleFolder(programFolder, MAX_PATH_LONG) ||
+    if (!GetModuleFolder(programFolder, os::MAX_PATH_LONG) ||
         !GetModuleFileVersion(os::JoinPath(programFolder, kManagerProgram).c_str(), appVersion)) {
         appVersion = "- ";
     }

@@ -77,7 +77,7 @@ const char* Pick(const Text& text) {
 
 std::string DataFolderOrEmpty() {
     std::string folder;
-    if (!GetDataFolder(folder, MAX_PATH_LONG, false)) {
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, false)) {
         return std::string();
     }
     return folder;

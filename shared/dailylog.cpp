@@ -96,7 +96,7 @@ bool CDailyLog::Impl::PurgeNeeded(const std::string& folder, const os::DateTime&
 CDailyLog::CDailyLog() : m_impl(std::make_unique<Impl>()) {
     m_impl->mutex.Open(logfile::kLogMutexName);
     std::string data;
-    if (GetDataFolder(data, MAX_PATH, false)) {
+    if (GetDataFolder(data, os::MAX_PATH, false)) {
         m_keepDays = os::GetProfileInt("Log", "Days", 30, data + "/CZSetup.ini");
     }
 }
@@ -115,7 +115,7 @@ void CDailyLog::WriteLine(const std::string& line) {
     std::lock_guard<std::mutex> writing(m_impl->writing);
     const os::DateTime now = os::DateTime::Now();
     std::string data;
-    if (!GetDataFolder(data, MAX_PATH, false)) {
+    if (!GetDataFolder(data, os::MAX_PATH, false)) {
         return;
     }
     m_impl->currentFilePath = data + "/" + now.Format("Log/Marvik-%Y%m%d.log");
@@ -152,7 +152,7 @@ bool CDailyLog::OpenFileAt(const std::string& path, logfile::CLogFile& file) {
 void CDailyLog::PurgeOldFiles(const os::DateTime& now) {
     const os::DateTime today = now.Date();
     std::string data;
-    if (!GetDataFolder(data, MAX_PATH, false)) {
+    if (!GetDataFolder(data, os::MAX_PATH, false)) {
         return;
     }
     const std::string folder = data + "/Log";

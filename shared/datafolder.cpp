@@ -68,7 +68,7 @@ bool GetModuleFolder(std::string& folder, size_t size) {
 }
 
 bool GetCommonDataFolder(std::string& folder, size_t size) {
-    if (size < MAX_PATH) {
+    if (size < os::MAX_PATH) {
         return false;
     }
     std::string base = XdgDataHome();
@@ -76,7 +76,7 @@ bool GetCommonDataFolder(std::string& folder, size_t size) {
         return false;
     }
     // The shell made the common folder when it was missing; so do we.
-    if (!os::IsFolder(base) && CreateFolderPath(base) != S_OK) {
+    if (!os::IsFolder(base) && CreateFolderPath(base) != os::S_OK) {
         return false;
     }
     const char* own = IsJapaneseSystem() ? kTailJapanese : kTailEnglish;
@@ -101,7 +101,7 @@ bool GetDefaultDataFolder(std::string& folder, size_t size, bool create) {
     if (create) {
         std::string parent = folder;
         RemoveLastPathComponent(parent);
-        if (parent.size() < MAX_PATH_LONG) {
+        if (parent.size() < os::MAX_PATH_LONG) {
             CreateFolderPath(parent);
         }
         // The product folder is shared by the suite's programs: 0775 whatever
@@ -127,14 +127,14 @@ bool GetDataFolder(std::string& folder, size_t size, bool create) {
     }
     g_cache.clear();
     std::string moduleFolder = os::GetModulePath();
-    if (moduleFolder.size() < MAX_PATH_LONG) {
+    if (moduleFolder.size() < os::MAX_PATH_LONG) {
         RemoveLastPathComponent(moduleFolder);
         std::string ini = moduleFolder + "/DataFolderPath.ini";
         if (os::IsRegularFile(ini)) {
             std::string value = os::GetProfileString("DataFolder", "Path", "", ini);
             // Only a folder can be the data folder: a value that names a file
             // falls back to the default like a missing path does.
-            if (!value.empty() && value.size() < MAX_PATH_LONG && value.size() < size - 1 &&
+            if (!value.empty() && value.size() < os::MAX_PATH_LONG && value.size() < size - 1 &&
                 os::IsFolder(value)) {
                 g_cacheKnown = true;
                 if (value == ".") {
@@ -156,7 +156,7 @@ bool GetDataFolder(std::string& folder, size_t size, bool create) {
         return false;
     }
     folder = result;
-    if (size > MAX_PATH_LONG) {
+    if (size > os::MAX_PATH_LONG) {
         return false;
     }
     g_cache = result;
@@ -220,12 +220,12 @@ bool GetProgramIniPath(std::string& path, size_t size) {
 
 bool GetMyContentsFolder(std::string& folder, size_t size) {
     std::string data;
-    GetDataFolder(data, MAX_PATH, false);
+    GetDataFolder(data, os::MAX_PATH, false);
     std::string ini = data + "/FTPsetup.ini";
     std::string def = data + "/My Contents";
     std::string value = os::GetProfileString("Setup", "MyContents", def, ini);
-    if (value.size() >= MAX_PATH_LONG) {
-        value.resize(MAX_PATH_LONG - 1);
+    if (value.size() >= os::MAX_PATH_LONG) {
+        value.resize(os::MAX_PATH_LONG - 1);
     }
     if (value.empty()) {
         value = def;

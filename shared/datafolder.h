@@ -14,8 +14,7 @@
 #include <cstddef>
 #include <string>
 
-constexpr size_t MAX_PATH = 260;
-constexpr size_t MAX_PATH_LONG = 520;
+#include "os/wintypes.h"
 
 // Where the panel and group tables (Hosts.csv, Groups.csv) lie, below the
 // data folder and below each tenant's folder: one spelling for every program.

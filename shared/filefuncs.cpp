@@ -209,7 +209,7 @@ void DeleteFilesInFolder(const std::string& folder, const std::string& mask) {
 
 void DeleteFolderTree(const std::string& folder) {
     std::string data;
-    if (GetDataFolder(data, MAX_PATH_LONG, false)) {
+    if (GetDataFolder(data, os::MAX_PATH_LONG, false)) {
         os::RemoveTree(folder, data);  // never outside the data folder
     }
 }
@@ -221,9 +221,9 @@ int DeleteFolderTreeThreadProc(std::unique_ptr<std::string> folder) {
     return 0;
 }
 
-HRESULT CreateFolderPath(const std::string& path) {
-    if (path.empty() || path.size() >= MAX_PATH_LONG - 1) {
-        return E_FAIL;
+os::HRESULT CreateFolderPath(const std::string& path) {
+    if (path.empty() || path.size() >= os::MAX_PATH_LONG - 1) {
+        return os::E_FAIL;
     }
     for (size_t pos = 1; pos <= path.size(); ++pos) {
         if (pos != path.size() && path[pos] != '/') {
@@ -234,7 +234,7 @@ HRESULT CreateFolderPath(const std::string& path) {
             mkdir(part.c_str(), 0775);
         }
     }
-    return os::IsFolder(path) ? S_OK : E_FAIL;
+    return os::IsFolder(path) ? os::S_OK : os::E_FAIL;
 }
 
 void CopyMissingFiles(const std::string& source, const std::string& target) {

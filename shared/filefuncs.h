@@ -13,10 +13,7 @@
 #include <string_view>
 
 #include "os/datetime.h"
-
-using HRESULT = int32_t;
-constexpr HRESULT S_OK = 0;
-constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
+#include "os/wintypes.h"
 
 // CR and LF become a blank; ',' and '\' get a '\' in front.
 void EscapeCsvField(std::string& out, std::string_view text);
@@ -46,7 +43,7 @@ void DeleteFolderTree(const std::string& folder);
 int DeleteFolderTreeThreadProc(std::unique_ptr<std::string> folder);
 // Creates every missing folder along the path (mode 0775 less the umask).
 // S_OK when the path then is a folder, else E_FAIL.
-HRESULT CreateFolderPath(const std::string& path);
+os::HRESULT CreateFolderPath(const std::string& path);
 // Copies each file of source that target lacks; never overwrites.
 void CopyMissingFiles(const std::string& source, const std::string& target);
 // Adds the sizes of the matching files (links not followed) to total.

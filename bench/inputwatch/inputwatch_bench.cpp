@@ -58,7 +58,7 @@ double Percentile(std::vector<double> values, double p) {
 
 bool KeyPressToCadenza(int presses) {
     std::string data;
-    GetDataFolder(data, MAX_PATH_LONG, true);
+    GetDataFolder(data, os::MAX_PATH_LONG, true);
     testsupport::WriteFile(
         os::JoinPath(data, "Tapwell.ini"),
         "[Application]\r\nMode=2\r\n"
@@ -82,7 +82,7 @@ bool KeyPressToCadenza(int presses) {
         os::MessageEndpoint endpoint;
         os::MessageHandlers handlers;
         handlers.onMessage = [&](uint32_t message, os::WPARAM w, os::LPARAM) -> os::LRESULT {
-            return message == WM_HOOK_EVENT ? watcher.OnKeyAssignment(w) : 0;
+            return message == os::WM_HOOK_EVENT ? watcher.OnKeyAssignment(w) : 0;
         };
         endpoint.Register(tapwell::kTapwellClass, "bench", std::move(handlers));
         ready = true;
@@ -131,7 +131,7 @@ bool KeyPressToCadenza(int presses) {
     ui.join();
     bool allPreset = true;
     for (const auto& r : cadenza.Received()) {
-        allPreset = allPreset && r.message == WM_PLAY_PRESET && r.wParam == 7;
+        allPreset = allPreset && r.message == os::WM_PLAY_PRESET && r.wParam == 7;
     }
     if (ms.size() != size_t(presses) || !allPreset) {
         return false;
@@ -187,7 +187,7 @@ bool IdleWatcher(int seconds) {
         return true;
     }
     std::string data;
-    GetDataFolder(data, MAX_PATH_LONG, true);
+    GetDataFolder(data, os::MAX_PATH_LONG, true);
     testsupport::WriteFile(os::JoinPath(data, "Tapwell.ini"),
                            "[Application]\r\nMode=1\r\n[Wakeup]\r\nTime=300\r\nUsePlayPrg=1\r\n");
     pid_t pid = fakes::SpawnChild({program});
@@ -199,7 +199,7 @@ bool IdleWatcher(int seconds) {
     Usage before = ReadUsage(pid);
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     Usage after = ReadUsage(pid);
-    os::PostMessageToClass(tapwell::kTapwellClass, WM_CLOSE, 0, 0);
+    os::PostMessageToClass(tapwell::kTapwellClass, os::WM_CLOSE, 0, 0);
     fakes::WaitChildExit(pid, 20000);
     double wakeups = double(after.switches - before.switches) / seconds;
     double cpu = double(after.ticks - before.ticks) / double(::sysconf(_SC_CLK_TCK)) / seconds;

@@ -35,7 +35,7 @@ public:
         setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
         setenv("LUMELLE_RUNTIME_DIR", (m_root + "/run").c_str(), 1);
         os::SetModulePathForTest(m_root + "/program/bench");
-        GetDataFolder(m_data, MAX_PATH, true);
+        GetDataFolder(m_data, os::MAX_PATH, true);
         std::filesystem::create_directories(m_data + "/Log");
     }
     ~BenchFolder() { std::filesystem::remove_all(m_root); }

@@ -41,7 +41,7 @@ std::string FolderOf(const std::string& path) {
 // A new, empty folder "<parent>/<prefix>XXXXXX" that only this process
 // knows of; "" when it cannot be made.
 std::string MakePrivateFolder(const std::string& parent, const std::string& prefix) {
-    if (CreateFolderPath(parent) != S_OK) {
+    if (CreateFolderPath(parent) != os::S_OK) {
         return "";
     }
     std::string pattern = os::JoinPath(parent, prefix + "XXXXXX");
@@ -158,8 +158,8 @@ prompt::Request Refusal(const char* text, const std::string& value) {
 
 FeedFolders FeedFolders::FromSystem() {
     FeedFolders folders;
-    GetDataFolder(folders.dataFolder, MAX_PATH_LONG, true);
-    GetModuleFolder(folders.programFolder, MAX_PATH_LONG);
+    GetDataFolder(folders.dataFolder, os::MAX_PATH_LONG, true);
+    GetModuleFolder(folders.programFolder, os::MAX_PATH_LONG);
     return folders;
 }
 
@@ -183,7 +183,7 @@ void CopyFolderTree(const std::string& source, const std::string& destination) {
     os::ListFilesBelow(source, files);  // regular files only, links skipped
     for (const std::string& relative : files) {
         std::string target = os::JoinPath(destination, relative);
-        if (CreateFolderPath(FolderOf(target)) == S_OK) {
+        if (CreateFolderPath(FolderOf(target)) == os::S_OK) {
             os::CopyFileNoReplace(os::JoinPath(source, relative), target);
         }
     }

@@ -6,7 +6,7 @@ namespace tapwell {
 
 std::string TapwellIniPath() {
     std::string folder;
-    if (!GetDataFolder(folder, MAX_PATH_LONG, true)) {
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, true)) {
         return "";
     }
     return os::JoinPath(folder, "Tapwell.ini");

@@ -128,15 +128,15 @@ void CWatcher::PostToCadenza(uint32_t message, os::WPARAM wParam) {
 void CWatcher::SendPlayControl(os::WPARAM wParam, bool rewind) {
     m_playing = wParam == 0 ? 1 : 0;
     if (wParam == 0 && rewind) {
-        PostToCadenza(WM_PLAY_REWIND, 0);
+        PostToCadenza(os::WM_PLAY_REWIND, 0);
     } else {
-        PostToCadenza(WM_PLAY_CONTROL, wParam);
+        PostToCadenza(os::WM_PLAY_CONTROL, wParam);
     }
 }
 
 void CWatcher::SendPreset(int number) {
     m_presetShown = 1;
-    PostToCadenza(WM_PLAY_PRESET, os::WPARAM(number));
+    PostToCadenza(os::WM_PLAY_PRESET, os::WPARAM(number));
 }
 
 void CWatcher::OnIdleTimer() {
@@ -155,7 +155,7 @@ void CWatcher::ScreenSaverTick(bool keys) {
     } else if (keys) {
         m_idleCount = 0;
         m_playing = 0;
-        PostToCadenza(WM_PLAY_CONTROL, 1);
+        PostToCadenza(os::WM_PLAY_CONTROL, 1);
         return;
     }
     if (!m_idleSuspended) {
@@ -163,7 +163,7 @@ void CWatcher::ScreenSaverTick(bool keys) {
     }
     if (m_settings.m_wakeupTime != 0 && m_idleCount >= m_settings.m_wakeupTime) {
         m_playing = 1;
-        PostToCadenza(WM_PLAY_CONTROL, 0);
+        PostToCadenza(os::WM_PLAY_CONTROL, 0);
         m_idleCount = 0;
     }
 }
@@ -207,7 +207,7 @@ os::LRESULT CWatcher::OnKeyAssignment(os::WPARAM slot) {
     if (m_settings.m_mode == kModeScreenSaver) {
         if (slot == 0) {
             m_playing = 1;
-            PostToCadenza(WM_PLAY_CONTROL, 0);
+            PostToCadenza(os::WM_PLAY_CONTROL, 0);
             m_ignoreTicks = 3;
         }
     } else if (m_settings.m_mode == kModeChangeProgram) {
@@ -260,24 +260,24 @@ void CWatcher::RunAssignment(const CLaunchEntry& entry) {
     switch (entry.m_operation) {
         case kOpPause:
             m_playing = 0;
-            PostToCadenza(WM_PLAY_CONTROL, 1);
+            PostToCadenza(os::WM_PLAY_CONTROL, 1);
             break;
         case kOpPlay:
             m_playing = 1;
-            PostToCadenza(WM_PLAY_CONTROL, 0);
+            PostToCadenza(os::WM_PLAY_CONTROL, 0);
             break;
         case kOpPreset:
             SendPreset(entry.m_presetNumber);
             break;
         case kOpRunApplication:
             m_playing = 0;
-            PostToCadenza(WM_PLAY_CONTROL, 1);
+            PostToCadenza(os::WM_PLAY_CONTROL, 1);
             m_ports.window.Sleep(500);
             RunApplication(entry.m_appPath, entry.m_appOptions, true);
             break;
         case kOpOpen:
             m_playing = 0;
-            PostToCadenza(WM_PLAY_CONTROL, 1);
+            PostToCadenza(os::WM_PLAY_CONTROL, 1);
             Open(entry.m_openPath);
             break;
         case kOpCrashTest:
@@ -331,7 +331,7 @@ void CWatcher::RunCrashTest(const std::string& target) {
             ::close(fd);
         }
     } else if (row->windowClass) {
-        m_ports.peers.Post(row->windowClass, WM_CRASH_TEST, 0, 0);
+        m_ports.peers.Post(row->windowClass, os::WM_CRASH_TEST, 0, 0);
     } else if (row->self) {
         // The crash handler takes the abort like any other failure.
         std::abort();

@@ -236,7 +236,7 @@ void CLaunchConfSetDlg::OnImport(wxCommandEvent&) {
         return;
     }
     std::string data;
-    if (!GetDataFolder(data, MAX_PATH_LONG, true)) {
+    if (!GetDataFolder(data, os::MAX_PATH_LONG, true)) {
         return;
     }
     WxPrompt prompt([this] { return this; }, Tr(kImportTitle));

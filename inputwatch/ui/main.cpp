@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     std::string data;
-    GetDataFolder(data, MAX_PATH_LONG, true);
+    GetDataFolder(data, os::MAX_PATH_LONG, true);
     // Never deleted: it must outlive everything that may crash.
     static CCrashDump crashDump(CCrashDump::Build::kInputWatcher);
     int result = wxEntry(argc, argv);

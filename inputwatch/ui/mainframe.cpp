@@ -27,7 +27,7 @@ constexpr unsigned kTrayIconId = 128;
 
 std::string DataFolder() {
     std::string folder;
-    GetDataFolder(folder, MAX_PATH_LONG, true);
+    GetDataFolder(folder, os::MAX_PATH_LONG, true);
     return folder;
 }
 
@@ -96,15 +96,15 @@ bool CMainFrame::Create() {
 
 os::LRESULT CMainFrame::OnMessage(uint32_t message, os::WPARAM wParam, os::LPARAM) {
     switch (message) {
-        case WM_HOOK_EVENT:
+        case os::WM_HOOK_EVENT:
             return m_watcher.OnKeyAssignment(wParam);
-        case WM_WATCHER_PRESET_MODE:
+        case os::WM_WATCHER_PRESET_MODE:
             return m_watcher.OnPresetMode(wParam);
-        case WM_WATCHER_VIEWER_STATE:
+        case os::WM_WATCHER_VIEWER_STATE:
             return m_watcher.OnViewerState(wParam);
-        case WM_WATCHER_IDLE_SUSPEND:
+        case os::WM_WATCHER_IDLE_SUSPEND:
             return m_watcher.OnIdleSuspend(wParam);
-        case WM_CLOSE:
+        case os::WM_CLOSE:
             // As a window closes on a posted WM_CLOSE: the way to end the
             // watcher where no tray shows its "Exit".
             Close();

@@ -148,7 +148,7 @@ void CModeSetDlg::OnOK(wxCommandEvent&) {
 
 std::string OemProductLine() {
     std::string folder;
-    if (!GetModuleFolder(folder, MAX_PATH_LONG)) {
+    if (!GetModuleFolder(folder, os::MAX_PATH_LONG)) {
         return "";
     }
     std::string ini = os::JoinPath(folder, "QVXOem.ini");

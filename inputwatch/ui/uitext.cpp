@@ -33,7 +33,7 @@ std::string BrowseForApplication(wxWindow* parent, const std::string& current) {
     } else if (os::IsFolder("/usr/bin")) {
         folder = "/usr/bin";
     } else {
-        GetModuleFolder(folder, MAX_PATH_LONG);
+        GetModuleFolder(folder, os::MAX_PATH_LONG);
     }
     // Programs here carry no ".exe"; any file may be chosen.
     wxFileDialog dialog(parent, wxFileSelectorPromptStr, wxString::FromUTF8(folder), wxString(),

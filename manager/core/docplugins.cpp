@@ -62,7 +62,7 @@ const std::string* FindDuplicateId(const CPluginArray<A>& a, const CPluginArray<
 
 bool CMarvikDocModel::LoadPlugins() {
     std::string programFolder;
-    GetModuleFolder(programFolder, MAX_PATH_LONG);
+    GetModuleFolder(programFolder, os::MAX_PATH_LONG);
     const std::string plugins = os::JoinPath(programFolder, "plugins");
 
     // The full kind's callbacks reach the panels and the stores from the

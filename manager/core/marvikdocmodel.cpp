@@ -42,7 +42,7 @@ std::string CMarvikDocModel::DataFolder() const {
         return m_dataFolder;
     }
     std::string folder;
-    if (!GetDataFolder(folder, MAX_PATH_LONG, false)) {
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, false)) {
         return std::string();
     }
     return folder;

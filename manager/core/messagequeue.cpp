@@ -342,8 +342,8 @@ void CMessageQueue::NotifyReserveChanged(int notice) {
     if (os::FindWindowByClass(kFerrowClassName)) {
         // There is no window handle here; the endpoint is found by class.
         theLog().Trace("[Send Message to Ferrow] WM_DIST_RESERVE_CHANGED (WindowHandle=0x0)");
-        if (!os::PostMessageToClass(kFerrowClassName, WM_DIST_RESERVE_CHANGED, os::WPARAM(notice),
-                                    0)) {
+        if (!os::PostMessageToClass(kFerrowClassName, os::WM_DIST_RESERVE_CHANGED,
+                                    os::WPARAM(notice), 0)) {
             theLog().Error("[Send Message to Ferrow] WM_DIST_RESERVE_CHANGED could not be posted");
         }
     } else if (m_timeChartExists && m_timeChartExists()) {

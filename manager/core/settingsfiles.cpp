@@ -272,7 +272,7 @@ bool CMarvikDocModel::LoadHttpdCsv() {
         const std::string www = os::JoinPath(data, "www");
         const std::string publish = os::JoinPath(www, "publish");
         CreateFolderPath(www);
-        if (CreateFolderPath(publish) != S_OK) {
+        if (CreateFolderPath(publish) != os::S_OK) {
             theLog().Error("[Load Settings] Cannot create " + publish);
         }
         h.DistributionFolder = publish;

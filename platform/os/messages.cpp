@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -732,13 +734,20 @@ bool ActivateWindowByClass(const std::string& className) {
     return PostRecord(className, MakeHeader(kTypeActivate));
 }
 
+static_assert(sizeof(PreparedEndpoint::address) == sizeof(sockaddr_un) &&
+              alignof(PreparedEndpoint) >= alignof(sockaddr_un) &&
+              offsetof(sockaddr_un, sun_path) == 2);
+
 bool PrepareEndpoint(const std::string& className, PreparedEndpoint& out) {
     out = PreparedEndpoint();
     EndpointPaths paths;
-    if (!EndpointPathsOf(className, paths) ||
-        !AddressOf(paths.socketPath, out.address, out.length)) {
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (!EndpointPathsOf(className, paths) || !AddressOf(paths.socketPath, address, length)) {
         return false;
     }
+    std::memcpy(out.address, &address, sizeof address);
+    out.length = length;
     out.valid = true;
     return true;
 }
@@ -753,7 +762,7 @@ bool PostMessageSignalSafe(const PreparedEndpoint& endpoint, uint32_t message, W
     if (fd < 0) {
         return false;
     }
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length) != 0) {
+    if (::connect(fd, endpoint.Address(), endpoint.length) != 0) {
         ::close(fd);
         return false;
     }

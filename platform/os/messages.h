@@ -50,14 +50,13 @@
 // thread takes them.
 #pragma once
 
-#include <sys/socket.h>
-#include <sys/un.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+struct sockaddr;
 
 namespace os {
 
@@ -130,11 +129,16 @@ SendResult SendCopyData(const std::string& className, uintptr_t number, const st
 bool ActivateWindowByClass(const std::string& className);
 
 // For the crash handler: an endpoint address computed ahead, and a post that
-// uses only async-signal-safe calls (socket, connect, send, close).
+// uses only async-signal-safe calls (socket, connect, send, close). The
+// address is a sockaddr_un kept as bytes, so includers get no socket headers.
 struct PreparedEndpoint {
-    sockaddr_un address{};
-    socklen_t length = 0;
+    alignas(8) unsigned char address[110]{};
+    uint32_t length = 0;
     bool valid = false;
+
+    const sockaddr* Address() const { return reinterpret_cast<const sockaddr*>(address); }
+    // The socket file (sun_path).
+    const char* SocketPath() const { return reinterpret_cast<const char*>(address) + 2; }
 };
 bool PrepareEndpoint(const std::string& className, PreparedEndpoint& out);
 bool PostMessageSignalSafe(const PreparedEndpoint& endpoint, uint32_t message, WPARAM wParam,

@@ -2,9 +2,6 @@
 // the outside programs it talks to), in one place. Messages a program keeps
 // between its own windows are not here: those are in-process wx events and
 // never reach an endpoint.
-//
-// The names are reachable both as os::WM_... and, like the Windows originals,
-// unqualified.
 #pragma once
 
 #include <cstdint>
@@ -67,25 +64,3 @@ constexpr uint32_t CrashRelayMessage(uint32_t relayValue) {
 }
 
 }  // namespace os
-
-using os::WM_APP;
-using os::WM_CLOSE;
-using os::WM_COPYDATA;
-using os::WM_CRASH_TEST;
-using os::WM_DIST_FOLDER_CHANGED;
-using os::WM_DIST_HOSTS_CHANGED;
-using os::WM_DIST_RESERVE_CHANGED;
-using os::WM_DIST_STATUS_CHANGED;
-using os::WM_HOOK_EVENT;
-using os::WM_HOST_DATA_CHANGED;
-using os::WM_MYMESSAGE;
-using os::WM_PLAY_CONTROL;
-using os::WM_PLAY_PRESET;
-using os::WM_PLAY_REWIND;
-using os::WM_PROGRAM_CRASHED;
-using os::WM_RESERVE_DATA_CHANGED;
-using os::WM_RESERVE_LIST_UPDATED;
-using os::WM_USER;
-using os::WM_WATCHER_IDLE_SUSPEND;
-using os::WM_WATCHER_PRESET_MODE;
-using os::WM_WATCHER_VIEWER_STATE;

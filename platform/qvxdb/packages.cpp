@@ -387,7 +387,7 @@ Outcome MakeArchive(const std::string& folder, const std::string& archivePath, b
 // builder reports the cancel.
 int Stop(const std::string& where, const std::string& packageFolder) {
     std::string data;
-    if (GetDataFolder(data, MAX_PATH_LONG, false)) {
+    if (GetDataFolder(data, os::MAX_PATH_LONG, false)) {
         os::RemoveTree(packageFolder, data);
     }
     Fail(where + "the build was stopped.");
@@ -535,7 +535,7 @@ int QVXDB_BuildInterruptPackage(const QVXDB_BUILD_OWNER* owner, int /*mode*/, in
     // emptied; a build never wipes a folder elsewhere.
     if (os::PathExists(packageFolder)) {
         std::string data;
-        if (!GetDataFolder(data, MAX_PATH_LONG, false) ||
+        if (!GetDataFolder(data, os::MAX_PATH_LONG, false) ||
             !os::RemoveFolderContents(packageFolder, data)) {
             Fail(where + "the package folder \"" + packageFolder +
                  "\" is not inside the data folder and is not emptied.");

@@ -55,16 +55,16 @@ TypeInfo MakeInfo(char (R::*... fields)[N]) {
 // Reserve and interrupt records carry the same texts.
 template <class R>
 TypeInfo DistributionInfo() {
-    return MakeInfo(&R::Tag, &R::HostKey, &R::Message, &R::RequestedName,
-                    &R::Package, &R::ContentsFolder);
+    return MakeInfo(&R::Tag, &R::HostKey, &R::Message, &R::RequestedName, &R::Package,
+                    &R::ContentsFolder);
 }
 
 const TypeInfo& InfoOf(int type) {
     using C = QVXDIST_COMMAND_DATA;
     static const TypeInfo reserve = DistributionInfo<QVXDIST_RESERVE_DATA>();
     static const TypeInfo interrupt = DistributionInfo<QVXDIST_INTERRUPT_DATA>();
-    static const TypeInfo command = MakeInfo(&C::Tag, &C::HostKey, &C::Message,
-                                             &C::ResultFolder, &C::CommandText);
+    static const TypeInfo command =
+        MakeInfo(&C::Tag, &C::HostKey, &C::Message, &C::ResultFolder, &C::CommandText);
     switch (type) {
         case QVXDIST_TYPE_RESERVE:
             return reserve;
@@ -787,7 +787,7 @@ namespace qvxdist {
 
 std::string StorePath() {
     std::string folder;
-    if (!GetDataFolder(folder, MAX_PATH_LONG, true))
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, true))
         return std::string();
     return os::JoinPath(folder, kStoreFileName);
 }

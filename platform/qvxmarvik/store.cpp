@@ -114,7 +114,7 @@ constexpr const char* kStoreName = "MarvikTenants.db";
 
 std::string StorePath() {
     std::string folder;
-    if (!GetDataFolder(folder, MAX_PATH_LONG, false)) {
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, false)) {
         os::LogError("[QVXMarvik] the data folder cannot be found");
         return std::string();
     }
@@ -257,7 +257,7 @@ int QVXMV_TenantDB_AddTenant(const char* tenantId, const char* tenantName, const
     std::string folder = dataFolder ? dataFolder : "";
     if (folder.empty()) {
         std::string data;
-        if (!GetDataFolder(data, MAX_PATH_LONG, true)) {
+        if (!GetDataFolder(data, os::MAX_PATH_LONG, true)) {
             os::LogError("[QVXMarvik] the data folder cannot be found");
             return 0;
         }
@@ -270,7 +270,7 @@ int QVXMV_TenantDB_AddTenant(const char* tenantId, const char* tenantName, const
             "not an absolute path");
         return 0;
     }
-    if (CreateFolderPath(os::JoinPath(folder, kPanelTableFolder)) != S_OK) {
+    if (CreateFolderPath(os::JoinPath(folder, kPanelTableFolder)) != os::S_OK) {
         os::LogError("[QVXMarvik] cannot create the tenant folder \"" + folder + "\"");
         return 0;
     }

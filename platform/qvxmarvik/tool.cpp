@@ -30,7 +30,7 @@ int List() {
 
 int main(int argc, char** argv) {
     std::string data;
-    if (!GetDataFolder(data, MAX_PATH_LONG, true)) {
+    if (!GetDataFolder(data, os::MAX_PATH_LONG, true)) {
         std::fprintf(stderr, "qvxmarvik-tool: the data folder cannot be found\n");
         return 1;
     }

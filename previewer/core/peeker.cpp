@@ -166,10 +166,10 @@ bool CPeekerCore::StartPreview(const std::string& programPath, bool useStoredPos
 void CPeekerCore::ProgramPreviewThreadProc(const std::string& programPath, bool useStoredPosition,
                                            int screenWidth, int screenHeight) {
     std::string iniPath;
-    GetProgramIniPath(iniPath, MAX_PATH_LONG);
+    GetProgramIniPath(iniPath, os::MAX_PATH_LONG);
     PreviewPos position = ReadPreviewPos(iniPath, screenWidth, screenHeight);
     std::string programFolder;
-    GetModuleFolder(programFolder, MAX_PATH_LONG);
+    GetModuleFolder(programFolder, os::MAX_PATH_LONG);
     std::vector<std::string> argv =
         BuildShowboxArgv(os::JoinPath(programFolder, kPlayerProgram), PreviewConfigPath(),
                          useStoredPosition ? &position : nullptr, programPath);

@@ -49,7 +49,7 @@ private:
 
 int main(int argc, char** argv) {
     std::string dataFolder;
-    GetDataFolder(dataFolder, MAX_PATH_LONG, true);
+    GetDataFolder(dataFolder, os::MAX_PATH_LONG, true);
     std::string path;
     if (!HasDownloadInfoArgument(argc, argv, path)) {
         return 0;  // nothing to preview: end without a word

@@ -53,15 +53,15 @@ CMultiMonitorConfigDlg::CMultiMonitorConfigDlg(wxWindow* parent, bool withDirect
 
 void CMultiMonitorConfigDlg::LoadSettings() {
     std::string iniPath, programFolder;
-    GetProgramIniPath(iniPath, MAX_PATH_LONG);
-    GetModuleFolder(programFolder, MAX_PATH_LONG);
+    GetProgramIniPath(iniPath, os::MAX_PATH_LONG);
+    GetModuleFolder(programFolder, os::MAX_PATH_LONG);
     m_settings =
         LoadMultiMonitorSettings(iniPath, os::JoinPath(programFolder, kModelTableFile), m_table);
 }
 
 bool CMultiMonitorConfigDlg::SaveSettings() {
     std::string iniPath;
-    return GetProgramIniPath(iniPath, MAX_PATH_LONG) &&
+    return GetProgramIniPath(iniPath, os::MAX_PATH_LONG) &&
            SaveMultiMonitorSettings(iniPath, m_settings);
 }
 

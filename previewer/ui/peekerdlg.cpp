@@ -176,8 +176,8 @@ void CPeekerDlg::BuildLayout() {
 
 bool CPeekerDlg::OnInitDialog() {
     std::string iniPath, programFolder;
-    GetProgramIniPath(iniPath, MAX_PATH_LONG);
-    GetModuleFolder(programFolder, MAX_PATH_LONG);
+    GetProgramIniPath(iniPath, os::MAX_PATH_LONG);
+    GetModuleFolder(programFolder, os::MAX_PATH_LONG);
     CModelTable table;
     MultiMonitorSettings monitors =
         LoadMultiMonitorSettings(iniPath, os::JoinPath(programFolder, kModelTableFile), table);

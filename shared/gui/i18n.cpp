@@ -11,7 +11,7 @@ bool InitProgramTranslations(const std::string& domain) {
         return false;
     }
     std::string folder;
-    if (!GetModuleFolder(folder, MAX_PATH_LONG)) {
+    if (!GetModuleFolder(folder, os::MAX_PATH_LONG)) {
         return false;
     }
     auto* translations = new wxTranslations;

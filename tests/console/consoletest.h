@@ -22,7 +22,7 @@ namespace consoletest {
 inline void Put(const std::string& path, const std::string& data) {
     std::string folder = path;
     RemoveLastPathComponent(folder);
-    ASSERT_EQ(CreateFolderPath(folder), S_OK) << folder;
+    ASSERT_EQ(CreateFolderPath(folder), os::S_OK) << folder;
     testsupport::WriteFile(path, data);
     ASSERT_TRUE(os::IsRegularFile(path)) << path;
 }
@@ -46,7 +46,7 @@ class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
-        ASSERT_TRUE(GetDataFolder(m_data, MAX_PATH_LONG, true));
+        ASSERT_TRUE(GetDataFolder(m_data, os::MAX_PATH_LONG, true));
         ASSERT_TRUE(QVXMV_Configuration_Initialize());
     }
     void TearDown() override { ResetDataFolderCacheForTest(); }

@@ -263,7 +263,7 @@ TEST_F(SaveTest, LinksAreNeitherCopiedNorEntered) {
 TEST_F(SaveTest, WhatCannotBeWrittenInTheTargetIsPassedOverSilently) {
     AddFullTenant("shop1");
     AddViewerStatus("shop1");
-    ASSERT_EQ(CreateFolderPath(T() + "/serverinfo.txt"), S_OK);
+    ASSERT_EQ(CreateFolderPath(T() + "/serverinfo.txt"), os::S_OK);
     Put(T() + "/GroupData", "a file where the folder should be");
     const std::string out = Command("save_all " + T(), "y\ny\nn\n");
     EXPECT_TRUE(m_result);

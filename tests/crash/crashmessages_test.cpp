@@ -44,14 +44,14 @@ TEST(CrashHandlerMessages, CadenzaHearsTheRelayAndTheCrashedProgramsNumber) {
         bool logFolder;
         std::vector<Post> expected;
     } cases[] = {
-        {"Tapwell", true, 5, true, {{0x405, 0, 0}, {WM_PROGRAM_CRASHED, 0, 5}}},
-        {"Newsglass", false, 0, true, {{WM_PROGRAM_CRASHED, 0, 9}}},
+        {"Tapwell", true, 5, true, {{0x405, 0, 0}, {os::WM_PROGRAM_CRASHED, 0, 5}}},
+        {"Newsglass", false, 0, true, {{os::WM_PROGRAM_CRASHED, 0, 9}}},
         // Not in the program table: only the relay.
         {"Peeker", false, 7, true, {{0x407, 0, 0}}},
-        {"Fieldhand", true, 0, true, {{WM_PROGRAM_CRASHED, 0, 11}}},
+        {"Fieldhand", true, 0, true, {{os::WM_PROGRAM_CRASHED, 0, 11}}},
         {"Fieldhand", false, 0, true, {}},
         // Without a Log folder nothing is written, but Cadenza is still told.
-        {"Newsglass", false, 2, false, {{0x402, 0, 0}, {WM_PROGRAM_CRASHED, 0, 9}}},
+        {"Newsglass", false, 2, false, {{0x402, 0, 0}, {os::WM_PROGRAM_CRASHED, 0, 9}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.program) +

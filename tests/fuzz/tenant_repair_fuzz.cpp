@@ -36,7 +36,8 @@ void Setup() {
     g_root = ::mkdtemp(templ);
     ::setenv("XDG_DATA_HOME", g_root.c_str(), 1);
     std::string data;
-    if (!GetDataFolder(data, MAX_PATH_LONG, true) || !QVXMV_TenantDB_AddTenant("t", "t", nullptr)) {
+    if (!GetDataFolder(data, os::MAX_PATH_LONG, true) ||
+        !QVXMV_TenantDB_AddTenant("t", "t", nullptr)) {
         Die("no tenant");
     }
     g_tables = data + "/GroupData/t/Data/ETC";

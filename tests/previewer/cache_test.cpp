@@ -31,7 +31,7 @@ class PreviewCache : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
-        ASSERT_TRUE(GetDataFolder(data, MAX_PATH_LONG, true));
+        ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
         cache = data + "/" + kPreviewCacheFolder;
         ASSERT_EQ(mkdir(cache.c_str(), 0775), 0);
     }

@@ -60,10 +60,10 @@ class PreviewFlow : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
-        ASSERT_TRUE(GetDataFolder(data, MAX_PATH_LONG, true));
+        ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
         cache = data + "/PreviewCache";
-        ASSERT_EQ(CreateFolderPath(cache), S_OK);
-        ASSERT_EQ(CreateFolderPath(served.Path() + "/webapp/Lumelle/Uploader"), S_OK);
+        ASSERT_EQ(CreateFolderPath(cache), os::S_OK);
+        ASSERT_EQ(CreateFolderPath(served.Path() + "/webapp/Lumelle/Uploader"), os::S_OK);
         peekertest::WriteStubPlayer(program.Path());
         os::SetModulePathForTest(program / "Peeker");
 

@@ -89,9 +89,9 @@ class ProgramLookup : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
-        ASSERT_TRUE(GetDataFolder(data, MAX_PATH_LONG, true));
+        ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
         folder = data + "/PreviewCache/00000000";
-        ASSERT_EQ(CreateFolderPath(folder), S_OK);
+        ASSERT_EQ(CreateFolderPath(folder), os::S_OK);
     }
     void TearDown() override { ResetDataFolderCacheForTest(); }
 

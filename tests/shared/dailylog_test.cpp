@@ -64,7 +64,7 @@ protected:
         programPath = programFolder + "/Marvik";
         os::SetModulePathForTest(programPath);
         data = env.DefaultDataFolder();
-        ASSERT_EQ(CreateFolderPath(data), S_OK);
+        ASSERT_EQ(CreateFolderPath(data), os::S_OK);
         SetNow(2026, 12, 14, 9, 5, 3);
     }
     void TearDown() override {

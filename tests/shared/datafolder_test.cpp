@@ -36,7 +36,7 @@ protected:
 
 TEST_F(DataFolderTest, DefaultFolderFollowsTheLocale) {
     std::string folder;
-    ASSERT_TRUE(GetDataFolder(folder, MAX_PATH_LONG, true));
+    ASSERT_TRUE(GetDataFolder(folder, os::MAX_PATH_LONG, true));
     EXPECT_EQ(folder, env.DataHome() + "/Kolta/Orvanta");
     struct stat st {};
     ASSERT_EQ(stat(folder.c_str(), &st), 0);
@@ -45,17 +45,17 @@ TEST_F(DataFolderTest, DefaultFolderFollowsTheLocale) {
     ResetDataFolderCacheForTest();
     setenv("LANG", "ja_JP.UTF-8", 1);
     // The English folder exists now, so a Japanese session uses it too.
-    ASSERT_TRUE(GetDataFolder(folder, MAX_PATH_LONG, false));
+    ASSERT_TRUE(GetDataFolder(folder, os::MAX_PATH_LONG, false));
     EXPECT_EQ(folder, env.DataHome() + "/Kolta/Orvanta");
     rmdir((env.DataHome() + "/Kolta/Orvanta").c_str());
     ResetDataFolderCacheForTest();
-    ASSERT_TRUE(GetDataFolder(folder, MAX_PATH_LONG, false));
+    ASSERT_TRUE(GetDataFolder(folder, os::MAX_PATH_LONG, false));
     EXPECT_EQ(folder, env.DataHome() + "/Kolta/Lumelle");
 }
 
 TEST_F(DataFolderTest, CreateOffMakesNothing) {
     std::string folder;
-    ASSERT_TRUE(GetDataFolder(folder, MAX_PATH_LONG, false));
+    ASSERT_TRUE(GetDataFolder(folder, os::MAX_PATH_LONG, false));
     EXPECT_FALSE(access(folder.c_str(), F_OK) == 0);
 }
 
@@ -78,7 +78,7 @@ TEST_F(DataFolderTest, DataFolderPathIniCases) {
         ResetDataFolderCacheForTest();
         WriteDataFolderIni(c.value);
         std::string folder;
-        ASSERT_TRUE(GetDataFolder(folder, MAX_PATH_LONG, false)) << c.value;
+        ASSERT_TRUE(GetDataFolder(folder, os::MAX_PATH_LONG, false)) << c.value;
         EXPECT_EQ(folder, c.expected) << c.value;
     }
 }
@@ -90,21 +90,21 @@ TEST_F(DataFolderTest, RelativeValueStaysRelative) {
     mkdir("reldata", 0755);
     WriteDataFolderIni("reldata");
     std::string folder;
-    EXPECT_TRUE(GetDataFolder(folder, MAX_PATH_LONG, false));
+    EXPECT_TRUE(GetDataFolder(folder, os::MAX_PATH_LONG, false));
     EXPECT_EQ(folder, "reldata");
     ASSERT_EQ(chdir(cwd), 0);
 }
 
 TEST_F(DataFolderTest, CachedFolderTooLongForASmallBuffer) {
     std::string longFolder = env.Root() / (std::string(150, 'd') + "/" + std::string(150, 'e'));
-    ASSERT_EQ(CreateFolderPath(longFolder), S_OK);
+    ASSERT_EQ(CreateFolderPath(longFolder), os::S_OK);
     WriteDataFolderIni(longFolder);
     std::string folder = "untouched";
-    ASSERT_TRUE(GetDataFolder(folder, MAX_PATH_LONG, false));
+    ASSERT_TRUE(GetDataFolder(folder, os::MAX_PATH_LONG, false));
     folder = "untouched";
-    EXPECT_FALSE(GetDataFolder(folder, MAX_PATH, false));
+    EXPECT_FALSE(GetDataFolder(folder, os::MAX_PATH, false));
     EXPECT_EQ(folder, "untouched");
-    EXPECT_TRUE(GetDataFolder(folder, MAX_PATH_LONG, false));
+    EXPECT_TRUE(GetDataFolder(folder, os::MAX_PATH_LONG, false));
     EXPECT_EQ(folder, longFolder);
 }
 
@@ -133,20 +133,20 @@ TEST_F(DataFolderTest, RemoveLastPathComponent) {
 
 TEST_F(DataFolderTest, FixedPaths) {
     std::string path;
-    ASSERT_TRUE(GetProgramIniPath(path, MAX_PATH));
+    ASSERT_TRUE(GetProgramIniPath(path, os::MAX_PATH));
     EXPECT_EQ(path, env.DefaultDataFolder() + "/Marvik.ini");
 
-    ASSERT_TRUE(GetDataFilePath(-5, "SchTree", path, MAX_PATH));
+    ASSERT_TRUE(GetDataFilePath(-5, "SchTree", path, os::MAX_PATH));
     EXPECT_EQ(path, env.DefaultDataFolder() + "/Data/SchTree/-5.dat");
     struct stat st {};
     EXPECT_EQ(stat((env.DefaultDataFolder() + "/Data/SchTree").c_str(), &st), 0);
-    ASSERT_TRUE(GetProgramTreeFilePath(12, path, MAX_PATH));
+    ASSERT_TRUE(GetProgramTreeFilePath(12, path, os::MAX_PATH));
     EXPECT_EQ(path, env.DefaultDataFolder() + "/Data/PrgTree/12.dat");
 
-    ASSERT_TRUE(GetMyContentsFolder(path, MAX_PATH));
+    ASSERT_TRUE(GetMyContentsFolder(path, os::MAX_PATH));
     EXPECT_EQ(path, env.DefaultDataFolder() + "/My Contents");
     WriteFile(env.DefaultDataFolder() + "/FTPsetup.ini", "[Setup]\nMyContents=/srv/contents\n");
-    ASSERT_TRUE(GetMyContentsFolder(path, MAX_PATH));
+    ASSERT_TRUE(GetMyContentsFolder(path, os::MAX_PATH));
     EXPECT_EQ(path, "/srv/contents");
     EXPECT_FALSE(GetMyContentsFolder(path, 5));
 

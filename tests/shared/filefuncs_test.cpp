@@ -98,7 +98,7 @@ protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
         os::SetModulePathForTest(env.Root() / "Marvik");
-        ASSERT_TRUE(GetDataFolder(data, MAX_PATH_LONG, true));
+        ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
     }
     void TearDown() override {
         os::SetModulePathForTest("");
@@ -110,12 +110,12 @@ protected:
 
 TEST_F(FolderTest, DeleteFolderTreeNeverFollowsLinksOrLeavesTheDataFolder) {
     std::string outside = env.Root() / "outside";
-    ASSERT_EQ(CreateFolderPath(outside + "/deep"), S_OK);
+    ASSERT_EQ(CreateFolderPath(outside + "/deep"), os::S_OK);
     WriteFile(outside + "/keep.txt", "keep");
     WriteFile(outside + "/deep/keep2.txt", "keep");
 
     std::string tree = data + "/Marvik/_TRASH";
-    ASSERT_EQ(CreateFolderPath(tree + "/sub/subsub"), S_OK);
+    ASSERT_EQ(CreateFolderPath(tree + "/sub/subsub"), os::S_OK);
     WriteFile(tree + "/a.txt", "a");
     WriteFile(tree + "/sub/subsub/b.txt", "b");
     ASSERT_EQ(symlink(outside.c_str(), (tree + "/sub/link").c_str()), 0);
@@ -143,14 +143,14 @@ TEST_F(FolderTest, DeleteFolderTreeNeverFollowsLinksOrLeavesTheDataFolder) {
     EXPECT_TRUE(os::PathExists(outside + "/keep.txt"));
 
     std::string worker = data + "/worker";
-    ASSERT_EQ(CreateFolderPath(worker + "/x"), S_OK);
+    ASSERT_EQ(CreateFolderPath(worker + "/x"), os::S_OK);
     EXPECT_EQ(DeleteFolderTreeThreadProc(std::make_unique<std::string>(worker)), 0);
     EXPECT_FALSE(os::PathExists(worker));
 }
 
 TEST_F(FolderTest, DeleteFilesInFolderByMask) {
     std::string f = data + "/files";
-    ASSERT_EQ(CreateFolderPath(f + "/sub"), S_OK);
+    ASSERT_EQ(CreateFolderPath(f + "/sub"), os::S_OK);
     for (const char* name : {"a.log", "b.LOG", "c.txt", "noext", "d.Db", "e.DB", "f.db.txt"}) {
         WriteFile(f + "/" + name, "x");
     }
@@ -173,13 +173,13 @@ TEST_F(FolderTest, DeleteFilesInFolderByMask) {
 }
 
 TEST_F(FolderTest, CreateFolderPathAndSizes) {
-    EXPECT_EQ(CreateFolderPath(data + "/x/y/z"), S_OK);
+    EXPECT_EQ(CreateFolderPath(data + "/x/y/z"), os::S_OK);
     WriteFile(data + "/x/file", "x");
-    EXPECT_EQ(CreateFolderPath(data + "/x/file/deeper"), E_FAIL);
-    EXPECT_EQ(CreateFolderPath(""), E_FAIL);
+    EXPECT_EQ(CreateFolderPath(data + "/x/file/deeper"), os::E_FAIL);
+    EXPECT_EQ(CreateFolderPath(""), os::E_FAIL);
 
     std::string f = data + "/sizes";
-    ASSERT_EQ(CreateFolderPath(f + "/sub"), S_OK);
+    ASSERT_EQ(CreateFolderPath(f + "/sub"), os::S_OK);
     WriteFile(f + "/a.bin", std::string(100, 'a'));
     WriteFile(f + "/b.txt", std::string(10, 'b'));
     WriteFile(f + "/sub/c.bin", std::string(1000, 'c'));
@@ -199,8 +199,8 @@ TEST_F(FolderTest, CreateFolderPathAndSizes) {
 
 TEST_F(FolderTest, CopyMissingFilesNeverOverwrites) {
     std::string src = data + "/src", dst = data + "/dst";
-    ASSERT_EQ(CreateFolderPath(src + "/sub"), S_OK);
-    ASSERT_EQ(CreateFolderPath(dst), S_OK);
+    ASSERT_EQ(CreateFolderPath(src + "/sub"), os::S_OK);
+    ASSERT_EQ(CreateFolderPath(dst), os::S_OK);
     WriteFile(src + "/new.txt", "new");
     WriteFile(src + "/both.txt", "source");
     WriteFile(dst + "/both.txt", "target");
@@ -212,7 +212,7 @@ TEST_F(FolderTest, CopyMissingFilesNeverOverwrites) {
 
 TEST_F(FolderTest, TrashNamesAreUniqueAndCounted) {
     std::string trash = data + "/trash";
-    ASSERT_EQ(CreateFolderPath(trash), S_OK);
+    ASSERT_EQ(CreateFolderPath(trash), os::S_OK);
     os::SetClockForTest([] { return os::Clock::from_time_t(1700000000); });
     WriteFile(data + "/one", "1");
     WriteFile(data + "/two", "2");

@@ -8,7 +8,7 @@
 
 int main() {
     std::string folder;
-    if (!GetDataFolder(folder, MAX_PATH_LONG, true)) {
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, true)) {
         std::fprintf(stderr, "lumelle-info: the data folder cannot be found or made\n");
         return 1;
     }

@@ -190,12 +190,12 @@ int CPluginBase::CallOnInitPlugin(const char* kindFolder, const PluginHostCallba
         return 0;
     }
     std::string programFolder;
-    GetModuleFolder(programFolder, MAX_PATH_LONG);
+    GetModuleFolder(programFolder, os::MAX_PATH_LONG);
     // Each level is made when missing; a failure shows later in the
     // plug-in's own file operations.
     std::string dataFolder;
     workFolder.clear();
-    if (GetDataFolder(dataFolder, MAX_PATH_LONG, true)) {
+    if (GetDataFolder(dataFolder, os::MAX_PATH_LONG, true)) {
         workFolder =
             os::JoinPath(os::JoinPath(os::JoinPath(dataFolder, "plugins"), kindFolder), m_name);
         CreateFolderPath(workFolder);

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     }
     ferrow.SetStatusNotifier([](int type) {
         const bool posted =
-            os::PostMessageToClass(kManagerClass, WM_DIST_STATUS_CHANGED, os::WPARAM(type), 0);
+            os::PostMessageToClass(kManagerClass, os::WM_DIST_STATUS_CHANGED, os::WPARAM(type), 0);
         fakes::ProgramLogLine((posted ? "posted " : "not posted ") + std::to_string(type));
     });
     if (!QVXDIST_Initialize(1))
@@ -70,11 +70,11 @@ int main(int argc, char** argv) {
     os::MessageHandlers handlers;
     handlers.onMessage = [&](uint32_t message, os::WPARAM w, os::LPARAM) -> os::LRESULT {
         fakes::ProgramLogLine("received " + std::to_string(message) + " " + std::to_string(w));
-        if (message == WM_CLOSE) {
+        if (message == os::WM_CLOSE) {
             closing = true;
-        } else if (message == WM_DIST_RESERVE_CHANGED) {
+        } else if (message == os::WM_DIST_RESERVE_CHANGED) {
             ferrow.RunUntilSettled();
-        } else if (message == WM_DIST_FOLDER_CHANGED) {
+        } else if (message == os::WM_DIST_FOLDER_CHANGED) {
             QVXDIST_Initialize(1);
         }
         return 0;

@@ -77,8 +77,8 @@ TEST_F(OperationsTest, PausePlayAndPresetTellCadenza) {
         Post post;
         bool playing;
     } cases[] = {
-        {kOpPause, {WM_PLAY_CONTROL, 1}, false},
-        {kOpPlay, {WM_PLAY_CONTROL, 0}, true},
+        {kOpPause, {os::WM_PLAY_CONTROL, 1}, false},
+        {kOpPlay, {os::WM_PLAY_CONTROL, 0}, true},
     };
     for (const Case& c : cases) {
         m_watcher->RunAssignment(Operation(c.operation));
@@ -88,7 +88,7 @@ TEST_F(OperationsTest, PausePlayAndPresetTellCadenza) {
     CLaunchEntry preset = Operation(kOpPreset);
     preset.m_presetNumber = 12;
     m_watcher->RunAssignment(preset);
-    EXPECT_EQ(Sent(), (Posts{{WM_PLAY_PRESET, 12}}));
+    EXPECT_EQ(Sent(), (Posts{{os::WM_PLAY_PRESET, 12}}));
     EXPECT_TRUE(m_watcher->PresetShown());
     m_watcher->RunAssignment(Operation(9));  // unknown: nothing
     EXPECT_EQ(Sent(), Posts{});
@@ -104,7 +104,7 @@ TEST_F(OperationsTest, AnApplicationStartsWithItsOwnArgumentsAfterThePauseAndHal
     run.m_appPath = app;
     run.m_appOptions = "--file \"a b.txt\" 'c d' $HOME `id` *";
     m_watcher->RunAssignment(run);
-    EXPECT_EQ(Sent(), (Posts{{WM_PLAY_CONTROL, 1}}));
+    EXPECT_EQ(Sent(), (Posts{{os::WM_PLAY_CONTROL, 1}}));
     EXPECT_EQ(m_log, (std::vector<std::string>{"post 1226 1", "sleep 500", "raise"}));
     auto runs = Started(1);
     ASSERT_EQ(runs.size(), 1u);
@@ -135,7 +135,7 @@ TEST_F(OperationsTest, TheShellOpenPausesButOpensNothingWithoutAPath) {
     testing::internal::CaptureStderr();
     m_watcher->RunAssignment(Operation(kOpOpen));
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Sent(), (Posts{{WM_PLAY_CONTROL, 1}}));
+    EXPECT_EQ(Sent(), (Posts{{os::WM_PLAY_CONTROL, 1}}));
     EXPECT_NE(err.find("nothing opened"), std::string::npos);
 
     CLaunchEntry open = Operation(kOpOpen);
@@ -210,7 +210,7 @@ TEST_F(OperationsTest, CrashTestMessagesReachTheTargetsWindows) {
         m_watcher->RunAssignment(test);
         ASSERT_TRUE(program.WaitForCount(1, 5000)) << t.text;
         auto got = program.Received();
-        EXPECT_EQ(got[0].message, WM_CRASH_TEST);
+        EXPECT_EQ(got[0].message, os::WM_CRASH_TEST);
         EXPECT_EQ(got[0].wParam, 0u);
         EXPECT_EQ(got[0].lParam, 0);
     }

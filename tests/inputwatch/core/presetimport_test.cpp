@@ -17,7 +17,7 @@ class PresetImportTest : public testing::Test {
 protected:
     PresetImportTest() {
         ResetDataFolderCacheForTest();
-        GetDataFolder(m_data, MAX_PATH_LONG, true);
+        GetDataFolder(m_data, os::MAX_PATH_LONG, true);
     }
     ~PresetImportTest() override { ResetDataFolderCacheForTest(); }
 

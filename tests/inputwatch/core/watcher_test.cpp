@@ -13,11 +13,11 @@ using watchertest::Post;
 using watchertest::ScriptedHook;
 using watchertest::WatcherTest;
 
-const Post kPause{WM_PLAY_CONTROL, 1};
-const Post kPlay{WM_PLAY_CONTROL, 0};
-const Post kRewind{WM_PLAY_REWIND, 0};
+const Post kPause{os::WM_PLAY_CONTROL, 1};
+const Post kPlay{os::WM_PLAY_CONTROL, 0};
+const Post kRewind{os::WM_PLAY_REWIND, 0};
 Post Preset(int n) {
-    return {WM_PLAY_PRESET, os::WPARAM(n)};
+    return {os::WM_PLAY_PRESET, os::WPARAM(n)};
 }
 using Posts = std::vector<Post>;
 

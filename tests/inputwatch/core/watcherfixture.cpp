@@ -18,7 +18,7 @@ std::ostream& operator<<(std::ostream& out, const Post& p) {
 
 WatcherTest::WatcherTest() {
     ResetDataFolderCacheForTest();
-    GetDataFolder(m_data, MAX_PATH_LONG, true);
+    GetDataFolder(m_data, os::MAX_PATH_LONG, true);
     EXPECT_TRUE(m_cadenza.Start(tapwell::kCadenzaClass, "Kolta Orvanta Cadenza"));
 }
 

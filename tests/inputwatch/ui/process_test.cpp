@@ -85,7 +85,7 @@ TEST_F(TapwellProcess, ASecondStartHandsItsReturnTimeToTheRunningWatcherAndEnds)
     EXPECT_EQ(third.Exit(), 0);
     EXPECT_EQ(os::GetProfileInt("Wakeup", "Time", 0, Ini()), 600);
 
-    os::PostMessageToClass(tapwell::kTapwellClass, WM_CLOSE, 0, 0);
+    os::PostMessageToClass(tapwell::kTapwellClass, os::WM_CLOSE, 0, 0);
     EXPECT_EQ(first.Exit(), 0);
 }
 
@@ -134,7 +134,7 @@ TEST_F(TapwellProcess, TheWatchersOwnCrashTestEndsItThroughTheCrashHandler) {
     ASSERT_TRUE(cadenza.WaitForCount(1, 10000));
     bool reported = false;
     for (const auto& r : cadenza.Received()) {
-        reported = reported || (r.message == WM_PROGRAM_CRASHED && r.lParam == 5);
+        reported = reported || (r.message == os::WM_PROGRAM_CRASHED && r.lParam == 5);
     }
     EXPECT_TRUE(reported);
     bool dump = false;

@@ -29,7 +29,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(store.Opened()); }
     void TearDown() override {
         if (os::FindWindowByClass(CMessageQueue::kFerrowClassName)) {
-            os::PostMessageToClass(CMessageQueue::kFerrowClassName, WM_CLOSE, 0, 0);
+            os::PostMessageToClass(CMessageQueue::kFerrowClassName, os::WM_CLOSE, 0, 0);
         }
     }
 
@@ -62,7 +62,7 @@ TEST_F(FerrowRoundTripTest, ARequestReachesSuccessThroughTheStoreAndTheDistribut
     int statusMessages = 0;
     os::MessageHandlers handlers;
     handlers.onMessage = [&](uint32_t message, os::WPARAM w, os::LPARAM) -> os::LRESULT {
-        if (message != WM_DIST_STATUS_CHANGED || w != QVXDIST_TYPE_RESERVE)
+        if (message != os::WM_DIST_STATUS_CHANGED || w != QVXDIST_TYPE_RESERVE)
             return 0;
         ++statusMessages;
         for (int pull : {1, 0}) {
@@ -114,7 +114,7 @@ TEST_F(FerrowRoundTripTest, ARequestReachesSuccessThroughTheStoreAndTheDistribut
     EXPECT_GE(failed.EndDate.Year, 2000u) << "the end is stamped";
 
     // Ferrow goes when told to close.
-    ASSERT_TRUE(os::PostMessageToClass(CMessageQueue::kFerrowClassName, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(os::PostMessageToClass(CMessageQueue::kFerrowClassName, os::WM_CLOSE, 0, 0));
     const auto gone = Clock::now() + std::chrono::seconds(10);
     while (Clock::now() < gone && os::FindWindowByClass(CMessageQueue::kFerrowClassName)) {
         usleep(20000);

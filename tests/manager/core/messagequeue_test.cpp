@@ -283,7 +283,7 @@ TEST_F(MessageQueueTest, FerrowIsToldOncePerActionWhateverTheNumberOfKinds) {
     const auto received = ferrow.Received();
     ASSERT_EQ(received.size(), 2u);
     for (const auto& r : received) {
-        EXPECT_EQ(r.message, WM_DIST_RESERVE_CHANGED);
+        EXPECT_EQ(r.message, os::WM_DIST_RESERVE_CHANGED);
         EXPECT_EQ(r.wParam, 0u);
         EXPECT_EQ(r.lParam, 0);
     }

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         for (const char* f : {"Data/Schedules", "Data/Timetables", "Data/Programs", "elsewhere",
                               "Data/SchedulesOld"}) {
-            ASSERT_EQ(CreateFolderPath(dir / f), S_OK);
+            ASSERT_EQ(CreateFolderPath(dir / f), os::S_OK);
         }
         model.SetDataFolder(dir.Path());
         model.SetWorkFolder(dir / "Marvik");

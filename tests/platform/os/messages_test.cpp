@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +51,7 @@ struct ChildProgram {
     bool WaitReady() { return pid > 0 && fakes::WaitForLine(log, "ready"); }
     // Ends it with a posted WM_CLOSE; its exit status, -1 when it did not end.
     int Close(const std::string& className) {
-        if (!os::PostMessageToClass(className, WM_CLOSE, 0, 0)) {
+        if (!os::PostMessageToClass(className, os::WM_CLOSE, 0, 0)) {
             return -2;
         }
         int status = fakes::WaitChildExit(pid);
@@ -64,8 +65,7 @@ void SendRaw(const std::string& className, const std::string& bytes) {
     os::PreparedEndpoint endpoint;
     ASSERT_TRUE(os::PrepareEndpoint(className, endpoint));
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length),
-              0);
+    ASSERT_EQ(connect(fd, endpoint.Address(), endpoint.length), 0);
     ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
     close(fd);
 }
@@ -93,8 +93,9 @@ protected:
 TEST_F(MessagesTest, PostsArriveOnceInOrderOnTheReceiversUiThread) {
     FakeProgram ferrow;
     ASSERT_TRUE(ferrow.Start(kFerrow, "Kolta Orvanta Ferrow"));
-    ASSERT_TRUE(os::PostMessageToClass(kFerrow, WM_DIST_RESERVE_CHANGED, 7, -3));
-    ASSERT_TRUE(os::PostMessageToClass(kFerrow, WM_DIST_HOSTS_CHANGED, UINTPTR_MAX, INTPTR_MIN));
+    ASSERT_TRUE(os::PostMessageToClass(kFerrow, os::WM_DIST_RESERVE_CHANGED, 7, -3));
+    ASSERT_TRUE(
+        os::PostMessageToClass(kFerrow, os::WM_DIST_HOSTS_CHANGED, UINTPTR_MAX, INTPTR_MIN));
     ASSERT_TRUE(ferrow.WaitForCount(2, 5000));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // nothing more may come
     std::vector<ReceivedRecord> got = ferrow.Received();
@@ -113,7 +114,7 @@ TEST_F(MessagesTest, PostsArriveOnceInOrderOnTheReceiversUiThread) {
 
 TEST_F(MessagesTest, FindAnswersOnlyWhileTheWindowIsRegistered) {
     EXPECT_FALSE(os::FindWindowByClass(kFerrow));
-    EXPECT_FALSE(os::PostMessageToClass(kFerrow, WM_DIST_RESERVE_CHANGED, 0, 0));
+    EXPECT_FALSE(os::PostMessageToClass(kFerrow, os::WM_DIST_RESERVE_CHANGED, 0, 0));
     {
         FakeProgram ferrow;
         ASSERT_TRUE(ferrow.Start(kFerrow, "Kolta Orvanta Ferrow"));
@@ -135,8 +136,8 @@ TEST_F(MessagesTest, ClassesThatDifferOnlyInUnsafeCharactersStayApart) {
     FakeProgram spaced, underscored;
     ASSERT_TRUE(spaced.Start("Lumelle Tempora"));
     ASSERT_TRUE(underscored.Start("Lumelle_Tempora"));
-    ASSERT_TRUE(os::PostMessageToClass("Lumelle Tempora", WM_HOST_DATA_CHANGED, 1, 0));
-    ASSERT_TRUE(os::PostMessageToClass("Lumelle_Tempora", WM_HOST_DATA_CHANGED, 2, 0));
+    ASSERT_TRUE(os::PostMessageToClass("Lumelle Tempora", os::WM_HOST_DATA_CHANGED, 1, 0));
+    ASSERT_TRUE(os::PostMessageToClass("Lumelle_Tempora", os::WM_HOST_DATA_CHANGED, 2, 0));
     ASSERT_TRUE(spaced.WaitForCount(1, 5000));
     ASSERT_TRUE(underscored.WaitForCount(1, 5000));
     EXPECT_EQ(spaced.Received()[0].wParam, 1u);
@@ -215,7 +216,7 @@ TEST_F(MessagesTest, DispatcherHandsEachRecordToTheUiThread) {
         cv.notify_all();
     });
     ASSERT_TRUE(endpoint.Register(kMarvik, "", std::move(handlers)));
-    ASSERT_TRUE(os::PostMessageToClass(kMarvik, WM_DIST_STATUS_CHANGED, 1, 0));
+    ASSERT_TRUE(os::PostMessageToClass(kMarvik, os::WM_DIST_STATUS_CHANGED, 1, 0));
     ASSERT_TRUE(os::ActivateWindowByClass(kMarvik));
     os::LRESULT result = 0;
     ASSERT_EQ(os::SendCopyData(kMarvik, 21, "", 5000, &result), os::SendResult::kOk);
@@ -229,7 +230,7 @@ TEST_F(MessagesTest, DispatcherHandsEachRecordToTheUiThread) {
     }
     ui.join();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].first, WM_DIST_STATUS_CHANGED);
+    EXPECT_EQ(seen[0].first, os::WM_DIST_STATUS_CHANGED);
     EXPECT_EQ(seen[1].first, 21u);
     EXPECT_EQ(seen[0].second, uiId);
     EXPECT_EQ(seen[1].second, uiId);
@@ -239,11 +240,11 @@ TEST_F(MessagesTest, DispatcherHandsEachRecordToTheUiThread) {
 TEST_F(MessagesTest, SignalSafePostReachesAPreparedEndpoint) {
     os::PreparedEndpoint cadenza;
     ASSERT_TRUE(os::PrepareEndpoint("Lumelle_Cadenza_ClassName", cadenza));
-    EXPECT_FALSE(os::PostMessageSignalSafe(cadenza, WM_PROGRAM_CRASHED, 0, 2));  // not running
-    EXPECT_FALSE(os::PostMessageSignalSafe(os::PreparedEndpoint(), WM_PROGRAM_CRASHED, 0, 2));
+    EXPECT_FALSE(os::PostMessageSignalSafe(cadenza, os::WM_PROGRAM_CRASHED, 0, 2));  // not running
+    EXPECT_FALSE(os::PostMessageSignalSafe(os::PreparedEndpoint(), os::WM_PROGRAM_CRASHED, 0, 2));
     FakeProgram fake;
     ASSERT_TRUE(fake.Start("Lumelle_Cadenza_ClassName"));
-    EXPECT_TRUE(os::PostMessageSignalSafe(cadenza, WM_PROGRAM_CRASHED, 0, 2));
+    EXPECT_TRUE(os::PostMessageSignalSafe(cadenza, os::WM_PROGRAM_CRASHED, 0, 2));
     ASSERT_TRUE(fake.WaitForCount(1, 5000));
     EXPECT_EQ(fake.Received()[0].message, 0x4D5u);
     EXPECT_EQ(fake.Received()[0].lParam, 2);
@@ -262,9 +263,9 @@ TEST_F(MessagesTest, FindFollowsTheOwnerProcessAndAStaleFileIsReplaced) {
     os::PreparedEndpoint endpoint;
     ASSERT_TRUE(os::PrepareEndpoint(kFerrow, endpoint));
     struct stat st {};
-    ASSERT_EQ(stat(endpoint.address.sun_path, &st), 0) << "the dead program's socket file stays";
+    ASSERT_EQ(stat(endpoint.SocketPath(), &st), 0) << "the dead program's socket file stays";
     EXPECT_FALSE(os::FindWindowByClass(kFerrow));
-    EXPECT_FALSE(os::PostMessageToClass(kFerrow, WM_DIST_RESERVE_CHANGED, 0, 0));
+    EXPECT_FALSE(os::PostMessageToClass(kFerrow, os::WM_DIST_RESERVE_CHANGED, 0, 0));
     os::LRESULT result = 0;
     EXPECT_EQ(os::SendCopyData(kFerrow, 0, "x", 5000, &result), os::SendResult::kNotFound);
 
@@ -278,7 +279,7 @@ TEST_F(MessagesTest, TenThousandPostsArriveInOrderWithNoneLost) {
     ASSERT_TRUE(ferrow.WaitReady());
     const int kCount = 10000;
     for (int i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(os::PostMessageToClass(kFerrow, WM_DIST_RESERVE_CHANGED, os::WPARAM(i), -i))
+        ASSERT_TRUE(os::PostMessageToClass(kFerrow, os::WM_DIST_RESERVE_CHANGED, os::WPARAM(i), -i))
             << i;
     }
     ASSERT_EQ(ferrow.Close(kFerrow), 0);
@@ -339,7 +340,7 @@ TEST_F(MessagesTest, GarbledRecordsAreDroppedAndTheReceiverRunsOn) {
         SCOPED_TRACE(name);
         SendRaw(kFerrow, bytes);
     }
-    ASSERT_TRUE(os::PostMessageToClass(kFerrow, WM_DIST_FOLDER_CHANGED, 0, 0));
+    ASSERT_TRUE(os::PostMessageToClass(kFerrow, os::WM_DIST_FOLDER_CHANGED, 0, 0));
     ASSERT_EQ(ferrow.Close(kFerrow), 0);
     std::vector<std::string> expected = {"ready", "post 1337 0 0", "post 16 0 0"};
     EXPECT_EQ(fakes::ReadLines(ferrow.log), expected);

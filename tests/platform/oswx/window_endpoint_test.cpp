@@ -3,6 +3,7 @@
 // start activates it, and its endpoint goes away with its window.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include "endpoint/child_process.h"
@@ -51,21 +52,21 @@ TEST(WindowEndpoint, WxProgramServesItsWindowOnTheUiThread) {
         os::PreparedEndpoint endpoint;
         ASSERT_TRUE(os::PrepareEndpoint(kClass, endpoint));
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_EQ(
-            connect(fd, reinterpret_cast<const sockaddr*>(&endpoint.address), endpoint.length), 0);
+        ASSERT_EQ(connect(fd, endpoint.Address(), endpoint.length), 0);
         std::string junk(100, '\x7f');
         ASSERT_EQ(send(fd, junk.data(), junk.size(), MSG_NOSIGNAL), ssize_t(junk.size()));
         close(fd);
     }
 
-    ASSERT_TRUE(os::PostMessageToClass(kClass, WM_DIST_RESERVE_CHANGED, 0, 0));
+    ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_DIST_RESERVE_CHANGED, 0, 0));
     os::LRESULT result = 0;
     ASSERT_EQ(os::SendCopyData(kClass, 41, "VIEWER IPADDR UPDATED: 10.0.0.5", 10000, &result),
               os::SendResult::kOk);
     EXPECT_EQ(result, 42);
     const int kCount = 10000;
     for (int i = 0; i < kCount; ++i) {
-        ASSERT_TRUE(os::PostMessageToClass(kClass, WM_DIST_STATUS_CHANGED, os::WPARAM(i), i)) << i;
+        ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_DIST_STATUS_CHANGED, os::WPARAM(i), i))
+            << i;
     }
 
     Probe second(env, "second");
@@ -73,7 +74,7 @@ TEST(WindowEndpoint, WxProgramServesItsWindowOnTheUiThread) {
     EXPECT_TRUE(fakes::WaitForLine(second.log, "second start", 0));
     EXPECT_TRUE(fakes::WaitForLine(first.log, "activate shown=1", 20000));
 
-    ASSERT_TRUE(os::PostMessageToClass(kClass, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
     // Ends by itself; the status is left out, as leak checking of the GUI
     // toolkit may set it.
     EXPECT_NE(first.Exit(), -1);

@@ -44,7 +44,7 @@ public:
         handlers.onMessage = [this](uint32_t message, os::WPARAM w, os::LPARAM l) {
             LogLine("post " + std::to_string(message) + " " + std::to_string(w) + " " +
                     std::to_string(l) + Ui());
-            if (message == WM_CLOSE) {
+            if (message == os::WM_CLOSE) {
                 Close(true);
             }
             return os::LRESULT(0);

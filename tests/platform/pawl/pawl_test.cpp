@@ -79,7 +79,7 @@ protected:
     static std::vector<os::WPARAM> FiredSlots() {
         std::vector<os::WPARAM> slots;
         for (const auto& r : s_watcher->Received()) {
-            EXPECT_EQ(r.message, WM_HOOK_EVENT);
+            EXPECT_EQ(r.message, os::WM_HOOK_EVENT);
             slots.push_back(r.wParam);
         }
         return slots;

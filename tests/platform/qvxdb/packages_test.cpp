@@ -293,7 +293,7 @@ TEST(QvxdbPackages, InterruptListsRoundTripAndTheirPackageFolderStartsEmpty) {
     testsupport::ScopedTestEnvironment env;
     ResetDataFolderCacheForTest();
     const std::string work = env.DefaultDataFolder() + "/Marvik/Work";
-    ASSERT_EQ(CreateFolderPath(work + "/interrupt"), S_OK);
+    ASSERT_EQ(CreateFolderPath(work + "/interrupt"), os::S_OK);
     std::string package = work + "/interrupt/InterruptPackageDir";
     MakeDir(package);
     WriteFile(package + "/left-over.lprg", "from an earlier build");
@@ -340,7 +340,7 @@ TEST(QvxdbPackages, ABuildReportsItsProgressAndAStoppedOneLeavesNoPackage) {
     testsupport::ScopedTestEnvironment env;
     ResetDataFolderCacheForTest();
     const std::string work = env.DefaultDataFolder() + "/Marvik";
-    ASSERT_EQ(CreateFolderPath(work + "/schedule"), S_OK);
+    ASSERT_EQ(CreateFolderPath(work + "/schedule"), os::S_OK);
     auto build = [&](StoppingOwner& owner, const std::string& id) {
         const std::string package = work + "/schedule/" + id;
         return QVXDB_BuildSchedulePackage(&owner.owner, 1, 1, 0, 0, store.schedule.c_str(),

@@ -24,7 +24,7 @@ class TenantStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
-        ASSERT_TRUE(GetDataFolder(m_data, MAX_PATH_LONG, true));
+        ASSERT_TRUE(GetDataFolder(m_data, os::MAX_PATH_LONG, true));
     }
     void TearDown() override { ResetDataFolderCacheForTest(); }
 
