@@ -64,9 +64,9 @@ class PeekerWindows : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
-        ASSERT_TRUE(GetDataFolder(data, MAX_PATH_LONG, true));
+        ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
         cache = data + "/PreviewCache";
-        ASSERT_EQ(CreateFolderPath(cache), S_OK);
+        ASSERT_EQ(CreateFolderPath(cache), os::S_OK);
         os::SetModulePathForTest(program / "Peeker");
         WriteFile(program / "QVM.dat",
                   "Wall 55, MODEL-A, 2, 12\nWall 46, MODEL-B, 1, 8\nNo bezel, MODEL-C\n");
@@ -218,7 +218,7 @@ TEST_F(PeekerWindows, NoFileEndsWithoutAWindow) {
 
 TEST_F(PeekerWindows, PreviewButtonHidesTheDialogWhileThePlayerRuns) {
     TempFolder served, store;
-    ASSERT_EQ(CreateFolderPath(served.Path() + "/webapp/Lumelle/Uploader"), S_OK);
+    ASSERT_EQ(CreateFolderPath(served.Path() + "/webapp/Lumelle/Uploader"), os::S_OK);
     peekertest::ScheduleStore schedule(store.Path());
     ASSERT_TRUE(schedule.Pack(served.Path() + kSchedulePage));
     WriteFile(served.Path() + kPreviewInfoPage, "<CacheID>prog-1</CacheID>\n");

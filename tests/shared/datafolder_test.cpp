@@ -166,7 +166,7 @@ TEST_F(DataFolderTest, FixedPathsFailWithoutADataFolder) {
     unsetenv("XDG_DATA_HOME");
     unsetenv("HOME");
     std::string path = "unchanged";
-    const bool found = GetDataFilePath(1, "SchTree", path, MAX_PATH);
+    const bool found = GetDataFilePath(1, "SchTree", path, os::MAX_PATH);
     if (home) {
         setenv("HOME", oldHome.c_str(), 1);
     }
