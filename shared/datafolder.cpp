@@ -168,11 +168,11 @@ namespace {
 
 bool GetPanelTablePath(const char* name, std::string& path) {
     std::string folder;
-    if (!GetDataFolder(folder, MAX_PATH_LONG, true)) {
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, true)) {
         return false;
     }
     folder = os::JoinPath(folder, kPanelTableFolder);
-    if (!os::IsFolder(folder) && CreateFolderPath(folder) != S_OK) {
+    if (!os::IsFolder(folder) && CreateFolderPath(folder) != os::S_OK) {
         return false;
     }
     path = os::JoinPath(folder, name);

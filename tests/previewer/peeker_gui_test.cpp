@@ -11,6 +11,7 @@
 #include <wx/choice.h>
 #include <wx/textctrl.h>
 
+#include "endpoint/child_process.h"
 #include "httpd/fake_httpd.h"
 #include "os/fileio.h"
 #include "os/process.h"
@@ -22,7 +23,6 @@
 #include "previewer/ui/peekerdlg.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
-#include "tests/fakes/endpoint/child_process.h"
 #include "tests/previewer/peeker_fixture.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
