@@ -2,19 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <thread>
 
 #include "lumelle_version.h"
 #include "tests/support/testsupport.h"
 
-TEST(RunProcess, WaitAndNoWait) {
-    using clock = std::chrono::steady_clock;
-    auto start = clock::now();
-    EXPECT_TRUE(RunProcess({"sleep", "1"}, false));
-    EXPECT_LT(clock::now() - start, std::chrono::milliseconds(800));
-    start = clock::now();
-    EXPECT_TRUE(RunProcess({"sleep", "0.3"}, true));
-    EXPECT_GE(clock::now() - start, std::chrono::milliseconds(290));
+namespace {
+
+bool Exists(const std::string& path) {
+    return access(path.c_str(), F_OK) == 0;
+}
+
+}  // namespace
+
+// Told by files, not by the clock: a loaded machine may be slow anywhere.
+TEST(RunProcess, WaitsForTheEndOnlyWhenAsked) {
+    testsupport::TempFolder folder;
+    const std::string go = folder.Path() + "/go", done = folder.Path() + "/done";
+    // Ends once "go" exists, or gives up after about 20 s and ends anyway.
+    const std::string untilGo =
+        "cd \"$1\" && i=0; while [ ! -e go ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); "
+        "done; touch done";
+    EXPECT_TRUE(RunProcess({"/bin/sh", "-c", untilGo, "sh", folder.Path()}, false));
+    EXPECT_FALSE(Exists(done)) << "returned only after the program ended";
+    testsupport::WriteFile(go, "");
+    for (int i = 0; i < 3000 && !Exists(done); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(Exists(done)) << "the program went on after the call returned";
+
+    EXPECT_TRUE(
+        RunProcess({"/bin/sh", "-c", "sleep 0.3; touch \"$1\"/waited", "sh", folder.Path()}, true));
+    EXPECT_TRUE(Exists(folder.Path() + "/waited"));
     EXPECT_FALSE(RunProcess({"/no/such/program"}, false));
 }
 
