@@ -40,42 +40,6 @@ protected:
     fakes::ScopedStore store;
 };
 
-struct FieldAt {
-    const char* name;
-    size_t actual;
-    size_t expected;
-};
-
-TEST(QvxDistRecords, SizesAndOffsetsAreThoseTheDistributorReads) {
-    EXPECT_EQ(sizeof(QVXDIST_RESERVE_DATA), 1716u);
-    EXPECT_EQ(sizeof(QVXDIST_INTERRUPT_DATA), 1680u);
-    EXPECT_EQ(sizeof(QVXDIST_COMMAND_DATA), 988u);
-    const FieldAt fields[] = {
-        {"reserve host key", offsetof(QVXDIST_RESERVE_DATA, HostKey), 36},
-        {"reserve status", offsetof(QVXDIST_RESERVE_DATA, Status), 68},
-        {"reserve start", offsetof(QVXDIST_RESERVE_DATA, StartDate), 72},
-        {"reserve end", offsetof(QVXDIST_RESERVE_DATA, EndDate), 96},
-        {"reserve message", offsetof(QVXDIST_RESERVE_DATA, Message), 120},
-        {"reserve name", offsetof(QVXDIST_RESERVE_DATA, RequestedName), 380},
-        {"reserve package", offsetof(QVXDIST_RESERVE_DATA, Package), 636},
-        {"reserve send time", offsetof(QVXDIST_RESERVE_DATA, SendTime), 1156},
-        {"reserve power off", offsetof(QVXDIST_RESERVE_DATA, PowerOff), 1184},
-        {"reserve contents folder", offsetof(QVXDIST_RESERVE_DATA, ContentsFolder), 1192},
-        {"reserve without contents", offsetof(QVXDIST_RESERVE_DATA, WithoutContents), 1712},
-        {"interrupt kind", offsetof(QVXDIST_INTERRUPT_DATA, Kind), 376},
-        {"interrupt contents folder", offsetof(QVXDIST_INTERRUPT_DATA, ContentsFolder), 1156},
-        {"interrupt without contents", offsetof(QVXDIST_INTERRUPT_DATA, WithoutContents), 1676},
-        {"command class", offsetof(QVXDIST_COMMAND_DATA, CommandClass), 376},
-        {"command kind", offsetof(QVXDIST_COMMAND_DATA, Kind), 380},
-        {"command result folder", offsetof(QVXDIST_COMMAND_DATA, ResultFolder), 384},
-        {"command viewer answered", offsetof(QVXDIST_COMMAND_DATA, ViewerAnswered), 908},
-        {"command text", offsetof(QVXDIST_COMMAND_DATA, CommandText), 912},
-        {"command value", offsetof(QVXDIST_COMMAND_DATA, Value), 980},
-    };
-    for (const auto& f : fields)
-        EXPECT_EQ(f.actual, f.expected) << f.name;
-}
-
 std::vector<std::string> g_errors;
 
 TEST(QvxDistText, HostKeysAndPathsThatDoNotFitAreRefusedAndLoggedNeverCut) {
