@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     std::string data;
-    GetDataFolder(data, MAX_PATH_LONG, true);
+    GetDataFolder(data, os::MAX_PATH_LONG, true);
     // Both live as long as the process; the crash handler is never deleted.
     static CLog log(CLog::Base::kProgramFolder);
     static CCrashDump crashDump(CCrashDump::Build::kFeedViewer);

@@ -64,7 +64,7 @@ CNewsglassDlg::~CNewsglassDlg() {
 bool CNewsglassDlg::OnInitDialog() {
     // The page first: it loads while the package is unpacked.
     std::string moduleFolder;
-    GetModuleFolder(moduleFolder, MAX_PATH_LONG);
+    GetModuleFolder(moduleFolder, os::MAX_PATH_LONG);
     m_baseUrl = feed::FileUrl(moduleFolder + "/");
     m_web = wxWebView::New(this, wxID_ANY);
     m_web->EnableContextMenu(false);
@@ -94,7 +94,7 @@ bool CNewsglassDlg::OnInitDialog() {
                    wxString::FromUTF8(m_baseUrl));
 
     std::string data;
-    if (GetDataFolder(data, MAX_PATH_LONG, true)) {
+    if (GetDataFolder(data, os::MAX_PATH_LONG, true)) {
         m_log.SetFilePath(data + "/Log/Newsglass.log");
         CreateFolderPath(data + "/Temp");
     }

@@ -35,7 +35,7 @@ const std::string& LastError() {
 Settings LoadSettings() {
     Settings s;
     std::string folder;
-    if (!GetDataFolder(folder, MAX_PATH_LONG, false)) {
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, false)) {
         return s;
     }
     const std::string ini = os::JoinPath(folder, kSettingsFileName);

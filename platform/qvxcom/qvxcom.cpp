@@ -220,7 +220,7 @@ int QVXCOM_SendSchedule(int index, const char*, const char* tempFolder, int sche
         return 0;
     }
     const std::string work = os::JoinPath(os::JoinPath(temp, "DiffSend"), std::to_string(index));
-    if (CreateFolderPath(work) != S_OK) {
+    if (CreateFolderPath(work) != os::S_OK) {
         SetLastError("The work folder " + work + " cannot be made.");
         return 0;
     }
