@@ -111,7 +111,8 @@ function(lumelle_add_library name)
   endif()
 endfunction()
 
-# lumelle_add_test(<name> SOURCES ... LIBS ... [GUI] [WXMAIN] [SERIAL] [TIMEOUT s])
+# lumelle_add_test(<name> SOURCES ... LIBS ... [GUI] [WXMAIN] [SERIAL] [TIMEOUT s]
+#                  [ENVIRONMENT VAR=value...])
 # One GoogleTest program. Each of its suites is a CTest test of its own,
 # "<name>:<suite>" (listed when ctest starts, so building never runs them),
 # so `ctest -j` spreads them over the cores. GUI tests get the label "gui" so
@@ -121,13 +122,15 @@ endfunction()
 # (headless log and assert handlers, screenshots). A test that links the wx
 # GUI (through any of LIBS) is compiled with the precompiled wx headers.
 # SERIAL: the test injects input or must not share the display with others.
+# ENVIRONMENT: variables every suite of the program runs with (a CTest test
+# named <name> does not exist, so set_property(TEST <name>) cannot set them).
 # Every test process runs in a private HOME, XDG data, config, cache and
 # runtime folders and LUMELLE_RUNTIME_DIR, made by the tests' main and
 # removed when it ends (tests/support/testmain.cpp).
 # Headers in the test's own folder are included as "<folder>/x.h"
 # ("tests/crash/crashprobe.h").
 function(lumelle_add_test name)
-  cmake_parse_arguments(T "GUI;WXMAIN;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;WXMAIN;SERIAL" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "lumelle_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
   endif()
@@ -159,6 +162,7 @@ function(lumelle_add_test name)
   set_property(TARGET ${name} PROPERTY LUMELLE_LAYER test-${label})
   set(environment
     "LUMELLE_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}/bin;LUMELLE_TEST_SCRATCH=${CMAKE_BINARY_DIR}/testscratch")
+  list(APPEND environment ${T_ENVIRONMENT})
   set(properties "LABELS ${label} TIMEOUT ${T_TIMEOUT} WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ENVIRONMENT [==[${environment}]==]")
   if(T_SERIAL)
     string(APPEND properties " RUN_SERIAL TRUE")

@@ -726,7 +726,8 @@ void CDistributionStatus::ApplyScheduleFetchResult(CPanelStatus* panel,
             const std::string& folder = p.DataRequestFolder;
             // The result folder lies in the work folder; anything else (an empty
             // one names the root) is neither created nor deleted.
-            if (!IsPlainlyBelow(folder, m_doc.WorkFolder()) || CreateFolderPath(folder) != S_OK ||
+            if (!IsPlainlyBelow(folder, m_doc.WorkFolder()) ||
+                CreateFolderPath(folder) != os::S_OK ||
                 !os::IsPathInsideFolder(folder, m_doc.WorkFolder())) {
                 fail("its result folder \"" + folder + "\" is not inside the work folder");
                 break;

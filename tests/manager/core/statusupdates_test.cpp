@@ -7,11 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#include "endpoint/fake_program.h"
 #include "manager/core/cancels.h"
 #include "manager/core/viewmodes.h"
 #include "package_fixture.h"
 #include "recording_chart.h"
-#include "tests/fakes/endpoint/fake_program.h"
 #include "tests/fakes/ferrow/fake_ferrow.h"
 
 namespace {
