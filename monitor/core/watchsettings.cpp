@@ -28,7 +28,7 @@ CWatchSettings::CWatchSettings(const VirtualScreen& screen, std::string iniPath)
     : m_screen(screen), m_iniPath(std::move(iniPath)) {
     if (m_iniPath.empty()) {
         std::string folder;
-        if (GetDataFolder(folder, MAX_PATH_LONG, true)) {
+        if (GetDataFolder(folder, os::MAX_PATH_LONG, true)) {
             m_iniPath = os::JoinPath(folder, kFileName);
         }
     }

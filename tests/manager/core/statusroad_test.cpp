@@ -24,7 +24,7 @@ protected:
         PackageFixture::SetUp();
         os::MessageHandlers handlers;
         handlers.onMessage = [this](uint32_t message, os::WPARAM w, os::LPARAM) -> os::LRESULT {
-            if (message != WM_DIST_STATUS_CHANGED) {
+            if (message != os::WM_DIST_STATUS_CHANGED) {
                 return 0;
             }
             // What CMainFrame::OnServerStatusChanged does.
@@ -59,7 +59,7 @@ protected:
     }
     void TearDown() override {
         if (os::FindWindowByClass(CMessageQueue::kFerrowClassName)) {
-            os::PostMessageToClass(CMessageQueue::kFerrowClassName, WM_CLOSE, 0, 0);
+            os::PostMessageToClass(CMessageQueue::kFerrowClassName, os::WM_CLOSE, 0, 0);
         }
         PackageFixture::TearDown();
     }
