@@ -14,7 +14,7 @@
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/requests.h"
 #include "os/fileio.h"
-#include "platform/qvxdb/qvxdb.h"
+#include "qvxdb/qvxdb.h"
 #include "shared/filefuncs.h"
 #include "tests/support/testsupport.h"
 

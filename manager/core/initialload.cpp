@@ -6,7 +6,7 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "os/fileio.h"
-#include "platform/qvxdb/qvxdb.h"
+#include "qvxdb/qvxdb.h"
 #include "shared/dailylog.h"
 #include "shared/filefuncs.h"
 
@@ -233,9 +233,9 @@ PanelTree ReadPanelTree(const std::string& groupsCsv, const std::string& hostsCs
 bool CreateWorkFolders(const std::string& workFolder) {
     static const char* const kSubFolders[] = {"schedule",   "interrupt", "telop",      "updater",
                                               "panelwatch", "export",    "fromviewer", "Files"};
-    bool ok = CreateFolderPath(workFolder) == S_OK;
+    bool ok = CreateFolderPath(workFolder) == os::S_OK;
     for (const char* name : kSubFolders) {
-        ok = CreateFolderPath(os::JoinPath(workFolder, name)) == S_OK && ok;
+        ok = CreateFolderPath(os::JoinPath(workFolder, name)) == os::S_OK && ok;
     }
     return ok;
 }

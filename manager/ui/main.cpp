@@ -8,7 +8,7 @@
 
 int main(int argc, char** argv) {
     std::string data;
-    GetDataFolder(data, MAX_PATH_LONG, true);
+    GetDataFolder(data, os::MAX_PATH_LONG, true);
     theLog();
     int result = wxEntry(argc, argv);
     return CMarvikApp::EndedAsSecondStart() ? 0 : result;

@@ -111,7 +111,7 @@ bool CMainFrame::Create() {
     site.postClose = [] { os::PostMessageToClass(marvik::kStrataClass, os::WM_CLOSE, 0, 0); };
     site.startServer = [] {
         std::string folder;
-        GetModuleFolder(folder, MAX_PATH_LONG);
+        GetModuleFolder(folder, os::MAX_PATH_LONG);
         return RunProcess({os::JoinPath(folder, "StrataManager")}, false);
     };
     site.wait = [this](int ms) { m_httpTimer.StartOnce(ms); };

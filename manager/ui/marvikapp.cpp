@@ -15,7 +15,7 @@
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
 #include "os/messages.h"
-#include "platform/qvxdb/qvxdb.h"
+#include "qvxdb/qvxdb.h"
 #include "qvxdist/qvxdist.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
@@ -67,10 +67,10 @@ private:
             std::string folder;
             auto& app = wxGetApp();
             std::string data;
-            GetDataFolder(data, MAX_PATH_LONG, false);
+            GetDataFolder(data, os::MAX_PATH_LONG, false);
             switch (event.GetKeyCode()) {
                 case 'A':
-                    GetModuleFolder(folder, MAX_PATH_LONG);
+                    GetModuleFolder(folder, os::MAX_PATH_LONG);
                     break;
                 case 'D':
                     folder = data;
@@ -117,13 +117,13 @@ void CMarvikApp::OpenFolder(const std::string& folder) {
 
 std::string CMarvikApp::DataFolder() {
     std::string folder;
-    GetDataFolder(folder, MAX_PATH_LONG, false);
+    GetDataFolder(folder, os::MAX_PATH_LONG, false);
     return folder;
 }
 
 std::string CMarvikApp::ProgramFolder() {
     std::string folder;
-    GetModuleFolder(folder, MAX_PATH_LONG);
+    GetModuleFolder(folder, os::MAX_PATH_LONG);
     return folder;
 }
 

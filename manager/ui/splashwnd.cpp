@@ -46,7 +46,7 @@ bool CSplashWnd::Create() {
 
 wxBitmap CSplashWnd::LoadPicture() const {
     std::string folder;
-    if (m_oem && GetModuleFolder(folder, MAX_PATH_LONG)) {
+    if (m_oem && GetModuleFolder(folder, os::MAX_PATH_LONG)) {
         std::string png = os::JoinPath(folder, "QVXOem-202.png");
         wxImage image;
         // A missing or broken picture falls back to the program's own.

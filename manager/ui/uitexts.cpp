@@ -8,7 +8,7 @@ namespace marvik {
 
 std::string OemIniPath() {
     std::string folder;
-    if (!GetModuleFolder(folder, MAX_PATH_LONG)) {
+    if (!GetModuleFolder(folder, os::MAX_PATH_LONG)) {
         return "";
     }
     std::string ini = os::JoinPath(folder, "QVXOem.ini");

@@ -14,7 +14,7 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "os/fileio.h"
-#include "platform/qvxdb/qvxdb.h"
+#include "qvxdb/qvxdb.h"
 #include "shared/dailylog.h"
 #include "shared/filefuncs.h"
 #include "tests/fakes/plugins/plugin_folders.h"

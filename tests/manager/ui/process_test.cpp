@@ -17,7 +17,7 @@
 #include "os/fileio.h"
 #include "os/messages.h"
 #include "os/wm_messages.h"
-#include "platform/qvxdb/qvxdb.h"
+#include "qvxdb/qvxdb.h"
 #include "shared/filefuncs.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
