@@ -513,8 +513,7 @@ bool CopySnapshot(const char* source, const char* target, bool blankSecrets) {
     return FinishReplace(out, target, ok);
 }
 
-int CountDownProfileInt(const char* file, const char* section, const char* key,
-                        int defaultValue) {
+int CountDownProfileInt(const char* file, const char* section, const char* key, int defaultValue) {
     static char text[1024 * 1024];
     struct stat st {};
     int in = OpenForReading(file, st);

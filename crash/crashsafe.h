@@ -99,7 +99,6 @@ bool CopySnapshot(const char* source, const char* target, bool blankSecrets);
 // functions do (case ignored, first match, blanks and quotes trimmed). When
 // it is above 0 the key's line becomes "key=<value-1>" and every other byte
 // of the file is kept. Returns the value read (defaultValue when missing).
-int CountDownProfileInt(const char* file, const char* section, const char* key,
-                        int defaultValue);
+int CountDownProfileInt(const char* file, const char* section, const char* key, int defaultValue);
 
 }  // namespace crash

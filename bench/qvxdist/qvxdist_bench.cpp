@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kRecords = 5000;
 
-
 std::vector<QVXDIST_RESERVE_DATA> MakeRecords() {
     std::vector<QVXDIST_RESERVE_DATA> records(kRecords, QVXDIST_RESERVE_DATA{});
     for (int i = 0; i < kRecords; ++i) {

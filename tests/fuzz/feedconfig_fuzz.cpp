@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      {feed::ConfigWriter::kFrame, feed::ConfigWriter::kPreview,
                       feed::ConfigWriter::kAdvancedView, feed::ConfigWriter::kBasicView}) {
                     feed::ConfigFile again;
-                    feed::ReadConfigFile(
-                        feed::EncodeConfigFile(feed::BuildConfigText(s, writer)), again);
+                    feed::ReadConfigFile(feed::EncodeConfigFile(feed::BuildConfigText(s, writer)),
+                                         again);
                 }
             }
             break;

@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     os::MessageHandlers handlers;
     handlers.onMessage = [&](uint32_t message, os::WPARAM w, os::LPARAM l) {
         fakes::ProgramLogLine("post " + std::to_string(message) + " " + std::to_string(w) + " " +
-                std::to_string(l));
+                              std::to_string(l));
         closing = closing || message == 0x10;
         return os::LRESULT(0);
     };

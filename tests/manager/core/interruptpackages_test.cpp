@@ -261,8 +261,7 @@ TEST_F(InterruptPackages, FailuresResetTheSectionAndQueueNothing) {
     for (const char* key : {"10.0.0.1", "10.0.0.2"}) {
         CAssignments::AssignInterrupt(Panel(key), "Breakin", breakIn);
     }
-    CBatchResult r =
-        interrupts.ConfirmInterruptBatch(Panels({"10.0.0.1", "10.0.0.2"}), Options());
+    CBatchResult r = interrupts.ConfirmInterruptBatch(Panels({"10.0.0.1", "10.0.0.2"}), Options());
     EXPECT_EQ(r.Failed, 1);
     EXPECT_EQ(r.Skipped, 1);
     ASSERT_EQ(prompt.AskedIds(), std::vector<int>{514});
