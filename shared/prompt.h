@@ -38,8 +38,9 @@ public:
 };
 
 // Fills `format` with `args` in order: "%s", "%d", "%u", "%ld" and the like
-// take the next argument, "%1".."%9" the numbered one, "%%" is a percent
-// sign. Missing arguments become empty; a lone '%' stays as it is.
+// take the next argument, padded as printf would pad it ("%4d", "%02d",
+// "%-5s", "%.3s"), "%1".."%9" the numbered one, "%%" is a percent sign.
+// Missing arguments become empty; a lone '%' stays as it is.
 std::string FormatText(const std::string& format, const std::vector<std::string>& args);
 
 // The text of a request with its arguments filled in.

@@ -13,7 +13,12 @@ TEST(PromptText, PlaceholdersAreFilledInOrderOrByNumber) {
     const Case cases[] = {
         {"Plug-in ID \"%s\" is duplicated.", {"ZUNA"}, "Plug-in ID \"ZUNA\" is duplicated."},
         {"%d of %d panels", {"3", "7"}, "3 of 7 panels"},
-        {"%-5s|%08ld|%.2f", {"a", "b", "c"}, "a|b|c"},
+        {"%-5s|%08ld|%.2f", {"a", "b", "c"}, "a    |0000000b|c"},
+        // Widths pad as printf pads numbers; a width is no numbered argument.
+        {"%4d/%02d/%02d %2d:%02d", {"2026", "3", "5", "7", "9"}, "2026/03/05  7:09"},
+        {"[%4d][%-4d][%04d][%03d]", {"7", "7", "-7", "12345"}, "[   7][7   ][-007][12345]"},
+        {"%2d:00", {"8"}, " 8:00"},
+        {"%.3d|%+d|%5.2s|%.1s", {"5", "5", "abc", "\xe6\x97\xa5x"}, "005|+5|   ab|"},
         {"%2 before %1", {"one", "two"}, "two before one"},
         {"100%% done", {}, "100% done"},
         {"missing %s and %s", {"x"}, "missing x and "},
