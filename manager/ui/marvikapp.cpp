@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "manager/core/hostprompt.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/panes.h"
@@ -254,6 +255,10 @@ bool CMarvikApp::OnInit() {
     model.ApplyInstallSettings(LoadInstallSettings(os::JoinPath(data, "Marvik.ini")));
     static WxPrompt prompt([this]() -> wxWindow* { return m_frame; }, marvik::MainCaption());
     model.SetPrompt(&prompt);
+    // A plug-in's box has no owner window: it may come while no window of
+    // ours is in front.
+    static WxPrompt pluginPrompt([]() -> wxWindow* { return nullptr; }, marvik::MainCaption());
+    marvik::SetPluginPrompt(&pluginPrompt);
 
     m_frame = new CMainFrame(m_docManager, doc);
     if (!m_frame->Create()) {

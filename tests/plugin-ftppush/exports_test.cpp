@@ -3,7 +3,6 @@
 // host with a scripted LumelleHostPrompt.
 #include <dirent.h>
 #include <dlfcn.h>
-#include <elf.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -80,35 +79,6 @@ private:
     void* m_handle = nullptr;
 };
 
-// The names of the defined global symbols in a shared object's dynamic
-// symbol table.
-std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
-    const std::string image = testsupport::ReadFile(path);
-    std::set<std::string> names;
-    if (image.size() < sizeof(Elf64_Ehdr)) {
-        return names;
-    }
-    const auto* base = reinterpret_cast<const unsigned char*>(image.data());
-    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(base);
-    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(base + header->e_shoff);
-    for (int i = 0; i < header->e_shnum; ++i) {
-        if (sections[i].sh_type != SHT_DYNSYM) {
-            continue;
-        }
-        const Elf64_Shdr& strings = sections[sections[i].sh_link];
-        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(base + sections[i].sh_offset);
-        const size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
-        for (size_t s = 1; s < count; ++s) {
-            const int bind = ELF64_ST_BIND(symbols[s].st_info);
-            if (symbols[s].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK)) {
-                names.insert(
-                    reinterpret_cast<const char*>(base + strings.sh_offset + symbols[s].st_name));
-            }
-        }
-    }
-    return names;
-}
-
 class ExportsTest : public ::testing::Test {
 protected:
     ExportsTest() {
@@ -132,7 +102,7 @@ TEST(HoisterModule, ExportsTheTenNamesAndNothingElseOfOurs) {
     // Names the linker itself defines in every shared object.
     const std::set<std::string> linker = {"_init", "_fini", "_edata", "_end", "__bss_start"};
     std::set<std::string> ours;
-    for (const std::string& name : DefinedDynamicSymbols(ModulePath())) {
+    for (const std::string& name : testsupport::DefinedDynamicSymbols(ModulePath())) {
         if (!linker.count(name)) {
             ours.insert(name);
         }

@@ -1,6 +1,7 @@
 #include "tests/support/testsupport.h"
 
 #include <dirent.h>
+#include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,6 +184,33 @@ TestProcessEnvironment::TestProcessEnvironment(const char* programName) {
 TestProcessEnvironment::~TestProcessEnvironment() {
     RemoveTree(m_root);
     RemoveTree(m_runtime);
+}
+
+std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
+    const std::string image = ReadFile(path);
+    std::set<std::string> names;
+    if (image.size() < sizeof(Elf64_Ehdr)) {
+        return names;
+    }
+    const auto* base = reinterpret_cast<const unsigned char*>(image.data());
+    const auto* header = reinterpret_cast<const Elf64_Ehdr*>(base);
+    const auto* sections = reinterpret_cast<const Elf64_Shdr*>(base + header->e_shoff);
+    for (int i = 0; i < header->e_shnum; ++i) {
+        if (sections[i].sh_type != SHT_DYNSYM) {
+            continue;
+        }
+        const Elf64_Shdr& strings = sections[sections[i].sh_link];
+        const auto* symbols = reinterpret_cast<const Elf64_Sym*>(base + sections[i].sh_offset);
+        const size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
+        for (size_t s = 1; s < count; ++s) {
+            const int bind = ELF64_ST_BIND(symbols[s].st_info);
+            if (symbols[s].st_shndx != SHN_UNDEF && (bind == STB_GLOBAL || bind == STB_WEAK)) {
+                names.insert(
+                    reinterpret_cast<const char*>(base + strings.sh_offset + symbols[s].st_name));
+            }
+        }
+    }
+    return names;
 }
 
 }  // namespace testsupport

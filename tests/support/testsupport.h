@@ -3,6 +3,7 @@
 // helper program built beside the tests.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,9 @@ void WriteFile(const std::string& path, std::string_view data);
 std::string ReadFile(const std::string& path);
 // The names in a folder (without "." and ".."), sorted; none when it is missing.
 std::vector<std::string> ListFolder(const std::string& folder);
+// The names of the defined global symbols in the dynamic symbol table of an
+// ELF file (a module, or a program that exports names to its modules).
+std::set<std::string> DefinedDynamicSymbols(const std::string& path);
 
 // Folder of the test programs (and the helper programs built with them).
 std::string BinaryDir();

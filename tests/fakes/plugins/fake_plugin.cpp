@@ -15,6 +15,10 @@
 //   accept=0       the panel exports refuse
 //   check=0        OnCheckScheduleValidation refuses
 //   assigned=0     OnScheduleAssigned refuses (full kind)
+//   ask=<text>     OnInitPlugin asks its host a Yes/No question with the
+//                  title "Fake" through LumelleHostPrompt, looked up as a
+//                  plug-in looks it up, and records "Asked <answer>" (or
+//                  "NoHostPrompt")
 // OnPackage (xml kind) writes a small archive file at its destination, as a
 // plug-in's own packer would.
 // OnMessageReceived runs host callbacks (full kind); see RunCommand. With
@@ -172,6 +176,14 @@ PLUGIN_EXPORT int OnInitPlugin(const PluginHostInfo* head, const PluginHostCallb
          << (callbacks->GetScheduleStatus ? "G" : "-") << (callbacks->GetScheduleData ? "D" : "-")
          << (callbacks->GetTimetableData ? "T" : "-") << (callbacks->GetProgramData ? "P" : "-");
     Record(line.str());
+    const std::string question = Setting("ask", "");
+    if (!question.empty()) {
+        const auto ask =
+            reinterpret_cast<LumelleHostPromptProc>(dlsym(RTLD_DEFAULT, LUMELLE_HOST_PROMPT_NAME));
+        Record(ask ? "Asked " + std::to_string(ask(PLUGIN_MB_YESNO | PLUGIN_MB_ICONEXCLAMATION,
+                                                   "Fake", question.c_str()))
+                   : std::string("NoHostPrompt"));
+    }
     return Answer("init");
 }
 

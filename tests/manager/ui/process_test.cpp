@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -171,4 +172,10 @@ TEST_F(MarvikProcess, UnderAJapaneseLocaleTheCaptionAndMenusAreJapanese) {
     EXPECT_NE(SaveScreen("marvik-main-ja"), "");
     ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(marvik.Exit(), 0);
+}
+
+TEST(MarvikProgram, ExportsTheHostPromptItsPluginsLookUp) {
+    EXPECT_EQ(testsupport::DefinedDynamicSymbols(testsupport::HelperPath("Marvik"))
+                  .count("LumelleHostPrompt"),
+              1u);
 }
