@@ -12,6 +12,7 @@
 
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/paneltree.h"
 #include "manager/core/requests.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
@@ -97,21 +98,18 @@ public:
     LoadSite(std::string groups, std::string hosts)
         : m_groups(std::move(groups)), m_hosts(std::move(hosts)) {}
     void PostCloseMainWindow() override {}
-    void BuildTree() override { tree = marvik::ReadPanelTree(m_groups, m_hosts); }
-    std::vector<CPanelItem*> TreePanels() override {
-        std::vector<CPanelItem*> items;
-        for (auto& p : tree.panels) {
-            items.push_back(p.get());
-        }
-        return items;
+    void BuildTree() override {
+        tree.Clear();
+        tree.Load(m_groups, m_hosts, false);
     }
+    std::vector<CPanelItem*> TreePanels() override { return tree.Panels(); }
     bool HttpServerRunning() override { return true; }
     void RestartHttpServer() override {}
     void SelectRoot() override {}
     void CollapseTopLevel() override {}
     int PendingAcceptanceCount() override { return -1; }
     void PostShowAcceptanceList() override {}
-    marvik::PanelTree tree;
+    marvik::PanelTreeModel tree;
 
 private:
     std::string m_groups, m_hosts;

@@ -1,8 +1,6 @@
 #include "manager/core/initialload.h"
 
 #include <cstring>
-#include <set>
-#include <unordered_map>
 
 #include "manager/core/marvikdocmodel.h"
 #include "os/fileio.h"
@@ -157,77 +155,6 @@ void FillPanelItem(const QVXDB_HOST_DATA& record, CPanelItem& item) {
     item.ClockSync = static_cast<int>(record.ClockSync);
     item.ClockSyncTime =
         TimeOfDay(record.ClockSyncHour, record.ClockSyncMinute, record.ClockSyncSecond);
-}
-
-PanelTree ReadPanelTree(const std::string& groupsCsv, const std::string& hostsCsv) {
-    PanelTree tree;
-    std::unordered_map<uint32_t, CPanelItem*> groupsById;
-    QVXDB_Lock();
-    if (os::IsRegularFile(groupsCsv)) {
-        if (QVXDB_HANDLE table = QVXDB_OpenGroupTable(groupsCsv.c_str())) {
-            int count = QVXDB_GetGroupCount(table);
-            for (int i = 0; i < count; ++i) {
-                QVXDB_GROUP_DATA record{};
-                if (!QVXDB_GetGroup(table, i, &record)) {
-                    continue;
-                }
-                auto item = std::make_unique<CPanelItem>();
-                item->Kind = PANEL_ITEM_GROUP;
-                item->GroupId = record.GroupId;
-                item->ParentId = record.ParentId;
-                item->Name = FieldText(record.Name, sizeof record.Name);
-                groupsById.emplace(item->GroupId, item.get());
-                tree.groups.push_back(std::move(item));
-            }
-            QVXDB_CloseGroupTable(table);
-        } else {
-            theLog().Error("[LoadTree] cannot read " + groupsCsv);
-        }
-    }
-    if (os::IsRegularFile(hostsCsv)) {
-        if (QVXDB_HANDLE table = QVXDB_OpenHostTable(hostsCsv.c_str())) {
-            int count = QVXDB_GetHostCount(table);
-            for (int i = 0; i < count; ++i) {
-                QVXDB_HOST_DATA record{};
-                if (!QVXDB_GetHost(table, i, &record)) {
-                    continue;
-                }
-                auto item = std::make_unique<CPanelItem>();
-                FillPanelItem(record, *item);
-                tree.panels.push_back(std::move(item));
-            }
-            QVXDB_CloseHostTable(table);
-        } else {
-            theLog().Error("[LoadTree] cannot read " + hostsCsv);
-        }
-    }
-    QVXDB_Unlock();
-
-    // Group paths; a parent chain that loops or breaks ends the path there.
-    for (auto& group : tree.groups) {
-        std::string path = group->Name;
-        std::set<uint32_t> seen{group->GroupId};
-        uint32_t parent = group->ParentId;
-        while (parent != 0 && !seen.count(parent)) {
-            auto it = groupsById.find(parent);
-            if (it == groupsById.end()) {
-                break;
-            }
-            seen.insert(parent);
-            path = it->second->Name + "/" + path;
-            parent = it->second->ParentId;
-        }
-        group->GroupPath = path;
-    }
-    for (auto& panel : tree.panels) {
-        auto it = groupsById.find(panel->GroupId);
-        if (it == groupsById.end()) {
-            panel->GroupId = 0;
-        } else {
-            panel->GroupPath = it->second->GroupPath;
-        }
-    }
-    return tree;
 }
 
 bool CreateWorkFolders(const std::string& workFolder) {

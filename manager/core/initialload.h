@@ -105,15 +105,6 @@ public:
 // Yes it is taken again and the table read and checked anew.
 bool LoadPanelsAndGroups(CMarvikDocModel& doc, const std::string& hostsCsv);
 
-// The panel tree as flat items read from the group and panel tables:
-// groups in table order (each with its slash-separated GroupPath), then
-// panels in table order (GroupPath of their group; a panel of a missing
-// group stands at the top level). Empty when a table cannot be read.
-struct PanelTree {
-    std::vector<std::unique_ptr<CPanelItem>> groups;
-    std::vector<std::unique_ptr<CPanelItem>> panels;
-};
-PanelTree ReadPanelTree(const std::string& groupsCsv, const std::string& hostsCsv);
 // One database panel record as a tree item.
 void FillPanelItem(const QVXDB_HOST_DATA& record, CPanelItem& item);
 

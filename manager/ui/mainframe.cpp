@@ -9,6 +9,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "manager/timechart/core/timechartmodel.h"
 #include "manager/ui/marvikapp.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/panes.h"
@@ -290,7 +291,9 @@ void CMainFrame::RunInitialLoad(marvik::CLoadSplash* splash) {
 void CMainFrame::RestoreWindowLayout() {
     CMarvikDocModel& model = m_doc->Model();
     if (m_doc->StateLoaded()) {
-        model.LoadAppSettingsCsv(m_startHour, m_endHour);
+        // The hourly scale's hours are the chart's own.
+        timechart::ChartState& chart = m_chart->ChartModel().State();
+        model.LoadAppSettingsCsv(chart.startHour, chart.endHour);
     }
     auto& layout = model.WindowLayout;
     wxRect screen = wxDisplay(0u).GetGeometry();
@@ -310,21 +313,34 @@ void CMainFrame::RestoreWindowLayout() {
     }
 }
 
+namespace {
+
+// The status bar field of a pane indicator; -1 for none.
+int FieldOf(int indicator) {
+    switch (indicator) {
+        case marvik::ID_INDICATOR_SELECTION:
+            return 0;
+        case marvik::ID_INDICATOR_BUSY:
+            return 1;
+        case marvik::ID_INDICATOR_COUNT:
+            return 2;
+        default:
+            return -1;
+    }
+}
+
+}  // namespace
+
 void CMainFrame::SetStatusPaneText(int indicator, const wxString& text) {
-    int field = indicator == marvik::ID_INDICATOR_SELECTION ? 0
-                : indicator == marvik::ID_INDICATOR_BUSY    ? 1
-                : indicator == marvik::ID_INDICATOR_COUNT   ? 2
-                                                            : -1;
+    const int field = FieldOf(indicator);
     if (field >= 0 && GetStatusBar()) {
         GetStatusBar()->SetStatusText(text, field);
     }
 }
 
 wxString CMainFrame::StatusPaneText(int indicator) const {
-    int field = indicator == marvik::ID_INDICATOR_SELECTION ? 0
-                : indicator == marvik::ID_INDICATOR_BUSY    ? 1
-                                                            : 2;
-    return GetStatusBar() ? GetStatusBar()->GetStatusText(field) : wxString();
+    const int field = FieldOf(indicator);
+    return field >= 0 && GetStatusBar() ? GetStatusBar()->GetStatusText(field) : wxString();
 }
 
 void CMainFrame::OnClose(wxCloseEvent&) {
@@ -345,7 +361,8 @@ void CMainFrame::OnClose(wxCloseEvent&) {
     }
     // A start that ended before the files were read leaves them as they are.
     if (m_doc->StateLoaded()) {
-        model.SaveAppSettingsCsv(m_startHour, m_endHour);
+        const timechart::ChartState& chart = m_chart->ChartModel().State();
+        model.SaveAppSettingsCsv(chart.startHour, chart.endHour);
         model.SaveAllStateFiles();
         m_doc->Operations().CancelAllPanelCommands();
         // The cancels changed the command states.
@@ -427,21 +444,17 @@ void CMainFrame::RefreshAll() {
 void CMainFrame::ApplyFilter() {
     wxBusyCursor busy;
     m_chart->DeleteAllRows();
-    int count = 0;
     CMarvikDocModel& model = m_doc->Model();
     const auto& selected = m_tree->m_aSelectedPanels;
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         CPanelStatus* panel = model.FindPanel((*it)->HostKey, *it);
         if (m_filter->Matches(panel)) {
             m_chart->AddPanelRow(*it);
-            ++count;
         }
     }
     m_chart->SortRows();
     SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, wxEmptyString);
-    SetStatusPaneText(
-        marvik::ID_INDICATOR_COUNT,
-        wxString::Format(_(marvik::kPanelCountText), count, m_chart->GetSelectedCount()));
+    SetStatusPaneText(marvik::ID_INDICATOR_COUNT, wxString::FromUTF8(m_chart->PanelCountsText()));
     if (m_view) {
         m_view->UpdateButtonStates();
     }

@@ -120,6 +120,4 @@ private:
     std::unique_ptr<marvik::CHttpServerRestart> m_httpRestart;
     os::WindowEndpoint m_endpoint;
     wxDocManager* m_manager;
-    int m_startHour = 0;
-    int m_endHour = 24;
 };

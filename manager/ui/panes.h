@@ -1,8 +1,8 @@
-// The panes of the main window: the main view above (CMarvikView), the
-// panel tree (CPanelTreeView) and the filter view (CFilterView) on the left,
-// the time chart on the right. The main view, tree and filter here are
-// plain stand-ins behind the calls the frame and the core make; the time
-// chart pane is made by CreateTimeChartPane, which the time chart replaces.
+// The panes of the main window below the main view (manager/ui/marvikview.h):
+// the panel tree (CPanelTreeView) and the filter view (CFilterView) on the
+// left, the time chart on the right (CreateTimeChartPane). The tree and
+// filter here are plain stand-ins behind the calls the frame and the core
+// make.
 #pragma once
 
 #include <memory>
@@ -16,8 +16,14 @@
 #include "manager/core/chartservices.h"
 #include "manager/core/initialload.h"
 #include "manager/core/panelitem.h"
+#include "manager/core/paneltree.h"
 #include "manager/core/requests.h"
 #include "manager/core/viewmodes.h"
+#include "manager/ui/marvikview.h"
+
+namespace timechart {
+class CTimeChartModel;
+}
 
 class CMarvikDoc;
 class CMainFrame;
@@ -37,32 +43,17 @@ public:
     virtual void WritePanelAlertSummary(const std::string& path) = 0;
     virtual void OnTimerPanelWatch() = 0;
     virtual void RepaintChart() = 0;
+    // Pane 178's text: the rows and the selected rows.
+    virtual std::string PanelCountsText() const = 0;
+    // What the main view reads and sets of the chart: dates, scale, mask.
+    virtual timechart::CTimeChartModel& ChartModel() = 0;
+    virtual void RebuildColumns() = 0;
+    // WM_FIX_FILE, WM_CANCEL_FILE, WM_PANEL_CONTROL, WM_RETRIEVE_VIEWER_FILES.
+    virtual void PostPrivateMessage(int message, long wParam, long lParam) = 0;
 };
 
 // Makes the right-hand pane as a child of parent.
 CTimeChartPane* CreateTimeChartPane(wxWindow* parent, CMarvikDoc* doc);
-
-// The main view: the function tabs and buttons above the panes.
-class CMarvikView : public wxView {
-public:
-    CMarvikView();
-    bool OnCreate(wxDocument* doc, long flags) override;
-    void OnDraw(wxDC* dc) override;
-    bool OnClose(bool deleteWindow) override;
-
-    int m_nViewMode = VIEWMODE_SCHEDULE;
-    void UpdateButtonStates();
-    void RebuildTabs();
-    // Presses one of the view's buttons; 139 and 140 switch automatic
-    // status checking on and off.
-    void PressButton(int id);
-    wxWindow* Pane() const { return m_pane; }
-
-private:
-    wxWindow* m_pane = nullptr;
-
-    wxDECLARE_DYNAMIC_CLASS(CMarvikView);
-};
 
 // The panel tree pane: groups under "(All Panels)"; the panels of the
 // selected group are the current panels of the chart.
@@ -73,6 +64,8 @@ public:
     // Builds the tree from the panel and group tables.
     void LoadTree(const std::string& groupsCsv, const std::string& hostsCsv);
     std::vector<CPanelItem*> AllPanels() const;
+    // The path of a group ("/A/B"); "" for 0, false for an unknown group.
+    bool GetGroupPath(uint32_t groupId, std::string& path);
     void SelectRoot();
     void CollapseTopLevel();
     wxTreeCtrl* Tree() const { return m_tree; }
@@ -86,7 +79,7 @@ private:
 
     CMainFrame* m_frame;
     wxTreeCtrl* m_tree;
-    marvik::PanelTree m_items;
+    marvik::PanelTreeModel m_model;
 };
 
 // The filter pane: no filter is current, so every panel matches.

@@ -52,9 +52,6 @@ inline constexpr int ID_INDICATOR_COUNT = 178;
 inline constexpr int IDT_PANEL_WATCH = 4000;
 inline constexpr int IDT_DELETE_INVALID_FILES = 6000;
 inline constexpr int IDT_HTTP_RESTART = 6001;
-
-// String 264.
-inline constexpr const char* kPanelCountText = "Number of panels %d ( Select %d )";
 // Strings 5000 and 5001.
 inline constexpr const char* kAllPanelsText = "(All Panels)";
 inline constexpr const char* kRootText = "(Root)";

@@ -4,6 +4,7 @@
 // byte over a start and a close, and the HTTP server restart on a fake
 // clock.
 #include "manager/core/initialload.h"
+#include "manager/core/paneltree.h"
 
 #include <gtest/gtest.h>
 
@@ -53,15 +54,10 @@ public:
     void PostCloseMainWindow() override { m_calls.push_back("PostCloseMainWindow"); }
     void BuildTree() override {
         m_calls.push_back("BuildTree");
-        tree = marvik::ReadPanelTree(m_groups, m_hosts);
+        tree.Clear();
+        tree.Load(m_groups, m_hosts, false);
     }
-    std::vector<CPanelItem*> TreePanels() override {
-        std::vector<CPanelItem*> items;
-        for (auto& p : tree.panels) {
-            items.push_back(p.get());
-        }
-        return items;
-    }
+    std::vector<CPanelItem*> TreePanels() override { return tree.Panels(); }
     bool HttpServerRunning() override {
         m_calls.push_back("HttpServerRunning");
         return serverRunning;
@@ -72,7 +68,7 @@ public:
     int PendingAcceptanceCount() override { return pending; }
     void PostShowAcceptanceList() override { m_calls.push_back("PostShowAcceptanceList"); }
 
-    marvik::PanelTree tree;
+    marvik::PanelTreeModel tree;
     bool serverRunning = false;
     int pending = -1;
 
@@ -295,41 +291,6 @@ TEST_F(InitialLoad, StartAndCloseKeepTheStateFilesByteForByte) {
         }
         EXPECT_EQ(testsupport::ReadFile(work + "/AppSettings.csv"), settings);
     }
-}
-
-TEST(PanelTree, GroupPathsAndPanelsOfMissingGroups) {
-    testsupport::ScopedTestEnvironment env;
-    testsupport::TempFolder dir;
-    QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
-    QVXDB_GROUP_DATA shop{};
-    std::strcpy(shop.Name, "Shop");
-    QVXDB_InsertGroup(g, -1, &shop);
-    QVXDB_GROUP_DATA floor{};
-    std::strcpy(floor.Name, "Floor 1");
-    floor.ParentId = shop.GroupId;
-    QVXDB_InsertGroup(g, -1, &floor);
-    QVXDB_SaveGroupTable(g, (dir / "Groups.csv").c_str());
-    QVXDB_CloseGroupTable(g);
-    QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
-    QVXDB_HOST_DATA in = Host("IN", "", floor.GroupId);
-    QVXDB_HOST_DATA lost = Host("LOST", "", 999);
-    QVXDB_InsertHost(h, -1, &in);
-    QVXDB_InsertHost(h, -1, &lost);
-    QVXDB_SaveHostTable(h, (dir / "Hosts.csv").c_str());
-    QVXDB_CloseHostTable(h);
-
-    auto tree = marvik::ReadPanelTree(dir / "Groups.csv", dir / "Hosts.csv");
-    ASSERT_EQ(tree.groups.size(), 2u);
-    EXPECT_EQ(tree.groups[1]->GroupPath, "Shop/Floor 1");
-    ASSERT_EQ(tree.panels.size(), 2u);
-    EXPECT_EQ(tree.panels[0]->GroupPath, "Shop/Floor 1");
-    EXPECT_EQ(tree.panels[1]->GroupId, 0u);
-
-    // An unreadable table gives no items and no crash.
-    testsupport::WriteFile(dir / "Bad.csv", std::string("\xff\x00garbage", 9));
-    auto bad = marvik::ReadPanelTree(dir / "Bad.csv", dir / "Missing.csv");
-    EXPECT_TRUE(bad.groups.empty());
-    EXPECT_TRUE(bad.panels.empty());
 }
 
 // --- HTTP server restart ---

@@ -1,0 +1,321 @@
+#include "manager/core/paneltree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <unordered_set>
+
+#include "manager/core/initialload.h"
+#include "os/fileio.h"
+#include "qvxdb/qvxdb.h"
+#include "shared/dailylog.h"
+
+namespace marvik {
+
+namespace {
+
+int Collate(const std::string& a, const std::string& b) {
+    return std::strcoll(a.c_str(), b.c_str());
+}
+
+std::string GroupName(const QVXDB_GROUP_DATA& record) {
+    return std::string(record.Name, strnlen(record.Name, sizeof record.Name));
+}
+
+}  // namespace
+
+int CompareItems(const CPanelItem& a, const CPanelItem& b) {
+    if (a.IsGroup() != b.IsGroup()) {
+        return a.IsGroup() ? -1 : 1;
+    }
+    const int byName = Collate(a.Name, b.Name);
+    if (byName != 0 || a.IsGroup()) {
+        return byName;
+    }
+    return Collate(a.HostKey, b.HostKey);
+}
+
+PanelTreeModel::PanelTreeModel() = default;
+
+void PanelTreeModel::Clear() {
+    m_root.children.clear();
+    m_items.clear();
+    m_panelsByGroup.clear();
+    m_bucketed = false;
+}
+
+bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hostsCsv,
+                          bool panelsInTree) {
+    bool ok = true;
+    if (os::IsRegularFile(groupsCsv)) {
+        if (QVXDB_HANDLE table = QVXDB_OpenGroupTable(groupsCsv.c_str())) {
+            const int count = QVXDB_GetGroupCount(table);
+            // The walk of the table's own parent links; `steps` bounds it
+            // should those links ever loop.
+            int steps = 0;
+            std::function<void(int, PanelNode&)> walk = [&](int index, PanelNode& parent) {
+                for (; index >= 0 && steps++ <= count;
+                     index = QVXDB_GetNextSiblingGroup(table, index)) {
+                    QVXDB_GROUP_DATA record{};
+                    if (!QVXDB_GetGroup(table, index, &record)) {
+                        theLog().Error("[LoadTree] group " + std::to_string(index) +
+                                       " cannot be read; skipped");
+                        continue;
+                    }
+                    auto item = std::make_unique<CPanelItem>();
+                    item->Kind = PANEL_ITEM_GROUP;
+                    item->GroupId = record.GroupId;
+                    item->ParentId = record.ParentId;
+                    item->Name = GroupName(record);
+                    PanelNode* node = InsertGroup(std::move(item), parent);
+                    walk(QVXDB_GetFirstChildGroup(table, index), *node);
+                }
+            };
+            walk(QVXDB_GetFirstChildGroup(table, -1), m_root);
+            QVXDB_CloseGroupTable(table);
+        } else {
+            theLog().Error("[LoadTree] cannot read " + groupsCsv);
+            ok = false;
+        }
+    }
+    if (os::IsRegularFile(hostsCsv)) {
+        if (QVXDB_HANDLE table = QVXDB_OpenHostTable(hostsCsv.c_str())) {
+            const int count = QVXDB_GetHostCount(table);
+            for (int i = 0; i < count; ++i) {
+                QVXDB_HOST_DATA record{};
+                if (!QVXDB_GetHost(table, i, &record)) {
+                    continue;
+                }
+                auto item = std::make_unique<CPanelItem>();
+                FillPanelItem(record, *item);
+                if (panelsInTree) {
+                    InsertPanel(std::move(item));
+                } else {
+                    m_items.push_back(std::move(item));
+                }
+            }
+            QVXDB_CloseHostTable(table);
+        } else {
+            theLog().Error("[LoadTree] cannot read " + hostsCsv);
+            ok = false;
+        }
+    }
+    m_bucketed = false;
+    Sort(m_root);
+    return ok;
+}
+
+std::vector<CPanelItem*> PanelTreeModel::Panels() const {
+    std::vector<CPanelItem*> panels;
+    for (const auto& item : m_items) {
+        if (!item->IsGroup()) {
+            panels.push_back(item.get());
+        }
+    }
+    return panels;
+}
+
+PanelNode* PanelTreeModel::InsertGroup(std::unique_ptr<CPanelItem> item, PanelNode& parent) {
+    auto node = std::make_unique<PanelNode>();
+    node->item = item.get();
+    node->parent = &parent;
+    m_items.push_back(std::move(item));
+    parent.children.push_back(std::move(node));
+    return parent.children.back().get();
+}
+
+PanelNode* PanelTreeModel::InsertPanel(std::unique_ptr<CPanelItem> item) {
+    PanelNode* parent = item->GroupId != 0 ? FindGroupItem(item->GroupId) : nullptr;
+    m_bucketed = false;
+    return InsertGroup(std::move(item), parent ? *parent : m_root);
+}
+
+void PanelTreeModel::Sort(PanelNode& node) {
+    std::stable_sort(node.children.begin(), node.children.end(),
+                     [](const std::unique_ptr<PanelNode>& a, const std::unique_ptr<PanelNode>& b) {
+                         return CompareItems(*a->item, *b->item) < 0;
+                     });
+    for (auto& child : node.children) {
+        Sort(*child);
+    }
+}
+
+PanelNode* PanelTreeModel::FindGroupItem(uint32_t groupId) {
+    std::function<PanelNode*(PanelNode&)> find = [&](PanelNode& node) -> PanelNode* {
+        for (auto& child : node.children) {
+            if (child->IsGroup()) {
+                if (child->item->GroupId == groupId) {
+                    return child.get();
+                }
+                if (PanelNode* found = find(*child)) {
+                    return found;
+                }
+            }
+        }
+        return nullptr;
+    };
+    return find(m_root);
+}
+
+std::string PanelTreeModel::PathOf(const PanelNode& node) {
+    std::string path;
+    for (const PanelNode* n = &node; n && !n->IsRoot(); n = n->parent) {
+        if (n->IsGroup()) {
+            path = "/" + n->item->Name + path;
+        }
+    }
+    return path;
+}
+
+bool PanelTreeModel::GetGroupPath(uint32_t groupId, std::string& path) {
+    path.clear();
+    if (groupId == 0) {
+        return true;
+    }
+    const PanelNode* node = FindGroupItem(groupId);
+    if (!node) {
+        return false;
+    }
+    for (; node && !node->IsRoot(); node = node->parent) {
+        if (node->item->Name.empty() && !path.empty()) {
+            continue;
+        }
+        path = "/" + node->item->Name + path;
+    }
+    return true;
+}
+
+void PanelTreeModel::Bucket() {
+    if (m_bucketed) {
+        return;
+    }
+    m_panelsByGroup.clear();
+    std::unordered_set<uint32_t> groups;
+    for (const auto& item : m_items) {
+        if (item->IsGroup()) {
+            groups.insert(item->GroupId);
+        }
+    }
+    // A panel of a group that does not exist stands at the top level.
+    for (const auto& item : m_items) {
+        if (!item->IsGroup()) {
+            m_panelsByGroup[groups.count(item->GroupId) ? item->GroupId : 0].push_back(item.get());
+        }
+    }
+    m_bucketed = true;
+}
+
+int PanelTreeModel::CollectGroupPanels(const std::string& path, const PanelNode* node,
+                                       bool recursive, std::vector<CPanelItem*>& out) {
+    if (!node || node->IsPanel()) {
+        return 0;
+    }
+    Bucket();
+    const uint32_t id = node->IsRoot() ? 0 : node->item->GroupId;
+    int count = 0;
+    auto it = m_panelsByGroup.find(id);
+    if (it != m_panelsByGroup.end()) {
+        for (CPanelItem* panel : it->second) {
+            if (node->IsGroup()) {
+                panel->GroupPath = path;
+            }
+            out.push_back(panel);
+            ++count;
+        }
+    }
+    if (recursive) {
+        for (const auto& child : node->children) {
+            if (child->IsGroup()) {
+                count += CollectGroupPanels(path + "/" + child->item->Name, child.get(), true, out);
+            }
+        }
+    }
+    return count;
+}
+
+std::vector<PanelTreeModel::GroupChoice> PanelTreeModel::CollectGroupChoices(
+    const std::string& rootText) const {
+    std::vector<GroupChoice> choices{{0, rootText, 0}};
+    std::function<void(const PanelNode&, const std::string&, int)> walk =
+        [&](const PanelNode& node, const std::string& prefix, int depth) {
+            for (const auto& child : node.children) {
+                if (child->IsGroup()) {
+                    const std::string text =
+                        prefix.empty() ? child->item->Name : prefix + " > " + child->item->Name;
+                    choices.push_back({child->item->GroupId, text, depth});
+                    walk(*child, text, depth + 1);
+                }
+            }
+        };
+    walk(m_root, "", 1);
+    return choices;
+}
+
+int PanelTreeModel::GroupDepth(const PanelNode& node) {
+    int depth = 0;
+    for (const PanelNode* n = &node; n && !n->IsRoot(); n = n->parent) {
+        ++depth;
+    }
+    return depth;
+}
+
+int PanelTreeModel::NestedGroupDepth(const PanelNode& node) {
+    int deepest = 0;
+    for (const auto& child : node.children) {
+        if (child->IsGroup()) {
+            deepest = std::max(deepest, 1 + NestedGroupDepth(*child));
+        }
+    }
+    return deepest;
+}
+
+bool PanelTreeModel::CanDrop(const PanelNode& dragged, const PanelNode& target) {
+    const PanelNode* drop = GetDropTarget(target);
+    if (!drop || drop == dragged.parent || drop == &dragged) {
+        return false;
+    }
+    for (const PanelNode* n = &target; n; n = n->parent) {
+        if (n == &dragged) {
+            return false;
+        }
+    }
+    if (dragged.IsPanel()) {
+        return true;
+    }
+    return GroupDepth(*drop) + NestedGroupDepth(dragged) < 10;
+}
+
+int PanelTreeModel::DragScrollInterval(int d) {
+    return std::max(1, 6 - d / 20);
+}
+
+PanelNode* PanelTreeModel::MoveItem(PanelNode& node, PanelNode& newParent) {
+    PanelNode* oldParent = node.parent;
+    auto it = std::find_if(oldParent->children.begin(), oldParent->children.end(),
+                           [&](const std::unique_ptr<PanelNode>& c) { return c.get() == &node; });
+    std::unique_ptr<PanelNode> owned = std::move(*it);
+    oldParent->children.erase(it);
+    owned->parent = &newParent;
+    newParent.children.push_back(std::move(owned));
+    return newParent.children.back().get();
+}
+
+void PanelTreeModel::DeleteNode(PanelNode& node) {
+    std::vector<CPanelItem*> doomed;
+    std::function<void(const PanelNode&)> collect = [&](const PanelNode& n) {
+        doomed.push_back(n.item);
+        for (const auto& child : n.children) {
+            collect(*child);
+        }
+    };
+    collect(node);
+    PanelNode* parent = node.parent;
+    std::erase_if(parent->children,
+                  [&](const std::unique_ptr<PanelNode>& c) { return c.get() == &node; });
+    std::erase_if(m_items, [&](const std::unique_ptr<CPanelItem>& item) {
+        return std::find(doomed.begin(), doomed.end(), item.get()) != doomed.end();
+    });
+    m_bucketed = false;
+}
+
+}  // namespace marvik

@@ -1,0 +1,709 @@
+#include "manager/ui/marvikview.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <wx/app.h>
+#include <wx/arrstr.h>
+#include <wx/control.h>
+#include <wx/datectrl.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/requests.h"
+#include "manager/timechart/core/timechartmodel.h"
+#include "manager/ui/mainframe.h"
+#include "manager/ui/marvikdoc.h"
+#include "manager/ui/panes.h"
+#include "manager/ui/uitexts.h"
+#include "shared/dailylog.h"
+#include "shared/prompt.h"
+
+using namespace marvik::mainview;
+
+namespace {
+
+constexpr int kTabsId = 175;
+constexpr int kTabsHeight = 37;
+const wxColour kBackground(49, 49, 49);
+
+wxString Tr(const char* english) {
+    return wxGetTranslation(wxString::FromUTF8(english));
+}
+
+// A button's picture: its tool tip on a face; the selected one darker and
+// lit, the disabled one greyed.
+wxBitmap ButtonBitmap(const wxString& label, int width, int height, int state) {
+    wxBitmap bitmap(width, height);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(kBackground));
+    dc.Clear();
+    const wxColour face = state == 1 ? wxColour(40, 96, 160) : wxColour(92, 92, 92);
+    dc.SetPen(wxPen(state == 1 ? wxColour(140, 200, 255) : wxColour(150, 150, 150)));
+    dc.SetBrush(wxBrush(face));
+    dc.DrawRoundedRectangle(0, 0, width, height, 4);
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(std::max(6, font.GetPointSize() - 2));
+    dc.SetFont(font);
+    dc.SetTextForeground(state == 2 ? wxColour(140, 140, 140) : *wxWHITE);
+    // Two lines at most, cut where they do not fit.
+    wxString text = label;
+    wxArrayString words = wxSplit(text, ' ');
+    wxString first, second;
+    for (const wxString& word : words) {
+        wxString& line =
+            (second.empty() &&
+             dc.GetTextExtent(first.empty() ? word : first + " " + word).x <= width - 4)
+                ? first
+                : second;
+        line = line.empty() ? word : line + " " + word;
+    }
+    if (first.empty()) {
+        first.swap(second);
+    }
+    dc.DrawLabel(second.empty() ? first : first + "\n" + second, wxRect(2, 0, width - 4, height),
+                 wxALIGN_CENTER);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+// What a button's face shows: the scale and display choices a short mark
+// of their own (their tool tips are alike), the others their tool tip.
+wxString FaceLabel(int id, const wxString& tip) {
+    switch (id) {
+        case IDC_SCALE_DAY60:
+            return wxString::FromUTF8("Day \u00d71");
+        case IDC_SCALE_DAY120:
+            return wxString::FromUTF8("Day \u00d72");
+        case IDC_SCALE_HOUR1000:
+            return wxString::FromUTF8("Hour \u00d71");
+        case IDC_SCALE_HOUR2000:
+            return wxString::FromUTF8("Hour \u00d72");
+        case IDC_SCALE_HOUR4000:
+            return wxString::FromUTF8("Hour \u00d74");
+        case IDC_DISPLAY_LIST:
+            return "List";
+        case IDC_THUMBNAIL_LARGE:
+            return "L";
+        case IDC_THUMBNAIL_MEDIUM:
+            return "M";
+        case IDC_THUMBNAIL_SMALL:
+            return "S";
+        default:
+            return tip;
+    }
+}
+
+CMarvikView::Dialogs& HeaderDialogs() {
+    static CMarvikView::Dialogs dialogs;
+    return dialogs;
+}
+
+bool ChooseDateInDialog(const wxString& caption, os::DateTime& date) {
+    wxDialog dialog(wxTheApp->GetTopWindow(), wxID_ANY, caption);
+    auto* picker = new wxDatePickerCtrl(
+        &dialog, wxID_ANY,
+        wxDateTime(date.Day(), wxDateTime::Month(date.Month() - 1), date.Year()));
+    picker->SetRange(wxDateTime(1, wxDateTime::Jan, 2005), wxDateTime(31, wxDateTime::Dec, 2035));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(picker, 0, wxALL | wxEXPAND, 12);
+    sizer->Add(dialog.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
+    dialog.SetSizerAndFit(sizer);
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    const wxDateTime chosen = picker->GetValue();
+    date = os::DateTime(chosen.GetYear(), int(chosen.GetMonth()) + 1, chosen.GetDay());
+    return true;
+}
+
+bool ChooseHoursInDialog(int& first, int& last) {
+    wxDialog dialog(wxTheApp->GetTopWindow(), wxID_ANY, Tr("Change display area(Time range)"));
+    auto* from = new wxSpinCtrl(&dialog, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS, 0, 23, first);
+    auto* to = new wxSpinCtrl(&dialog, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                              wxSP_ARROW_KEYS, 1, 24, last);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(from, 0, wxALL, 4);
+    row->Add(new wxStaticText(&dialog, wxID_ANY, ":00 ~"), 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(to, 0, wxALL, 4);
+    row->Add(new wxStaticText(&dialog, wxID_ANY, ":00"), 0, wxALIGN_CENTER_VERTICAL);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(row, 0, wxALL, 8);
+    sizer->Add(dialog.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
+    dialog.SetSizerAndFit(sizer);
+    if (dialog.ShowModal() != wxID_OK || from->GetValue() >= to->GetValue()) {
+        return false;
+    }
+    first = from->GetValue();
+    last = to->GetValue();
+    return true;
+}
+
+wxRect ToWx(const Rect& r) {
+    return wxRect(r.x, r.y, r.width, r.height);
+}
+
+// The view's own window: paints the header and takes its clicks.
+class CMainViewWindow : public wxWindow {
+public:
+    CMainViewWindow(wxWindow* parent, CMarvikView* view)
+        : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 70)), m_view(view) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxAutoBufferedPaintDC dc(this);
+            m_view->OnDraw(&dc);
+        });
+        Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+            m_view->OnHeaderClick(event.GetPosition());
+            event.Skip();
+        });
+        Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            m_view->LayoutButtons();
+            event.Skip();
+        });
+    }
+
+private:
+    CMarvikView* m_view;
+};
+
+struct MenuItem {
+    int command;
+    const char* text;
+    long wParam;
+    long lParam;
+};
+
+}  // namespace
+
+wxIMPLEMENT_DYNAMIC_CLASS(CMarvikView, wxView);
+
+CMarvikView::CMarvikView() = default;
+
+void CMarvikView::SetDialogs(Dialogs dialogs) {
+    HeaderDialogs() = std::move(dialogs);
+}
+
+CMainFrame* CMarvikView::Frame() const {
+    return wxDynamicCast(GetFrame(), CMainFrame);
+}
+
+CTimeChartPane* CMarvikView::Chart() const {
+    CMainFrame* frame = Frame();
+    return frame ? frame->Chart() : nullptr;
+}
+
+wxBitmapButton* CMarvikView::Button(int id) const {
+    auto it = m_buttons.find(id);
+    return it == m_buttons.end() ? nullptr : it->second;
+}
+
+bool CMarvikView::OnCreate(wxDocument* doc, long) {
+    auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame);
+    if (!frame) {
+        return false;
+    }
+    SetDocument(doc);
+    SetFrame(frame);
+    wxWindow* pane = frame->MainViewPane();
+    m_window = new CMainViewWindow(pane, this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_window, 1, wxEXPAND);
+    pane->SetSizer(sizer);
+    CreateButtons();
+    m_wndTabs = new CFunctionTabCtrl(m_window, kTabsId, wxPoint(0, 0), wxSize(2000, kTabsHeight));
+    if (auto* marvikDoc = wxDynamicCast(doc, CMarvikDoc)) {
+        marvikDoc->Model().LoadTabCsv();
+    }
+    m_wndTabs->SetCtrlId(kTabsId);
+    m_wndTabs->m_pListener = this;
+    frame->SetMainView(this);
+    pane->Layout();
+    return true;
+}
+
+void CMarvikView::CreateButtons() {
+    static const std::initializer_list<int> kHidden = {132, 133, 134, 136, 171, 172, 108, 174,
+                                                       139, 140, 143, 173, 142, 361, 170};
+    for (const marvik::mainview::Button& b : Buttons()) {
+        const Rect r = ButtonRect(b.id, VIEWMODE_PANEL_INFO).value_or(Rect{0, 41, 67, 28});
+        const wxString tip = Tr(b.tip);
+        const wxString label = FaceLabel(b.id, tip);
+        Bitmaps bitmaps{ButtonBitmap(label, r.width, r.height, 0),
+                        ButtonBitmap(label, r.width, r.height, 1),
+                        ButtonBitmap(label, r.width, r.height, 2)};
+        auto* button = new wxBitmapButton(m_window, b.id, bitmaps.normal, wxPoint(r.x, r.y),
+                                          wxSize(r.width, r.height), wxBORDER_NONE);
+        button->SetBitmapPressed(bitmaps.selected);
+        button->SetBitmapDisabled(bitmaps.disabled);
+        button->SetToolTip(tip);
+        button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) { PressButton(event.GetId()); });
+        m_buttons[b.id] = button;
+        m_bitmaps[b.id] = bitmaps;
+    }
+    for (int id : kHidden) {
+        m_buttons[id]->Hide();
+    }
+    SetPressed({101, 179, 102, 103, 104}, IDC_SCALE_DAY60);
+}
+
+void CMarvikView::SetPressed(std::initializer_list<int> group, int pressed) {
+    for (int id : group) {
+        if (wxBitmapButton* button = Button(id)) {
+            button->SetBitmapLabel(id == pressed ? m_bitmaps[id].selected : m_bitmaps[id].normal);
+        }
+    }
+    if (group.size() == 5) {
+        m_pressedScale = pressed;
+    } else if (group.size() == 4) {
+        m_pressedDisplay = pressed;
+    } else {
+        m_pressedWatch = pressed;
+    }
+}
+
+void CMarvikView::OnDraw(wxDC* dc) {
+    if (!m_window) {
+        return;
+    }
+    dc->SetBackground(wxBrush(kBackground));
+    dc->Clear();
+    m_rcFirstBox = wxRect(-1, -1, 0, 0);
+    m_rcSecondBox = wxRect(-1, -1, 0, 0);
+    m_window->UnsetToolTip();
+    if (GetDocument() &&
+        (m_nViewMode == VIEWMODE_SCHEDULE || m_nViewMode == VIEWMODE_PANEL_SCHEDULE)) {
+        PaintHeader(*dc);
+    }
+}
+
+void CMarvikView::PaintHeader(wxDC& dc) {
+    CTimeChartPane* chart = Chart();
+    if (!chart) {
+        return;
+    }
+    const timechart::ChartState& s = chart->ChartModel().State();
+    m_rcHeader = wxRect(0, kTabsHeight, 450, 33);
+    const int x = m_rcHeader.x, y = m_rcHeader.y;
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    dc.SetFont(font);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    auto dateText = [](const os::DateTime& d) {
+        return wxString::FromUTF8(prompt::FormatText(
+            Tr("%d / %2d / %2d").utf8_string(),
+            {std::to_string(d.Year()), std::to_string(d.Month()), std::to_string(d.Day())}));
+    };
+    auto box = [&](int left, const wxString& text) {
+        const wxRect r(x + left, y + 4, 109, 26);
+        dc.SetPen(*wxWHITE_PEN);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(r);
+        dc.SetTextForeground(*wxBLACK);
+        dc.DrawLabel(wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, r.width), r, wxALIGN_CENTER);
+        // The calendar icon beside the box.
+        const wxRect icon(r.GetRight() + 1, y + 4, 26, 26);
+        dc.SetBrush(wxBrush(wxColour(200, 60, 60)));
+        dc.SetPen(*wxWHITE_PEN);
+        dc.DrawRectangle(icon.x + 3, icon.y + 4, 20, 19);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.DrawRectangle(icon.x + 5, icon.y + 10, 16, 11);
+        return wxRect(r.x, r.y, r.width + 26, r.height);
+    };
+    if (s.scaleType == timechart::SCALE_DAILY) {
+        m_rcFirstBox = box(11, dateText(s.RangeStart()));
+        dc.SetTextForeground(*wxWHITE);
+        dc.DrawLabel(Tr("~"), wxRect(x + 155, y + 4, 54, 26), wxALIGN_CENTER);
+        m_rcSecondBox = box(185, dateText(s.RangeEnd()));
+        dc.SetTextForeground(*wxWHITE);
+        dc.DrawLabel(Tr(" "), wxRect(x + 329, y + 4, 41, 26), wxALIGN_CENTER);
+    } else {
+        m_rcFirstBox = box(11, dateText(s.CurrentDate()));
+        m_rcSecondBox = box(185, wxString::FromUTF8(prompt::FormatText(
+                                     Tr("%2d:00 ~ %2d:00").utf8_string(),
+                                     {std::to_string(s.startHour), std::to_string(s.endHour)})));
+    }
+}
+
+void CMarvikView::OnHeaderClick(const wxPoint& point) {
+    if (m_nViewMode != VIEWMODE_SCHEDULE && m_nViewMode != VIEWMODE_PANEL_SCHEDULE) {
+        return;
+    }
+    CTimeChartPane* chart = Chart();
+    if (!chart) {
+        return;
+    }
+    Dialogs& dialogs = HeaderDialogs();
+    auto chooseDate = dialogs.chooseDate ? dialogs.chooseDate : ChooseDateInDialog;
+    auto chooseHours = dialogs.chooseHours ? dialogs.chooseHours : ChooseHoursInDialog;
+    timechart::ChartState& s = chart->ChartModel().State();
+    const bool first = m_rcFirstBox.Contains(point);
+    const bool second = !first && m_rcSecondBox.Contains(point);
+    if (!first && !second) {
+        return;
+    }
+    if (s.scaleType == timechart::SCALE_DAILY) {
+        os::DateTime date = first ? s.RangeStart() : s.RangeEnd();
+        if (!chooseDate(first ? Tr("Set start date") : Tr("Set end date"), date)) {
+            return;
+        }
+        const DateRange range = first ? ChooseStart({s.RangeStart(), s.RangeEnd()}, date)
+                                      : ChooseEnd({s.RangeStart(), s.RangeEnd()}, date);
+        s.SetRangeStart(range.start);
+        s.SetRangeEnd(range.end);
+        s.SetCurrentDate(CurrentInRange(s.CurrentDate(), range));
+        chart->RebuildColumns();
+    } else if (first) {
+        os::DateTime date = s.CurrentDate();
+        if (!chooseDate(Tr("Change display area(Date)"), date)) {
+            return;
+        }
+        s.SetCurrentDate(date);
+        chart->RepaintChart();
+    } else {
+        int firstHour = s.startHour, endHour = s.endHour;
+        if (!chooseHours(firstHour, endHour)) {
+            return;
+        }
+        s.startHour = firstHour;
+        s.endHour = endHour;
+        chart->RebuildColumns();
+    }
+    InvalidateHeader();
+}
+
+void CMarvikView::InvalidateHeader() {
+    if (m_window) {
+        m_window->Refresh(false);
+    }
+}
+
+bool CMarvikView::OnClose(bool) {
+    return true;
+}
+
+void CMarvikView::ShowButtonsOfMode(int mode) {
+    for (const auto& [id, button] : m_buttons) {
+        button->Show(ButtonShown(id, mode));
+    }
+}
+
+void CMarvikView::LayoutButtons() {
+    for (const auto& [id, button] : m_buttons) {
+        if (std::optional<Rect> r = ButtonRect(id, m_nViewMode)) {
+            button->SetSize(ToWx(*r));
+        }
+    }
+}
+
+void CMarvikView::UpdateButtonStates() {
+    CTimeChartPane* chart = Chart();
+    if (!chart) {
+        return;
+    }
+    const int mask = chart->ChartModel().GetEnabledFunctions();
+    const int selection = chart->GetSelectedCount();
+    for (const auto& [id, button] : m_buttons) {
+        if (ButtonShown(id, m_nViewMode)) {
+            button->Enable(ButtonEnabled(id, mask, selection));
+        }
+    }
+}
+
+void CMarvikView::RebuildTabs() {
+    auto* doc = wxDynamicCast(GetDocument(), CMarvikDoc);
+    if (!doc || !m_wndTabs) {
+        return;
+    }
+    m_wndTabs->DeleteAllItems();
+    int index = 0;
+    for (const Tab& tab : VisibleTabs(doc->Model().TabVisible)) {
+        m_wndTabs->InsertItem(index++, tab.text, tab.mode);
+    }
+    m_wndTabs->SelectItem(0, true);
+}
+
+void CMarvikView::OnTabSelected(int ctrlId, int mode) {
+    if (CMainFrame* frame = Frame()) {
+        frame->SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, wxEmptyString);
+    }
+    if (ctrlId == kTabsId && mode >= 1 && mode <= 9 && mode != VIEWMODE_STATUS_THUMBNAIL) {
+        m_nViewMode = mode;
+        // Each family shows the option it last had (a scale, or a status
+        // display), never the other family's.
+        if (const int option = m_options.ForMode(mode)) {
+            SetScale(option);
+        }
+        if (mode == VIEWMODE_STATUS_LIST) {
+            SetPressed({173, 132, 133, 134}, PressedButtonFor(m_options.Status()));
+            m_nViewMode = m_options.StatusMode();
+            SetPressed({139, 140}, m_bWatching ? IDC_WATCH_START : IDC_WATCH_STOP);
+        } else if (mode == VIEWMODE_SCHEDULE || mode == VIEWMODE_PANEL_SCHEDULE) {
+            SetPressed({101, 179, 102, 103, 104}, PressedButtonFor(m_options.Scale()));
+        }
+        ShowButtonsOfMode(m_nViewMode);
+        if (CTimeChartPane* chart = Chart()) {
+            chart->RebuildColumns();
+        }
+        InvalidateHeader();
+    }
+    LayoutButtons();
+    UpdateButtonStates();
+}
+
+void CMarvikView::SetScale(int option) {
+    m_options.Remember(option);
+    if (CTimeChartPane* chart = Chart()) {
+        chart->ChartModel().SetScale(option);
+    }
+}
+
+void CMarvikView::ShowDayInHourlyScale(const os::DateTime& day) {
+    if (CTimeChartPane* chart = Chart()) {
+        chart->ChartModel().State().SetCurrentDate(day);
+    }
+    SetPressed({101, 179, 102, 103, 104}, IDC_SCALE_HOUR1000);
+    SetScale(3);
+    InvalidateHeader();
+}
+
+void CMarvikView::OnScaleDaily() {
+    PressButton(IDC_SCALE_DAY60);
+}
+
+void CMarvikView::ShowPreviousDay() {
+    if (CTimeChartPane* chart = Chart()) {
+        timechart::ChartState& s = chart->ChartModel().State();
+        s.SetCurrentDate(PreviousDay(s.CurrentDate()));
+        chart->RepaintChart();
+    }
+    InvalidateHeader();
+}
+
+void CMarvikView::ShowNextDay() {
+    if (CTimeChartPane* chart = Chart()) {
+        timechart::ChartState& s = chart->ChartModel().State();
+        s.SetCurrentDate(NextDay(s.CurrentDate()));
+        chart->RepaintChart();
+    }
+    InvalidateHeader();
+}
+
+void CMarvikView::PressButton(int id) {
+    CMainFrame* frame = Frame();
+    CTimeChartPane* chart = Chart();
+    if (!frame || !chart) {
+        return;
+    }
+    CMarvikDocModel& model = frame->Doc()->Model();
+    switch (id) {
+        case IDC_SCALE_HOUR1000:
+        case IDC_SCALE_HOUR2000:
+        case IDC_SCALE_HOUR4000:
+            SetPressed({101, 179, 102, 103, 104}, id);
+            SetScale(id - IDC_SCALE_HOUR1000 + 3);
+            InvalidateHeader();
+            return;
+        case IDC_SCALE_DAY60:
+        case IDC_SCALE_DAY120: {
+            SetPressed({101, 179, 102, 103, 104}, id);
+            timechart::ChartState& s = chart->ChartModel().State();
+            const DateRange range = WidenToHold({s.RangeStart(), s.RangeEnd()}, s.CurrentDate());
+            s.SetRangeStart(range.start);
+            s.SetRangeEnd(range.end);
+            SetScale(id == IDC_SCALE_DAY60 ? 1 : 2);
+            InvalidateHeader();
+            return;
+        }
+        case IDC_THUMBNAIL_LARGE:
+        case IDC_THUMBNAIL_MEDIUM:
+        case IDC_THUMBNAIL_SMALL:
+            m_nViewMode = VIEWMODE_STATUS_THUMBNAIL;
+            SetPressed({173, 132, 133, 134}, id);
+            SetScale(id == IDC_THUMBNAIL_LARGE ? 11 : id == IDC_THUMBNAIL_MEDIUM ? 12 : 13);
+            return;
+        case IDC_DISPLAY_LIST:
+            frame->SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, wxEmptyString);
+            m_nViewMode = VIEWMODE_STATUS_LIST;
+            ShowButtonsOfMode(VIEWMODE_STATUS_LIST);
+            SetPressed({173, 132, 133, 134}, IDC_DISPLAY_LIST);
+            SetScale(14);
+            UpdateButtonStates();
+            return;
+        case IDC_WATCH_START:
+            SetPressed({139, 140}, IDC_WATCH_START);
+            if (!m_bWatching) {
+                m_bWatching = 1;
+                model.GeneralSettings.AutoWatch = 1;
+                chart->OnTimerPanelWatchPull();
+                wxQueueEvent(frame, new wxCommandEvent(EVT_WATCH_START));
+            }
+            return;
+        case IDC_WATCH_STOP:
+            SetPressed({139, 140}, IDC_WATCH_STOP);
+            if (m_bWatching) {
+                m_bWatching = 0;
+                model.GeneralSettings.AutoWatch = 0;
+                wxQueueEvent(frame, new wxCommandEvent(EVT_WATCH_ALL_CANCEL));
+            }
+            return;
+        case IDC_CONFIRM_DISTRIBUTION:
+            chart->PostPrivateMessage(timechart::WM_FIX_FILE, 0, 0);
+            return;
+        case IDC_CHECK_NOW:
+            chart->PostPrivateMessage(timechart::WM_PANEL_CONTROL, 0, 7);
+            return;
+        case IDC_RETRIEVE_SCHEDULE:
+            chart->PostPrivateMessage(timechart::WM_PANEL_CONTROL, 0, 8);
+            return;
+        case IDC_PANEL_CONTROL:
+        case IDC_RETRIEVE_FILES:
+            ShowMenuAndPost(id);
+            return;
+        default:
+            DoAction(id);
+            chart->RestartRefreshTimer();
+            return;
+    }
+}
+
+// The actions that end by restarting the chart's refresh timer.
+void CMarvikView::DoAction(int id) {
+    CTimeChartPane* chart = Chart();
+    timechart::CTimeChartModel& model = chart->ChartModel();
+    const int mode = m_nViewMode;
+    const bool assignment = mode >= VIEWMODE_INTERRUPT && mode <= VIEWMODE_UPDATER;
+    switch (id) {
+        case IDC_ASSIGN_SCHEDULE:
+            if (mode == VIEWMODE_SCHEDULE) {
+                model.OnCommand(timechart::ID_ASSIGN_SCHEDULE);
+            }
+            break;
+        case IDC_ASSIGN_PROGRAM:
+        case IDC_ASSIGN_TELOP: {
+            const bool program = id == IDC_ASSIGN_PROGRAM;
+            if (mode != (program ? VIEWMODE_INTERRUPT : VIEWMODE_TELOP)) {
+                break;
+            }
+            wxMenu menu;
+            const int assign = program ? 32798 : 7003;
+            menu.Append(marvik::CommandId(assign),
+                        Tr(program ? "&Assign Program..." : "&Assign Scroll Message..."));
+            const int stop = program ? 32912 : 32858;
+            menu.Append(marvik::CommandId(stop),
+                        Tr(program ? "Assign &Stop command for Program"
+                                   : "Assign &Stop command for Scroll Message"));
+            // The stop commands come with the chart's assignment dialogs.
+            menu.Enable(marvik::CommandId(stop), false);
+            if (m_window->GetPopupMenuSelectionFromUser(menu) == marvik::CommandId(assign)) {
+                model.OnCommand(program ? timechart::ID_ASSIGN_PROGRAM
+                                        : timechart::ID_ASSIGN_TELOP);
+            }
+            break;
+        }
+        case IDC_ASSIGN_UPDATER:
+        case IDC_EXPORT: {
+            // Shown greyed: the chart assigns no viewer update and writes
+            // no export yet.
+            static const MenuItem kUpdater[] = {{32936, "Assign Viewer &Update", 0, 1},
+                                                {32937, "Assign System Setting files(&I)", 0, 2},
+                                                {32940, "Assign &Preset Program", 0, 4},
+                                                {32939, "Assign &My Contents", 0, 3},
+                                                {32996, "Assign Panel &Attributes", 0, 5}};
+            static const MenuItem kExport[] = {{32871, "Export as &XML", 0, 0},
+                                               {32872, "Export as &HTML", 0, 0}};
+            wxMenu menu;
+            if (id == IDC_ASSIGN_UPDATER) {
+                for (const MenuItem& item : kUpdater) {
+                    menu.Append(marvik::CommandId(item.command), Tr(item.text))->Enable(false);
+                }
+            } else {
+                for (const MenuItem& item : kExport) {
+                    menu.Append(marvik::CommandId(item.command), Tr(item.text))->Enable(false);
+                }
+            }
+            m_window->GetPopupMenuSelectionFromUser(menu);
+            break;
+        }
+        case IDC_CANCEL_DISTRIBUTION:
+            if (mode == VIEWMODE_SCHEDULE || assignment) {
+                model.OnCommand(timechart::ID_CANCEL_DISTRIBUTION);
+            }
+            break;
+        case IDC_CLEAR_ASSIGNED:
+            if (mode == VIEWMODE_SCHEDULE || assignment) {
+                model.OnCommand(timechart::ID_CLEAR_ASSIGNMENT);
+            }
+            break;
+        case IDC_CANCEL_WAITING:
+            chart->PostPrivateMessage(timechart::WM_CANCEL_FILE, 0, 0);
+            break;
+        case IDC_REDISTRIBUTE:
+            theLog().Trace("[Re-distribute] the chart re-distributes nothing yet");
+            break;
+        default:
+            break;
+    }
+}
+
+void CMarvikView::ShowMenuAndPost(int id) {
+    static const MenuItem kControl[] = {
+        {32896, "Turn on Viewer PC(&A)", 0, 1},   {32897, "Turn off Viewer PC(&S)", 0, 2},
+        {32893, "Restart Viewer PC(&D)", 0, 3},   {32922, "Adjust the &clock of Viewer PC", 0, 9},
+        {32894, "Turn on LCD monitor(&Q)", 0, 4}, {32895, "Turn off LCD monitor(&W)", 0, 5},
+        {32958, "&Pause Program", 0, 11},         {32959, "&Restart Program", 0, 12},
+    };
+    static const MenuItem kRetrieve[] = {
+        {32945, "Retrieve &Log Files", 0, 32945},
+        {32946, "Retrieve Setting Files(&I)", 0, 32946},
+        {32947, "Retrieve &My Contents list", 0, 32947},
+        {32949, "Retrieve &Network Information", 0, 32949},
+        {32952, "Retrieve Direct&X Information", 0, 32952},
+        {32951, "Retrieve &All", 0, 32951},
+    };
+    std::vector<MenuItem> items;
+    wxMenu menu;
+    if (id == IDC_PANEL_CONTROL) {
+        for (size_t i = 0; i < std::size(kControl); ++i) {
+            if (i == 6) {
+                // The video input sources.
+                auto* inputs = new wxMenu;
+                for (int n = 1; n <= 15; ++n) {
+                    const int command = n <= 9 ? 32898 + n : 32922 + (n - 9);
+                    const wxString text =
+                        n <= 9 ? wxString::Format("INPUT&%d", n)
+                               : wxString::Format("INPUT%d(&%c)", n, char('A' + n - 10));
+                    inputs->Append(marvik::CommandId(command), text);
+                    items.push_back({command, "", n, 6});
+                }
+                inputs->Append(marvik::CommandId(32919), "&TV");
+                items.push_back({32919, "", 1001, 6});
+                menu.AppendSubMenu(inputs, Tr("Select video input source(&E)"));
+            }
+            menu.Append(marvik::CommandId(kControl[i].command), Tr(kControl[i].text));
+            items.push_back(kControl[i]);
+        }
+    } else {
+        for (const MenuItem& item : kRetrieve) {
+            menu.Append(marvik::CommandId(item.command), Tr(item.text));
+            items.push_back(item);
+        }
+    }
+    const int chosen = m_window->GetPopupMenuSelectionFromUser(menu);
+    for (const MenuItem& item : items) {
+        if (marvik::CommandId(item.command) == chosen) {
+            if (id == IDC_PANEL_CONTROL) {
+                Chart()->PostPrivateMessage(timechart::WM_PANEL_CONTROL, item.wParam, item.lParam);
+            } else {
+                Chart()->PostPrivateMessage(timechart::WM_RETRIEVE_VIEWER_FILES, 0, item.command);
+            }
+        }
+    }
+}

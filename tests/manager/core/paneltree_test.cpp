@@ -1,0 +1,202 @@
+// The panel tree model over real group and panel tables: order, group
+// paths, the panels a selection collects, group choices and depths, where
+// a drag may drop, the drag-scroll interval, moves and deletions.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "manager/core/paneltree.h"
+#include "qvxdb/qvxdb.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using marvik::PanelNode;
+using marvik::PanelTreeModel;
+
+class PanelTree : public ::testing::Test {
+protected:
+    // Groups: Shop (Floor 2, Floor 1 (Corner)), Annex; panels in several,
+    // one of a group that does not exist.
+    void SetUp() override {
+        QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+        shop = Group(g, "Shop", 0);
+        floor2 = Group(g, "Floor 2", shop);
+        floor1 = Group(g, "Floor 1", shop);
+        corner = Group(g, "Corner", floor1);
+        annex = Group(g, "Annex", 0);
+        QVXDB_SaveGroupTable(g, (dir / "Groups.csv").c_str());
+        QVXDB_CloseGroupTable(g);
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+        Host(h, "Till", "P2", floor1);
+        Host(h, "Till", "P1", floor1);
+        Host(h, "Door", "P3", corner);
+        Host(h, "Lobby", "P4", 0);
+        Host(h, "Lost", "P5", 999);
+        Host(h, "Gate", "P6", shop);
+        QVXDB_SaveHostTable(h, (dir / "Hosts.csv").c_str());
+        QVXDB_CloseHostTable(h);
+    }
+    static uint32_t Group(QVXDB_HANDLE table, const char* name, uint32_t parent) {
+        QVXDB_GROUP_DATA record{};
+        std::strcpy(record.Name, name);
+        record.ParentId = parent;
+        QVXDB_InsertGroup(table, -1, &record);
+        return record.GroupId;
+    }
+    static void Host(QVXDB_HANDLE table, const char* name, const char* key, uint32_t group) {
+        QVXDB_HOST_DATA record{};
+        std::strcpy(record.Name, name);
+        std::strcpy(record.HostKey, key);
+        record.GroupId = group;
+        QVXDB_InsertHost(table, -1, &record);
+    }
+    static std::string Names(const PanelNode& node) {
+        std::string text;
+        for (const auto& child : node.children) {
+            text += (text.empty() ? "" : ",") + child->item->Name +
+                    (child->IsPanel() ? "[" + child->item->HostKey + "]" : "");
+            if (!child->children.empty()) {
+                text += "(" + Names(*child) + ")";
+            }
+        }
+        return text;
+    }
+    std::string Keys(const std::vector<CPanelItem*>& items) {
+        std::string text;
+        for (const CPanelItem* item : items) {
+            text += item->HostKey + " ";
+        }
+        return text;
+    }
+
+    testsupport::ScopedTestEnvironment env;
+    testsupport::TempFolder dir;
+    uint32_t shop = 0, floor2 = 0, floor1 = 0, corner = 0, annex = 0;
+};
+
+TEST_F(PanelTree, LoadsSortedGroupsFirstAndPanelsOfMissingGroupsAtTheTop) {
+    PanelTreeModel full;
+    ASSERT_TRUE(full.Load(dir / "Groups.csv", dir / "Hosts.csv", true));
+    EXPECT_EQ(Names(full.Root()),
+              "Annex,Shop(Floor 1(Corner(Door[P3]),Till[P1],Till[P2]),Floor 2,Gate[P6]),"
+              "Lobby[P4],Lost[P5]");
+
+    // The main window's tree holds groups only; the panels are items still.
+    PanelTreeModel groups;
+    ASSERT_TRUE(groups.Load(dir / "Groups.csv", dir / "Hosts.csv", false));
+    EXPECT_EQ(Names(groups.Root()), "Annex,Shop(Floor 1(Corner),Floor 2)");
+    EXPECT_EQ(Keys(groups.Panels()), "P2 P1 P3 P4 P5 P6 ");
+
+    // A table that cannot be read leaves the root alone.
+    testsupport::WriteFile(dir / "Bad.csv", std::string("\xff\x00garbage", 9));
+    PanelTreeModel bad;
+    EXPECT_FALSE(bad.Load(dir / "Bad.csv", dir / "Missing.csv", true));
+    EXPECT_TRUE(bad.Root().children.empty());
+}
+
+TEST_F(PanelTree, PathsCollectedPanelsChoicesAndDepths) {
+    PanelTreeModel tree;
+    ASSERT_TRUE(tree.Load(dir / "Groups.csv", dir / "Hosts.csv", false));
+    std::string path;
+    EXPECT_TRUE(tree.GetGroupPath(corner, path));
+    EXPECT_EQ(path, "/Shop/Floor 1/Corner");
+    EXPECT_TRUE(tree.GetGroupPath(0, path));
+    EXPECT_EQ(path, "");
+    EXPECT_FALSE(tree.GetGroupPath(999, path));
+
+    // The root collects its own panels in table order, then each group's
+    // in tree order, and gives each group's panels their path.
+    std::vector<CPanelItem*> all;
+    EXPECT_EQ(tree.CollectGroupPanels("", &tree.Root(), true, all), 6);
+    EXPECT_EQ(Keys(all), "P4 P5 P6 P2 P1 P3 ");
+    EXPECT_EQ(all[3]->GroupPath, "/Shop/Floor 1");
+    EXPECT_EQ(all[5]->GroupPath, "/Shop/Floor 1/Corner");
+    PanelNode* floor = tree.FindGroupItem(floor1);
+    ASSERT_NE(floor, nullptr);
+    EXPECT_EQ(PanelTreeModel::PathOf(*floor), "/Shop/Floor 1");
+    std::vector<CPanelItem*> one;
+    EXPECT_EQ(tree.CollectGroupPanels("/Shop/Floor 1", floor, false, one), 2);
+
+    const auto choices = tree.CollectGroupChoices("(Root)");
+    ASSERT_EQ(choices.size(), 6u);
+    EXPECT_EQ(choices[0].text, "(Root)");
+    EXPECT_EQ(choices[1].text, "Annex");
+    EXPECT_EQ(choices[4].text, "Shop > Floor 1 > Corner");
+    EXPECT_EQ(choices[4].depth, 3);
+    EXPECT_EQ(choices[4].id, corner);
+    EXPECT_EQ(PanelTreeModel::GroupDepth(*floor), 2);
+    EXPECT_EQ(PanelTreeModel::NestedGroupDepth(*tree.FindGroupItem(shop)), 2);
+    EXPECT_EQ(PanelTreeModel::NestedGroupDepth(*tree.FindGroupItem(corner)), 0);
+}
+
+TEST_F(PanelTree, WhereADraggedItemMayDropAndTheScrollInterval) {
+    PanelTreeModel tree;
+    ASSERT_TRUE(tree.Load(dir / "Groups.csv", dir / "Hosts.csv", true));
+    PanelNode& root = tree.Root();
+    PanelNode* shopNode = tree.FindGroupItem(shop);
+    PanelNode* floor1Node = tree.FindGroupItem(floor1);
+    PanelNode* cornerNode = tree.FindGroupItem(corner);
+    PanelNode* annexNode = tree.FindGroupItem(annex);
+    PanelNode* door = cornerNode->children[0].get();
+    PanelNode* till = floor1Node->children[1].get();
+    struct Case {
+        const char* what;
+        const PanelNode* dragged;
+        const PanelNode* target;
+        bool drop;
+    };
+    const Case cases[] = {
+        {"panel onto a panel of another group", door, till, true},
+        {"panel onto its own group", door, cornerNode, false},
+        {"panel onto a panel of its own group", till, floor1Node->children[2].get(), false},
+        {"panel onto the root", door, &root, true},
+        {"group onto its own child", shopNode, floor1Node, false},
+        {"group onto itself", floor1Node, floor1Node, false},
+        {"group onto its present parent", floor1Node, shopNode, false},
+        {"group onto another group", floor1Node, annexNode, true},
+        {"nothing dragged from the root", &root, annexNode, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            PanelTreeModel::CanDrag(*c.dragged) && PanelTreeModel::CanDrop(*c.dragged, *c.target),
+            c.drop)
+            << c.what;
+    }
+    // No group ends deeper than 10 levels: a chain of 8 below Annex.
+    PanelNode* deep = annexNode;
+    for (int i = 0; i < 8; ++i) {
+        auto item = std::make_unique<CPanelItem>();
+        item->Kind = PANEL_ITEM_GROUP;
+        item->Name = "L" + std::to_string(i);
+        deep = tree.InsertGroup(std::move(item), *deep);
+    }
+    EXPECT_EQ(PanelTreeModel::GroupDepth(*deep), 9);
+    EXPECT_TRUE(PanelTreeModel::CanDrop(*cornerNode, *deep));   // 9 + 0
+    EXPECT_FALSE(PanelTreeModel::CanDrop(*floor1Node, *deep));  // 9 + 1
+
+    const int intervals[][2] = {{1, 6},  {19, 6}, {20, 5},  {30, 5}, {40, 4},
+                                {70, 3}, {90, 2}, {100, 1}, {400, 1}};
+    for (const auto& [d, ticks] : intervals) {
+        EXPECT_EQ(PanelTreeModel::DragScrollInterval(d), ticks) << d;
+    }
+}
+
+TEST_F(PanelTree, MovesKeepTheItemsAndDeletionsDestroyTheSubtree) {
+    PanelTreeModel tree;
+    ASSERT_TRUE(tree.Load(dir / "Groups.csv", dir / "Hosts.csv", true));
+    PanelNode* floor1Node = tree.FindGroupItem(floor1);
+    const CPanelItem* item = floor1Node->item;
+    PanelNode* moved = PanelTreeModel::MoveItem(*floor1Node, *tree.FindGroupItem(annex));
+    EXPECT_EQ(moved->item, item);
+    EXPECT_EQ(PanelTreeModel::PathOf(*moved->children[0]), "/Annex/Floor 1/Corner");
+    const size_t before = tree.Items().size();
+    tree.DeleteNode(*moved);
+    EXPECT_EQ(tree.Items().size(), before - 5);  // Floor 1, Corner, Door, two Tills
+    EXPECT_EQ(tree.FindGroupItem(corner), nullptr);
+    std::vector<CPanelItem*> all;
+    tree.CollectGroupPanels("", &tree.Root(), true, all);
+    EXPECT_EQ(Keys(all), "P4 P5 P6 ");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// The manager's main window built as the program builds it, on a data
+// folder of its own, under Xvfb: the main view's tabs and buttons by mode,
+// the automatic-check buttons, the header's date box and the time chart's
+// day choice reaching the main view. Screenshots per mode.
+#include <gtest/gtest.h>
+
+#include <wx/docview.h>
+
+#include "manager/core/initialload.h"
+#include "manager/core/marvikdocmodel.h"
+#include "manager/timechart/core/timechartmodel.h"
+#include "manager/ui/mainframe.h"
+#include "manager/ui/marvikdoc.h"
+#include "manager/ui/marvikview.h"
+#include "manager/ui/panes.h"
+#include "os/fileio.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+#include "tests/support/guitest.h"
+#include "tests/support/scriptedprompt.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using namespace marvik::mainview;
+
+class MainView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDataFolderCacheForTest();
+        const std::string data = env.DefaultDataFolder();
+        CreateFolderPath(data);
+        manager = new wxDocManager;
+        auto* docTemplate = new wxDocTemplate(manager, "Marvik", "*.marvik", "", "marvik",
+                                              "CMarvikDoc", "CMarvikView", CLASSINFO(CMarvikDoc),
+                                              CLASSINFO(CMarvikView), wxTEMPLATE_INVISIBLE);
+        doc = wxDynamicCast(docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT),
+                            CMarvikDoc);
+        ASSERT_NE(doc, nullptr);
+        CMarvikDocModel& model = doc->Model();
+        model.SetDataFolder(data);
+        const std::string work = os::JoinPath(data, "Marvik");
+        marvik::CreateWorkFolders(work);
+        model.SetWorkFolder(work);
+        model.SetPrompt(&prompt);
+        frame = new CMainFrame(manager, doc);
+        ASSERT_TRUE(frame->Create());
+        wxTheApp->SetTopWindow(frame);
+        ASSERT_TRUE(docTemplate->CreateView(doc, 0));
+        frame->RunInitialLoad(nullptr);
+        frame->RestoreWindowLayout();
+        view = frame->MainView();
+        ASSERT_NE(view, nullptr);
+        frame->Bind(EVT_WATCH_START, [this](wxCommandEvent& e) {
+            ++watchStarts;
+            e.Skip();
+        });
+        guitest::Pump(300);
+    }
+    void TearDown() override {
+        CMarvikView::SetDialogs({});
+        if (frame) {
+            frame->Close(true);
+            guitest::Pump(100);
+        }
+        wxTheApp->SetTopWindow(nullptr);
+        delete manager;
+        ResetDataFolderCacheForTest();
+    }
+    // A click on the tab strip, as the mouse makes it.
+    void ClickTab(int index) {
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        click.m_x = 1 + 157 * index + 40;
+        click.m_y = 10;
+        click.SetEventObject(view->Tabs());
+        view->Tabs()->GetEventHandler()->ProcessEvent(click);
+    }
+    void Click(int id) {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(view->Button(id));
+        view->Button(id)->GetEventHandler()->ProcessEvent(click);
+    }
+    timechart::ChartState& Chart() { return frame->Chart()->ChartModel().State(); }
+
+    testsupport::ScopedTestEnvironment env;
+    testsupport::ScriptedPrompt prompt;
+    wxDocManager* manager = nullptr;
+    CMarvikDoc* doc = nullptr;
+    CMainFrame* frame = nullptr;
+    CMarvikView* view = nullptr;
+    int watchStarts = 0;
+};
+
+TEST_F(MainView, EachTabSetsItsModeAndShowsItsButtons) {
+    doc->Model().TabVisible = {1, 1, 1, 1, 1, 1, 1, 1};
+    view->RebuildTabs();
+    ASSERT_EQ(view->Tabs()->Strip().Items().size(), 8u);
+    EXPECT_EQ(view->m_nViewMode, VIEWMODE_SCHEDULE);
+    for (int index : {1, 2, 3, 4, 5, 6, 7, 0}) {
+        ClickTab(index);
+        const int mode = AllTabs()[size_t(index)].mode;
+        EXPECT_EQ(view->m_nViewMode, mode) << "tab " << index;
+        for (const Button& b : Buttons()) {
+            EXPECT_EQ(view->Button(b.id)->IsShown(), ButtonShown(b.id, mode))
+                << "button " << b.id << " in mode " << mode;
+            if (ButtonShown(b.id, mode)) {
+                const Rect r = *ButtonRect(b.id, mode);
+                EXPECT_EQ(view->Button(b.id)->GetRect(), wxRect(r.x, r.y, r.width, r.height))
+                    << "button " << b.id << " in mode " << mode;
+            }
+        }
+        guitest::Pump(100);
+        EXPECT_NE(guitest::SaveScreenshot(frame, "marvik-mainview-mode" + std::to_string(mode)),
+                  "");
+    }
+    // No rows selected: the distribution buttons are disabled, the scale
+    // buttons enabled.
+    EXPECT_FALSE(view->Button(IDC_ASSIGN_SCHEDULE)->IsEnabled());
+    EXPECT_TRUE(view->Button(IDC_SCALE_HOUR2000)->IsEnabled());
+}
+
+TEST_F(MainView, TheStatusTabKeepsItsOwnDisplayAndStartsCheckingOnce) {
+    doc->Model().TabVisible = {1, 0, 0, 1, 0, 0, 0, 0};
+    view->RebuildTabs();
+    Click(IDC_SCALE_HOUR2000);
+    EXPECT_EQ(Chart().scaleType, timechart::SCALE_HOURLY);
+    ClickTab(1);
+    // The schedule's scale does not make the status tab show thumbnails.
+    EXPECT_EQ(view->m_nViewMode, VIEWMODE_STATUS_LIST);
+    EXPECT_EQ(view->PressedDisplayButton(), IDC_DISPLAY_LIST);
+    Click(IDC_THUMBNAIL_MEDIUM);
+    EXPECT_EQ(view->m_nViewMode, VIEWMODE_STATUS_THUMBNAIL);
+    ClickTab(0);
+    EXPECT_EQ(view->PressedScaleButton(), IDC_SCALE_HOUR2000);
+    EXPECT_EQ(Chart().scaleType, timechart::SCALE_HOURLY);
+    ClickTab(1);
+    EXPECT_EQ(view->m_nViewMode, VIEWMODE_STATUS_THUMBNAIL);
+    EXPECT_EQ(view->PressedDisplayButton(), IDC_THUMBNAIL_MEDIUM);
+
+    Click(IDC_WATCH_START);
+    Click(IDC_WATCH_START);
+    guitest::Pump(200);
+    EXPECT_EQ(watchStarts, 1);
+    EXPECT_EQ(doc->Model().GeneralSettings.AutoWatch, 1);
+    EXPECT_EQ(view->PressedWatchButton(), IDC_WATCH_START);
+    Click(IDC_WATCH_STOP);
+    EXPECT_EQ(doc->Model().GeneralSettings.AutoWatch, 0);
+    EXPECT_EQ(view->m_bWatching, 0);
+}
+
+TEST_F(MainView, TheChartsDayChoiceAndTheHeadersDateBoxReachTheMainView) {
+    doc->Model().TabVisible = {1, 0, 0, 0, 0, 0, 0, 0};
+    view->RebuildTabs();
+    Chart().SetRangeStart(os::DateTime(2024, 3, 1));
+    Chart().SetRangeEnd(os::DateTime(2024, 3, 20));
+    Chart().SetCurrentDate(os::DateTime(2024, 3, 1));
+    frame->Chart()->RebuildColumns();
+
+    // A double click on a day of the chart's daily header: that day in the
+    // hourly scale, shown by the main view's 1,000-pixel button.
+    const timechart::Rect cell = Chart().DayCell(os::DateTime(2024, 3, 5), 30);
+    frame->Chart()->ChartModel().OnChartHeaderDoubleClick(cell.l + 2, 10, 0);
+    EXPECT_EQ(Chart().CurrentDate(), os::DateTime(2024, 3, 5));
+    EXPECT_EQ(Chart().scaleType, timechart::SCALE_HOURLY);
+    EXPECT_EQ(view->PressedScaleButton(), IDC_SCALE_HOUR1000);
+
+    // Back to the daily scale, then a new start date in the first box: the
+    // range keeps its length and the current date moves into it.
+    Click(IDC_SCALE_DAY60);
+    guitest::Pump(100);
+    ASSERT_GE(view->FirstBox().x, 0);
+    std::string caption;
+    CMarvikView::SetDialogs({[&](const wxString& text, os::DateTime& date) {
+                                 caption = text.utf8_string();
+                                 date = os::DateTime(2024, 6, 1);
+                                 return true;
+                             },
+                             {}});
+    view->OnHeaderClick(view->FirstBox().GetPosition() + wxPoint(3, 3));
+    EXPECT_EQ(caption, "Set start date");
+    EXPECT_EQ(Chart().RangeStart(), os::DateTime(2024, 6, 1));
+    EXPECT_EQ(Chart().RangeEnd(), os::DateTime(2024, 6, 20));
+    EXPECT_EQ(Chart().CurrentDate(), os::DateTime(2024, 6, 1));
+    guitest::Pump(100);
+    EXPECT_NE(guitest::SaveScreenshot(frame, "marvik-mainview-header"), "");
+}
+
+}  // namespace
