@@ -57,24 +57,28 @@ std::string ScreenshotFolder() {
     return folder;
 }
 
-std::string SaveScreenshot(wxWindow* window, const std::string& name) {
-    if (!window || !window->IsShownOnScreen()) {
-        return "";
-    }
+std::string SaveScreenRect(int x, int y, int width, int height, const std::string& name) {
     // Read straight from the X server: a wx screen DC on GTK 3 keeps
     // returning what the first capture saw.
-    wxRect rect = window->GetScreenRect();
     std::vector<unsigned char> rgb;
-    if (!GrabScreen(rect.x, rect.y, rect.width, rect.height, rgb, &rect.width, &rect.height)) {
+    if (!GrabScreen(x, y, width, height, rgb, &width, &height)) {
         return "";
     }
-    wxImage image(rect.width, rect.height);
+    wxImage image(width, height);
     std::copy(rgb.begin(), rgb.end(), image.GetData());
     std::string path = ScreenshotFolder() + "/" + name + ".png";
     if (!image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG)) {
         return "";
     }
     return path;
+}
+
+std::string SaveScreenshot(wxWindow* window, const std::string& name) {
+    if (!window || !window->IsShownOnScreen()) {
+        return "";
+    }
+    const wxRect rect = window->GetScreenRect();
+    return SaveScreenRect(rect.x, rect.y, rect.width, rect.height, name);
 }
 
 }  // namespace guitest

@@ -34,6 +34,8 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 20000);
 // <build folder>/screenshots/<name>.png and returns that path ("" on
 // failure). The window must be shown and painted (Pump first).
 std::string SaveScreenshot(wxWindow* window, const std::string& name);
+// A rectangle of the screen (of any program's windows) as a PNG there.
+std::string SaveScreenRect(int x, int y, int width, int height, const std::string& name);
 
 // <build folder>/screenshots, made when missing.
 std::string ScreenshotFolder();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -44,6 +45,21 @@ int WaitChildStatus(pid_t pid, int timeoutMs) {
 int WaitChildExit(pid_t pid, int timeoutMs) {
     const int status = WaitChildStatus(pid, timeoutMs);
     return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+ScopedChild::~ScopedChild() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+int ScopedChild::Exit(int timeoutMs) {
+    return WaitChildExit(std::exchange(m_pid, -1), timeoutMs);
+}
+
+int ScopedChild::Status(int timeoutMs) {
+    return WaitChildStatus(std::exchange(m_pid, -1), timeoutMs);
 }
 
 std::vector<std::string> ReadLines(const std::string& path) {

@@ -18,6 +18,23 @@ int WaitChildStatus(pid_t pid, int timeoutMs = 20000);
 // The same wait: the exit status, or -1 when it was killed or ended by a
 // signal.
 int WaitChildExit(pid_t pid, int timeoutMs = 20000);
+// A started child that never outlives its test (a child left running would
+// keep the test's output open): killed and reaped unless waited for.
+class ScopedChild {
+public:
+    explicit ScopedChild(const std::vector<std::string>& argv) : m_pid(SpawnChild(argv)) {}
+    ~ScopedChild();
+    ScopedChild(const ScopedChild&) = delete;
+    ScopedChild& operator=(const ScopedChild&) = delete;
+    pid_t Pid() const { return m_pid; }
+    // WaitChildExit and WaitChildStatus; the child is the caller's no more.
+    int Exit(int timeoutMs = 30000);
+    int Status(int timeoutMs = 30000);
+
+private:
+    pid_t m_pid;
+};
+
 // The lines of a text file (none when it is missing).
 std::vector<std::string> ReadLines(const std::string& path);
 // Polls a log file until it holds the line (at once when timeoutMs is 0).

@@ -32,29 +32,7 @@ bool WaitForWatcher(int timeoutMs = 30000) {
     return os::SingleInstance::WaitForWindow(tapwell::kTapwellClass, timeoutMs);
 }
 
-// A started watcher that never outlives its test: a child left running
-// would keep the test's output open.
-class Child {
-public:
-    explicit Child(std::vector<std::string> argv) : m_pid(fakes::SpawnChild(argv)) {}
-    ~Child() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    pid_t Pid() const { return m_pid; }
-    // The exit status (WaitChildExit) or the wait status (WaitChildStatus).
-    int Exit(int timeoutMs = 30000) {
-        return fakes::WaitChildExit(std::exchange(m_pid, -1), timeoutMs);
-    }
-    int Status(int timeoutMs = 30000) {
-        return fakes::WaitChildStatus(std::exchange(m_pid, -1), timeoutMs);
-    }
-
-private:
-    pid_t m_pid;
-};
+using Child = fakes::ScopedChild;
 
 class TapwellProcess : public testing::Test {
 protected:

@@ -2,17 +2,14 @@
 // XDG_DATA_HOME and runtime folder): what an operator and the other
 // programs see of it, and what it leaves on disk when it closes.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <set>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <wx/image.h>
 
 #include "endpoint/child_process.h"
 #include "os/fileio.h"
@@ -28,35 +25,20 @@ namespace {
 
 constexpr const char* kClass = "Lumelle Marvik MainWndClass";
 
-class Child {
-public:
-    explicit Child(std::vector<std::string> argv) : m_pid(fakes::SpawnChild(argv)) {}
-    ~Child() {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    int Exit(int timeoutMs = 60000) {
-        return fakes::WaitChildExit(std::exchange(m_pid, -1), timeoutMs);
-    }
+using Child = fakes::ScopedChild;
 
-private:
-    pid_t m_pid;
-};
-
-// The whole screen as a PNG in the build's screenshot folder.
+// The whole screen as a PNG in the build's screenshot folder, once the
+// window at its top left has painted (the screen is black before).
 std::string SaveScreen(const std::string& name) {
-    std::vector<unsigned char> rgb;
-    int width = 0, height = 0;
-    if (!guitest::GrabScreen(0, 0, 1280, 1024, rgb, &width, &height)) {
-        return "";
-    }
-    wxImage image(width, height, false);
-    std::memcpy(image.GetData(), rgb.data(), rgb.size());
-    std::string path = guitest::ScreenshotFolder() + "/" + name + ".png";
-    wxImage::AddHandler(new wxPNGHandler);
-    return image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG) ? path : "";
+    guitest::PumpUntil(
+        [] {
+            std::vector<unsigned char> rgb;
+            int w = 0, h = 0;
+            return guitest::GrabScreen(0, 0, 40, 40, rgb, &w, &h) &&
+                   std::any_of(rgb.begin(), rgb.end(), [](unsigned char c) { return c != 0; });
+        },
+        20000);
+    return guitest::SaveScreenRect(0, 0, 1280, 1024, name);
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
@@ -131,7 +113,6 @@ TEST_F(MarvikProcess, StartsAnswersTakesRequestsRefusesASecondStartAndSavesOnClo
     std::string caption;
     ASSERT_TRUE(os::FindWindowCaption(kClass, &caption));
     EXPECT_EQ(caption, "Kolta Orvanta Marvik");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_NE(SaveScreen("marvik-main"), "");
 
     // Requests of another process: logged, and a path outside the export
@@ -160,7 +141,7 @@ TEST_F(MarvikProcess, StartsAnswersTakesRequestsRefusesASecondStartAndSavesOnClo
     EXPECT_NE(testsupport::ReadFile(Work("Schedule.csv")).find("PANEL03"), std::string::npos);
 }
 
-TEST_F(MarvikProcess, UnderAJapaneseLocaleTheCaptionAndMenusAreJapanese) {
+TEST_F(MarvikProcess, UnderAJapaneseLocaleTheCaptionIsJapanese) {
     setenv("LANG", "ja_JP.UTF-8", 1);
     UseDataFolder(m_env.DataHome() + "/Kolta/Lumelle");
     Child marvik({testsupport::HelperPath("Marvik")});
@@ -168,7 +149,6 @@ TEST_F(MarvikProcess, UnderAJapaneseLocaleTheCaptionAndMenusAreJapanese) {
     std::string caption;
     ASSERT_TRUE(os::FindWindowCaption(kClass, &caption));
     EXPECT_EQ(caption, "Lumelle Marvik");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_NE(SaveScreen("marvik-main-ja"), "");
     ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(marvik.Exit(), 0);
