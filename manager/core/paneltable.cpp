@@ -1,0 +1,310 @@
+#include "manager/core/paneltable.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "manager/core/initialload.h"
+#include "manager/core/pluginhost/pluginbase.h"
+#include "os/fileio.h"
+#include "os/locale.h"
+#include "os/messages.h"
+#include "shared/dailylog.h"
+
+namespace marvik {
+
+namespace {
+
+constexpr uint32_t kHostDataChanged = 0x52C;   // WM_HOST_DATA_CHANGED
+constexpr uint32_t kDistHostsChanged = 0x538;  // WM_DIST_HOSTS_CHANGED
+constexpr size_t kGroupNameMax = 255;
+
+std::string Field(const char* text, size_t size) {
+    return std::string(text, strnlen(text, size));
+}
+
+bool SameKey(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The host table in the lock bracket: open (null for a file not there
+// yet), the caller's work, close and unlock.
+class HostTable {
+public:
+    explicit HostTable(const std::string& path) : m_path(path) {
+        QVXDB_Lock();
+        m_table = QVXDB_OpenHostTable(os::IsRegularFile(path) ? path.c_str() : nullptr);
+    }
+    ~HostTable() { Close(); }
+    void Close() {
+        if (m_table) {
+            QVXDB_CloseHostTable(m_table);
+            m_table = 0;
+        }
+        if (m_locked) {
+            QVXDB_Unlock();
+            m_locked = false;
+        }
+    }
+    QVXDB_HANDLE get() const { return m_table; }
+    bool Save() { return QVXDB_SaveHostTable(m_table, m_path.c_str()) != 0; }
+    bool HasKey(const std::string& key) const {
+        return QVXDB_FindHost(m_table, key.c_str(), nullptr) >= 0;
+    }
+
+private:
+    std::string m_path;
+    QVXDB_HANDLE m_table = 0;
+    bool m_locked = true;
+};
+
+class GroupTable {
+public:
+    explicit GroupTable(const std::string& path) : m_path(path) {
+        QVXDB_Lock();
+        m_table = QVXDB_OpenGroupTable(os::IsRegularFile(path) ? path.c_str() : nullptr);
+    }
+    ~GroupTable() {
+        if (m_table) {
+            QVXDB_CloseGroupTable(m_table);
+        }
+        QVXDB_Unlock();
+    }
+    QVXDB_HANDLE get() const { return m_table; }
+    bool Save() { return QVXDB_SaveGroupTable(m_table, m_path.c_str()) != 0; }
+
+private:
+    std::string m_path;
+    QVXDB_HANDLE m_table = 0;
+};
+
+PluginPanelInfo InfoOf(const QVXDB_HOST_DATA& r, bool xml) {
+    return PluginPanelInfo{r.Name, r.HostKey, r.GroupId, r.Custom1, xml ? "" : r.Custom2};
+}
+
+}  // namespace
+
+void PostTableChangeNotices() {
+    const bool japanese = os::IsJapaneseLocale();
+    struct Target {
+        const char* cls;
+        const char* caption;
+        uint32_t message;
+    };
+    const Target targets[] = {
+        {"Lumelle_Tempora_ClassName", japanese ? "Lumelle Tempora" : "Kolta Orvanta Tempora",
+         kHostDataChanged},
+        {"Lumelle Ferrow MainWndClass", japanese ? "Lumelle Ferrow" : "Kolta Orvanta Ferrow",
+         kDistHostsChanged},
+    };
+    for (const Target& t : targets) {
+        std::string caption;
+        if (os::FindWindowCaption(t.cls, &caption) && caption == t.caption) {
+            os::PostMessageToClass(t.cls, t.message, 0, 0);
+        }
+    }
+}
+
+CPanelTableService::CPanelTableService(PanelTreeModel& tree, prompt::Prompt& prompt,
+                                       std::string hostsCsv, std::string groupsCsv,
+                                       std::function<void()> notices)
+    : m_tree(tree),
+      m_prompt(prompt),
+      m_hostsCsv(std::move(hostsCsv)),
+      m_groupsCsv(std::move(groupsCsv)),
+      m_notices(std::move(notices)) {}
+
+void CPanelTableService::Say(int id, const char* text, std::vector<std::string> args) {
+    prompt::Request request{id, text, std::move(args)};
+    request.icon = prompt::Icon::Warning;
+    m_prompt.Ask(request);
+}
+
+PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
+                                                 CPluginBase* fullPlugin, CPluginBase* xmlPlugin) {
+    if (fullPlugin && xmlPlugin) {
+        return nullptr;
+    }
+    CPluginBase* plugin = fullPlugin ? fullPlugin : xmlPlugin;
+    const std::string key = Field(record.HostKey, sizeof record.HostKey);
+    HostTable table(m_hostsCsv);
+    if (!table.get()) {
+        return nullptr;
+    }
+    if (table.HasKey(key)) {
+        table.Close();
+        if (fullPlugin) {
+            Say(265, "The same Terminal ID is already registered.");
+        } else if (!key.empty() && key[0] == '@') {
+            Say(268, "The same Viewer ID is already registered.");
+        } else {
+            Say(5015, "This hostname(IP address) is already registered.");
+        }
+        return nullptr;
+    }
+    const PluginPanelInfo info = InfoOf(record, plugin == xmlPlugin);
+    if (plugin && plugin->CallOnPanelAdded(&info) == 0) {
+        return nullptr;
+    }
+    const bool stored = QVXDB_InsertHost(table.get(), -1, &record) != 0 && table.Save();
+    table.Close();
+    if (!stored) {
+        // The plug-in was told of a panel that is not there: take it back.
+        theLog().Error("[InsertPanelRecord] the panel table was not changed: " + key);
+        if (plugin) {
+            plugin->CallOnPanelDeleted(&info);
+        }
+        return nullptr;
+    }
+    Notify();
+    auto item = std::make_unique<CPanelItem>();
+    FillPanelItem(record, *item);
+    PanelNode* node = m_tree.InsertPanel(std::move(item));
+    PanelTreeModel::Sort(*node->parent);
+    return node;
+}
+
+PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HOST_DATA& record) {
+    const std::string oldKey = node.item->HostKey;
+    const std::string newKey = Field(record.HostKey, sizeof record.HostKey);
+    HostTable table(m_hostsCsv);
+    if (!table.get()) {
+        return nullptr;
+    }
+    if (!SameKey(oldKey, newKey) && table.HasKey(newKey)) {
+        table.Close();
+        if (!newKey.empty() && newKey[0] == '@') {
+            Say(268, "The same Viewer ID is already registered.");
+        } else {
+            Say(5015, "This hostname(IP address) is already registered.");
+        }
+        return nullptr;
+    }
+    const int index = QVXDB_FindHost(table.get(), oldKey.c_str(), nullptr);
+    const bool found = index >= 0;
+    if (found) {
+        QVXDB_SetHost(table.get(), index, &record);
+        table.Save();
+    }
+    table.Close();
+    if (!found) {
+        // Deleted meanwhile (by another manager): nothing to announce, and
+        // the panel leaves the tree.
+        Say(5022, "This panel does not exist. This panel might be deleted already.");
+        m_tree.DeleteNode(node);
+        return nullptr;
+    }
+    Notify();
+    m_tree.DeleteNode(node);
+    auto item = std::make_unique<CPanelItem>();
+    FillPanelItem(record, *item);
+    PanelNode* inserted = m_tree.InsertPanel(std::move(item));
+    PanelTreeModel::Sort(*inserted->parent);
+    return inserted;
+}
+
+void CPanelTableService::DeletePanelRecord(PanelNode& node) {
+    if (os::IsRegularFile(m_hostsCsv)) {
+        HostTable table(m_hostsCsv);
+        if (table.get()) {
+            const int index = QVXDB_FindHost(table.get(), node.item->HostKey.c_str(), nullptr);
+            if (index >= 0 && QVXDB_DeleteHost(table.get(), index)) {
+                table.Save();
+            }
+        }
+        table.Close();
+        Notify();
+    }
+    m_tree.DeleteNode(node);
+}
+
+void CPanelTableService::DeleteGroupRecord(PanelNode& node) {
+    if (os::IsRegularFile(m_groupsCsv)) {
+        {
+            GroupTable table(m_groupsCsv);
+            if (table.get()) {
+                const int index = QVXDB_FindGroup(table.get(), node.item->GroupId, nullptr);
+                if (index >= 0 && QVXDB_DeleteGroup(table.get(), index)) {
+                    table.Save();
+                }
+            }
+        }
+        Notify();
+    }
+    m_tree.DeleteNode(node);
+}
+
+void CPanelTableService::DeleteGroupWithContents(PanelNode& node) {
+    while (!node.children.empty()) {
+        PanelNode& last = *node.children.back();
+        if (last.IsGroup()) {
+            DeleteGroupWithContents(last);
+        } else {
+            DeletePanelRecord(last);
+        }
+    }
+    DeleteGroupRecord(node);
+}
+
+PanelNode* CPanelTableService::InsertGroupRecord(const std::string& name, uint32_t parentId) {
+    QVXDB_GROUP_DATA record{};
+    std::strncpy(record.Name, name.c_str(), std::min(kGroupNameMax, sizeof record.Name - 1));
+    record.ParentId = parentId;
+    bool stored = false;
+    {
+        GroupTable table(m_groupsCsv);
+        if (!table.get()) {
+            return nullptr;
+        }
+        stored = QVXDB_InsertGroup(table.get(), -1, &record) != 0 && table.Save();
+    }
+    Notify();
+    if (!stored) {
+        return nullptr;
+    }
+    auto item = std::make_unique<CPanelItem>();
+    item->Kind = PANEL_ITEM_GROUP;
+    item->GroupId = record.GroupId;
+    item->ParentId = record.ParentId;
+    item->Name = Field(record.Name, sizeof record.Name);
+    PanelNode* parent = parentId ? m_tree.FindGroupItem(parentId) : nullptr;
+    PanelNode* node = m_tree.InsertGroup(std::move(item), parent ? *parent : m_tree.Root());
+    PanelTreeModel::Sort(*node->parent);
+    return node;
+}
+
+bool CPanelTableService::UpdateGroupRecord(PanelNode& node, const std::string& name,
+                                           uint32_t parentId) {
+    QVXDB_GROUP_DATA record{};
+    bool stored = false;
+    {
+        GroupTable table(m_groupsCsv);
+        if (!table.get()) {
+            return false;
+        }
+        const int index = QVXDB_FindGroup(table.get(), node.item->GroupId, &record);
+        if (index >= 0) {
+            std::memset(record.Name, 0, sizeof record.Name);
+            std::strncpy(record.Name, name.c_str(),
+                         std::min(kGroupNameMax, sizeof record.Name - 1));
+            record.ParentId = parentId;
+            stored = QVXDB_SetGroup(table.get(), index, &record) != 0 && table.Save();
+        }
+    }
+    Notify();
+    if (!stored) {
+        return false;
+    }
+    node.item->Name = Field(record.Name, sizeof record.Name);
+    node.item->ParentId = parentId;
+    PanelNode* parent = parentId ? m_tree.FindGroupItem(parentId) : nullptr;
+    PanelNode& target = parent ? *parent : m_tree.Root();
+    PanelNode* moved = node.parent == &target ? &node : PanelTreeModel::MoveItem(node, target);
+    PanelTreeModel::Sort(*moved->parent);
+    return true;
+}
+
+}  // namespace marvik

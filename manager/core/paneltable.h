@@ -1,0 +1,57 @@
+// Changes to the panel and group tables from the panel tree: each runs in
+// the database lock bracket (lock, open, read, change, save, close,
+// unlock), then tells Tempora and Ferrow the tables changed and brings the
+// tree model up to date. Messages to the operator come after the lock is
+// released, so other programs never wait on a box.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "manager/core/paneltree.h"
+#include "qvxdb/qvxdb.h"
+#include "shared/prompt.h"
+
+class CPluginBase;
+
+namespace marvik {
+
+// Posts 0x52C to Tempora and 0x538 to Ferrow (found by class and caption of
+// the locale); a missing window is skipped.
+void PostTableChangeNotices();
+
+class CPanelTableService {
+public:
+    CPanelTableService(PanelTreeModel& tree, prompt::Prompt& prompt, std::string hostsCsv,
+                       std::string groupsCsv,
+                       std::function<void()> notices = PostTableChangeNotices);
+
+    // Adds a panel; with a plug-in (at most one kind) the plug-in is told
+    // first and may refuse; when the insertion or the save fails after it
+    // agreed, it is told of the deletion. The new node, or null.
+    PanelNode* InsertPanelRecord(const QVXDB_HOST_DATA& record, CPluginBase* fullPlugin,
+                                 CPluginBase* xmlPlugin);
+    // Stores a panel's new record. A panel no longer in the table (5022)
+    // sends no notices and leaves the tree. The node of the stored panel,
+    // or null.
+    PanelNode* UpdatePanelRecord(PanelNode& node, const QVXDB_HOST_DATA& record);
+    void DeletePanelRecord(PanelNode& node);
+    void DeleteGroupRecord(PanelNode& node);
+    // A group and everything below it: each child subtree before the item,
+    // later siblings before earlier ones (the plug-ins are not told).
+    void DeleteGroupWithContents(PanelNode& node);
+    PanelNode* InsertGroupRecord(const std::string& name, uint32_t parentId);
+    bool UpdateGroupRecord(PanelNode& node, const std::string& name, uint32_t parentId);
+
+private:
+    void Notify() { m_notices(); }
+    void Say(int id, const char* text, std::vector<std::string> args = {});
+
+    PanelTreeModel& m_tree;
+    prompt::Prompt& m_prompt;
+    std::string m_hostsCsv;
+    std::string m_groupsCsv;
+    std::function<void()> m_notices;
+};
+
+}  // namespace marvik
