@@ -31,15 +31,16 @@ std::string Quoted(const std::string& text) {
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
+// Reads the file once and again only after a commit that wrote to it.
 class Ini {
 public:
-    explicit Ini(const std::string& path) : m_path(path) {}
+    explicit Ini(const std::string& path) : m_path(path), m_read(path) {}
     int Int(const std::string& section, const char* key, int fallback) const {
-        return os::GetProfileInt(section, key, fallback, m_path);
+        return m_read.GetInt(section, key, fallback);
     }
     std::string Text(const std::string& section, const char* key, const std::string& fallback,
                      size_t max) const {
-        std::string value = os::GetProfileString(section, key, fallback, m_path);
+        std::string value = m_read.GetString(section, key, fallback);
         value.resize(os::Utf8CutLength(value, max));
         return value;
     }
@@ -51,14 +52,17 @@ public:
         m_batch.push_back({section, key, value});
     }
     bool Commit() {
-        m_ok = os::WriteProfileStrings(m_path, m_batch) && m_ok;
-        m_batch.clear();
+        if (!m_batch.empty()) {
+            m_ok = os::WriteProfileStrings(m_path, m_batch) && m_ok;
+            m_batch.clear();
+            m_read.Reload();
+        }
         return m_ok;
     }
     // The section holds exactly these keys after Commit. A section that
     // already reads so is left alone.
     void ReplaceSection(const std::string& section, const Keys& keys) {
-        if (os::GetProfileSection(section, m_path) == keys) {
+        if (m_read.Section(section) == keys) {
             return;
         }
         // A hand-edited file may hold the section twice: none may survive,
@@ -84,6 +88,7 @@ private:
     }
 
     const std::string& m_path;
+    os::Profile m_read;
     std::vector<os::ProfileEntry> m_batch;
     bool m_ok = true;
 };

@@ -296,37 +296,16 @@ bool Modify(const std::string& section, const std::string* key, const std::strin
 
 std::string GetProfileString(const std::string& section, const std::string& key,
                              const std::string& defaultValue, const std::string& file) {
-    bool exists = false;
-    std::vector<Line> lines = ReadLines(file, &exists);
-    const Line* line = FindKey(lines, section, key);
-    return line ? line->value : defaultValue;
+    return Profile(file).GetString(section, key, defaultValue);
 }
 
 int GetProfileInt(const std::string& section, const std::string& key, int defaultValue,
                   const std::string& file) {
-    bool exists = false;
-    std::vector<Line> lines = ReadLines(file, &exists);
-    const Line* line = FindKey(lines, section, key);
-    if (!line) {
-        return defaultValue;
-    }
-    const char* p = line->value.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(p, &end, 10);
-    if (end == p) {
-        return defaultValue;
-    }
-    if (errno == ERANGE || v > 2147483647L || v < -2147483647L - 1) {
-        return v < 0 ? int(-2147483647 - 1) : 2147483647;
-    }
-    return int(v);
+    return Profile(file).GetInt(section, key, defaultValue);
 }
 
 bool HasProfileKey(const std::string& section, const std::string& key, const std::string& file) {
-    bool exists = false;
-    std::vector<Line> lines = ReadLines(file, &exists);
-    return FindKey(lines, section, key) != nullptr;
+    return Profile(file).HasKey(section, key);
 }
 
 bool WriteProfileString(const std::string& section, const std::string& key,
@@ -388,9 +367,66 @@ bool DeleteProfileSection(const std::string& section, const std::string& file) {
 }
 
 std::vector<std::string> GetProfileSectionNames(const std::string& file) {
+    return Profile(file).SectionNames();
+}
+
+std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& section,
+                                                                   const std::string& file) {
+    return Profile(file).Section(section);
+}
+
+struct Profile::Lines {
+    std::vector<Line> lines;
     bool exists = false;
+};
+
+Profile::Profile(std::string file) : m_file(std::move(file)), m_lines(std::make_unique<Lines>()) {
+    Reload();
+}
+
+Profile::~Profile() = default;
+Profile::Profile(Profile&&) noexcept = default;
+Profile& Profile::operator=(Profile&&) noexcept = default;
+
+void Profile::Reload() {
+    m_lines->lines = ReadLines(m_file, &m_lines->exists);
+}
+
+bool Profile::Exists() const {
+    return m_lines->exists;
+}
+
+std::string Profile::GetString(const std::string& section, const std::string& key,
+                               const std::string& defaultValue) const {
+    const Line* line = FindKey(m_lines->lines, section, key);
+    return line ? line->value : defaultValue;
+}
+
+int Profile::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
+    const Line* line = FindKey(m_lines->lines, section, key);
+    if (!line) {
+        return defaultValue;
+    }
+    const char* p = line->value.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(p, &end, 10);
+    if (end == p) {
+        return defaultValue;
+    }
+    if (errno == ERANGE || v > 2147483647L || v < -2147483647L - 1) {
+        return v < 0 ? int(-2147483647 - 1) : 2147483647;
+    }
+    return int(v);
+}
+
+bool Profile::HasKey(const std::string& section, const std::string& key) const {
+    return FindKey(m_lines->lines, section, key) != nullptr;
+}
+
+std::vector<std::string> Profile::SectionNames() const {
     std::vector<std::string> names;
-    for (const Line& line : ReadLines(file, &exists)) {
+    for (const Line& line : m_lines->lines) {
         if (line.kind == Line::kSection) {
             names.push_back(line.name);
         }
@@ -398,10 +434,9 @@ std::vector<std::string> GetProfileSectionNames(const std::string& file) {
     return names;
 }
 
-std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& section,
-                                                                   const std::string& file) {
-    bool exists = false;
-    std::vector<Line> lines = ReadLines(file, &exists);
+std::vector<std::pair<std::string, std::string>> Profile::Section(
+    const std::string& section) const {
+    const std::vector<Line>& lines = m_lines->lines;
     std::vector<std::pair<std::string, std::string>> out;
     long s = FindSection(lines, section);
     if (s < 0) {

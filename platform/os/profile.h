@@ -19,6 +19,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -79,5 +80,35 @@ std::vector<std::string> GetProfileSectionNames(const std::string& file);
 // The keys of a section in file order, with their values.
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& section,
                                                                    const std::string& file);
+
+// A profile file read once, for a reader that asks many keys: the readers
+// above read the whole file on every call. It answers as they do for the
+// file as it was when read; Reload reads it again (after a write).
+//
+//   os::Profile ini("/data/Tapwell.ini");
+//   int mode = ini.GetInt("Application", "Mode", -1);
+class Profile {
+public:
+    explicit Profile(std::string file);
+    ~Profile();
+    Profile(Profile&&) noexcept;
+    Profile& operator=(Profile&&) noexcept;
+
+    void Reload();
+    // Whether the file could be read at the last (re)load.
+    bool Exists() const;
+
+    std::string GetString(const std::string& section, const std::string& key,
+                          const std::string& defaultValue) const;
+    int GetInt(const std::string& section, const std::string& key, int defaultValue) const;
+    bool HasKey(const std::string& section, const std::string& key) const;
+    std::vector<std::string> SectionNames() const;
+    std::vector<std::pair<std::string, std::string>> Section(const std::string& section) const;
+
+private:
+    struct Lines;
+    std::string m_file;
+    std::unique_ptr<Lines> m_lines;
+};
 
 }  // namespace os

@@ -73,6 +73,29 @@ TEST_F(ProfileTest, MissingFileGivesDefaults) {
     EXPECT_FALSE(os::HasProfileKey("A", "B", tmp / "none.ini"));
 }
 
+TEST_F(ProfileTest, AProfileReadOnceAnswersForTheFileAsReadUntilReloaded) {
+    WriteFile(ini, "[General]\r\nName=first\r\nCount=3\r\n[Other]\r\nA=1\r\nB= 'two' \r\n");
+    os::Profile profile(ini);
+    ASSERT_TRUE(profile.Exists());
+    WriteFile(ini, "[General]\r\nName=second\r\n");
+    EXPECT_EQ(profile.GetString("general", "NAME", "d"), "first");
+    EXPECT_EQ(profile.GetInt("General", "Count", 0), 3);
+    EXPECT_TRUE(profile.HasKey("Other", "a"));
+    EXPECT_EQ(profile.SectionNames(), (std::vector<std::string>{"General", "Other"}));
+    EXPECT_EQ(profile.Section("other"),
+              (std::vector<std::pair<std::string, std::string>>{{"A", "1"}, {"B", "two"}}));
+
+    profile.Reload();
+    EXPECT_EQ(profile.GetString("General", "Name", "d"), "second");
+    EXPECT_EQ(profile.GetInt("General", "Count", 9), 9);
+    EXPECT_TRUE(profile.Section("Other").empty());
+
+    os::Profile missing(tmp / "none.ini");
+    EXPECT_FALSE(missing.Exists());
+    EXPECT_EQ(missing.GetString("A", "B", "d"), "d");
+    EXPECT_TRUE(missing.SectionNames().empty());
+}
+
 TEST_F(ProfileTest, WritingKeepsOtherLinesAndAppendsWhatIsMissing) {
     WriteFile(ini, "; keep me\n[Log]\nDays=30\n\n[Other]\nA=1\n");
     ASSERT_TRUE(os::WriteProfileInt("log", "days", 7, ini));
