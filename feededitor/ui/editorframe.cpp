@@ -1,6 +1,6 @@
 #include "feededitor/ui/editorframe.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "feedviewer/core/viewerstart.h"
 #include "os/fileio.h"
@@ -53,11 +53,6 @@ prompt::Request NoUrlRequest(const char* secondLine) {
     return r;
 }
 
-bool IsRegular(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace
 
 const SaveQuestion kNewQuestion{
@@ -91,7 +86,7 @@ std::optional<std::string> HandedOverPackage(const std::string& data) {
     if (!path.empty() && path.back() == '\0') {
         path.pop_back();
     }
-    if (path.empty() || path.find('\0') != std::string::npos || !IsRegular(path)) {
+    if (path.empty() || path.find('\0') != std::string::npos || !os::IsRegularFile(path)) {
         return std::nullopt;
     }
     return path;
@@ -121,7 +116,7 @@ void CleanOnClose(const feed::FeedSettings& s, const feed::FeedFolders& folders,
     if (os::PathExists(temp) && !os::RemoveTree(temp, folders.dataFolder)) {
         log.Trace("Unable to remove " + temp);
     }
-    if (!s.m_strPackagePath.empty() && IsRegular(s.m_strPackagePath)) {
+    if (!s.m_strPackagePath.empty() && os::IsRegularFile(s.m_strPackagePath)) {
         std::string folder = s.m_strPackagePath;
         RemoveLastPathComponent(folder);
         const std::string unpack = os::JoinPath(folder, TitleOf(s.m_strPackagePath));
