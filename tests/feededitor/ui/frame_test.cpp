@@ -74,6 +74,9 @@ TEST_F(FrameRules, OnlyAnExistingFileIsTakenFromASecondStart) {
     EXPECT_FALSE(newsloom::HandedOverPackage(Path("Folder.tkp")));
     EXPECT_FALSE(newsloom::HandedOverPackage(package + std::string(1, '\0') + "x"));
     EXPECT_FALSE(newsloom::HandedOverPackage(""));
+}
+
+TEST_F(FrameRules, APackageTitleIsItsFileNameLessTkp) {
     EXPECT_EQ(newsloom::TitleOf("/a/b/Show.TKP"), "Show");
     EXPECT_EQ(newsloom::TitleOf("/a/x.tkp.d/Show.tkp"), "Show");
 }
