@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "archive/zipreader.h"
@@ -79,19 +80,19 @@ bool MakeUnpackFolder(const std::string& folder, CLog& log) {
     return true;
 }
 
-// The name of the package's first entry, "" when it cannot be listed.
-bool FirstEntryName(const std::string& packagePath, std::string& name) {
+// The name of the package's first entry: nothing when the package cannot be
+// opened, "" when it opens but lists no entry.
+std::optional<std::string> FirstEntryName(const std::string& packagePath) {
     ZipArchiveHandle* zip = OpenZipArchive(packagePath, "");
     if (!zip) {
-        return false;
+        return std::nullopt;
     }
     ZipArchiveItem count;
     ZipArchiveItem first;
     GetZipArchiveItem(zip, -1, &count);
     bool ok = count.index > 0 && GetZipArchiveItem(zip, 0, &first) == kZipOk;
     CloseZipArchive(zip);
-    name = ok ? first.name : std::string();
-    return true;
+    return ok ? first.name : std::string();
 }
 
 bool IsEmptyFolder(const std::string& folder) {
@@ -173,12 +174,12 @@ ViewerStart StartViewer(const std::vector<std::string>& args, CLog& log) {
 
     // config.txt is read only as the package's first entry, where the editor
     // puts it; a package that starts with anything else is not shown.
-    std::string first;
-    if (!FirstEntryName(start.packagePath, first)) {
+    const std::optional<std::string> first = FirstEntryName(start.packagePath);
+    if (!first) {
         log.Trace("Unable to extract archive file");
         return start;
     }
-    if (first != feed::kConfigFileName) {
+    if (*first != feed::kConfigFileName) {
         log.Trace("Couldn't Open the file!");
         RemoveUnpackFolder(unpack);
         start.unpackFolder.clear();
