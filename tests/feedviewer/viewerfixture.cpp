@@ -79,4 +79,13 @@ std::string FixturePath(const std::string& name) {
     return std::string(FEED_VIEWER_FIXTURE_DIR) + "/" + name;
 }
 
+int FakeNet::Download(const std::string& url, const std::string& file) {
+    fetches.push_back(m_clock ? *m_clock : 0);
+    urls.push_back(url);
+    if (result == QVXHTTP_OK) {
+        testsupport::WriteFile(file, feed);
+    }
+    return result;
+}
+
 }  // namespace viewertest

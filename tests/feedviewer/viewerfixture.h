@@ -8,9 +8,13 @@
 //   viewertest::WritePackage(folder / "Show.tkp", p);
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "feedviewer/core/feed.h"
+#include "qvxhttpclient/qvxhttpclient.h"
 
 namespace viewertest {
 
@@ -41,6 +45,25 @@ bool WritePackage(const std::string& path, const Package& package);
 // description), the texts escaped for XML.
 std::string RssFeed(const std::vector<std::pair<std::string, std::string>>& items,
                     const std::string& channelTitle = "Channel");
+
+// A network the tests drive: connected or not, each download answers
+// `result` and, when that is a success, writes `feed`. Downloads are recorded
+// with the time `clock` points to (0 without one).
+class FakeNet : public newsglass::FeedNet {
+public:
+    explicit FakeNet(const int64_t* clock = nullptr) : m_clock(clock) {}
+    bool IsConnected(const std::string&) override { return connected; }
+    int Download(const std::string& url, const std::string& file) override;
+
+    bool connected = true;
+    int result = QVXHTTP_OK;
+    std::string feed = RssFeed({{"One", "first"}, {"Two", "second"}});
+    std::vector<int64_t> fetches;
+    std::vector<std::string> urls;
+
+private:
+    const int64_t* m_clock;
+};
 
 // A fixture file of tests/feedviewer/fixtures.
 std::string FixturePath(const std::string& name);

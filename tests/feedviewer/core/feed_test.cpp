@@ -134,18 +134,9 @@ TEST_F(FeedFetch, FailedDownloadsLeaveNoItems) {
     }
 }
 
-class OfflineNet : public newsglass::FeedNet {
-public:
-    bool IsConnected(const std::string&) override { return false; }
-    int Download(const std::string&, const std::string&) override {
-        ++downloads;
-        return QVXHTTP_E_CONNECT;
-    }
-    int downloads = 0;
-};
-
 TEST_F(FeedFetch, WithoutAConnectionNothingIsFetchedAndTheLastOutcomeStays) {
-    OfflineNet offline;
+    viewertest::FakeNet offline;
+    offline.connected = false;
     CFeed feed(offline);
     feed.m_strFolder = m_work.Path();
     testsupport::WriteFile(Download(), "left from before");
@@ -153,7 +144,7 @@ TEST_F(FeedFetch, WithoutAConnectionNothingIsFetchedAndTheLastOutcomeStays) {
     feed.Fetch(Url("/feed.xml"));
     EXPECT_EQ(feed.m_nConnected, 0);
     EXPECT_EQ(feed.m_nDownloaded, 1);
-    EXPECT_EQ(offline.downloads, 0);
+    EXPECT_TRUE(offline.urls.empty());
     EXPECT_EQ(testsupport::ReadFile(Download()), "left from before");
     EXPECT_EQ(m_server.CountRequests("/feed.xml"), 0);
 }

@@ -69,31 +69,9 @@ public:
     std::vector<PagePlan> applied;
 };
 
-class FakeNet : public FeedNet {
-public:
-    explicit FakeNet(const FakeTimers& clock) : m_clock(clock) {}
-    bool IsConnected(const std::string&) override { return connected; }
-    int Download(const std::string& url, const std::string& file) override {
-        fetches.push_back(m_clock.now);
-        urls.push_back(url);
-        if (result == QVXHTTP_OK) {
-            testsupport::WriteFile(file, feed);
-        }
-        return result;
-    }
-    bool connected = true;
-    int result = QVXHTTP_OK;
-    std::string feed = viewertest::RssFeed({{"One", "first"}, {"Two", "second"}});
-    std::vector<int64_t> fetches;
-    std::vector<std::string> urls;
-
-private:
-    const FakeTimers& m_clock;
-};
-
 class ViewerTest : public testing::Test {
 protected:
-    ViewerTest() : m_log(CLog::Base::kProgramFolder), m_net(m_timers) {
+    ViewerTest() : m_log(CLog::Base::kProgramFolder), m_net(&m_timers.now) {
         m_log.SetFilePath(m_folder / "Newsglass.log");
         m_package.url = "http://feeds.example.com/news.rss";
     }
@@ -125,7 +103,7 @@ protected:
     viewertest::Package m_package;
     FakeTimers m_timers;
     FakePage m_page;
-    FakeNet m_net;
+    viewertest::FakeNet m_net;
     std::unique_ptr<CFeedViewer> m_viewer;
 };
 
