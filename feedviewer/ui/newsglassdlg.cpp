@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <wx/app.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -62,6 +63,23 @@ CNewsglassDlg::~CNewsglassDlg() {
 }
 
 bool CNewsglassDlg::OnInitDialog() {
+    // Requests that come while the start-up runs wait until it is done.
+    BusyScope busy(m_busy);
+    // Other programs find the window as soon as it exists, as they would a
+    // window of its class: the browser's start may take long on a loaded PC,
+    // and a close asked meanwhile must not be lost.
+    os::MessageHandlers handlers;
+    handlers.onMessage = [this](uint32_t message, os::WPARAM, os::LPARAM) -> os::LRESULT {
+        if (message == os::WM_CRASH_TEST) {
+            OnCrashTest();
+        } else if (message == os::WM_CLOSE) {
+            Request(Pending::kClose);
+        }
+        return 0;
+    };
+    const bool reachable =
+        m_endpoint.Attach(this, kNewsglassClass, "Newsglass", std::move(handlers));
+
     // The page first: it loads while the package is unpacked.
     std::string moduleFolder;
     GetModuleFolder(moduleFolder, os::MAX_PATH_LONG);
@@ -117,20 +135,13 @@ bool CNewsglassDlg::OnInitDialog() {
         return false;
     }
 
-    os::MessageHandlers handlers;
-    handlers.onMessage = [this](uint32_t message, os::WPARAM, os::LPARAM) -> os::LRESULT {
-        if (message == os::WM_CRASH_TEST) {
-            OnCrashTest();
-        } else if (message == os::WM_CLOSE) {
-            Request(Pending::kClose);
-        }
-        return 0;
-    };
-    if (!m_endpoint.Attach(this, kNewsglassClass, "Newsglass", std::move(handlers))) {
+    if (!reachable) {
         m_log.Trace(std::string("Another window holds ") + kNewsglassClass +
                     "; other programs cannot reach this viewer");
     }
     m_viewer->Begin();
+    // What was asked while the start-up ran is done once the window runs.
+    CallAfter([this] { Leave(); });
     return true;
 }
 
@@ -196,8 +207,7 @@ void CNewsglassDlg::OnFeedTimer(wxTimerEvent& event) {
         outcome = m_viewer->OnFeedTimer(id);
     }
     if (outcome == newsglass::CFeedViewer::Outcome::kEnd) {
-        m_ending = true;
-        Destroy();
+        End();
         return;
     }
     Leave();
@@ -257,8 +267,10 @@ void CNewsglassDlg::OnClose(wxCloseEvent&) {
         return;
     }
     m_ending = true;
-    m_viewer->CleanWorkFolder();
-    Destroy();
+    if (m_viewer) {
+        m_viewer->CleanWorkFolder();
+    }
+    End();
 }
 
 void CNewsglassDlg::OnCharHook(wxKeyEvent& event) {
@@ -283,7 +295,9 @@ void CNewsglassDlg::OnEscape() {
         return;
     }
     m_ending = true;
-    m_viewer->CleanWorkFolder();
+    if (m_viewer) {
+        m_viewer->CleanWorkFolder();
+    }
     if (os::FindWindowByClass(kNewsloomClass)) {
         os::ActivateWindowByClass(kNewsloomClass);
         os::PostMessageToClass(kNewsloomClass, os::RegisteredMessageNumber("MYMESSAGE"), 0, 0);
@@ -294,7 +308,7 @@ void CNewsglassDlg::OnEscape() {
             os::PostMessageToClass(kShowboxClass, os::WM_KEYDOWN, os::VK_ESCAPE, kEscapeKeyData);
         }
     }
-    Destroy();
+    End();
 }
 
 void CNewsglassDlg::OnRightDoubleClickWithLeft() {
@@ -302,11 +316,19 @@ void CNewsglassDlg::OnRightDoubleClickWithLeft() {
         Request(Pending::kRightDoubleClick);
         return;
     }
-    m_ending = true;
-    Destroy();
+    End();
     if (os::FindWindowByClass(kShowboxClass)) {
         os::PostMessageToClass(kShowboxClass, os::WM_CLOSE, 0, 0);
     }
+}
+
+void CNewsglassDlg::End() {
+    m_ending = true;
+    Destroy();
+    // The frame is deleted, and the program ends, in the next idle time. An
+    // end decided in a browser or timer callback brings none by itself: with
+    // no input on a display PC the window would stay until some event came.
+    wxWakeUpIdle();
 }
 
 void CNewsglassDlg::OnCrashTest() {

@@ -75,6 +75,8 @@ private:
     // Runs an action now, or once the handler in progress has returned.
     void Request(Pending action);
     void Leave();
+    // Ends the program: the window goes, and with it the event loop.
+    void End();
 
     CLog& m_log;
     std::vector<std::string> m_args;

@@ -101,8 +101,10 @@ TEST_F(NewsglassProcess, CrashTestEndsTheViewerThroughItsCrashHandler) {
              1);
     Start({feeds / "Show.tkp", "0", "0", "400", "200"});
     ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
-    // Running: the feed is fetched once the page has loaded.
-    for (int i = 0; i < 200 && server.CountRequests("/feed.xml") == 0; ++i) {
+    // Running: the feed is fetched once the page has loaded. The window is
+    // reachable before its browser has started, which a loaded PC takes long
+    // for.
+    for (int i = 0; i < 1200 && server.CountRequests("/feed.xml") == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_GE(server.CountRequests("/feed.xml"), 1);
