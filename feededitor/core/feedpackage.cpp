@@ -375,12 +375,12 @@ bool WritePackage(FeedSettings& s, ConfigWriter writer, const std::string& packa
 }
 
 int SavePackage(FeedSettings& s, const std::string& packagePath, const FeedFolders& folders,
-                CLog& log, prompt::Prompt& prompt) {
-    if (std::optional<prompt::Request> refusal = CheckPackageNames(s, ConfigWriter::kFrame)) {
+                CLog& log, prompt::Prompt& prompt, ConfigWriter writer) {
+    if (std::optional<prompt::Request> refusal = CheckPackageNames(s, writer)) {
         prompt.Ask(*refusal);
         return 2;
     }
-    if (!WritePackage(s, ConfigWriter::kFrame, packagePath, folders, log)) {
+    if (!WritePackage(s, writer, packagePath, folders, log)) {
         prompt::Request r{0, "The RSS Config File \"%s\" could not be saved.", {packagePath}};
         r.icon = prompt::Icon::Error;
         prompt.Ask(r);

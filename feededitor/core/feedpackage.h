@@ -115,8 +115,9 @@ bool WritePackage(FeedSettings& s, ConfigWriter writer, const std::string& packa
 // the prompt), then WritePackage. On success the package path and title
 // (the file name less ".tkp") are set and the modified mark cleared; 1. When
 // nothing was written, the item is unchanged and a failure is shown; 2.
+// `writer` is the frame's unless a view saves with its own.
 int SavePackage(FeedSettings& s, const std::string& packagePath, const FeedFolders& folders,
-                CLog& log, prompt::Prompt& prompt);
+                CLog& log, prompt::Prompt& prompt, ConfigWriter writer = ConfigWriter::kFrame);
 
 enum class UnpackResult { kOk, kCannotOpen, kRefused };
 // Extracts every entry of the package below folder (which must exist). The

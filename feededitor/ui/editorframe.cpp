@@ -81,6 +81,39 @@ bool AskToSaveBeforeClose(feed::FeedSettings& s, prompt::Prompt& prompt,
     return Ask(s, prompt, "Close the RSS feed.", noUrl, withUrl, save);
 }
 
+int SaveFromView(feed::FeedSettings& s, const ViewSave& how,
+                 const std::function<std::string()>& chooseFile, const feed::FeedFolders& folders,
+                 CLog& log, prompt::Prompt& prompt, const feed::Translate& translate) {
+    if (how.advanced) {
+        s.m_bAdvReload = 1;
+    }
+    if ((how.advanced ? s.m_strAdvUrl : s.m_strBasicUrl).empty()) {
+        prompt::Request r{115, kNoUrl, {}};
+        r.buttons = prompt::Buttons::Ok;
+        prompt.Ask(r);
+        return 2;
+    }
+    if (how.advanced) {
+        if (auto missing = feed::CheckBackgroundImages(s, translate)) {
+            prompt.Ask(*missing);
+            return 2;
+        }
+    }
+    std::string path = s.m_strPackagePath;
+    if (how.saveAs || path.empty() || !os::IsRegularFile(path)) {
+        path = chooseFile();
+        if (path.empty()) {
+            return 2;
+        }
+    }
+    if (how.advanced) {
+        s.m_nSelectedPart = how.currentPart;
+    }
+    return feed::SavePackage(
+        s, path, folders, log, prompt,
+        how.advanced ? feed::ConfigWriter::kAdvancedView : feed::ConfigWriter::kBasicView);
+}
+
 std::optional<std::string> HandedOverPackage(const std::string& data) {
     std::string path = data;
     if (!path.empty() && path.back() == '\0') {

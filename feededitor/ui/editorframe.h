@@ -45,6 +45,23 @@ bool AskToSave(feed::FeedSettings& s, prompt::Prompt& prompt, const SaveQuestion
 bool AskToSaveBeforeClose(feed::FeedSettings& s, prompt::Prompt& prompt,
                           const std::function<int()>& save);
 
+// Save and Save As of the view shown, each view with its own package
+// writer: an item without the view's URL ("You cannot save .tkp file
+// without specifying any URL.") and, in the Advanced view, one whose
+// background image was never chosen are refused with a message before
+// anything is asked. Save rewrites the package in place when it exists;
+// otherwise, and always for Save As, chooseFile names it (empty: cancelled).
+// The Advanced view stores its current part first and asks to be reopened on
+// it. 1 when saved.
+struct ViewSave {
+    bool advanced = false;
+    bool saveAs = false;
+    int currentPart = 1;  // Advanced view: 1 title, 2 description, 3 background
+};
+int SaveFromView(feed::FeedSettings& s, const ViewSave& how,
+                 const std::function<std::string()>& chooseFile, const feed::FeedFolders& folders,
+                 CLog& log, prompt::Prompt& prompt, const feed::Translate& translate = {});
+
 // The package path a second start handed over (the copy-data bytes, one
 // terminating NUL allowed), when it names an existing regular file; nullopt
 // otherwise (nothing is opened).

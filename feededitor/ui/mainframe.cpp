@@ -194,12 +194,25 @@ int CMainFrame::SavePackage(bool askPath) {
     return result;
 }
 
+int CMainFrame::SaveFromView(bool saveAs) {
+    newsloom::ViewSave how;
+    how.advanced = m_currentView == ID_VIEW_ADVANCED;
+    how.saveAs = saveAs;
+    how.currentPart = m_settings.m_nSelectedPart;
+    const int result = newsloom::SaveFromView(
+        m_settings, how, [this] { return chooseFile(true); }, m_folders, m_log, m_prompt,
+        CatalogText());
+    UpdateTitle();
+    return result;
+}
+
+// Save and Save As are the shown view's own: each writes its kind of item.
 void CMainFrame::OnFileSave(wxCommandEvent&) {
-    SavePackage(false);
+    SaveFromView(false);
 }
 
 void CMainFrame::OnFileSaveAs(wxCommandEvent&) {
-    SavePackage(true);
+    SaveFromView(true);
 }
 
 void CMainFrame::OnViewChange(wxCommandEvent& event) {

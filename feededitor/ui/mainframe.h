@@ -75,6 +75,8 @@ public:
     // The frame's save: the image check, the dialog when there is no path
     // yet (or always for Save As), then the package. 1 when saved.
     int SavePackage(bool askPath);
+    // Save (in place when the package exists) or Save As of the shown view.
+    int SaveFromView(bool saveAs);
 
 private:
     void UpdateTitle();

@@ -64,6 +64,86 @@ TEST_F(FrameRules, TheSaveQuestionGoesOnOnlyWhenTheItemIsSafeOrLetGo) {
     }
 }
 
+TEST_F(FrameRules, EachViewSavesItsOwnKindOfItemInPlaceOrUnderAChosenName) {
+    s.m_strFeedUrl = s.m_strBasicUrl = s.m_strAdvUrl = "http://feeds.example.com/a.rss";
+    ScriptedPrompt prompt;
+    int asked = 0;
+    std::string chosen = Path("Chosen.tkp");
+    auto choose = [&] {
+        ++asked;
+        return chosen;
+    };
+
+    // A new Basic item asks for a name; once it exists Save writes in place.
+    s.m_bModified = 1;
+    ASSERT_EQ(newsloom::SaveFromView(s, {}, choose, m_folders, m_log, prompt), 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(s.m_strPackagePath, chosen);
+    EXPECT_EQ(s.m_strTitle, "Chosen");
+    EXPECT_EQ(s.m_bModified, 0);
+    feed::FeedSettings back = feedtest::Defaults(m_folders.programFolder);
+    EXPECT_EQ(feed::LoadPackage(back, chosen, m_folders, m_log), feed::LoadResult::kBasic);
+    chosen = Path("Other.tkp");
+    ASSERT_EQ(newsloom::SaveFromView(s, {}, choose, m_folders, m_log, prompt), 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(os::PathExists(chosen));
+    // Save As always asks; a package deleted since asks too.
+    ASSERT_EQ(newsloom::SaveFromView(s, {false, true}, choose, m_folders, m_log, prompt), 1);
+    EXPECT_EQ(asked, 2);
+    std::filesystem::remove(chosen);
+    chosen = Path("Third.tkp");
+    ASSERT_EQ(newsloom::SaveFromView(s, {}, choose, m_folders, m_log, prompt), 1);
+    EXPECT_EQ(asked, 3);
+
+    // The Advanced view keeps its current part in the package and asks to be
+    // reopened on it.
+    s.m_bAdvanced = 1;
+    chosen = Path("Advanced.tkp");
+    ASSERT_EQ(newsloom::SaveFromView(s, {true, true, 3}, choose, m_folders, m_log, prompt), 1);
+    EXPECT_EQ(s.m_bAdvReload, 1);
+    back = feedtest::Defaults(m_folders.programFolder);
+    EXPECT_EQ(feed::LoadPackage(back, chosen, m_folders, m_log), feed::LoadResult::kAdvanced);
+    EXPECT_EQ(back.m_nSelectedPart, 3);
+    EXPECT_TRUE(prompt.Asked().empty());
+}
+
+TEST_F(FrameRules, AViewSaveWithoutUrlOrWithAMissingImageIsRefusedBeforeAnythingIsAsked) {
+    s.m_strPackagePath = Path("Show.tkp");
+    WriteFile(s.m_strPackagePath, "old");
+    int asked = 0;
+    auto choose = [&] {
+        ++asked;
+        return Path("New.tkp");
+    };
+    {
+        ScriptedPrompt prompt;
+        s.m_strFeedUrl = s.m_strAdvUrl = "http://x/";
+        s.m_strBasicUrl.clear();
+        EXPECT_EQ(newsloom::SaveFromView(s, {}, choose, m_folders, m_log, prompt), 2);
+        EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{115}));
+    }
+    {
+        ScriptedPrompt prompt;
+        s.m_strBasicUrl = "http://x/";
+        s.m_strAdvUrl.clear();
+        EXPECT_EQ(newsloom::SaveFromView(s, {true, false, 1}, choose, m_folders, m_log, prompt), 2);
+        EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{115}));
+    }
+    {
+        ScriptedPrompt prompt;
+        s.m_strAdvUrl = "http://x/";
+        s.m_bAdvanced = 1;
+        s.m_bTitleBgImage = 1;
+        s.m_strTitleBgImagePath.clear();
+        EXPECT_EQ(newsloom::SaveFromView(s, {true, true, 1}, choose, m_folders, m_log, prompt), 2);
+        ASSERT_EQ(prompt.Asked().size(), 1u);
+        EXPECT_NE(prompt.Asked()[0].text.find("Background image of the title has not been"),
+                  std::string::npos);
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(testsupport::ReadFile(s.m_strPackagePath), "old");
+}
+
 TEST_F(FrameRules, OnlyAnExistingFileIsTakenFromASecondStart) {
     const std::string package = Path("Show.tkp");
     WriteFile(package, "zip");
