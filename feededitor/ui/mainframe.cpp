@@ -8,6 +8,7 @@
 #include <wx/sizer.h>
 
 #include "feededitor/controls/gparam.h"
+#include "feededitor/ui/advancedview.h"
 #include "feededitor/ui/basicview.h"
 #include "os/fileio.h"
 #include "os/wm_messages.h"
@@ -87,13 +88,15 @@ void CMainFrame::ShowView(int command) {
     const std::string reception = m_settings.m_strReceptionInterval;
     wxWindow* old = m_view;
     m_basic = nullptr;
+    m_advanced = nullptr;
     if (command == ID_VIEW_BASIC) {
         m_basic =
             new CBasic(this, m_settings, m_folders, m_log, m_prompt, [this] { UpdateTitle(); });
         m_view = m_basic;
     } else {
-        m_settings.m_bAdvanced = 1;
-        m_view = new wxPanel(this);
+        m_advanced =
+            new CAdvanced(this, m_settings, m_folders, m_log, m_prompt, [this] { UpdateTitle(); });
+        m_view = m_advanced;
     }
     GetSizer()->Add(m_view, 1, wxEXPAND);
     if (old) {
@@ -103,6 +106,8 @@ void CMainFrame::ShowView(int command) {
     Layout();
     if (m_basic) {
         m_basic->OnInitialUpdate();
+    } else {
+        m_advanced->OnInitialUpdate();
     }
     m_currentView = command;
     m_settings.m_bModified = modified;
@@ -198,7 +203,7 @@ int CMainFrame::SaveFromView(bool saveAs) {
     newsloom::ViewSave how;
     how.advanced = m_currentView == ID_VIEW_ADVANCED;
     how.saveAs = saveAs;
-    how.currentPart = m_settings.m_nSelectedPart;
+    how.currentPart = m_advanced ? m_advanced->CurrentPart() : m_settings.m_nSelectedPart;
     const int result = newsloom::SaveFromView(
         m_settings, how, [this] { return chooseFile(true); }, m_folders, m_log, m_prompt,
         CatalogText());

@@ -52,6 +52,10 @@ public:
     class CBasic* BasicView() const {
         return m_basic;
     }
+    // The Advanced view when it is shown, else null.
+    class CAdvanced* AdvancedView() const {
+        return m_advanced;
+    }
     bool PreviewRunning() const { return m_previewRunning; }
 
     // Seams for tests: the file dialogs (empty: cancelled), the position
@@ -93,6 +97,7 @@ private:
     int m_currentView = ID_VIEW_BASIC;
     wxWindow* m_view = nullptr;
     class CBasic* m_basic = nullptr;
+    class CAdvanced* m_advanced = nullptr;
     os::WindowEndpoint m_endpoint;
     std::thread m_previewThread;
     std::atomic<bool> m_previewRunning{false};

@@ -11,11 +11,14 @@
 
 #include <wx/choice.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "endpoint/child_process.h"
+#include "feededitor/ui/advancedrules.h"
+#include "feededitor/ui/advancedview.h"
 #include "feededitor/ui/basicview.h"
 #include "feededitor/ui/mainframe.h"
 #include "feededitor/ui/newsloomapp.h"
@@ -110,6 +113,86 @@ TEST_F(NewsloomWindow, BasicViewShowsTheThumbnailsAndTheThemePreview) {
     EXPECT_EQ(frame->Settings().m_bModified, 1);
     EXPECT_EQ(frame->Settings().m_strSwitchInterval, "60");
     EXPECT_EQ(frame->Settings().m_strReceptionInterval, "30");
+}
+
+TEST_F(NewsloomWindow, AdvancedViewShowsThePagesOfEachPartAndSavesItsPart) {
+    wxCommandEvent advanced(wxEVT_MENU, CMainFrame::ID_VIEW_ADVANCED);
+    frame->ProcessWindowEvent(advanced);
+    CAdvanced* view = frame->AdvancedView();
+    ASSERT_NE(view, nullptr);
+    feed::FeedSettings& s = frame->Settings();
+    EXPECT_EQ(s.m_bAdvanced, 1);
+    EXPECT_EQ(s.m_bModified, 0);  // opening the view marks nothing
+    EXPECT_EQ(view->CurrentPart(), 1);
+    auto* pages = dynamic_cast<wxListBox*>(view->FindWindow(CAdvanced::IDC_PART_PAGES));
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->GetCount(), 4u);
+    // A new item opens on the title's background page in colour mode.
+    EXPECT_EQ(pages->GetSelection(), newsloom::kBackgroundPage);
+    auto shown = [&](int id) { return view->FindWindow(id)->IsShown(); };
+    EXPECT_TRUE(shown(CAdvanced::IDC_COLOR_RADIO));
+    EXPECT_FALSE(view->FindWindow(CAdvanced::IDC_IMAGE_PATH)->IsEnabled());
+    auto* items = dynamic_cast<wxChoice*>(view->FindWindow(CAdvanced::IDC_ITEM_COUNT));
+    EXPECT_EQ(items->GetStringSelection(), "3");
+    ASSERT_TRUE(PumpUntil([&] { return view->Preview()->Loaded(); }, 10000));
+
+    struct PageCase {
+        int row;
+        int visible;
+        int hidden;
+        const char* screenshot;
+    } cases[] = {
+        {newsloom::kFontPage, CAdvanced::IDC_FONT_TEXT, CAdvanced::IDC_HALIGN,
+         "newsloom-advanced-font"},
+        {newsloom::kPositionPage, CAdvanced::IDC_HALIGN, CAdvanced::IDC_SWATCH,
+         "newsloom-advanced-position"},
+        {newsloom::kCssPage, CAdvanced::IDC_CSS, CAdvanced::IDC_FONT_TEXT, "newsloom-advanced-css"},
+        {newsloom::kBackgroundPage, CAdvanced::IDC_IMAGE_RADIO, CAdvanced::IDC_CSS,
+         "newsloom-advanced-background"},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.screenshot);
+        s.m_bModified = 0;
+        pages->SetSelection(c.row);
+        view->OnPageChanged(c.row);
+        EXPECT_EQ(s.m_nTitleBgKind, c.row);
+        EXPECT_TRUE(shown(c.visible));
+        EXPECT_FALSE(shown(c.hidden));
+        EXPECT_EQ(s.m_bModified, 1);
+        PumpUntil([&] { return view->Preview()->Loaded(); }, 10000);
+        guitest::Pump(200);
+        guitest::SaveScreenshot(frame, c.screenshot);
+        // The page already shown again changes nothing, not even the mark.
+        s.m_bModified = 0;
+        view->OnPageChanged(c.row);
+        EXPECT_EQ(s.m_bModified, 0);
+    }
+
+    // The title's style text reaches the preview; the background part has
+    // its own two pages.
+    view->OnPageChanged(newsloom::kCssPage);
+    auto* css = dynamic_cast<wxTextCtrl*>(view->FindWindow(CAdvanced::IDC_CSS));
+    css->SetValue("color: #ff0000;\nfont-size: 30px;");
+    EXPECT_EQ(s.m_strTitleCssText, "color: #ff0000;font-size: 30px;");
+    ASSERT_TRUE(PumpUntil([&] { return view->Preview()->Loaded(); }, 10000));
+    EXPECT_NE(view->Preview()->Html().find("#ff0000"), std::string::npos);
+    view->OnSelectPart(3);
+    auto* bodyPages = dynamic_cast<wxListBox*>(view->FindWindow(CAdvanced::IDC_BODY_PAGES));
+    EXPECT_TRUE(bodyPages->IsShown());
+    EXPECT_FALSE(pages->IsShown());
+    EXPECT_EQ(bodyPages->GetCount(), 2u);
+
+    // Save As from the view keeps the part, and the package opens again on it.
+    s.m_strFeedUrl = s.m_strBasicUrl = s.m_strAdvUrl = "http://feeds.example.com/news.rss";
+    const std::string path = Path("Styled.tkp");
+    frame->chooseFile = [&](bool) { return path; };
+    wxCommandEvent saveAs(wxEVT_MENU, wxID_SAVEAS);
+    frame->ProcessWindowEvent(saveAs);
+    EXPECT_EQ(frame->GetTitle(), "Styled - Newsloom");
+    feed::FeedSettings read = feedtest::Defaults();
+    ASSERT_EQ(feed::LoadPackage(read, path, m_folders, log), feed::LoadResult::kAdvanced);
+    EXPECT_EQ(read.m_nSelectedPart, 3);
+    EXPECT_EQ(read.m_strTitleCssText, "color: #ff0000;font-size: 30px;");
 }
 
 TEST_F(NewsloomWindow, SavedPackageOpensAgainThroughTheFrame) {

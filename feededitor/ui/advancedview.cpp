@@ -1,0 +1,506 @@
+#include "feededitor/ui/advancedview.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/fontdata.h>
+#include <wx/fontdlg.h>
+#include <wx/intl.h>
+#include <wx/listbox.h>
+#include <wx/radiobut.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/spinbutt.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "feededitor/controls/colorstatic.h"
+#include "feededitor/controls/floatingedit.h"
+#include "feededitor/controls/statictextcolor.h"
+#include "feededitor/core/previewhtml.h"
+#include "feededitor/ui/advancedrules.h"
+#include "feededitor/ui/simplebrowser.h"
+#include "os/text.h"
+
+namespace {
+
+// The selected part's label: COLORREF 0xC5CAF8.
+constexpr feed::ColorRef kHighlight = 0xC5CAF8;
+
+wxString U(const std::string& text) {
+    return wxString::FromUTF8(text);
+}
+
+feed::ColorRef ButtonFace() {
+    const wxColour c = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE);
+    return feed::ColorRef(c.Red()) | (feed::ColorRef(c.Green()) << 8) |
+           (feed::ColorRef(c.Blue()) << 16);
+}
+
+void Paint(CStaticTextColor* label, bool selected) {
+    label->m_crBack = selected ? kHighlight : ButtonFace();
+    label->ApplyColors();
+}
+
+}  // namespace
+
+CAdvanced::CAdvanced(wxWindow* parent, feed::FeedSettings& settings,
+                     const feed::FeedFolders& folders, CLog& log, prompt::Prompt& prompt,
+                     std::function<void()> updateTitle)
+    : wxPanel(parent, wxID_ANY),
+      m_settings(settings),
+      m_folders(folders),
+      m_log(log),
+      m_prompt(prompt),
+      m_updateTitle(std::move(updateTitle)) {
+    auto* display = new wxStaticBoxSizer(wxVERTICAL, this, _("Display Settings"));
+    wxWindow* box = display->GetStaticBox();
+    // The selector: the page background around the title and description.
+    auto* selector = new wxBoxSizer(wxVERTICAL);
+    m_bodyPart = new CStaticTextColor(box, IDC_BODY_PART, _("Background"), wxDefaultPosition,
+                                      wxSize(130, -1), wxALIGN_CENTRE_HORIZONTAL);
+    m_titlePart =
+        new CStaticTextColor(box, IDC_TITLE_PART, _("Title"), wxDefaultPosition, wxSize(110, -1),
+                             wxALIGN_CENTRE_HORIZONTAL | wxBORDER_SIMPLE);
+    m_descPart = new CStaticTextColor(box, IDC_DESC_PART, _("Description"), wxDefaultPosition,
+                                      wxSize(110, -1), wxALIGN_CENTRE_HORIZONTAL | wxBORDER_SIMPLE);
+    selector->Add(m_bodyPart, 0, wxEXPAND);
+    selector->Add(m_titlePart, 0, wxALIGN_CENTER | wxTOP, 4);
+    selector->Add(m_descPart, 0, wxALIGN_CENTER | wxTOP | wxBOTTOM, 4);
+    m_partPages = new wxListBox(box, IDC_PART_PAGES, wxDefaultPosition, wxSize(130, 96));
+    m_bodyPages = new wxListBox(box, IDC_BODY_PAGES, wxDefaultPosition, wxSize(130, 96));
+    selector->Add(m_partPages, 0, wxEXPAND | wxTOP, 4);
+    selector->Add(m_bodyPages, 0, wxEXPAND | wxTOP, 4);
+
+    auto* page = new wxBoxSizer(wxVERTICAL);
+    m_imageRadio = new wxRadioButton(box, IDC_IMAGE_RADIO, _("Background image"), wxDefaultPosition,
+                                     wxDefaultSize, wxRB_GROUP);
+    m_imagePath = new wxTextCtrl(box, IDC_IMAGE_PATH, "", wxDefaultPosition, wxSize(200, -1));
+    m_browse = new wxButton(box, IDC_BROWSE, _("Reference (&R) ..."));
+    m_colorRadio = new wxRadioButton(box, IDC_COLOR_RADIO, _("Background color"));
+    m_fontLabel = new wxStaticText(box, wxID_ANY, _("Font:"));
+    m_fontText = new wxStaticText(box, IDC_FONT_TEXT, " Verdana,14pt,Bold", wxDefaultPosition,
+                                  wxSize(200, -1), wxBORDER_SUNKEN);
+    m_selectFont = new wxButton(box, IDC_SELECT_FONT, _("Select (&F) ..."));
+    m_colorLabel = new wxStaticText(box, wxID_ANY, _("Color:"));
+    m_swatch = new CColorStatic(box, IDC_SWATCH, wxDefaultPosition, wxSize(80, 30));
+    m_hLabel = new wxStaticText(box, wxID_ANY, _("Horizontal position:"));
+    m_hAlign = new wxChoice(box, IDC_HALIGN);
+    m_vLabel = new wxStaticText(box, wxID_ANY, _("Vertical position:"));
+    m_vAlign = new wxChoice(box, IDC_VALIGN);
+    m_cssLabel = new wxStaticText(box, wxID_ANY, _("CSS"));
+    m_css = new wxTextCtrl(box, IDC_CSS, "", wxDefaultPosition, wxSize(210, 130),
+                           wxTE_MULTILINE | wxTE_PROCESS_ENTER);
+    for (wxWindow* w : std::initializer_list<wxWindow*>{
+             m_imageRadio, m_imagePath, m_browse, m_colorRadio, m_fontLabel, m_fontText,
+             m_selectFont, m_colorLabel, m_swatch, m_hLabel, m_hAlign, m_vLabel, m_vAlign,
+             m_cssLabel, m_css}) {
+        page->Add(w, 0, wxLEFT | wxTOP, 4);
+    }
+    auto* displayRow = new wxBoxSizer(wxHORIZONTAL);
+    displayRow->Add(selector, 0, wxALL, 2);
+    displayRow->Add(page, 1, wxEXPAND | wxALL, 2);
+    display->Add(displayRow, 1, wxEXPAND);
+
+    auto* switching =
+        new wxStaticBoxSizer(wxVERTICAL, this, _("Switching setting screen display item-number"));
+    box = switching->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(3, 4, 4);
+    grid->Add(new wxStaticText(box, wxID_ANY, _("Number of Feed items  (&N):")), 0,
+              wxALIGN_CENTER_VERTICAL);
+    m_comboItems = new wxChoice(box, IDC_ITEM_COUNT);
+    grid->Add(m_comboItems);
+    grid->AddSpacer(0);
+    grid->Add(new wxStaticText(box, wxID_ANY, _("Screen switching interval (&D):")), 0,
+              wxALIGN_CENTER_VERTICAL);
+    auto* switchRow = new wxBoxSizer(wxHORIZONTAL);
+    m_editSwitch =
+        new CFloatingEdit(box, IDC_SWITCH, "", wxDefaultPosition, wxSize(50, -1), wxTE_RIGHT);
+    m_editSwitch->SetMaxLength(3);
+    m_spinSwitch = new wxSpinButton(box, IDC_SWITCH_SPIN, wxDefaultPosition, wxDefaultSize,
+                                    wxSP_VERTICAL | wxSP_ARROW_KEYS);
+    m_spinSwitch->SetRange(1, 60);
+    switchRow->Add(m_editSwitch);
+    switchRow->Add(m_spinSwitch);
+    grid->Add(switchRow);
+    grid->Add(new wxStaticText(box, wxID_ANY, _("(In seconds)")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(new wxStaticText(box, wxID_ANY, _("The effect of switching time (&E):")), 0,
+              wxALIGN_CENTER_VERTICAL);
+    m_effect = new wxChoice(box, IDC_EFFECT);
+    grid->Add(m_effect);
+    grid->AddSpacer(0);
+    grid->Add(new wxStaticText(box, wxID_ANY, _("The length of the effect (&L):")), 0,
+              wxALIGN_CENTER_VERTICAL);
+    m_effectLength = new wxChoice(box, IDC_EFFECT_LENGTH);
+    grid->Add(m_effectLength);
+    grid->Add(new wxStaticText(box, wxID_ANY, _("(In seconds)")), 0, wxALIGN_CENTER_VERTICAL);
+    switching->Add(grid, 0, wxALL, 2);
+
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(display, 1, wxEXPAND | wxALL, 4);
+    left->Add(switching, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+
+    auto* feedBox = new wxStaticBoxSizer(wxVERTICAL, this, _("RSS Feed URL"));
+    box = feedBox->GetStaticBox();
+    auto* urlRow = new wxBoxSizer(wxHORIZONTAL);
+    urlRow->Add(new wxStaticText(box, wxID_ANY, _("URL(&U) : ")), 0, wxALIGN_CENTER_VERTICAL);
+    m_url = new wxTextCtrl(box, IDC_URL, "");
+    urlRow->Add(m_url, 1);
+    feedBox->Add(urlRow, 0, wxEXPAND | wxALL, 2);
+    auto* receptionRow = new wxBoxSizer(wxHORIZONTAL);
+    receptionRow->Add(new wxStaticText(box, wxID_ANY, _("Reception interval (&R):")), 0,
+                      wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    m_editReception =
+        new CFloatingEdit(box, IDC_RECEPTION, "", wxDefaultPosition, wxSize(50, -1), wxTE_RIGHT);
+    m_editReception->SetMaxLength(3);
+    m_spinReception = new wxSpinButton(box, IDC_RECEPTION_SPIN, wxDefaultPosition, wxDefaultSize,
+                                       wxSP_VERTICAL | wxSP_ARROW_KEYS);
+    m_spinReception->SetRange(1, 60);
+    receptionRow->Add(m_editReception);
+    receptionRow->Add(m_spinReception);
+    receptionRow->Add(new wxStaticText(box, wxID_ANY, _("(Minutes)")), 0,
+                      wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
+    feedBox->Add(receptionRow, 0, wxALL, 2);
+
+    auto* previewBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Preview"));
+    m_pBrowser = new SimpleBrowser(previewBox->GetStaticBox(), IDC_PREVIEW);
+    previewBox->Add(m_pBrowser, 1, wxEXPAND | wxALL, 2);
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    right->Add(feedBox, 0, wxEXPAND | wxALL, 4);
+    right->Add(previewBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    top->Add(left, 0, wxEXPAND);
+    top->Add(right, 1, wxEXPAND);
+    SetSizer(top);
+
+    m_titlePart->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSelectPart(1); });
+    m_descPart->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSelectPart(2); });
+    m_bodyPart->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSelectPart(3); });
+    m_partPages->Bind(wxEVT_LISTBOX,
+                      [this](wxCommandEvent& e) { OnPageChanged(e.GetSelection()); });
+    m_bodyPages->Bind(wxEVT_LISTBOX,
+                      [this](wxCommandEvent& e) { OnPageChanged(e.GetSelection()); });
+    m_imageRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnImageChosen(true); });
+    m_colorRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnImageChosen(false); });
+    m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseImage(); });
+    m_imagePath->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (m_ready) {
+            newsloom::TypeImagePath(m_settings, m_part, m_imagePath->GetValue().utf8_string());
+            Changed(true);
+        }
+    });
+    Bind(
+        EVT_COLOR_PICKED, [this](wxCommandEvent&) { OnColorPicked(); }, IDC_SWATCH);
+    m_selectFont->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectFont(); });
+    m_hAlign->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnPositionChanged(); });
+    m_vAlign->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnPositionChanged(); });
+    m_css->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnCssChanged(); });
+    m_url->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnUrlChanged(); });
+    m_comboItems->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        m_settings.m_strItemCount = std::to_string(m_comboItems->GetSelection() + 1);
+        m_settings.m_bModified = 1;
+        Changed(false);
+    });
+    m_effect->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        newsloom::ChooseAdvancedEffect(m_settings, m_effect->GetSelection());
+        m_effectLength->Enable(m_effect->GetSelection() != 0);
+        Changed(false);
+    });
+    m_effectLength->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        m_settings.m_strEffectDuration = std::to_string(m_effectLength->GetSelection() + 1);
+        m_settings.m_bModified = 1;
+        Changed(false);
+    });
+    m_editSwitch->Bind(wxEVT_TEXT,
+                       [this](wxCommandEvent&) { OnIntervalText(m_switchRule, m_editSwitch); });
+    m_editReception->Bind(
+        wxEVT_TEXT, [this](wxCommandEvent&) { OnIntervalText(m_receptionRule, m_editReception); });
+    auto spin = [this](CFloatingEdit* edit) {
+        return [this, edit](wxSpinEvent& event) {
+            edit->SetValue(wxString::Format("%d", event.GetPosition()));
+            m_settings.m_bModified = 1;
+            Changed(false);
+        };
+    };
+    m_spinSwitch->Bind(wxEVT_SPIN, spin(m_editSwitch));
+    m_spinReception->Bind(wxEVT_SPIN, spin(m_editReception));
+
+    chooseFont = [this](wxFontData& data) {
+        wxFontDialog dialog(this, data);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        data = dialog.GetFontData();
+        return true;
+    };
+    chooseImage = [this]() -> std::string {
+        wxFileDialog dialog(this, wxFileSelectorPromptStr, "", "",
+                            "Image Files(*.bmp;*.jpg;*.gif;*.png)|*.bmp;*.jpg;*.gif;*.png",
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        return dialog.ShowModal() == wxID_OK ? dialog.GetPath().utf8_string() : std::string();
+    };
+}
+
+void CAdvanced::OnInitialUpdate() {
+    feed::FeedSettings& s = m_settings;
+    m_effect->Append(_("None"));
+    for (const std::string& name : newsloom::EffectNames()) {
+        m_effect->Append(wxGetTranslation(U(name)));
+    }
+    for (int i = 1; i <= 5; ++i) {
+        m_effectLength->Append(wxString::Format("%d", i));
+    }
+    for (int i = 1; i <= 7; ++i) {
+        m_comboItems->Append(wxString::Format("%d", i));
+    }
+    m_hAlign->Append(_("Center"));
+    m_hAlign->Append(_("Left"));
+    m_hAlign->Append(_("Right"));
+    m_vAlign->Append(_("Bottom"));
+    m_vAlign->Append(_("Middle"));
+    m_vAlign->Append(_("Top"));
+    m_partPages->Append(_("Font"));
+    m_partPages->Append(_("Position"));
+    m_partPages->Append(_("Background"));
+    m_partPages->Append(_("CSS"));
+    m_bodyPages->Append(_("Background"));
+    m_bodyPages->Append(_("CSS"));
+
+    s.m_strBasicUrl = s.m_strFeedUrl;
+    s.m_strAdvUrl = s.m_strBasicUrl;
+    const int effect = os::ParseLeadingInt(s.m_strAdvEffect);
+    m_effect->SetSelection(effect >= 0 && effect <= 15 ? effect : wxNOT_FOUND);
+    const int length = os::ParseLeadingInt(s.m_strEffectDuration) - 1;
+    m_effectLength->SetSelection(length >= 0 && length < 5 ? length : wxNOT_FOUND);
+    m_effectLength->Enable(m_effect->GetSelection() != 0);
+    const int items = os::ParseLeadingInt(s.m_strItemCount) - 1;
+    m_comboItems->SetSelection(items >= 0 && items < 7 ? items : wxNOT_FOUND);
+    // The edits' first change is their set-up, which their rules take quietly.
+    m_editSwitch->SetValue(U(s.m_strSwitchInterval));
+    m_editReception->SetValue(U(s.m_strReceptionInterval));
+    m_spinSwitch->SetValue(os::ParseLeadingInt(s.m_strSwitchInterval));
+    m_spinReception->SetValue(os::ParseLeadingInt(s.m_strReceptionInterval));
+    m_url->ChangeValue(U(s.m_strFeedUrl));
+    m_pBrowser->Disable();
+    s.m_bAdvanced = 1;
+    s.m_strThemeName = " ";
+
+    // Opening shows a part without changing the item.
+    const int modified = s.m_strFeedUrl.empty() ? 0 : s.m_bModified;
+    const int part = s.m_bAdvReload == 1 && s.m_nSelectedPart >= 1 && s.m_nSelectedPart <= 3
+                         ? s.m_nSelectedPart
+                         : 1;
+    s.m_bAdvReload = 0;
+    m_ready = true;
+    OnSelectPart(part);
+    s.m_bModified = modified;
+    Layout();
+    if (m_updateTitle) {
+        m_updateTitle();
+    }
+    m_log.Trace("");
+}
+
+void CAdvanced::Changed(bool preview) {
+    if (preview) {
+        RefreshPreview();
+    }
+    if (m_updateTitle) {
+        m_updateTitle();
+    }
+    m_log.Trace("");
+}
+
+void CAdvanced::RefreshPreview() {
+    if (!m_pBrowser) {
+        return;
+    }
+    feed::PreviewTexts texts{_("RSS Feed Title").utf8_string(),
+                             _("RSS Feed Description").utf8_string()};
+    // Its images are absolute file URLs; a file base lets the browser load them.
+    m_pBrowser->WriteHtml(feed::BuildPreviewHtml(m_settings, texts), m_folders.dataFolder);
+}
+
+void CAdvanced::PaintPartSelector() {
+    Paint(m_titlePart, m_part == 1);
+    Paint(m_descPart, m_part == 2);
+    Paint(m_bodyPart, m_part == 3);
+    Refresh();
+}
+
+void CAdvanced::OnSelectPart(int part) {
+    m_part = part;
+    m_settings.m_nSelectedPart = part;
+    m_lastShown[part - 1] = -1;  // the part's page is shown afresh
+    newsloom::PartSettings p = newsloom::PartOf(m_settings, part);
+    const bool body = part == 3;
+    m_partPages->Show(!body);
+    m_bodyPages->Show(body);
+    const int rows = body ? 2 : 4;
+    const int row = *p.page >= 0 && *p.page < rows ? *p.page : (body ? 0 : 2);
+    (body ? m_bodyPages : m_partPages)->SetSelection(row);
+    PaintPartSelector();
+    OnPageChanged(row);
+    m_settings.m_bModified = 1;
+    Changed(true);
+}
+
+void CAdvanced::OnPageChanged(int row) {
+    if (row < 0 || row == m_lastShown[m_part - 1]) {
+        return;  // the page already shown: nothing changes
+    }
+    m_lastShown[m_part - 1] = row;
+    newsloom::PartSettings p = newsloom::PartOf(m_settings, m_part);
+    *p.page = row;
+    ShowPage();
+    m_settings.m_bModified = 1;
+    Changed(true);
+}
+
+void CAdvanced::ShowPage() {
+    newsloom::PartSettings p = newsloom::PartOf(m_settings, m_part);
+    const bool body = m_part == 3;
+    const int page =
+        body ? (*p.page == newsloom::kBodyCssPage ? newsloom::kCssPage : newsloom::kBackgroundPage)
+             : *p.page;
+    const bool background = page == newsloom::kBackgroundPage;
+    const bool font = page == newsloom::kFontPage;
+    const bool position = page == newsloom::kPositionPage;
+    const bool css = page == newsloom::kCssPage;
+    Freeze();
+    for (wxWindow* w : {static_cast<wxWindow*>(m_imageRadio), static_cast<wxWindow*>(m_imagePath),
+                        static_cast<wxWindow*>(m_browse), static_cast<wxWindow*>(m_colorRadio)}) {
+        w->Show(background);
+    }
+    m_fontLabel->Show(font);
+    m_fontText->Show(font);
+    m_selectFont->Show(font);
+    m_colorLabel->Show(font);
+    m_swatch->Show(font || background);
+    m_hLabel->Show(position);
+    m_hAlign->Show(position);
+    m_vLabel->Show(position);
+    m_vAlign->Show(position);
+    m_cssLabel->Show(css);
+    m_css->Show(css);
+    if (background) {
+        // A title or description shown with its image drops its style text.
+        if (!body && *p.usesImage == 1) {
+            p.css->clear();
+        }
+        m_imagePath->ChangeValue(U(*p.imagePath));
+        ShowBackgroundMode(*p.usesImage == 1);
+    } else if (font) {
+        m_swatch->Enable();
+        m_swatch->SetColor(feed::HtmlToColor(*p.fontColor));
+        m_fontText->SetLabel(
+            U(newsloom::FontPageText(*p.fontFace, *p.fontSize, *p.fontWeight, *p.fontStyle)));
+    } else if (position) {
+        m_hAlign->SetSelection(newsloom::HorizontalRow(*p.align));
+        m_vAlign->SetSelection(newsloom::VerticalRow(*p.vAlign));
+    } else if (css) {
+        // Shown as the page shows it; the edit's change stores it.
+        m_css->SetValue(U(newsloom::NormalisedCss(*p.cssText)));
+    }
+    Layout();
+    Thaw();
+}
+
+void CAdvanced::ShowBackgroundMode(bool image) {
+    newsloom::PartSettings p = newsloom::PartOf(m_settings, m_part);
+    m_imageRadio->SetValue(image);
+    m_colorRadio->SetValue(!image);
+    m_imagePath->Enable(image);
+    m_browse->Enable(image);
+    m_swatch->Enable(!image);
+    if (!image) {
+        m_swatch->SetColor(feed::HtmlToColor(*p.bgColor));
+    }
+}
+
+void CAdvanced::OnImageChosen(bool image) {
+    newsloom::PartSettings p = newsloom::PartOf(m_settings, m_part);
+    *p.usesImage = image ? 1 : 0;
+    ShowBackgroundMode(image);
+    m_settings.m_bModified = 1;
+    Changed(true);
+}
+
+void CAdvanced::OnBrowseImage() {
+    ShowBackgroundMode(true);
+    const std::string path = chooseImage();
+    if (path.empty()) {
+        return;
+    }
+    newsloom::ChooseImageFile(m_settings, m_part, path);
+    m_imagePath->ChangeValue(U(path));
+    Changed(true);
+}
+
+void CAdvanced::OnColorPicked() {
+    if (newsloom::PickColor(m_settings, m_part, feed::ColorToHtml(m_swatch->m_crColor))) {
+        Changed(true);
+    }
+}
+
+void CAdvanced::OnSelectFont() {
+    if (m_part != 1 && m_part != 2) {
+        return;
+    }
+    newsloom::PartSettings p = newsloom::PartOf(m_settings, m_part);
+    wxFontData data;
+    data.SetInitialFont(wxFont(wxFontInfo(os::ParseLeadingInt(*p.fontSize))
+                                   .FaceName(U(*p.fontFace))
+                                   .Bold(*p.fontWeight == "Bold")
+                                   .Italic(os::EqualsNoCaseAscii(*p.fontStyle, "italic"))));
+    data.EnableEffects(false);
+    if (!chooseFont(data)) {
+        return;
+    }
+    const wxFont chosen = data.GetChosenFont();
+    const std::string label = newsloom::ApplyChosenFont(
+        m_settings, m_part, chosen.GetFaceName().utf8_string(), chosen.GetPointSize(),
+        chosen.GetWeight() != wxFONTWEIGHT_NORMAL, chosen.GetStyle() == wxFONTSTYLE_ITALIC);
+    m_fontText->SetLabel(U(label));
+    m_log.Trace(m_part == 1 ? "Title font is success fully changed" : "");
+    Changed(true);
+}
+
+void CAdvanced::OnPositionChanged() {
+    newsloom::PartSettings p = newsloom::PartOf(m_settings, m_part == 1 ? 1 : 2);
+    *p.align = newsloom::HorizontalText(m_hAlign->GetSelection());
+    *p.vAlign = newsloom::VerticalText(m_vAlign->GetSelection());
+    m_settings.m_bModified = 1;
+    Changed(true);
+}
+
+void CAdvanced::OnCssChanged() {
+    if (!m_ready) {
+        return;
+    }
+    newsloom::StoreCss(m_settings, m_part, m_css->GetValue().utf8_string());
+    Changed(true);
+}
+
+void CAdvanced::OnUrlChanged() {
+    const std::string url = m_url->GetValue().utf8_string();
+    m_settings.m_bModified = 1;
+    m_settings.m_strBasicUrl = m_settings.m_strFeedUrl = m_settings.m_strAdvUrl = url;
+    Changed(false);
+}
+
+void CAdvanced::OnIntervalText(newsloom::IntervalEdit& rule, CFloatingEdit* edit) {
+    newsloom::IntervalCheck check = rule.OnText(m_settings, edit->GetValue().utf8_string());
+    if (m_ready) {
+        Changed(false);
+    }
+    if (!check.prompt) {
+        return;
+    }
+    prompt::Request r{0xF112, "Please enter an integer between %1 and %2.", {"1", "60"}};
+    r.icon = prompt::Icon::Warning;
+    m_prompt.Ask(r);
+    edit->SetValue(U(check.correctedText));
+}

@@ -1,0 +1,142 @@
+// CAdvanced: the Advanced view of the feed editor, a panel the frame shows
+// for an item styled part by part with style texts in place of a theme. A
+// part selector (title, description, page background) and a list of the
+// part's pages (Font, Position, Background, CSS; the background has
+// Background and CSS) choose which controls show; below are the item count,
+// switching interval and effect, to the right the feed URL, reception
+// interval and the live preview. Every change goes straight into the frame's
+// item and marks it modified.
+//
+//   auto* view = new CAdvanced(frame, settings, folders, log, prompt, [&] { UpdateTitle(); });
+//   view->OnInitialUpdate();
+//
+// The rules are in advancedrules.h; this class moves values between them and
+// the controls. UI thread only.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include <wx/panel.h>
+
+#include "archive/log.h"
+#include "feededitor/core/feedpackage.h"
+#include "feededitor/core/feedsettings.h"
+#include "feededitor/ui/basicrules.h"
+#include "shared/prompt.h"
+
+class CColorStatic;
+class CFloatingEdit;
+class CStaticTextColor;
+class SimpleBrowser;
+class wxButton;
+class wxChoice;
+class wxFontData;
+class wxListBox;
+class wxRadioButton;
+class wxSpinButton;
+class wxStaticText;
+class wxTextCtrl;
+
+class CAdvanced : public wxPanel {
+public:
+    static constexpr int IDC_URL = 1000;
+    static constexpr int IDC_PREVIEW = 1004;
+    static constexpr int IDC_FONT_TEXT = 1015;
+    static constexpr int IDC_SELECT_FONT = 1016;
+    static constexpr int IDC_COLOR_RADIO = 1032;
+    static constexpr int IDC_CSS = 1033;
+    static constexpr int IDC_IMAGE_PATH = 1036;
+    static constexpr int IDC_BROWSE = 1038;
+    static constexpr int IDC_SWATCH = 1041;
+    static constexpr int IDC_HALIGN = 1045;
+    static constexpr int IDC_VALIGN = 1046;
+    static constexpr int IDC_TITLE_PART = 1049;
+    static constexpr int IDC_DESC_PART = 1051;
+    static constexpr int IDC_BODY_PART = 1053;
+    static constexpr int IDC_ITEM_COUNT = 1055;
+    static constexpr int IDC_PART_PAGES = 1061;
+    static constexpr int IDC_BODY_PAGES = 1062;
+    static constexpr int IDC_EFFECT = 1063;
+    static constexpr int IDC_EFFECT_LENGTH = 1066;
+    static constexpr int IDC_IMAGE_RADIO = 1068;
+    static constexpr int IDC_SWITCH = 1071;
+    static constexpr int IDC_SWITCH_SPIN = 1072;
+    static constexpr int IDC_RECEPTION = 1073;
+    static constexpr int IDC_RECEPTION_SPIN = 1074;
+
+    CAdvanced(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedFolders& folders,
+              CLog& log, prompt::Prompt& prompt, std::function<void()> updateTitle);
+
+    void OnInitialUpdate();
+
+    // Dialogs tests replace: the font dialog (true on OK, the choice in
+    // data) and the image file dialog ("" when cancelled).
+    std::function<bool(wxFontData& data)> chooseFont;
+    std::function<std::string()> chooseImage;
+
+    // 1 title, 2 description, 3 page background.
+    int CurrentPart() const { return m_part; }
+    SimpleBrowser* Preview() const { return m_pBrowser; }
+
+    void OnSelectPart(int part);
+    // A row of the page list shown (the part's or the background's).
+    void OnPageChanged(int row);
+    void RefreshPreview();
+
+private:
+    void ShowPage();
+    void ShowBackgroundMode(bool image);
+    void PaintPartSelector();
+    void OnImageChosen(bool image);
+    void OnBrowseImage();
+    void OnColorPicked();
+    void OnSelectFont();
+    void OnPositionChanged();
+    void OnCssChanged();
+    void OnUrlChanged();
+    void OnIntervalText(newsloom::IntervalEdit& rule, CFloatingEdit* edit);
+    void Changed(bool preview);
+
+    feed::FeedSettings& m_settings;
+    feed::FeedFolders m_folders;
+    CLog& m_log;
+    prompt::Prompt& m_prompt;
+    std::function<void()> m_updateTitle;
+    newsloom::IntervalEdit m_switchRule{&feed::FeedSettings::m_strSwitchInterval, 1};
+    newsloom::IntervalEdit m_receptionRule{&feed::FeedSettings::m_strReceptionInterval, 1};
+    int m_part = 1;
+    std::array<int, 3> m_lastShown{{2, 2, 0}};
+    bool m_ready = false;
+
+    CStaticTextColor* m_titlePart = nullptr;
+    CStaticTextColor* m_descPart = nullptr;
+    CStaticTextColor* m_bodyPart = nullptr;
+    wxListBox* m_partPages = nullptr;
+    wxListBox* m_bodyPages = nullptr;
+    wxRadioButton* m_imageRadio = nullptr;
+    wxRadioButton* m_colorRadio = nullptr;
+    wxTextCtrl* m_imagePath = nullptr;
+    wxButton* m_browse = nullptr;
+    CColorStatic* m_swatch = nullptr;
+    wxStaticText* m_fontLabel = nullptr;
+    wxStaticText* m_fontText = nullptr;
+    wxButton* m_selectFont = nullptr;
+    wxStaticText* m_colorLabel = nullptr;
+    wxStaticText* m_hLabel = nullptr;
+    wxChoice* m_hAlign = nullptr;
+    wxStaticText* m_vLabel = nullptr;
+    wxChoice* m_vAlign = nullptr;
+    wxStaticText* m_cssLabel = nullptr;
+    wxTextCtrl* m_css = nullptr;
+    wxChoice* m_comboItems = nullptr;
+    CFloatingEdit* m_editSwitch = nullptr;
+    wxSpinButton* m_spinSwitch = nullptr;
+    wxChoice* m_effect = nullptr;
+    wxChoice* m_effectLength = nullptr;
+    wxTextCtrl* m_url = nullptr;
+    CFloatingEdit* m_editReception = nullptr;
+    wxSpinButton* m_spinReception = nullptr;
+    SimpleBrowser* m_pBrowser = nullptr;
+};
