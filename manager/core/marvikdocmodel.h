@@ -132,6 +132,11 @@ public:
     // as they were. The database's result; 0 for a null or push panel, and
     // when the database does not exist.
     int GetNextAccessTime(CPanelStatus* panel);
+    // Removes assignments whose distribution has not begun and whose file
+    // no longer exists: the schedule in state 1 (back to 0), a break-in
+    // program or scroll message without progress (stop commands stay), a
+    // viewer update without progress (its kind back to 0). Nothing is saved.
+    void DropMissingAssignments();
     void RefreshAllNextAccessTimes();
     std::string ViewerInfoDbPath() const;
     static void SetAutoWatch(CPanelStatus* panel, int on);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/panelstatus.h"
+#include "manager/core/statusupdates.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
 
@@ -277,6 +279,31 @@ void CMarvikDocModel::ReloadAllTimetableInfos() {
         TimetableInfos[i]->ReloadPending = 1;
         const std::string path = TimetableInfos[i]->Path;
         ReloadTimetableInfo(path);
+    }
+}
+
+void CMarvikDocModel::DropMissingAssignments() {
+    const auto gone = [](const std::string& file) {
+        return !file.empty() && !os::PathExists(file);
+    };
+    for (const auto& panel : m_panels) {
+        CPanelStatus& p = *panel;
+        if (p.Schedule.State == SCHEDULE_STATE_ASSIGNED && gone(p.Schedule.File)) {
+            p.Schedule.File.clear();
+            p.Schedule.Name.clear();
+            p.Schedule.State = SCHEDULE_STATE_NONE;
+        }
+        for (CDistSection* s : {&p.Interrupt, &p.Telop}) {
+            if (s->Flags == 0 && gone(s->File) && !IsStopCommandFile(s->File)) {
+                s->File.clear();
+                s->Name.clear();
+            }
+        }
+        if (p.Updater.Flags == 0 && gone(p.Updater.File)) {
+            p.Updater.File.clear();
+            p.Updater.Name.clear();
+            p.UpdaterKind = 0;
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/panelstatus.h"
 #include "shared/filefuncs.h"
 #include "tests/support/testsupport.h"
 
@@ -218,3 +219,36 @@ TEST_F(ScheduleInfo, UnreadableScheduleLeavesNoRecordAndIsTriedAgain) {
     EXPECT_EQ(info->FirstDate[0], -1);
     EXPECT_EQ(info->LastDate[0], -1);
 }
+
+namespace {
+
+TEST_F(ScheduleInfo, DropMissingAssignmentsOnlyBeforeTheDistributionBegins) {
+    const std::string gone = Path("Data/Schedules/gone.lsch");
+    const std::string kept = Path("Data/Schedules/weekly.lsch");
+    CPanelStatus* a = model.AppendPanel("a");
+    CPanelStatus* b = model.AppendPanel("b");
+    a->Schedule.File = b->Schedule.File = gone;
+    a->Schedule.Name = "Gone";
+    a->Schedule.State = SCHEDULE_STATE_ASSIGNED;
+    b->Schedule.State = SCHEDULE_STATE_REQUESTED;
+    a->Interrupt.File = gone;
+    a->Interrupt.Name = "Gone";
+    b->Interrupt.File = gone;
+    b->Interrupt.Flags = DIST_FLAG_REQUESTED;
+    a->Telop.File = "%TELOP_STOP%";
+    a->Updater.File = gone;
+    a->UpdaterKind = 3;
+    b->Updater.File = kept;
+    model.DropMissingAssignments();
+    EXPECT_EQ(a->Schedule.State, SCHEDULE_STATE_NONE);
+    EXPECT_EQ(a->Schedule.File + a->Schedule.Name, "");
+    EXPECT_EQ(b->Schedule.File, gone) << "a requested schedule stays";
+    EXPECT_EQ(a->Interrupt.File + a->Interrupt.Name, "");
+    EXPECT_EQ(b->Interrupt.File, gone) << "a distribution under way stays";
+    EXPECT_EQ(a->Telop.File, "%TELOP_STOP%");
+    EXPECT_EQ(a->Updater.File, "");
+    EXPECT_EQ(a->UpdaterKind, 0);
+    EXPECT_EQ(b->Updater.File, kept);
+}
+
+}  // namespace
