@@ -74,6 +74,18 @@ int ModelDocumentOps::PullWarningMinutes() const {
     return m_model.PullWarningValue;
 }
 
+void ModelDocumentOps::ReloadAllScheduleInfos() {
+    m_model.ReloadAllScheduleInfos();
+}
+
+void ModelDocumentOps::ReloadAllTimetableInfos() {
+    m_model.ReloadAllTimetableInfos();
+}
+
+void ModelDocumentOps::DropMissingAssignments() {
+    m_model.DropMissingAssignments();
+}
+
 bool SqliteViewerInfo::GetIPAddress(const std::string& viewerId, std::array<int, 4>& octets,
                                     os::DateTime& updated) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;

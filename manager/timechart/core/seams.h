@@ -40,6 +40,11 @@ public:
                                            const os::DateTime& date) = 0;
     virtual std::string ViewerInfoDbPath() const = 0;
     virtual int PullWarningMinutes() const = 0;
+    // What the time chart's exports do first: every schedule and timetable
+    // read again, then the assignments of vanished files dropped.
+    virtual void ReloadAllScheduleInfos() {}
+    virtual void ReloadAllTimetableInfos() {}
+    virtual void DropMissingAssignments() {}
 };
 
 // DocumentOps over the manager's document model.
@@ -60,6 +65,9 @@ public:
                                    const os::DateTime& date) override;
     std::string ViewerInfoDbPath() const override;
     int PullWarningMinutes() const override;
+    void ReloadAllScheduleInfos() override;
+    void ReloadAllTimetableInfos() override;
+    void DropMissingAssignments() override;
     CMarvikDocModel& Model() { return m_model; }
 
 private:

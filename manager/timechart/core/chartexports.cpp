@@ -1,0 +1,635 @@
+#include "manager/timechart/core/chartexports.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "manager/core/panelitem.h"
+#include "manager/core/panelstatus.h"
+#include "manager/core/scheduleinfo.h"
+#include "manager/core/viewmodes.h"
+#include "manager/timechart/core/exportfile.h"
+#include "manager/timechart/core/texts.h"
+#include "manager/timechart/core/timechartmodel.h"
+#include "os/fileio.h"
+#include "shared/filefuncs.h"
+#include "shared/prompt.h"
+
+namespace timechart {
+namespace {
+
+// Texts of the exports, in English; the catalog gives the Japanese.
+constexpr const char* kNoTimetable = "N/A";                         // 250
+constexpr const char* kAlreadyConfirmed = "[Already confirmed]";    // 547
+constexpr const char* kNotAssigned = "\uFF08Not assigned\uFF09";    // 548
+constexpr const char* kNotRetrieved = "\uFF08Not retrieved\uFF09";  // 549
+constexpr const char*
+    kHourlyStylesheet =
+        "<?xml-stylesheet type=\"text/xsl\" "
+        "href=\"stylesheets/timechart_hourly_layouted_eng.xsl\"?>";  // 1179
+constexpr const char*
+    kDailyStylesheet =
+        "<?xml-stylesheet type=\"text/xsl\" "
+        "href=\"stylesheets/timechart_daily_layouted_eng.xsl\"?>";  // 1178
+constexpr const char* kMeta =
+    "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-1\"> ";     // 1177
+constexpr const char* kDailyTitle = "Schedule Distribution Plan (%d/%d/%d - %d/%d/%d)";  // 562
+constexpr const char* kHourlyTitle = "Schedule Distribution Plan (%d/%d/%d)";            // 550
+constexpr const char* kWeekHeading = "%d/%d/%d (%s) - %d/%d/%d (%s)";                    // 1176
+constexpr const char* kBlockHeading = "%d/%d/%d (%s) %dHour ~ %dHour";                   // 551
+constexpr const char* kHourCaption = "%d o'clock ~";                                     // 553
+constexpr const char* kPanelName = "Panel Name";                                         // 115
+constexpr const char* kScheduleName = "Distribution schedule name";                      // 546
+constexpr const char* kTimetableName = "Timetable Name";                                 // 552
+
+constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>";
+constexpr const char* kDayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
+
+std::string Num(int v) {
+    return std::to_string(v);
+}
+
+// Year, month, day and day of week (1 Sunday) of a date; -1 each when invalid.
+struct DateNumbers {
+    int y = -1, m = -1, d = -1, w = -1;
+};
+DateNumbers NumbersOf(const os::DateTime& date) {
+    if (!date.IsValid()) {
+        return {};
+    }
+    return {date.Year(), date.Month(), date.Day(), date.DayOfWeek() + 1};
+}
+
+std::string DayAttributes(const os::DateTime& date) {
+    const DateNumbers n = NumbersOf(date);
+    return "year=\"" + Num(n.y) + "\" month=\"" + Num(n.m) + "\" day=\"" + Num(n.d) +
+           "\" dayofweek=\"" + Num(n.w) + "\"";
+}
+
+std::string SpanAttributes(const char* tag, const os::DateTime& from, const os::DateTime& to) {
+    const DateNumbers f = NumbersOf(from), t = NumbersOf(to);
+    return std::string("<") + tag + " from_year=\"" + Num(f.y) + "\" from_month=\"" + Num(f.m) +
+           "\" from_day=\"" + Num(f.d) + "\" from_dayofweek=\"" + Num(f.w) + "\" to_year=\"" +
+           Num(t.y) + "\" to_month=\"" + Num(t.m) + "\" to_day=\"" + Num(t.d) +
+           "\" to_dayofweek=\"" + Num(t.w) + "\">";
+}
+
+int StartOf(const CTimetableItem& item) {
+    return item.StartHour * 60 + item.StartMinute;
+}
+int EndOf(const CTimetableItem& item) {
+    return item.EndHour * 60 + item.EndMinute;
+}
+
+// The items overlapping minutes first..last, ascending by start; equal
+// starts keep the timetable's order.
+std::vector<const CTimetableItem*> ProgramsBetween(const CTimetableInfo* tt, int first, int last) {
+    std::vector<const CTimetableItem*> out;
+    if (!tt) {
+        return out;
+    }
+    for (const CTimetableItem& item : tt->Items) {
+        if (StartOf(item) <= last && EndOf(item) - 1 >= first) {
+            out.push_back(&item);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const CTimetableItem* a, const CTimetableItem* b) {
+        return StartOf(*a) < StartOf(*b);
+    });
+    return out;
+}
+
+std::string ProgramElement(const CTimetableItem& item) {
+    char head[128];
+    snprintf(head, sizeof head,
+             "<program from_hour=\"%d\" from_min=\"%02d\" to_hour=\"%d\" to_min=\"%02d\">",
+             item.StartHour, item.StartMinute, item.EndHour, item.EndMinute);
+    return head + EscapeXmlText(item.ProgramName) + "</program>";
+}
+
+bool WeekDayNamed(const DateNumbers& n, std::string& name) {
+    if (n.w < 1 || n.w > 7) {
+        return false;
+    }
+    name = kDayNames[n.w - 1];
+    return true;
+}
+
+std::string DayName(const os::DateTime& date) {
+    std::string name;
+    WeekDayNamed(NumbersOf(date), name);
+    return name;
+}
+
+// The entry of the schedule for day D, when D lies in first..last.
+const CScheduleDayEntry* EntryOn(const CScheduleInfo* info, const os::DateTime& day,
+                                 const os::DateTime& first, const os::DateTime& last) {
+    if (!info || day < first || day > last) {
+        return nullptr;
+    }
+    for (const CScheduleDayEntry& e : info->Days) {
+        if (!e.IsDefault && e.Year == day.Year() && e.Month == day.Month() && e.Day == day.Day()) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+// The Sundays of the calendar weeks that hold first..last.
+std::vector<os::DateTime> WeekStarts(const os::DateTime& first, const os::DateTime& last) {
+    std::vector<os::DateTime> out;
+    if (!first.IsValid() || !last.IsValid()) {
+        return out;
+    }
+    for (os::DateTime w = first.AddDays(-first.DayOfWeek()); w <= last; w = w.AddDays(7)) {
+        out.push_back(w);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<int> HourBlockStarts(int startHour, int endHour) {
+    std::vector<int> out;
+    for (int b = startHour; b < endHour; b += 6) {
+        out.push_back(b);
+    }
+    return out;
+}
+
+int HourBlockEnd(int b, int endHour) {
+    if (b + 5 < endHour) {
+        return b + 6;
+    }
+    return b + 5 >= 24 ? 24 : endHour;
+}
+
+ChartExportInput ExportInputOf(const CTimeChartModel& chart, const std::string& workFolder) {
+    ChartExportInput in;
+    in.rows = chart.Rows().Items();
+    in.viewMode = chart.ViewMode();
+    const ChartState& s = chart.State();
+    in.daily = s.scaleType == SCALE_DAILY;
+    in.currentDate = s.CurrentDate();
+    in.rangeStart = s.RangeStart();
+    in.rangeEnd = s.RangeEnd();
+    in.startHour = s.startHour;
+    in.endHour = s.endHour;
+    in.exportFolder = os::JoinPath(workFolder, "export");
+    return in;
+}
+
+// One row as the writers see it.
+struct TimeChartExports::Row {
+    CPanelItem* item = nullptr;
+    CPanelStatus* panel = nullptr;
+    std::string file;  // the exported schedule file
+    CScheduleInfo* info = nullptr;
+    bool requested = false;  // VIEWMODE_SCHEDULE with the schedule section requested
+};
+
+std::string TimeChartExports::PathOf(const char* name) const {
+    return os::JoinPath(m_in.exportFolder, name);
+}
+
+void TimeChartExports::RefreshScheduleData() {
+    m_doc.ReloadAllScheduleInfos();
+    m_doc.ReloadAllTimetableInfos();
+    m_doc.DropMissingAssignments();
+}
+
+bool TimeChartExports::LookUp(CPanelItem* item, Row& row) {
+    row = Row{};
+    row.item = item;
+    row.panel = m_doc.FindPanel(item);
+    if (!row.panel) {
+        return false;
+    }
+    const CPanelStatus& p = *row.panel;
+    if (m_in.viewMode == VIEWMODE_SCHEDULE) {
+        row.requested = p.Schedule.State == SCHEDULE_STATE_REQUESTED;
+        row.file = row.requested ? p.Schedule.RequestedFile : p.Schedule.File;
+    } else {
+        row.file = p.DataRequestResult;
+    }
+    m_doc.ReloadScheduleInfo(row.file);
+    row.info = m_doc.FindScheduleInfo(row.file);
+    return true;
+}
+
+namespace {
+
+constexpr const char* kNoPanel = "a row's panel has no status record";
+
+// The schedule name of a row in the daily formats; `html` joins the
+// "already confirmed" mark with a line break.
+template <typename Row>
+std::string ScheduleNameText(const Row& row, int viewMode, bool html) {
+    const auto esc = html ? EscapeHtmlText : EscapeXmlText;
+    if (viewMode == VIEWMODE_SCHEDULE) {
+        if (row.requested) {
+            return esc(row.panel->Schedule.RequestedName) + (html ? "<BR>" : "") +
+                   Translate(kAlreadyConfirmed);
+        }
+        return row.info ? esc(row.panel->Schedule.Name) : Translate(kNotAssigned);
+    }
+    return row.info ? esc(row.info->Name) : Translate(kNotRetrieved);
+}
+
+std::string TimetableLine(const CScheduleDayEntry* entry, const os::DateTime& day, bool inRange) {
+    if (entry) {
+        return "<timetable " + DayAttributes(os::DateTime(entry->Year, entry->Month, entry->Day)) +
+               ">" + EscapeXmlText(entry->TimetableName) + "</timetable>";
+    }
+    if (inRange) {
+        return "<timetable " + DayAttributes(day) + "></timetable>";
+    }
+    return "<timetable year=\"\" month=\"\" day=\"\" dayofweek=\"\"></timetable>";
+}
+
+}  // namespace
+
+bool TimeChartExports::WriteHourlyTimeChartXml() {
+    const std::string path = PathOf("timechart.xml");
+    ExportFile out(ExportCharset::ShiftJis);
+    CreateFolderPath(m_in.exportFolder);
+    if (!out.Open(path)) {
+        return false;
+    }
+    RefreshScheduleData();
+    const int end = m_in.endHour;
+    out.Line(kXmlDeclaration);
+    out.Line(Translate(kHourlyStylesheet));
+    out.Line("<lumelle_export>");
+    out.Line("<day " + DayAttributes(m_in.currentDate) + " from_hour=\"" + Num(m_in.startHour) +
+             "\" to_hour=\"" + Num(end) + "\">");
+    for (int b : HourBlockStarts(m_in.startHour, end)) {
+        out.Line("<hourblock " + DayAttributes(m_in.currentDate) + " from_hour=\"" + Num(b) +
+                 "\" to_hour=\"" + Num(HourBlockEnd(b, end)) + "\">");
+        out.Line("<hourinfo>");
+        for (int h = b; h < b + 6; ++h) {
+            out.Line(h < end && h < 24 ? "<hour hour=\"" + Num(h) + "\"/>" : "<hour hour=\"\"/>");
+        }
+        out.Line("</hourinfo>");
+        out.Line("<timetabledata>");
+        for (CPanelItem* item : m_in.rows) {
+            Row row;
+            if (!LookUp(item, row)) {
+                out.Fail(kNoPanel);
+                return false;
+            }
+            const CTimetableInfo* tt =
+                row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
+            out.Line("<panel>");
+            out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
+            out.Line("<timetablename>" +
+                     (tt ? EscapeXmlText(tt->Name) +
+                               (row.requested ? Translate(kAlreadyConfirmed) : std::string())
+                         : Translate(kNoTimetable)) +
+                     "</timetablename>");
+            for (int h = b; h < b + 6; ++h) {
+                if (h >= end) {
+                    out.Line("<programdata hour=\"\"/>");
+                } else if (!tt) {
+                    out.Write("<programdata hour=\"" + Num(h) + "\"></programdata>");
+                } else {
+                    std::string line = "<programdata hour=\"" + Num(h) + "\">";
+                    for (const CTimetableItem* p : ProgramsBetween(tt, h * 60, h * 60 + 59)) {
+                        line += ProgramElement(*p);
+                    }
+                    out.Line(line + "</programdata>");
+                }
+            }
+            out.Line("</panel>");
+        }
+        out.Line("</timetabledata>");
+        out.Line("</hourblock>");
+    }
+    out.Line("</day>");
+    out.Line("</lumelle_export>");
+    if (!out.Commit()) {
+        return false;
+    }
+    m_launcher.Open(path);
+    return true;
+}
+
+bool TimeChartExports::WriteHourlyTimeChartStyledXml() {
+    ExportFile out(ExportCharset::ShiftJis);
+    CreateFolderPath(m_in.exportFolder);
+    if (!out.Open(PathOf("_timechart.xml"))) {
+        return false;
+    }
+    RefreshScheduleData();
+    out.Line(kXmlDeclaration);
+    out.Line("<?xml-stylesheet type=\"text/xsl\" href=\"stylesheets/timechart_hourly.xsl\"?>");
+    out.Line("<lumelle_export>");
+    out.Line("<day " + DayAttributes(m_in.currentDate) + " from_hour=\"" + Num(m_in.startHour) +
+             "\" to_hour=\"" + Num(m_in.endHour) + "\">");
+    out.Line("<timetabledata>");
+    for (CPanelItem* item : m_in.rows) {
+        Row row;
+        if (!LookUp(item, row)) {
+            out.Fail(kNoPanel);
+            return false;
+        }
+        const CTimetableInfo* tt =
+            row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
+        out.Line("<panel>");
+        out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
+        out.Line("<timetablename>" +
+                 (tt ? EscapeXmlText(tt->Name) +
+                           (row.requested ? Translate(kAlreadyConfirmed) : std::string())
+                     : Translate(kNoTimetable)) +
+                 "</timetablename>");
+        out.Line("<programdata>");
+        for (const CTimetableItem* p :
+             ProgramsBetween(tt, m_in.startHour * 60, m_in.endHour * 60 - 1)) {
+            out.Line(ProgramElement(*p));
+        }
+        out.Line("</programdata>");
+        out.Line("</panel>");
+    }
+    out.Line("</timetabledata>");
+    out.Line("</day>");
+    out.Line("</lumelle_export>");
+    return out.Commit();
+}
+
+bool TimeChartExports::WriteDailyTimeChartXml() {
+    const std::string path = PathOf("timechart.xml");
+    ExportFile out(ExportCharset::ShiftJis);
+    CreateFolderPath(m_in.exportFolder);
+    if (!out.Open(path)) {
+        return false;
+    }
+    RefreshScheduleData();
+    const os::DateTime& first = m_in.rangeStart;
+    const os::DateTime& last = m_in.rangeEnd;
+    out.Line(kXmlDeclaration);
+    out.Line(Translate(kDailyStylesheet));
+    out.Line("<lumelle_export>");
+    out.Line(SpanAttributes("span", first, last));
+    for (const os::DateTime& w : WeekStarts(first, last)) {
+        const os::DateTime weekEnd = w.AddDays(6);
+        out.Line(SpanAttributes("week", std::max(w, first), std::min(weekEnd, last)));
+        out.Line("<weekinfo>");
+        for (int i = 0; i < 7; ++i) {
+            const os::DateTime d = w.AddDays(i);
+            out.Line(d < first || d > last ? "<day year=\"\" month=\"\" day=\"\" dayofweek=\"\"/>"
+                                           : "<day " + DayAttributes(d) + "/>");
+        }
+        out.Line("</weekinfo>");
+        out.Line("<scheduledata>");
+        for (CPanelItem* item : m_in.rows) {
+            Row row;
+            if (!LookUp(item, row)) {
+                out.Fail(kNoPanel);
+                return false;
+            }
+            out.Line("<panel>");
+            out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
+            out.Line("<schedulename>" + ScheduleNameText(row, m_in.viewMode, false) +
+                     "</schedulename>");
+            for (int i = 0; i < 7; ++i) {
+                const os::DateTime d = w.AddDays(i);
+                out.Line(
+                    TimetableLine(EntryOn(row.info, d, first, last), d, !(d < first || d > last)));
+            }
+            out.Line("</panel>");
+        }
+        out.Line("</scheduledata>");
+        out.Line("</week>");
+    }
+    out.Line("</span>");
+    out.Line("</lumelle_export>");
+    if (!out.Commit()) {
+        return false;
+    }
+    m_launcher.Open(path);
+    return true;
+}
+
+bool TimeChartExports::WriteDailyTimeChartStyledXml() {
+    ExportFile out(ExportCharset::ShiftJis);
+    CreateFolderPath(m_in.exportFolder);
+    if (!out.Open(PathOf("_timechart.xml"))) {
+        return false;
+    }
+    RefreshScheduleData();
+    const os::DateTime& first = m_in.rangeStart;
+    const os::DateTime& last = m_in.rangeEnd;
+    out.Line(kXmlDeclaration);
+    out.Line("<?xml-stylesheet type=\"text/xsl\" href=\"stylesheets/timechart_daily.xsl\"?>");
+    out.Line("<lumelle_export>");
+    out.Line(SpanAttributes("span", first, last));
+    out.Line("<scheduledata>");
+    for (CPanelItem* item : m_in.rows) {
+        Row row;
+        if (!LookUp(item, row)) {
+            out.Fail(kNoPanel);
+            return false;
+        }
+        out.Line("<panel>");
+        out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
+        out.Line("<schedulename>" + ScheduleNameText(row, m_in.viewMode, false) +
+                 "</schedulename>");
+        out.Line("<timetabledata>");
+        if (first.IsValid() && last.IsValid()) {
+            for (os::DateTime d = first; d <= last; d = d.AddDays(1)) {
+                out.Line(TimetableLine(EntryOn(row.info, d, first, last), d, true));
+            }
+        }
+        out.Line("</timetabledata>");
+        out.Line("</panel>");
+    }
+    out.Line("</scheduledata>");
+    out.Line("</span>");
+    out.Line("</lumelle_export>");
+    return out.Commit();
+}
+
+namespace {
+
+// The page's character set is the one its META line declares.
+ExportCharset PageCharset(const std::string& meta) {
+    std::string lower;
+    for (char c : meta) {
+        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return lower.find("sjis") != std::string::npos || lower.find("shift_jis") != std::string::npos
+               ? ExportCharset::ShiftJis
+               : ExportCharset::Latin1;
+}
+
+void PageHead(ExportFile& out, const std::string& meta, const std::string& title, const char* css) {
+    out.Line("<HTML>");
+    out.Line("<HEADER>");
+    out.Line(meta);
+    out.Line("<TITLE>" + title + "</TITLE>");
+    out.Line(std::string("<link rel='stylesheet' type='text/css' href='stylesheets/") + css + "'>");
+    out.Line("</HEADER>");
+    out.Line("<BODY>");
+    out.Write("<H3>" + title + "</H3>");
+}
+
+std::string Formatted(const char* english, const std::vector<std::string>& args) {
+    return prompt::FormatText(Translate(english), args);
+}
+
+}  // namespace
+
+bool TimeChartExports::WriteDailyTimeChartHtml() {
+    const std::string path = PathOf("timechart.htm");
+    const std::string meta = Translate(kMeta);
+    ExportFile out(PageCharset(meta));
+    CreateFolderPath(m_in.exportFolder);
+    if (!out.Open(path)) {
+        return false;
+    }
+    RefreshScheduleData();
+    const os::DateTime& first = m_in.rangeStart;
+    const os::DateTime& last = m_in.rangeEnd;
+    const DateNumbers f = NumbersOf(first), l = NumbersOf(last);
+    PageHead(out, meta,
+             Formatted(kDailyTitle, {Num(f.y), Num(f.m), Num(f.d), Num(l.y), Num(l.m), Num(l.d)}),
+             "timechart_daily_layouted.css");
+    for (const os::DateTime& w : WeekStarts(first, last)) {
+        const os::DateTime a = std::max(w, first), z = std::min(w.AddDays(6), last);
+        const DateNumbers an = NumbersOf(a), zn = NumbersOf(z);
+        out.Line(Formatted(kWeekHeading, {Num(an.y), Num(an.m), Num(an.d), DayName(a), Num(zn.y),
+                                          Num(zn.m), Num(zn.d), DayName(z)}));
+        out.Line("<TABLE>");
+        std::string header = "<TR><TD class='pnl'>" + Translate(kPanelName) +
+                             "</TD><TD class='sch'>" + Translate(kScheduleName) + "</TD>";
+        for (int i = 0; i < 7; ++i) {
+            const os::DateTime d = w.AddDays(i);
+            if (d < first || d > last) {
+                header += "<TD class='ttnull'></TD>";
+                continue;
+            }
+            const char* font = i == 0 ? "<FONT color='red'>" : i == 6 ? "<FONT color='blue'>" : "";
+            header += std::string("<TD class='tt'>") + font + Num(d.Month()) + "/" + Num(d.Day()) +
+                      "<BR>(" + kDayNames[i] + ")" + (*font ? "</FONT>" : "") + "</TD>";
+        }
+        out.Line(header + "</TR>");
+        for (CPanelItem* item : m_in.rows) {
+            Row row;
+            if (!LookUp(item, row)) {
+                out.Fail(kNoPanel);
+                return false;
+            }
+            std::string line = "<TR><TD class='pnlcell'>" + EscapeHtmlText(item->Name) +
+                               "</TD><TD class='schcell'>" +
+                               ScheduleNameText(row, m_in.viewMode, true) + "</TD>";
+            for (int i = 0; i < 7; ++i) {
+                const CScheduleDayEntry* e = EntryOn(row.info, w.AddDays(i), first, last);
+                line +=
+                    "<TD class='ttcell'>" + (e ? EscapeHtmlText(e->TimetableName) : "") + "</TD>";
+            }
+            out.Line(line + "</TR>");
+        }
+        out.Line("</TABLE><BR><BR>");
+    }
+    out.Line("</BODY>");
+    out.Line("</HTML>");
+    if (!out.Commit()) {
+        return false;
+    }
+    m_launcher.Open(path);
+    return true;
+}
+
+bool TimeChartExports::WriteHourlyTimeChartHtml() {
+    const std::string path = PathOf("timechart.htm");
+    const std::string meta = Translate(kMeta);
+    ExportFile out(PageCharset(meta));
+    CreateFolderPath(m_in.exportFolder);
+    if (!out.Open(path)) {
+        return false;
+    }
+    RefreshScheduleData();
+    const int end = m_in.endHour;
+    const DateNumbers c = NumbersOf(m_in.currentDate);
+    PageHead(out, meta, Formatted(kHourlyTitle, {Num(c.y), Num(c.m), Num(c.d)}),
+             "timechart_hourly_layouted.css");
+    for (int b : HourBlockStarts(m_in.startHour, end)) {
+        out.Line(Formatted(kBlockHeading, {Num(c.y), Num(c.m), Num(c.d), DayName(m_in.currentDate),
+                                           Num(b), Num(HourBlockEnd(b, end))}));
+        out.Line("<TABLE>");
+        std::string header = "<TR><TD class='pnl'>" + Translate(kPanelName) +
+                             "</TD><TD class='tt'>" + Translate(kTimetableName) + "</TD>";
+        for (int h = b; h < b + 6; ++h) {
+            header += h < end && h < 24
+                          ? "<TD class='pg'>" + Formatted(kHourCaption, {Num(h)}) + "</TD>"
+                          : std::string("<TD class=''></TD>");
+        }
+        out.Line(header + "</TR>");
+        for (CPanelItem* item : m_in.rows) {
+            Row row;
+            if (!LookUp(item, row)) {
+                out.Fail(kNoPanel);
+                return false;
+            }
+            const CTimetableInfo* tt =
+                row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
+            std::string line = "<TR><TD class='pnlcell'>" + EscapeHtmlText(item->Name) +
+                               "</TD><TD class='ttcell'>";
+            if (tt) {
+                line += EscapeHtmlText(tt->Name);
+                if (row.requested) {
+                    line += "<BR>" + Translate(kAlreadyConfirmed);
+                }
+            } else {
+                line += Translate(kNoTimetable);
+            }
+            line += "</TD>";
+            for (int h = b; h < b + 6; ++h) {
+                if (!tt) {
+                    line += "<TD class='pgcell'></TD>";
+                } else if (h >= end) {
+                    line += "<TD class='pgnull'></TD>";
+                } else {
+                    line += "<TD class='pgcell'>";
+                    bool firstProgram = true;
+                    for (const CTimetableItem* p : ProgramsBetween(tt, h * 60, h * 60 + 59)) {
+                        char span[64];
+                        snprintf(span, sizeof span, "(%d:%02d - %d:%02d)", p->StartHour,
+                                 p->StartMinute, p->EndHour, p->EndMinute);
+                        line += (firstProgram ? "" : "<BR>") + EscapeHtmlText(p->ProgramName) +
+                                "<BR>" + span;
+                        firstProgram = false;
+                    }
+                    line += "</TD>";
+                }
+            }
+            out.Line(line + "</TR>");
+        }
+        out.Line("</TABLE><BR><BR>");
+    }
+    out.Line("</BODY>");
+    out.Line("</HTML>");
+    if (!out.Commit()) {
+        return false;
+    }
+    m_launcher.Open(path);
+    return true;
+}
+
+bool TimeChartExports::ExportTimeChartXml() {
+    if (m_in.daily) {
+        WriteDailyTimeChartXml();
+        return WriteDailyTimeChartStyledXml();
+    }
+    WriteHourlyTimeChartXml();
+    return WriteHourlyTimeChartStyledXml();
+}
+
+bool TimeChartExports::ExportTimeChartXmlStyled() {
+    return m_in.daily ? WriteDailyTimeChartStyledXml() : WriteHourlyTimeChartStyledXml();
+}
+
+bool TimeChartExports::ExportTimeChartHtml() {
+    return m_in.daily ? WriteDailyTimeChartHtml() : WriteHourlyTimeChartHtml();
+}
+
+}  // namespace timechart

@@ -1,0 +1,76 @@
+// The time chart's exports into the work folder's "export" folder:
+// "timechart.xml" and "timechart.htm" (opened with the desktop afterwards)
+// and "_timechart.xml" (never opened), each in the daily or the hourly
+// scale. Every writer reads the schedule data anew, walks the panel-name
+// list's rows in the order shown and streams its file through ExportFile,
+// so a failure keeps the previous file and opens nothing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "manager/timechart/core/seams.h"
+#include "os/datetime.h"
+
+class CPanelItem;
+
+namespace timechart {
+
+class CTimeChartModel;
+
+// What the chart shows, as the writers read it.
+struct ChartExportInput {
+    std::vector<CPanelItem*> rows;  // the panel-name list, top first
+    int viewMode = 1;               // VIEWMODE_SCHEDULE
+    bool daily = true;
+    os::DateTime currentDate;  // the day of the hourly scale
+    os::DateTime rangeStart;   // the daily range
+    os::DateTime rangeEnd;
+    int startHour = 0;
+    int endHour = 24;
+    std::string exportFolder;
+};
+
+// The chart's rows, mode, scale, dates and hours, with the work folder's
+// "export" folder.
+ChartExportInput ExportInputOf(const CTimeChartModel& chart, const std::string& workFolder);
+
+class TimeChartExports {
+public:
+    TimeChartExports(DocumentOps& doc, Launcher& launcher, ChartExportInput input)
+        : m_doc(doc), m_launcher(launcher), m_in(std::move(input)) {}
+
+    // Both XML documents of the scale; the result is the second writer's.
+    bool ExportTimeChartXml();
+    // "_timechart.xml" alone (command 32843).
+    bool ExportTimeChartXmlStyled();
+    bool ExportTimeChartHtml();
+
+    // True when the file was written whole and replaced the old one.
+    bool WriteHourlyTimeChartXml();
+    bool WriteHourlyTimeChartStyledXml();
+    bool WriteDailyTimeChartXml();
+    bool WriteDailyTimeChartStyledXml();
+    bool WriteDailyTimeChartHtml();
+    bool WriteHourlyTimeChartHtml();
+
+private:
+    struct Row;
+    std::string PathOf(const char* name) const;
+    void RefreshScheduleData();
+    bool LookUp(CPanelItem* item, Row& row);
+
+    DocumentOps& m_doc;
+    Launcher& m_launcher;
+    ChartExportInput m_in;
+};
+
+// The command that writes "_timechart.xml" alone.
+constexpr int ID_EXPORT_TIMECHART_XML_STYLED = 32843;
+
+// The first hours of the six-hour blocks from start to end (none when the
+// start is not below the end), and the end hour written for a block.
+std::vector<int> HourBlockStarts(int startHour, int endHour);
+int HourBlockEnd(int blockStart, int endHour);
+
+}  // namespace timechart

@@ -1,0 +1,226 @@
+#include "manager/timechart/core/exportfile.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "os/fileio.h"
+#include "shared/dailylog.h"
+
+namespace timechart {
+namespace {
+
+constexpr size_t kFlushSize = 64 * 1024;
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// Length of the valid UTF-8 sequence at text[i], 0 when it is not one.
+size_t Utf8Length(std::string_view text, size_t i, uint32_t* codePoint) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80) {
+        *codePoint = c;
+        return 1;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size()) {
+        return 0;
+    }
+    for (size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are invalid.
+    if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    *codePoint = cp;
+    return n;
+}
+
+void AppendReference(std::string& out, uint32_t codePoint) {
+    char ref[16];
+    snprintf(ref, sizeof ref, "&#%u;", codePoint);
+    out += ref;
+}
+
+}  // namespace
+
+std::string SanitizeExportText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        uint32_t cp = 0;
+        const size_t n = Utf8Length(text, i, &cp);
+        if (n == 0) {
+            out += kReplacement;
+            ++i;
+        } else if (cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r') {
+            out += kReplacement;
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+ExportFile::ExportFile(ExportCharset charset) : m_charset(charset) {
+    if (charset == ExportCharset::ShiftJis) {
+        iconv_t cd = iconv_open("SHIFT_JIS", "UTF-8");
+        m_iconv = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd;
+    }
+}
+
+ExportFile::~ExportFile() {
+    if (!m_committed) {
+        Discard();
+    }
+    if (m_iconv) {
+        iconv_close(static_cast<iconv_t>(m_iconv));
+    }
+}
+
+bool ExportFile::Open(const std::string& path) {
+    m_path = path;
+    if (m_charset == ExportCharset::ShiftJis && !m_iconv) {
+        m_failed = true;
+        theLog().Error("[Export] no Shift_JIS converter for " + path);
+        return false;
+    }
+    m_temp = os::TempPathBeside(path);
+    m_fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (m_fd < 0) {
+        m_failed = true;
+        theLog().Error("[Export] cannot create " + path + ": " + strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void ExportFile::Write(std::string_view text) {
+    if (m_fd < 0 || m_failed) {
+        return;
+    }
+    const std::string clean = SanitizeExportText(text);
+    size_t start = 0;
+    for (size_t nl = clean.find('\n'); nl != std::string::npos; nl = clean.find('\n', start)) {
+        Encode(std::string_view(clean).substr(start, nl - start));
+        m_buffer += "\r\n";
+        start = nl + 1;
+    }
+    Encode(std::string_view(clean).substr(start));
+    if (m_buffer.size() >= kFlushSize) {
+        Flush();
+    }
+}
+
+void ExportFile::Encode(std::string_view utf8) {
+    if (m_charset == ExportCharset::Utf8) {
+        m_buffer.append(utf8);
+        return;
+    }
+    for (size_t i = 0; i < utf8.size();) {
+        uint32_t cp = 0;
+        const size_t n = Utf8Length(utf8, i, &cp);  // sanitised: always valid
+        // Shift_JIS readers take 0x5C and 0x7E as the yen sign and the
+        // overline, so the backslash and the tilde go as references.
+        if (cp < 0x80 && !(m_charset == ExportCharset::ShiftJis && (cp == '\\' || cp == '~'))) {
+            m_buffer += static_cast<char>(cp);
+        } else if (m_charset == ExportCharset::Latin1) {
+            if (cp < 0x100) {
+                m_buffer += static_cast<char>(cp);
+            } else {
+                AppendReference(m_buffer, cp);
+            }
+        } else {
+            char in[4];
+            memcpy(in, utf8.data() + i, n);
+            char out[8];
+            char* inPtr = in;
+            char* outPtr = out;
+            size_t inLeft = n, outLeft = sizeof out;
+            auto cd = static_cast<iconv_t>(m_iconv);
+            if (cp >= 0x80 && iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) &&
+                inLeft == 0) {
+                m_buffer.append(out, outPtr);
+            } else {
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                AppendReference(m_buffer, cp);
+            }
+        }
+        i += n;
+    }
+}
+
+void ExportFile::Flush() {
+    if (m_fd < 0 || m_buffer.empty()) {
+        return;
+    }
+    if (!m_failed && !os::WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
+        Fail(std::string("write error: ") + strerror(errno));
+    }
+    m_buffer.clear();
+}
+
+void ExportFile::Fail(const std::string& why) {
+    if (!m_failed) {
+        m_failed = true;
+        theLog().Error("[Export] " + m_path + ": " + why);
+    }
+}
+
+bool ExportFile::Commit() {
+    if (m_fd < 0) {
+        return false;
+    }
+    Flush();
+    if (!m_failed && fsync(m_fd) != 0) {
+        Fail(std::string("write error: ") + strerror(errno));
+    }
+    if (close(m_fd) != 0 && !m_failed) {
+        Fail(std::string("write error: ") + strerror(errno));
+    }
+    m_fd = -1;
+    if (!m_failed && rename(m_temp.c_str(), m_path.c_str()) != 0) {
+        Fail(std::string("cannot replace the file: ") + strerror(errno));
+    }
+    if (m_failed) {
+        Discard();
+        return false;
+    }
+    m_committed = true;
+    return true;
+}
+
+void ExportFile::Discard() {
+    if (m_fd >= 0) {
+        close(m_fd);
+        m_fd = -1;
+    }
+    if (!m_temp.empty()) {
+        unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+}
+
+}  // namespace timechart
