@@ -48,15 +48,14 @@ public:
     }
     int GetRowCount() const override { return int(m_view->Model().Rows().Count()); }
     int GetSelectedCount() const override { return m_view->Model().GetSelectedCount(); }
-    // The status exports and reports are not written by the chart yet.
-    void ExportStatusXml(requests::ReportKind, const std::string& path) override {
-        theLog().Trace("[Request] the status export is not available: " + path);
+    void ExportStatusXml(requests::ReportKind kind, const std::string& path) override {
+        m_view->ExportStatusXml(kind, path);
     }
-    void ExportStatusHtml(requests::ReportKind, const std::string& path) override {
-        theLog().Trace("[Request] the status report is not available: " + path);
+    void ExportStatusHtml(requests::ReportKind kind, const std::string& path) override {
+        m_view->ExportStatusHtml(kind, path);
     }
     void WritePanelAlertSummary(const std::string& path) override {
-        theLog().Trace("[Request] the panel-alert summary is not available: " + path);
+        m_view->WritePanelAlertSummary(path);
     }
     // The push watch pass comes with the panel commands.
     void OnTimerPanelWatch() override {}

@@ -3,13 +3,17 @@
 #include <wx/dcclient.h>
 #include <wx/intl.h>
 #include <wx/translation.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 #include <array>
 
 #include "manager/core/marvikdocmodel.h"
+#include "manager/timechart/core/chartexports.h"
+#include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/ui/chartlists.h"
+#include "shared/dailylog.h"
 
 wxDEFINE_EVENT(EVT_TIMECHART_MESSAGE, wxThreadEvent);
 
@@ -84,6 +88,7 @@ public:
     ModelDocumentOps docOps;
     SqliteViewerInfo viewers;
     SystemClock clock;
+    ProcessLauncher launcher;
 
 private:
     void MoveDay(int days) {
@@ -188,4 +193,45 @@ void CTimeChartFormView::OnSize(wxSizeEvent& event) {
 
 void CTimeChartFormView::OnTimer(wxTimerEvent& event) {
     m_model->OnTimer(event.GetId());
+}
+
+bool CTimeChartFormView::ExportStatusXml(requests::ReportKind kind, const std::string& path) {
+    theLog().Trace("[Request] status export to " + path);
+    return StatusExports(m_seams->docOps, m_seams->viewers, m_doc.GeneralSettings)
+        .ExportStatusXml(kind, path);
+}
+
+bool CTimeChartFormView::ExportStatusHtml(requests::ReportKind kind, const std::string& path) {
+    theLog().Trace("[Request] status report to " + path);
+    return StatusExports(m_seams->docOps, m_seams->viewers, m_doc.GeneralSettings)
+        .ExportStatusHtml(kind, path);
+}
+
+bool CTimeChartFormView::WritePanelAlertSummary(const std::string& path) {
+    theLog().Trace("[Request] panel alert summary to " + path);
+    return StatusExports(m_seams->docOps, m_seams->viewers, m_doc.GeneralSettings)
+        .WritePanelAlertSummary(path);
+}
+
+bool CTimeChartFormView::ExportTimeChartXml() {
+    return TimeChartExports(m_seams->docOps, m_seams->launcher,
+                            ExportInputOf(*m_model, m_doc.WorkFolder()))
+        .ExportTimeChartXml();
+}
+
+bool CTimeChartFormView::ExportTimeChartXmlStyled() {
+    return TimeChartExports(m_seams->docOps, m_seams->launcher,
+                            ExportInputOf(*m_model, m_doc.WorkFolder()))
+        .ExportTimeChartXmlStyled();
+}
+
+bool CTimeChartFormView::ExportTimeChartHtml() {
+    return TimeChartExports(m_seams->docOps, m_seams->launcher,
+                            ExportInputOf(*m_model, m_doc.WorkFolder()))
+        .ExportTimeChartHtml();
+}
+
+void CTimeChartFormView::OnExportTimeChartXmlStyled() {
+    wxBusyCursor wait;
+    ExportTimeChartXmlStyled();
 }

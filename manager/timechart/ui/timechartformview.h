@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "manager/core/requests.h"
 #include "manager/timechart/core/timechartmodel.h"
 
 class CMarvikDocModel;
@@ -46,6 +47,18 @@ public:
     void RefreshRows();
     // After the shared vertical position changed: both lists follow.
     void SyncScroll();
+
+    // The reports other programs ask for; the frame's request policy has
+    // checked the paths. True when the file was written whole.
+    bool ExportStatusXml(requests::ReportKind kind, const std::string& path);
+    bool ExportStatusHtml(requests::ReportKind kind, const std::string& path);
+    bool WritePanelAlertSummary(const std::string& path);
+    // The chart's exports into the work folder's "export" folder.
+    bool ExportTimeChartXml();
+    bool ExportTimeChartXmlStyled();
+    bool ExportTimeChartHtml();
+    // Command 32843: "_timechart.xml" alone, under the wait cursor.
+    void OnExportTimeChartXmlStyled();
 
 private:
     class Seams;

@@ -2,6 +2,7 @@
 // XDG_DATA_HOME and runtime folder): what an operator and the other
 // programs see of it, and what it leaves on disk when it closes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -158,4 +159,55 @@ TEST(MarvikProgram, ExportsTheHostPromptItsPluginsLookUp) {
     EXPECT_EQ(testsupport::DefinedDynamicSymbols(testsupport::HelperPath("Marvik"))
                   .count("LumelleHostPrompt"),
               1u);
+}
+
+TEST_F(MarvikProcess, ReportsRequestedByOtherProgramsAreWrittenWhole) {
+    UseDataFolder(m_env.DefaultDataFolder());
+    Child marvik({testsupport::HelperPath("Marvik")});
+    ASSERT_TRUE(LogHas("########## START ##########"));
+    ASSERT_TRUE(WaitFor([&] { return os::IsFolder(Work("export")); }));
+    const std::string xml = Work("export/status.xml");
+    const std::string html = Work("export/status.htm");
+    const std::string alert = Work("export/alert.csv");
+    testsupport::WriteFile(xml, std::string(100000, 'x'));  // longer than the report
+    const std::string victim = m_data + "/victim.txt";
+    testsupport::WriteFile(victim, "keep");
+    ASSERT_EQ(::symlink(victim.c_str(), alert.c_str()), 0);
+
+    os::LRESULT result = 0;
+    ASSERT_EQ(os::SendCopyData(kClass, 0, "PANELALERT:" + alert, 10000, &result),
+              os::SendResult::kOk);
+    // A link at the named path is refused, and nothing is written through it.
+    EXPECT_TRUE(LogHas("[Request refused]"));
+    EXPECT_EQ(testsupport::ReadFile(victim), "keep");
+    ASSERT_EQ(::unlink(alert.c_str()), 0);
+    ASSERT_EQ(os::SendCopyData(kClass, 0, "PANELALERT:" + alert, 10000, &result),
+              os::SendResult::kOk);
+    // Written before the send returns.
+    EXPECT_EQ(testsupport::ReadFile(alert).substr(0, 4), "3,\r\n");
+
+    ASSERT_EQ(os::SendCopyData(kClass, 0, "MRVKCTRL:PUT SCHEDULE," + xml, 10000, &result),
+              os::SendResult::kOk);
+    ASSERT_EQ(os::SendCopyData(kClass, 0, "MRVKCTRL:SCHEDULE PANELSTATUS," + html, 10000, &result),
+              os::SendResult::kOk);
+    ASSERT_TRUE(WaitFor([&] { return os::IsRegularFile(html); }));
+    const std::string written = testsupport::ReadFile(xml);
+    EXPECT_EQ(written.rfind("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<SCHEDULE>\r\n", 0),
+              0u);
+    EXPECT_NE(written.find("<HOSTNAME>PANEL03</HOSTNAME>"), std::string::npos);
+    EXPECT_EQ(written.find("xxx"), std::string::npos) << "the old file replaced whole";
+    EXPECT_EQ(written.substr(written.size() - 13), "</SCHEDULE>\r\n");
+    EXPECT_NE(testsupport::ReadFile(html).find("<H2>Status Monitoring</H2>"), std::string::npos);
+
+    // A report that cannot be written keeps the file that stands there: a
+    // name so long that no temporary fits beside it.
+    const std::string longName = Work(("export/" + std::string(245, 'r') + ".csv").c_str());
+    testsupport::WriteFile(longName, "previous");
+    ASSERT_EQ(os::SendCopyData(kClass, 0, "PANELALERT:" + longName, 10000, &result),
+              os::SendResult::kOk);
+    EXPECT_EQ(testsupport::ReadFile(longName), "previous");
+    EXPECT_TRUE(LogHas("ERROR: [Export] cannot create " + longName));
+
+    ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(marvik.Exit(), 0);
 }
