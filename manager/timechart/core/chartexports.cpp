@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
@@ -22,14 +23,12 @@ constexpr const char* kNoTimetable = "N/A";                         // 250
 constexpr const char* kAlreadyConfirmed = "[Already confirmed]";    // 547
 constexpr const char* kNotAssigned = "\uFF08Not assigned\uFF09";    // 548
 constexpr const char* kNotRetrieved = "\uFF08Not retrieved\uFF09";  // 549
-constexpr const char*
-    kHourlyStylesheet =
-        "<?xml-stylesheet type=\"text/xsl\" "
-        "href=\"stylesheets/timechart_hourly_layouted_eng.xsl\"?>";  // 1179
-constexpr const char*
-    kDailyStylesheet =
-        "<?xml-stylesheet type=\"text/xsl\" "
-        "href=\"stylesheets/timechart_daily_layouted_eng.xsl\"?>";  // 1178
+constexpr const char* kHourlyStylesheet =
+    "<?xml-stylesheet type=\"text/xsl\" "
+    "href=\"stylesheets/timechart_hourly_layouted_eng.xsl\"?>";  // 1179
+constexpr const char* kDailyStylesheet =
+    "<?xml-stylesheet type=\"text/xsl\" "
+    "href=\"stylesheets/timechart_daily_layouted_eng.xsl\"?>";  // 1178
 constexpr const char* kMeta =
     "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=ISO-8859-1\"> ";     // 1177
 constexpr const char* kDailyTitle = "Schedule Distribution Plan (%d/%d/%d - %d/%d/%d)";  // 562
@@ -120,18 +119,15 @@ std::string DayName(const os::DateTime& date) {
     return name;
 }
 
-// The entry of the schedule for day D, when D lies in first..last.
-const CScheduleDayEntry* EntryOn(const CScheduleInfo* info, const os::DateTime& day,
-                                 const os::DateTime& first, const os::DateTime& last) {
-    if (!info || day < first || day > last) {
+// The first entry of the row's schedule for day D, when D lies in first..last.
+template <typename Row>
+const CScheduleDayEntry* EntryOn(const Row& row, const os::DateTime& day, const os::DateTime& first,
+                                 const os::DateTime& last) {
+    if (!row.info || day < first || day > last) {
         return nullptr;
     }
-    for (const CScheduleDayEntry& e : info->Days) {
-        if (!e.IsDefault && e.Year == day.Year() && e.Month == day.Month() && e.Day == day.Day()) {
-            return &e;
-        }
-    }
-    return nullptr;
+    auto it = row.days.find(day.DayNumber());
+    return it == row.days.end() ? nullptr : it->second;
 }
 
 // The Sundays of the calendar weeks that hold first..last.
@@ -178,31 +174,31 @@ ChartExportInput ExportInputOf(const CTimeChartModel& chart, const std::string& 
     return in;
 }
 
-// One row as the writers see it.
-struct TimeChartExports::Row {
-    CPanelItem* item = nullptr;
-    CPanelStatus* panel = nullptr;
-    std::string file;  // the exported schedule file
-    CScheduleInfo* info = nullptr;
-    bool requested = false;  // VIEWMODE_SCHEDULE with the schedule section requested
-};
-
 std::string TimeChartExports::PathOf(const char* name) const {
     return os::JoinPath(m_in.exportFolder, name);
 }
 
 void TimeChartExports::RefreshScheduleData() {
+    m_rows.clear();
     m_doc.ReloadAllScheduleInfos();
     m_doc.ReloadAllTimetableInfos();
     m_doc.DropMissingAssignments();
 }
 
-bool TimeChartExports::LookUp(CPanelItem* item, Row& row) {
-    row = Row{};
-    row.item = item;
-    row.panel = m_doc.FindPanel(item);
+const TimeChartExports::Row* TimeChartExports::LookUp(size_t index) {
+    // The document stays as it is while one export runs, so a row is looked
+    // up once, not once per week or hour block.
+    if (m_rows.size() != m_in.rows.size()) {
+        m_rows.assign(m_in.rows.size(), Row{});
+    }
+    Row& row = m_rows[index];
+    if (row.item) {
+        return row.panel ? &row : nullptr;
+    }
+    row.item = m_in.rows[index];
+    row.panel = m_doc.FindPanel(row.item);
     if (!row.panel) {
-        return false;
+        return nullptr;
     }
     const CPanelStatus& p = *row.panel;
     if (m_in.viewMode == VIEWMODE_SCHEDULE) {
@@ -213,7 +209,14 @@ bool TimeChartExports::LookUp(CPanelItem* item, Row& row) {
     }
     m_doc.ReloadScheduleInfo(row.file);
     row.info = m_doc.FindScheduleInfo(row.file);
-    return true;
+    if (row.info) {
+        for (const CScheduleDayEntry& e : row.info->Days) {
+            if (!e.IsDefault && os::IsValidCivilDate(e.Year, e.Month, e.Day)) {
+                row.days.emplace(os::DaysFromCivil(e.Year, e.Month, e.Day), &e);  // first wins
+            }
+        }
+    }
+    return &row;
 }
 
 namespace {
@@ -271,12 +274,14 @@ bool TimeChartExports::WriteHourlyTimeChartXml() {
         }
         out.Line("</hourinfo>");
         out.Line("<timetabledata>");
-        for (CPanelItem* item : m_in.rows) {
-            Row row;
-            if (!LookUp(item, row)) {
+        for (size_t r = 0; r < m_in.rows.size(); ++r) {
+            CPanelItem* item = m_in.rows[r];
+            const Row* found = LookUp(r);
+            if (!found) {
                 out.Fail(kNoPanel);
                 return false;
             }
+            const Row& row = *found;
             const CTimetableInfo* tt =
                 row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
             out.Line("<panel>");
@@ -326,12 +331,14 @@ bool TimeChartExports::WriteHourlyTimeChartStyledXml() {
     out.Line("<day " + DayAttributes(m_in.currentDate) + " from_hour=\"" + Num(m_in.startHour) +
              "\" to_hour=\"" + Num(m_in.endHour) + "\">");
     out.Line("<timetabledata>");
-    for (CPanelItem* item : m_in.rows) {
-        Row row;
-        if (!LookUp(item, row)) {
+    for (size_t r = 0; r < m_in.rows.size(); ++r) {
+        CPanelItem* item = m_in.rows[r];
+        const Row* found = LookUp(r);
+        if (!found) {
             out.Fail(kNoPanel);
             return false;
         }
+        const Row& row = *found;
         const CTimetableInfo* tt =
             row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
         out.Line("<panel>");
@@ -380,20 +387,21 @@ bool TimeChartExports::WriteDailyTimeChartXml() {
         }
         out.Line("</weekinfo>");
         out.Line("<scheduledata>");
-        for (CPanelItem* item : m_in.rows) {
-            Row row;
-            if (!LookUp(item, row)) {
+        for (size_t r = 0; r < m_in.rows.size(); ++r) {
+            CPanelItem* item = m_in.rows[r];
+            const Row* found = LookUp(r);
+            if (!found) {
                 out.Fail(kNoPanel);
                 return false;
             }
+            const Row& row = *found;
             out.Line("<panel>");
             out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
             out.Line("<schedulename>" + ScheduleNameText(row, m_in.viewMode, false) +
                      "</schedulename>");
             for (int i = 0; i < 7; ++i) {
                 const os::DateTime d = w.AddDays(i);
-                out.Line(
-                    TimetableLine(EntryOn(row.info, d, first, last), d, !(d < first || d > last)));
+                out.Line(TimetableLine(EntryOn(row, d, first, last), d, !(d < first || d > last)));
             }
             out.Line("</panel>");
         }
@@ -423,12 +431,14 @@ bool TimeChartExports::WriteDailyTimeChartStyledXml() {
     out.Line("<lumelle_export>");
     out.Line(SpanAttributes("span", first, last));
     out.Line("<scheduledata>");
-    for (CPanelItem* item : m_in.rows) {
-        Row row;
-        if (!LookUp(item, row)) {
+    for (size_t r = 0; r < m_in.rows.size(); ++r) {
+        CPanelItem* item = m_in.rows[r];
+        const Row* found = LookUp(r);
+        if (!found) {
             out.Fail(kNoPanel);
             return false;
         }
+        const Row& row = *found;
         out.Line("<panel>");
         out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
         out.Line("<schedulename>" + ScheduleNameText(row, m_in.viewMode, false) +
@@ -436,7 +446,7 @@ bool TimeChartExports::WriteDailyTimeChartStyledXml() {
         out.Line("<timetabledata>");
         if (first.IsValid() && last.IsValid()) {
             for (os::DateTime d = first; d <= last; d = d.AddDays(1)) {
-                out.Line(TimetableLine(EntryOn(row.info, d, first, last), d, true));
+                out.Line(TimetableLine(EntryOn(row, d, first, last), d, true));
             }
         }
         out.Line("</timetabledata>");
@@ -512,17 +522,19 @@ bool TimeChartExports::WriteDailyTimeChartHtml() {
                       "<BR>(" + kDayNames[i] + ")" + (*font ? "</FONT>" : "") + "</TD>";
         }
         out.Line(header + "</TR>");
-        for (CPanelItem* item : m_in.rows) {
-            Row row;
-            if (!LookUp(item, row)) {
+        for (size_t r = 0; r < m_in.rows.size(); ++r) {
+            CPanelItem* item = m_in.rows[r];
+            const Row* found = LookUp(r);
+            if (!found) {
                 out.Fail(kNoPanel);
                 return false;
             }
+            const Row& row = *found;
             std::string line = "<TR><TD class='pnlcell'>" + EscapeHtmlText(item->Name) +
                                "</TD><TD class='schcell'>" +
                                ScheduleNameText(row, m_in.viewMode, true) + "</TD>";
             for (int i = 0; i < 7; ++i) {
-                const CScheduleDayEntry* e = EntryOn(row.info, w.AddDays(i), first, last);
+                const CScheduleDayEntry* e = EntryOn(row, w.AddDays(i), first, last);
                 line +=
                     "<TD class='ttcell'>" + (e ? EscapeHtmlText(e->TimetableName) : "") + "</TD>";
             }
@@ -564,12 +576,14 @@ bool TimeChartExports::WriteHourlyTimeChartHtml() {
                           : std::string("<TD class=''></TD>");
         }
         out.Line(header + "</TR>");
-        for (CPanelItem* item : m_in.rows) {
-            Row row;
-            if (!LookUp(item, row)) {
+        for (size_t r = 0; r < m_in.rows.size(); ++r) {
+            CPanelItem* item = m_in.rows[r];
+            const Row* found = LookUp(r);
+            if (!found) {
                 out.Fail(kNoPanel);
                 return false;
             }
+            const Row& row = *found;
             const CTimetableInfo* tt =
                 row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
             std::string line = "<TR><TD class='pnlcell'>" + EscapeHtmlText(item->Name) +

@@ -6,13 +6,18 @@
 // so a failure keeps the previous file and opens nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "manager/timechart/core/seams.h"
 #include "os/datetime.h"
 
 class CPanelItem;
+class CPanelStatus;
+struct CScheduleDayEntry;
+struct CScheduleInfo;
 
 namespace timechart {
 
@@ -55,14 +60,24 @@ public:
     bool WriteHourlyTimeChartHtml();
 
 private:
-    struct Row;
+    // One row as the writers see it.
+    struct Row {
+        CPanelItem* item = nullptr;
+        CPanelStatus* panel = nullptr;
+        std::string file;  // the exported schedule file
+        CScheduleInfo* info = nullptr;
+        bool requested = false;  // VIEWMODE_SCHEDULE with the schedule section requested
+        std::unordered_map<int64_t, const CScheduleDayEntry*> days;  // first entry by day number
+    };
     std::string PathOf(const char* name) const;
     void RefreshScheduleData();
-    bool LookUp(CPanelItem* item, Row& row);
+    // The row's panel and schedule; null when the document has no record.
+    const Row* LookUp(size_t index);
 
     DocumentOps& m_doc;
     Launcher& m_launcher;
     ChartExportInput m_in;
+    std::vector<Row> m_rows;  // looked up during one export
 };
 
 // The command that writes "_timechart.xml" alone.

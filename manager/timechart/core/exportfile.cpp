@@ -117,18 +117,35 @@ bool ExportFile::Open(const std::string& path) {
     return true;
 }
 
+namespace {
+// Whether text needs the sanitizer: any control other than TAB, LF and CR,
+// or any byte of a multi-byte sequence.
+bool NeedsSanitizing(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c >= 0x80 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r')) {
+            return true;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 void ExportFile::Write(std::string_view text) {
     if (m_fd < 0 || m_failed) {
         return;
     }
-    const std::string clean = SanitizeExportText(text);
+    std::string cleaned;
+    if (NeedsSanitizing(text)) {
+        cleaned = SanitizeExportText(text);
+        text = cleaned;
+    }
     size_t start = 0;
-    for (size_t nl = clean.find('\n'); nl != std::string::npos; nl = clean.find('\n', start)) {
-        Encode(std::string_view(clean).substr(start, nl - start));
+    for (size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', start)) {
+        Encode(text.substr(start, nl - start));
         m_buffer += "\r\n";
         start = nl + 1;
     }
-    Encode(std::string_view(clean).substr(start));
+    Encode(text.substr(start));
     if (m_buffer.size() >= kFlushSize) {
         Flush();
     }
@@ -139,7 +156,19 @@ void ExportFile::Encode(std::string_view utf8) {
         m_buffer.append(utf8);
         return;
     }
+    const bool sjis = m_charset == ExportCharset::ShiftJis;
     for (size_t i = 0; i < utf8.size();) {
+        // A run of plain ASCII goes as it is.
+        size_t run = i;
+        while (run < utf8.size() && static_cast<unsigned char>(utf8[run]) < 0x80 &&
+               !(sjis && (utf8[run] == '\\' || utf8[run] == '~'))) {
+            ++run;
+        }
+        if (run > i) {
+            m_buffer.append(utf8.substr(i, run - i));
+            i = run;
+            continue;
+        }
         uint32_t cp = 0;
         const size_t n = Utf8Length(utf8, i, &cp);  // sanitised: always valid
         // Shift_JIS readers take 0x5C and 0x7E as the yen sign and the
