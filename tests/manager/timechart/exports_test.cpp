@@ -393,7 +393,8 @@ TEST_F(ExportTest, DailyWeeksFromSundayToSaturday) {
     // Shift_JIS bytes of the full-width parentheses.
     EXPECT_TRUE(Contains(xml, "<schedulename>\x81\x69Not assigned\x81\x6A</schedulename>"));
     ASSERT_TRUE(Chart(9, true).WriteDailyTimeChartXml());
-    EXPECT_TRUE(Contains(ReadAll(Out("timechart.xml")), "<schedulename>\x81\x69Not retrieved\x81\x6A"));
+    EXPECT_TRUE(
+        Contains(ReadAll(Out("timechart.xml")), "<schedulename>\x81\x69Not retrieved\x81\x6A"));
 }
 
 TEST_F(ExportTest, HtmlPagesInDetail) {
