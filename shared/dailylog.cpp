@@ -72,6 +72,12 @@ struct CDailyLog::Impl {
     ino_t lastScanInode = 0;
 
     bool PurgeNeeded(const std::string& folder, const os::DateTime& today);
+
+    // The open batch: the mutex held and the day file open while batchLock
+    // is set (by the thread that opened it, which alone ends it).
+    std::unique_ptr<logfile::ScopedLogLock> batchLock;
+    logfile::CLogFile batchFile;
+    std::string batchData;
 };
 
 bool CDailyLog::Impl::PurgeNeeded(const std::string& folder, const os::DateTime& today) {
@@ -113,6 +119,10 @@ void CDailyLog::Error(const std::string& message) {
 
 void CDailyLog::WriteLine(const std::string& line) {
     std::lock_guard<std::mutex> writing(m_impl->writing);
+    if (m_impl->batchLock) {
+        WriteBatchLine(line);
+        return;
+    }
     const os::DateTime now = os::DateTime::Now();
     std::string data;
     if (!GetDataFolder(data, os::MAX_PATH, false)) {
@@ -131,6 +141,65 @@ void CDailyLog::WriteLine(const std::string& line) {
         return;
     }
     file.AppendLine(line);
+}
+
+// Called with `writing` held while a batch is open: the mutex is held
+// already, so a line is a size check and a write; a new day closes the file
+// and opens (and purges for) the next one as a first line would.
+void CDailyLog::WriteBatchLine(const std::string& line) {
+    Impl& im = *m_impl;
+    const os::DateTime now = os::DateTime::Now();
+    const std::string path = im.batchData + "/" + now.Format("Log/Marvik-%Y%m%d.log");
+    if (path != im.currentFilePath || !im.batchFile.IsOpen()) {
+        im.batchFile.Close();
+        im.currentFilePath = path;
+        if (im.PurgeNeeded(im.batchData + "/Log", now.Date())) {
+            PurgeOldFiles(now);
+        }
+        if (!OpenFileAt(path, im.batchFile)) {
+            return;
+        }
+    }
+    if (im.batchFile.Size() > kSizeCap) {
+        return;
+    }
+    im.batchFile.AppendLine(line);
+}
+
+CDailyLog::Batch::Batch(CDailyLog& log) : m_log(log) {
+    Impl& im = *log.m_impl;
+    std::lock_guard<std::mutex> writing(im.writing);
+    if (im.batchLock) {
+        return;  // nested, or another thread's: these lines join the open one
+    }
+    std::string data;
+    if (!GetDataFolder(data, os::MAX_PATH, false)) {
+        return;
+    }
+    const os::DateTime now = os::DateTime::Now();
+    auto lock = std::make_unique<logfile::ScopedLogLock>(im.mutex);
+    im.currentFilePath = data + "/" + now.Format("Log/Marvik-%Y%m%d.log");
+    if (im.PurgeNeeded(data + "/Log", now.Date())) {
+        log.PurgeOldFiles(now);
+    }
+    // A file that cannot be had now (over the cap, held too long) leaves the
+    // lines to the one-by-one road, which tries again for each.
+    if (!log.OpenFileAt(im.currentFilePath, im.batchFile)) {
+        return;
+    }
+    im.batchData = data;
+    im.batchLock = std::move(lock);
+    m_opened = true;
+}
+
+CDailyLog::Batch::~Batch() {
+    if (!m_opened) {
+        return;
+    }
+    Impl& im = *m_log.m_impl;
+    std::lock_guard<std::mutex> writing(im.writing);
+    im.batchFile.Close();  // the file lock first, then the mutex
+    im.batchLock.reset();
 }
 
 std::string CDailyLog::CurrentFilePath() const {

@@ -14,6 +14,17 @@
 // the data folder (creating it) before the first line. Any thread may log:
 // the threads of one process write one at a time, even when the named mutex
 // could not be had.
+//
+// A pass that writes thousands of lines (the status updates) opens a Batch:
+// while it lives the day file stays open and locked and the named mutex held,
+// so each line is one write, still reaching the disk at once. Lines of other
+// threads go into the same open file meanwhile; other processes' log writers
+// wait for the batch's end as they wait for any writer.
+//
+//   {
+//       CDailyLog::Batch batch(theLog());
+//       ... theLog().Trace(...) ...
+//   }
 #pragma once
 
 #include <cstdint>
@@ -56,10 +67,27 @@ public:
     // The day file of the latest line (a copy: another thread may be writing).
     std::string CurrentFilePath() const;
 
+    // Keeps the day file open for the lines written while it lives. Batches
+    // nest; only the outermost one (of the thread that opened it) opens and
+    // closes. When the file cannot be opened, lines are written one by one
+    // as without a batch.
+    class Batch {
+    public:
+        explicit Batch(CDailyLog& log);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        CDailyLog& m_log;
+        bool m_opened = false;
+    };
+
     struct Impl;
 
 private:
     bool OpenFileAt(const std::string& path, logfile::CLogFile& file);
+    void WriteBatchLine(const std::string& line);
 
     int m_keepDays = 30;
     std::unique_ptr<Impl> m_impl;

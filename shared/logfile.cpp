@@ -143,6 +143,14 @@ bool CLogFile::ReadAll(std::string& out) {
     return true;
 }
 
+int64_t CLogFile::Size() const {
+    struct stat st {};
+    if (m_fd < 0 || ::fstat(m_fd, &st) != 0) {
+        return -1;
+    }
+    return int64_t(st.st_size);
+}
+
 void CLogFile::Close() {
     if (m_fd >= 0) {
         ::close(m_fd);  // also drops the lock

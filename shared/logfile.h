@@ -85,6 +85,8 @@ public:
     // Reads the whole file from its start; on a read error out holds what
     // was read before it and the result is false.
     bool ReadAll(std::string& out);
+    // The file's size in bytes; -1 when it is not open or cannot be asked.
+    int64_t Size() const;
     void Close();
 
 private:

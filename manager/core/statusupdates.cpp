@@ -199,19 +199,26 @@ CDistributionStatus::CDistributionStatus(CMarvikDocModel& doc)
 
 // --- The update road ---
 
+// Every record and store call writes its line: one open of the day file per
+// pass (CDailyLog::Batch) rather than one per line.
 void CDistributionStatus::OnReserveStatusChanged() {
+    CDailyLog::Batch logBatch(theLog());
     UpdateReserveStatus(QVXDIST_SIDE_PULL);
     UpdateReserveStatus(QVXDIST_SIDE_PUSH);
 }
 
 void CDistributionStatus::OnInterruptStatusChanged() {
+    CDailyLog::Batch logBatch(theLog());
     UpdateInterruptStatus(QVXDIST_SIDE_PULL);
     UpdateInterruptStatus(QVXDIST_SIDE_PUSH);
 }
 
 void CDistributionStatus::OnCommandStatusChanged() {
-    UpdateCommandStatus(QVXDIST_SIDE_PULL);
-    UpdateCommandStatus(QVXDIST_SIDE_PUSH);
+    {
+        CDailyLog::Batch logBatch(theLog());
+        UpdateCommandStatus(QVXDIST_SIDE_PULL);
+        UpdateCommandStatus(QVXDIST_SIDE_PUSH);
+    }
     if (m_doc.GeneralSettings.AutoWatch) {
         m_doc.Chart().OnTimerPanelWatchPull();
     }
@@ -309,6 +316,7 @@ private:
 }  // namespace
 
 void CDistributionStatus::UpdateReserveStatus(int side) {
+    CDailyLog::Batch logBatch(theLog());
     SaveFlags flags;
     PanelsById panels(m_doc, side, [](const CPanelStatus& p) {
         return std::array<int, 5>{p.Schedule.RequestId, -1, -1, -1, -1};
@@ -340,6 +348,7 @@ void CDistributionStatus::UpdateReserveStatus(int side) {
 }
 
 void CDistributionStatus::UpdateInterruptStatus(int side) {
+    CDailyLog::Batch logBatch(theLog());
     SaveFlags flags;
     PanelsById panels(m_doc, side, [](const CPanelStatus& p) {
         return std::array<int, 5>{p.Interrupt.RequestId, p.Telop.RequestId, p.Updater.RequestId, -1,
@@ -379,6 +388,7 @@ void CDistributionStatus::UpdateInterruptStatus(int side) {
 }
 
 void CDistributionStatus::UpdateCommandStatus(int side) {
+    CDailyLog::Batch logBatch(theLog());
     SaveFlags flags;
     PanelsById panels(m_doc, side, [](const CPanelStatus& p) {
         return std::array<int, 5>{p.WatchRequestId, p.ControlRequestId, p.DataRequestId,
@@ -784,6 +794,7 @@ void CDistributionStatus::ApplyScheduleFetchResult(CPanelStatus* panel,
 // --- The refresh road ---
 
 void CDistributionStatus::RefreshReserveStatus() {
+    CDailyLog::Batch logBatch(theLog());
     SaveFlags flags;
     for (const auto& p : m_doc.Panels()) {
         if (!p) {
@@ -814,6 +825,7 @@ void CDistributionStatus::RefreshReserveStatus() {
 }
 
 void CDistributionStatus::RefreshInterruptStatus() {
+    CDailyLog::Batch logBatch(theLog());
     SaveFlags flags;
     struct Entry {
         int which;
@@ -843,6 +855,7 @@ void CDistributionStatus::RefreshInterruptStatus() {
 }
 
 void CDistributionStatus::RefreshCommandStatus() {
+    CDailyLog::Batch logBatch(theLog());
     SaveFlags flags;
     for (const auto& p : m_doc.Panels()) {
         if (!p) {

@@ -411,3 +411,101 @@ TEST_F(DailyLogTest, TwoThreadsWritingThroughOneLogLeaveEveryLineIntact) {
         EXPECT_TRUE(path == day1Path || path == day2Path) << path;
     }
 }
+
+// A batch keeps the file open and held: lines of its thread and of others
+// reach the disk at once, nested batches leave it open, and another process's
+// lines wait for its end.
+TEST_F(DailyLogTest, BatchHoldsTheDayFileUntilItsEndAndWritesEachLineAtOnce) {
+    const std::string path = LogPath("Marvik-20261214.log");
+    auto mutexFree = [] {
+        return std::async(std::launch::async,
+                          [] {
+                              os::NamedMutex mutex(logfile::kLogMutexName);
+                              const auto r = mutex.Wait(0);
+                              if (r == os::NamedMutex::kAcquired) {
+                                  mutex.Release();
+                              }
+                              return r == os::NamedMutex::kAcquired;
+                          })
+            .get();
+    };
+    auto fileFree = [&] {
+        const int fd = open(path.c_str(), O_RDONLY);
+        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+        return free;
+    };
+    std::atomic<bool> batchEnded{false};
+    // The child writes with the real clock, into the real day's file.
+    auto child = [&] {
+        int status = -1;
+        os::SpawnOptions options;
+        options.wait = true;
+        os::SpawnProcess(
+            {testsupport::HelperPath("dailylog_test_helper"), "write", programPath, "2", "C"},
+            options, &status);
+        return status == 0 && batchEnded;
+    };
+
+    CDailyLog log;
+    std::future<bool> other;
+    {
+        CDailyLog::Batch batch(log);
+        log.Trace("one");
+        std::thread([&] { log.Trace("two"); }).join();
+        EXPECT_EQ(ReadFile(path),
+                  "2026/12/14 09:05:03: Trace: one\r\n2026/12/14 09:05:03: Trace: two\r\n");
+        {
+            CDailyLog::Batch inner(log);
+            log.Trace("three");
+        }
+        EXPECT_FALSE(fileFree());
+        EXPECT_FALSE(mutexFree());
+        other = std::async(std::launch::async, child);
+        std::this_thread::sleep_for(300ms);
+        log.Trace("four");
+        batchEnded = true;
+    }
+    EXPECT_TRUE(other.get()) << "the other process wrote before the batch ended";
+    EXPECT_TRUE(fileFree());
+    EXPECT_TRUE(mutexFree());
+    // (On a real 2026-12-14 the child's lines follow in the same file.)
+    EXPECT_EQ(ReadFile(path).rfind("2026/12/14 09:05:03: Trace: one\r\n"
+                                   "2026/12/14 09:05:03: Trace: two\r\n"
+                                   "2026/12/14 09:05:03: Trace: three\r\n"
+                                   "2026/12/14 09:05:03: Trace: four\r\n",
+                                   0),
+              0u);
+    const std::string today = os::DateTime::FromTimeT(time(nullptr)).Format("Marvik-%Y%m%d.log");
+    EXPECT_NE(ReadFile(LogPath(today)).find("Trace: C 1\r\n"), std::string::npos);
+}
+
+// Within a batch a new day goes to the new day's file, the cap still holds,
+// and a batch whose file cannot be had leaves each line to the one-by-one road.
+TEST_F(DailyLogTest, BatchFollowsTheDayTheCapAndFallsBackWhenTheFileIsHeld) {
+    const std::string day1 = LogPath("Marvik-20261214.log");
+    const std::string day2 = LogPath("Marvik-20261215.log");
+    CDailyLog log;
+    {
+        CDailyLog::Batch batch(log);
+        log.Trace("a");
+        SetNow(2026, 12, 15, 0, 0, 1);
+        log.Trace("b");
+        ASSERT_EQ(truncate(day2.c_str(), CDailyLog::kSizeCap + 1), 0);
+        log.Trace("over the cap");
+    }
+    EXPECT_EQ(ReadFile(day1), "2026/12/14 09:05:03: Trace: a\r\n");
+    EXPECT_EQ(os::FileSize(day2), CDailyLog::kSizeCap + 1);
+    ASSERT_EQ(truncate(day2.c_str(), 0), 0);
+
+    logfile::SetTimingsForTest({.mutexWaitMs = 10000, .openRetries = 2, .retryDelayMs = 10});
+    const int holder = open(day2.c_str(), O_RDWR);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    {
+        CDailyLog::Batch batch(log);
+        log.Trace("lost");
+        close(holder);
+        log.Trace("kept");
+    }
+    EXPECT_EQ(ReadFile(day2), "2026/12/15 00:00:01: Trace: kept\r\n");
+}
