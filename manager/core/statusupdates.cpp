@@ -88,6 +88,32 @@ std::string Message600() {
                                "Communication result cannot be received.");
 }
 
+CDistSection& SectionOf(CPanelStatus& p, DistKind kind) {
+    switch (kind) {
+        case DistKind::Interrupt:
+            return p.Interrupt;
+        case DistKind::Telop:
+            return p.Telop;
+        case DistKind::Updater:
+            break;
+    }
+    return p.Updater;
+}
+
+void ResetSection(CPanelStatus& p, DistKind kind) {
+    switch (kind) {
+        case DistKind::Interrupt:
+            p.ResetInterrupt();
+            return;
+        case DistKind::Telop:
+            p.ResetTelop();
+            return;
+        case DistKind::Updater:
+            p.ResetUpdater();
+            return;
+    }
+}
+
 // A request the store no longer knows, closed as failed.
 void CloseAsFailed(CDistSection& s, int& flags) {
     flags |= DIST_FLAG_STARTED | DIST_FLAG_ERROR;
@@ -361,17 +387,17 @@ void CDistributionStatus::UpdateInterruptStatus(int side) {
             for (CPanelStatus* p : panels.Find(r.Id)) {
                 if (p->Interrupt.RequestId == r.Id && !IsStopCommandFile(p->Interrupt.File)) {
                     matched = true;
-                    ApplyInterruptStatus(p, r, &flags.interrupt);
+                    ApplyDistStatus(*p, DistKind::Interrupt, HeadOf(r), false, &flags.interrupt);
                     Repaint(*p, VIEWMODE_INTERRUPT);
                 }
                 if (p->Telop.RequestId == r.Id && !IsStopCommandFile(p->Telop.File)) {
                     matched = true;
-                    ApplyTelopStatus(p, r, &flags.telop);
+                    ApplyDistStatus(*p, DistKind::Telop, HeadOf(r), false, &flags.telop);
                     Repaint(*p, VIEWMODE_TELOP);
                 }
                 if (p->Updater.RequestId == r.Id) {
                     matched = true;
-                    ApplyUpdaterStatus(p, r, &flags.updater);
+                    ApplyDistStatus(*p, DistKind::Updater, HeadOf(r), false, &flags.updater);
                     Repaint(*p, VIEWMODE_UPDATER);
                 }
             }
@@ -416,12 +442,12 @@ void CDistributionStatus::UpdateCommandStatus(int side) {
                 }
                 if (p->Interrupt.RequestId == r.Id && IsStopCommandFile(p->Interrupt.File)) {
                     matched = true;
-                    ApplyProgramStopStatus(p, r, &flags.interrupt);
+                    ApplyDistStatus(*p, DistKind::Interrupt, HeadOf(r), true, &flags.interrupt);
                     Repaint(*p, VIEWMODE_INTERRUPT);
                 }
                 if (p->Telop.RequestId == r.Id && IsStopCommandFile(p->Telop.File)) {
                     matched = true;
-                    ApplyTelopStopStatus(p, r, &flags.telop);
+                    ApplyDistStatus(*p, DistKind::Telop, HeadOf(r), true, &flags.telop);
                     Repaint(*p, VIEWMODE_TELOP);
                 }
             }
@@ -509,9 +535,9 @@ void CDistributionStatus::ApplyReserveStatus(CPanelStatus* panel,
     }
 }
 
-void CDistributionStatus::ApplyDistStatus(CPanelStatus& p, int which, const Head& h,
+void CDistributionStatus::ApplyDistStatus(CPanelStatus& p, DistKind kind, const Head& h,
                                           bool commandDeletes, int* save) {
-    CDistSection& s = which == 0 ? p.Interrupt : which == 1 ? p.Telop : p.Updater;
+    CDistSection& s = SectionOf(p, kind);
     auto queueDelete = [&] {
         if (commandDeletes) {
             m_doc.RequestQueue.DeleteCommand(&p, s.RequestId);
@@ -535,13 +561,7 @@ void CDistributionStatus::ApplyDistStatus(CPanelStatus& p, int which, const Head
             break;
         case QVXDIST_STATUS_CANCELED:
             queueDelete();
-            if (which == 0) {
-                p.ResetInterrupt();
-            } else if (which == 1) {
-                p.ResetTelop();
-            } else {
-                p.ResetUpdater();
-            }
+            ResetSection(p, kind);
             Set(save);
             break;
         case QVXDIST_STATUS_ERROR:
@@ -555,41 +575,6 @@ void CDistributionStatus::ApplyDistStatus(CPanelStatus& p, int which, const Head
             break;
         default:
             break;
-    }
-}
-
-void CDistributionStatus::ApplyInterruptStatus(CPanelStatus* panel,
-                                               const QVXDIST_INTERRUPT_DATA& record, int* save) {
-    if (panel) {
-        ApplyDistStatus(*panel, 0, HeadOf(record), false, save);
-    }
-}
-
-void CDistributionStatus::ApplyTelopStatus(CPanelStatus* panel,
-                                           const QVXDIST_INTERRUPT_DATA& record, int* save) {
-    if (panel) {
-        ApplyDistStatus(*panel, 1, HeadOf(record), false, save);
-    }
-}
-
-void CDistributionStatus::ApplyUpdaterStatus(CPanelStatus* panel,
-                                             const QVXDIST_INTERRUPT_DATA& record, int* save) {
-    if (panel) {
-        ApplyDistStatus(*panel, 2, HeadOf(record), false, save);
-    }
-}
-
-void CDistributionStatus::ApplyProgramStopStatus(CPanelStatus* panel,
-                                                 const QVXDIST_COMMAND_DATA& record, int* save) {
-    if (panel) {
-        ApplyDistStatus(*panel, 0, HeadOf(record), true, save);
-    }
-}
-
-void CDistributionStatus::ApplyTelopStopStatus(CPanelStatus* panel,
-                                               const QVXDIST_COMMAND_DATA& record, int* save) {
-    if (panel) {
-        ApplyDistStatus(*panel, 1, HeadOf(record), true, save);
     }
 }
 
@@ -828,7 +813,7 @@ void CDistributionStatus::RefreshInterruptStatus() {
     CDailyLog::Batch logBatch(theLog());
     SaveFlags flags;
     struct Entry {
-        int which;
+        DistKind kind;
         int* save;
     };
     for (const auto& p : m_doc.Panels()) {
@@ -836,15 +821,17 @@ void CDistributionStatus::RefreshInterruptStatus() {
             continue;
         }
         for (const Entry e :
-             {Entry{0, &flags.interrupt}, Entry{1, &flags.telop}, Entry{2, &flags.updater}}) {
-            CDistSection& s = e.which == 0 ? p->Interrupt : e.which == 1 ? p->Telop : p->Updater;
+             {Entry{DistKind::Interrupt, &flags.interrupt}, Entry{DistKind::Telop, &flags.telop},
+              Entry{DistKind::Updater, &flags.updater}}) {
+            CDistSection& s = SectionOf(*p, e.kind);
             if (s.RequestId == -1 || s.Flags == 0 || s.Flags == DIST_FLAG_FINISHED ||
-                s.Flags == DIST_FLAG_ERROR || (e.which < 2 && IsStopCommandFile(s.File))) {
+                s.Flags == DIST_FLAG_ERROR ||
+                (e.kind != DistKind::Updater && IsStopCommandFile(s.File))) {
                 continue;
             }
             QVXDIST_INTERRUPT_DATA r{};
             if (FindInterruptData(s.RequestId, &r, p.get())) {
-                ApplyDistStatus(*p, e.which, HeadOf(r), false, e.save);
+                ApplyDistStatus(*p, e.kind, HeadOf(r), false, e.save);
             } else {
                 CloseAsFailed(s, s.Flags);
                 *e.save = 1;
@@ -910,18 +897,19 @@ void CDistributionStatus::RefreshCommandStatus() {
             }
         }
         struct Stop {
-            int which;
+            DistKind kind;
             int* save;
         };
-        for (const Stop e : {Stop{0, &flags.interrupt}, Stop{1, &flags.telop}}) {
-            CDistSection& s = e.which == 0 ? panel.Interrupt : panel.Telop;
+        for (const Stop e :
+             {Stop{DistKind::Interrupt, &flags.interrupt}, Stop{DistKind::Telop, &flags.telop}}) {
+            CDistSection& s = SectionOf(panel, e.kind);
             if (s.RequestId == -1 || s.Flags == 0 || s.Flags == DIST_FLAG_ERROR ||
                 !IsStopCommandFile(s.File)) {
                 continue;
             }
             QVXDIST_COMMAND_DATA r{};
             if (FindCommandData(s.RequestId, &r, &panel)) {
-                ApplyDistStatus(panel, e.which, HeadOf(r), true, e.save);
+                ApplyDistStatus(panel, e.kind, HeadOf(r), true, e.save);
             } else {
                 CloseAsFailed(s, s.Flags);
                 *e.save = 1;

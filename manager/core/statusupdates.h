@@ -27,6 +27,9 @@ class CMarvikDocModel;
 class CPanelStatus;
 struct CStatusRecordHead;
 
+// The sections that share the distribution rule.
+enum class DistKind { Interrupt, Telop, Updater };
+
 // The distribution store's calls of the status updates and the cancels; the
 // real ones by default. Tests wrap them to count calls or fail them.
 struct CStatusApi {
@@ -91,14 +94,10 @@ public:
     void UpdateInterruptStatus(int side);
     void UpdateCommandStatus(int side);
 
-    // The rules. A given out-flag is set to 1 when the section's state file
-    // must be saved.
+    // The rules (those of the interrupt, telop and updater sections and of
+    // the stop commands are one, ApplyDistStatus). A given out-flag is set to 1 when the section's
+    // state file must be saved.
     void ApplyReserveStatus(CPanelStatus* panel, const QVXDIST_RESERVE_DATA& record, int* save);
-    void ApplyInterruptStatus(CPanelStatus* panel, const QVXDIST_INTERRUPT_DATA& record, int* save);
-    void ApplyTelopStatus(CPanelStatus* panel, const QVXDIST_INTERRUPT_DATA& record, int* save);
-    void ApplyUpdaterStatus(CPanelStatus* panel, const QVXDIST_INTERRUPT_DATA& record, int* save);
-    void ApplyProgramStopStatus(CPanelStatus* panel, const QVXDIST_COMMAND_DATA& record, int* save);
-    void ApplyTelopStopStatus(CPanelStatus* panel, const QVXDIST_COMMAND_DATA& record, int* save);
     void ApplyWatchResult(CPanelStatus* panel, const QVXDIST_COMMAND_DATA& record, int* saveWatch,
                           int* saveWatchPull);
     void ApplyControlResult(CPanelStatus* panel, const QVXDIST_COMMAND_DATA& record, int* save);
@@ -122,9 +121,9 @@ public:
 
 private:
     struct SaveFlags;
-    // The rule of the interrupt (0), telop (1) and updater (2) sections;
-    // stop commands queue their Deletes in the command list.
-    void ApplyDistStatus(CPanelStatus& panel, int which, const CStatusRecordHead& head,
+    // The rule of the interrupt, telop and updater sections; stop commands
+    // queue their Deletes in the command list.
+    void ApplyDistStatus(CPanelStatus& panel, DistKind kind, const CStatusRecordHead& head,
                          bool commandDeletes, int* save);
     void Repaint(CPanelStatus& panel, int modeA, int modeB = -1);
     void SaveFlagged(const SaveFlags& flags);
