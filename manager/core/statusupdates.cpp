@@ -863,7 +863,7 @@ void CDistributionStatus::RefreshCommandStatus() {
                 panel.LastWatchDate = now;
                 panel.ReportDate = now;
                 panel.WatchState = COMMAND_STATE_FAILED;
-                panel.WatchFlags = 25;
+                panel.WatchFlags = DIST_FLAG_REQUESTED | DIST_FLAG_FINISHED | DIST_FLAG_ERROR;
                 panel.LogRequestState = 0;
                 panel.LogRequestItems = 0;
                 panel.WatchMessage = Message600();
