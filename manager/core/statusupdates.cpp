@@ -644,11 +644,9 @@ void CDistributionStatus::ApplyWatchResult(CPanelStatus* panel, const QVXDIST_CO
     }
     // An empty FilesFolder would name the current folder: nothing is deleted.
     if (!p.FilesFolder.empty()) {
+        // Names match in any case, as the viewer PC's file system does.
         for (const char* name : kRetrievedFiles) {
-            const std::string path = os::JoinPath(p.FilesFolder, name);
-            if (os::PathExists(path)) {
-                DeleteFilesInFolder(p.FilesFolder, name);
-            }
+            DeleteFilesInFolder(p.FilesFolder, name);
         }
     }
 }

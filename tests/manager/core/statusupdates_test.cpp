@@ -236,6 +236,7 @@ TEST_F(StatusUpdates, WatchControlAndDataRequestRules) {
     push.FilesFolder = work + "/Files/10.0.0.1";
     CreateFolderPath(push.FilesFolder);
     testsupport::WriteFile(push.FilesFolder + "/ipconfig.txt", "x");
+    testsupport::WriteFile(push.FilesFolder + "/EVENTLOG.CAB", "x");
     testsupport::WriteFile(push.FilesFolder + "/keep.txt", "x");
     int saveWatch = 0, saveWatchPull = 0;
     r.Status = QVXDIST_STATUS_SUCCESS;
@@ -246,6 +247,7 @@ TEST_F(StatusUpdates, WatchControlAndDataRequestRules) {
     EXPECT_EQ(push.WatchTitle, "Status");
     EXPECT_EQ(push.WatchFlags, 5);
     EXPECT_FALSE(os::PathExists(push.FilesFolder + "/ipconfig.txt"));
+    EXPECT_FALSE(os::PathExists(push.FilesFolder + "/EVENTLOG.CAB")) << "names match in any case";
     EXPECT_TRUE(os::PathExists(push.FilesFolder + "/keep.txt"));
     EXPECT_EQ(saveWatch + saveWatchPull, 0) << "a push panel's report is not a state file";
 
