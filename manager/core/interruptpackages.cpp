@@ -25,8 +25,6 @@ constexpr const char* kTelopFile = "Telop.tlp";
 constexpr const char* kSystemFile = "System.dat";
 constexpr const char* kPanelAttributesFile = "PanelAttributes.ini";
 constexpr const char* kInterruptListFile = "Interrupt.csv";
-constexpr int kBuildMode = 1;
-constexpr int kBuildFlags = 63;
 
 // Content kinds of an interrupt request.
 constexpr int kContentBreakIn = 0;
@@ -39,11 +37,6 @@ constexpr int kContentOtherFile = 5;
 // Command kinds of the stop commands (command class 0).
 constexpr uint32_t kProgramStop = 1;
 constexpr uint32_t kTelopStop = 2;
-
-std::string FolderOfPath(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 void ClearLastResult(CDistSection& section) {
     section.Message.clear();
@@ -259,8 +252,8 @@ int CInterruptPackages::BuildInterruptPackage(CPanelStatus* panel,
         const std::string programs = doc.ProgramsFolder();
         const int result = m_builder.RunBuild(p.Interrupt.Name, [&](const QVXDB_BUILD_OWNER* o) {
             return api.BuildInterruptPackage(
-                o, kBuildMode, withoutContents ? 0 : 1, 0, listPath.c_str(), programs.c_str(),
-                packageFolder.c_str(), cabinetPath.c_str(), kBuildFlags);
+                o, kPackageBuildMode, withoutContents ? 0 : 1, 0, listPath.c_str(),
+                programs.c_str(), packageFolder.c_str(), cabinetPath.c_str(), kPackageBuildFlags);
         });
         if (!m_builder.ConfirmLargePackage(withoutContents, cabinetPath, packageFolder)) {
             p.ResetInterrupt();

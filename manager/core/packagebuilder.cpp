@@ -34,9 +34,9 @@ constexpr const char* kCanceledText = "Distribution has been canceled.";
 // last one is used and the build fails on its folder instead of looping.
 constexpr int kMaxIdTries = 100000;
 
+// The folder part, "." (the current folder) for a bare name.
 std::string FolderPart(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+    return path.find('/') == std::string::npos ? std::string(".") : FolderOfPath(path);
 }
 
 int BuildProgressThunk(void* context, const QVXDB_BUILD_PROGRESS* progress) {
@@ -44,6 +44,11 @@ int BuildProgressThunk(void* context, const QVXDB_BUILD_PROGRESS* progress) {
 }
 
 }  // namespace
+
+std::string FolderOfPath(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
 
 const char* PackageKindFolder(PackageKind kind) {
     switch (kind) {

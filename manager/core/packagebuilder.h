@@ -27,6 +27,14 @@
 class CMarvikDocModel;
 class CPanelStatus;
 
+// The mode and flags every call of the database layer's builders passes.
+constexpr int kPackageBuildMode = 1;
+constexpr int kPackageBuildFlags = 63;
+
+// The folder part of a path: what precedes its last '/'; empty when it has
+// none.
+std::string FolderOfPath(const std::string& path);
+
 // The database layer's calls the builders make; the real ones by default.
 // Tests answer the 2 GB checks, fail a build or count the calls.
 struct CPackageApi {

@@ -20,14 +20,6 @@ constexpr const char* kPackageFailedText =
     "Please check the content of schedule.";
 constexpr const char* kCabinet = "Schedule.cab";
 constexpr const char* kCabinetWithoutContents = "Schedule_without_Contents.cab";
-// The constants the database layer's builders are called with.
-constexpr int kBuildMode = 1;
-constexpr int kBuildFlags = 63;
-
-std::string FolderOfPath(const std::string& path) {
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 // What the reserve record names: the cabinet (push), or the cabinet, '|'
 // and the cabinet's file name (pull); a push package without contents
@@ -220,9 +212,9 @@ int CSchedulePackages::BuildSchedulePackage(CPanelStatus* panel, const CSchedule
         QVXDB_ARCHIVE_HOOK onPackage = p.XmlPlugin ? p.XmlPlugin->GetOnPackage() : nullptr;
         const int result = m_builder.RunBuild(p.Schedule.Name, [&](const QVXDB_BUILD_OWNER* o) {
             return api.BuildSchedulePackage(
-                o, kBuildMode, withoutContents ? 0 : 1, 0, options.Merge, p.Schedule.File.c_str(),
-                timetables.c_str(), programs.c_str(), packageFolder.c_str(), cabinetPath.c_str(),
-                kBuildFlags, onPackage);
+                o, kPackageBuildMode, withoutContents ? 0 : 1, 0, options.Merge,
+                p.Schedule.File.c_str(), timetables.c_str(), programs.c_str(),
+                packageFolder.c_str(), cabinetPath.c_str(), kPackageBuildFlags, onPackage);
         });
         if (!m_builder.ConfirmLargePackage(withoutContents, cabinetPath, packageFolder)) {
             p.ResetSchedule();
@@ -355,10 +347,10 @@ int CSchedulePackages::BuildPluginSchedulePackage(CPanelStatus* panel, const std
         const std::string timetables = doc.TimetablesFolder();
         const std::string programs = doc.ProgramsFolder();
         const int result = m_builder.RunBuild(p.Schedule.Name, [&](const QVXDB_BUILD_OWNER* o) {
-            return api.BuildSchedulePackageEx(o, kBuildMode, plugin->PackageValue, 0, merge,
+            return api.BuildSchedulePackageEx(o, kPackageBuildMode, plugin->PackageValue, 0, merge,
                                               p.Schedule.File.c_str(), timetables.c_str(),
                                               programs.c_str(), packageFolder.c_str(),
-                                              cabinetPath.c_str(), kBuildFlags);
+                                              cabinetPath.c_str(), kPackageBuildFlags);
         });
         if (result == QVXDB_BUILD_FAILED) {
             return Fail(p, "the database layer could not build it", true);
