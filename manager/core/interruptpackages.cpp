@@ -1,8 +1,5 @@
 #include "manager/core/interruptpackages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <memory>
 
 #include "manager/core/marvikdocmodel.h"
@@ -383,12 +380,7 @@ std::string CInterruptPackages::WritePanelAttributes(const CPanelStatus& panel, 
     text += "COMMENT1=\"" + OneLine(item ? item->Comment1 : std::string()) + "\"\r\n";
     text += "COMMENT2=\"" + OneLine(item ? item->Comment2 : std::string()) + "\"\r\n";
     text += "COMMENT3=\"" + OneLine(item ? item->Comment3 : std::string()) + "\"\r\n";
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    const bool written = fd >= 0 && os::WriteAll(fd, text.data(), text.size());
-    if (fd >= 0 && (::close(fd) != 0 || !written)) {
-        ::unlink(path.c_str());
-    }
-    if (fd < 0 || !written) {
+    if (!os::WriteFileAtomic(path, text)) {
         theLog().Error("[Package] " + path + " cannot be written");
         return std::string();
     }

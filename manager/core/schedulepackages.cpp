@@ -1,8 +1,5 @@
 #include "manager/core/schedulepackages.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <memory>
 
@@ -53,14 +50,6 @@ void ClearLastResult(CScheduleSection& section) {
     section.Message.clear();
     section.StartDate = os::DateTime::NoDate();
     section.EndDate = os::DateTime::NoDate();
-}
-
-bool CreateEmptyFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) {
-        return false;
-    }
-    return ::close(fd) == 0;
 }
 
 }  // namespace
@@ -233,7 +222,7 @@ int CSchedulePackages::BuildSchedulePackage(CPanelStatus* panel, const CSchedule
             return Fail(p, "the package without contents could not be made", true);
         }
         if (withoutContents && options.Merge &&
-            !CreateEmptyFile(os::JoinPath(packageFolder, "PS"))) {
+            !os::WriteFileAtomic(os::JoinPath(packageFolder, "PS"), "")) {
             return Fail(p, "the marker file PS could not be created", true);
         }
         built.Add(p.Schedule.File, owner, id, cabinetPath);
