@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "os/datetime.h"
+#include "os/text.h"
 
 class CCsvLineWriter {
 public:
@@ -51,29 +52,11 @@ private:
 
 int ParseCsvInt(const std::string& text);
 
-// Calls `onLine` with each line of `data` without its CR LF or LF, empty
-// lines included.
-template <typename F>
-void ForEachLine(std::string_view data, F&& onLine) {
-    size_t pos = 0;
-    while (pos < data.size()) {
-        size_t end = data.find('\n', pos);
-        if (end == std::string_view::npos) {
-            end = data.size();
-        }
-        std::string_view line = data.substr(pos, end - pos);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        onLine(line);
-        pos = end + 1;
-    }
-}
-
-// The same, skipping lines that are empty.
+// Calls `onLine` with each line of `data` that is not empty, without its
+// CR LF or LF.
 template <typename F>
 void ForEachCsvLine(std::string_view data, F&& onLine) {
-    ForEachLine(data, [&](std::string_view line) {
+    os::ForEachLine(data, [&](std::string_view line) {
         if (!line.empty()) {
             onLine(line);
         }

@@ -8,6 +8,7 @@
 #include "manager/core/marvikdocmodel.h"
 #include "os/fileio.h"
 #include "os/profile.h"
+#include "os/text.h"
 #include "shared/dailylog.h"
 #include "shared/filefuncs.h"
 
@@ -18,7 +19,7 @@ constexpr mode_t kSecretMode = S_IRUSR | S_IWUSR;
 // The file's lines without their CR LF; empty lines count.
 std::vector<std::string> SplitLines(const std::string& data) {
     std::vector<std::string> lines;
-    ForEachLine(data, [&](std::string_view line) { lines.emplace_back(line); });
+    os::ForEachLine(data, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
