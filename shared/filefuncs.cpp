@@ -185,6 +185,15 @@ bool SanitizeFileName(std::string* name) {
     return true;
 }
 
+std::string SafeFolderName(const std::string& text) {
+    std::string name = text;
+    SanitizeFileName(&name);
+    if (name.empty() || name == "." || name == "..") {
+        name.insert(0, "_");
+    }
+    return name;
+}
+
 void DeleteFilesInFolder(const std::string& folder, const std::string& mask) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {

@@ -28,6 +28,9 @@ std::string EscapeHtmlText(const std::string& text);
 
 // Replaces \ / : , ; * ? " < > | with '_'. False only for a null name.
 bool SanitizeFileName(std::string* name);
+// A name of outside text (a host key) made safe for a file name that is
+// never the folder itself or its parent: "", "." and ".." get a leading '_'.
+std::string SafeFolderName(const std::string& text);
 
 // Masks match names without regard to ASCII case ("*.db" takes "A.DB").
 // Deletes the files of a folder matching mask ("*.*" = all), not sub-folders.

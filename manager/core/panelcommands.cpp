@@ -48,15 +48,6 @@ std::string MonitorInputCommand(int input) {
     return input == MONITOR_INPUT_TV ? std::string("input TV1") : "input " + std::to_string(input);
 }
 
-std::string HostKeyFolderName(const std::string& hostKey) {
-    std::string name = hostKey;
-    SanitizeFileName(&name);
-    if (name.find_first_not_of('.') == std::string::npos) {
-        name.insert(0, "_");  // "", "." and ".." name no folder of their own
-    }
-    return name;
-}
-
 CPanelCommands::CPanelCommands(CMarvikDocModel& doc, CDistributionStatus& status)
     : m_doc(doc), m_status(status) {}
 
@@ -128,7 +119,7 @@ int CPanelCommands::RequestPanelWatch(CPanelStatus* panel) {
     CPanelStatus& p = *panel;
     if (p.WatchFolder.empty()) {
         p.WatchFolder =
-            NumberedFolder(m_doc.WorkFilePath("panelwatch"), HostKeyFolderName(p.HostKey), 1);
+            NumberedFolder(m_doc.WorkFilePath("panelwatch"), SafeFolderName(p.HostKey), 1);
         CreateFolderPath(p.WatchFolder);
     }
     if (p.WatchRequestId != -1) {
@@ -170,7 +161,7 @@ int CPanelCommands::RequestLogFiles(CPanelStatus* panel, uint32_t items, const s
     CPanelStatus& p = *panel;
     if (p.FilesFolder.empty()) {
         const std::string base = m_doc.WorkFilePath("Files");
-        const std::string name = HostKeyFolderName(p.HostKey);
+        const std::string name = SafeFolderName(p.HostKey);
         p.FilesFolder = os::JoinPath(base, name);
         if (!NamesNothing(p.FilesFolder)) {
             p.FilesFolder = NumberedFolder(base, name, 2);
@@ -200,7 +191,7 @@ int CPanelCommands::RequestViewerFiles(CPanelStatus* panel) {
     CPanelStatus& p = *panel;
     if (p.DataRequestFolder.empty()) {
         p.DataRequestFolder =
-            NumberedFolder(m_doc.WorkFilePath("fromviewer"), HostKeyFolderName(p.HostKey), 1);
+            NumberedFolder(m_doc.WorkFilePath("fromviewer"), SafeFolderName(p.HostKey), 1);
         CreateFolderPath(p.DataRequestFolder);
     }
     if (!ReleaseHeld(p, p.DataRequestId, true)) {

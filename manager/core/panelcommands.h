@@ -64,10 +64,6 @@ bool IsCommandRunning(uint32_t status);
 // tuner's number gives "input TV1").
 std::string MonitorInputCommand(int input);
 
-// The name a host key gives a folder: made safe for a file name, and never
-// empty, "." or "..".
-std::string HostKeyFolderName(const std::string& hostKey);
-
 class CPanelCommands {
 public:
     CPanelCommands(CMarvikDocModel& doc, CDistributionStatus& status);

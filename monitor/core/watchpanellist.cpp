@@ -59,12 +59,7 @@ const PanelStatusTextTable& VigiloPanelStatusTexts() {
 }
 
 std::string CacheFolderName(const std::string& host) {
-    std::string name = Cut(host, kMaxFolderName);
-    SanitizeFileName(&name);
-    if (name.empty() || name == "." || name == "..") {
-        name = "_" + name;  // never the folder itself or its parent
-    }
-    return name;
+    return SafeFolderName(Cut(host, kMaxFolderName));
 }
 
 CWatchPanelList::CWatchPanelList(const CWatchSettings& settings, const CPluginList& plugins,

@@ -236,9 +236,9 @@ TEST_F(PanelCommands, FoldersAreNumberedFromTheHostKeyAndSlotsAlternate) {
     CreateFolderPath(work + "/Files/10.0.0.2");
     ASSERT_EQ(commands.RequestLogFiles(&back, LOG_ITEM_NETWORK, "Get network information"), 1);
     EXPECT_EQ(back.FilesFolder, work + "/Files/10.0.0.2-2");
-    EXPECT_EQ(HostKeyFolderName("a/b:c"), "a_b_c");
-    EXPECT_EQ(HostKeyFolderName(".."), "_..");
-    EXPECT_EQ(HostKeyFolderName(""), "_");
+    CPanelStatus& odd = *model.AppendPanel("..");
+    ASSERT_EQ(commands.RequestLogFiles(&odd, LOG_ITEM_NETWORK, "Get network information"), 1);
+    EXPECT_EQ(odd.FilesFolder, work + "/Files/_..");
 }
 
 TEST_F(PanelCommands, WatchItemsFollowTheSettingsAndTheXmlPluginsCapabilities) {
