@@ -125,27 +125,6 @@ void CloseAsFailed(CDistSection& s, int& flags) {
     s.RequestId = -1;
 }
 
-// Whether path names a folder below root by its text alone: root, '/', and
-// parts that are neither empty, "." nor "..".
-bool IsPlainlyBelow(const std::string& path, const std::string& root) {
-    if (root.empty() || path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
-        path[root.size()] != '/') {
-        return false;
-    }
-    size_t start = root.size() + 1;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string_view part(path.data() + start, end - start);
-        if (part.empty() || part == "." || part == "..") {
-            return false;
-        }
-        start = end + 1;
-    }
-    return true;
-}
-
 // The first file of the folder itself (in name order) that matches the mask.
 std::string FirstMatch(const std::string& folder, const std::string& mask) {
     std::vector<std::string> names;
@@ -218,6 +197,25 @@ std::string PullFolderOf(const CMarvikDocModel& doc, const CPanelStatus& panel) 
         return std::string();
     }
     return os::JoinPath(base, panel.HostKey);
+}
+
+bool IsPlainlyBelow(const std::string& path, const std::string& root) {
+    if (root.empty() || path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 ||
+        path[root.size()] != '/') {
+        return false;
+    }
+    size_t start = root.size() + 1;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string_view part(path.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
 }
 
 CDistributionStatus::CDistributionStatus(CMarvikDocModel& doc)

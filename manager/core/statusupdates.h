@@ -61,6 +61,11 @@ bool IsViewerIdKey(const std::string& hostKey);
 // Empty (logged) when the key is not a viewer ID or no folder is set.
 std::string PullFolderOf(const CMarvikDocModel& doc, const CPanelStatus& panel);
 
+// Whether path names a folder below root by its text alone: root, '/', and
+// parts that are neither empty, "." nor "..". Result folders are made only
+// where this holds (and checked again, links resolved, once made).
+bool IsPlainlyBelow(const std::string& path, const std::string& root);
+
 class CDistributionStatus {
 public:
     // An update fetches again while the store still reports changes, at

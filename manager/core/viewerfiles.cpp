@@ -1,0 +1,403 @@
+#include "manager/core/viewerfiles.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/panelcommands.h"
+#include "manager/core/panelstatus.h"
+#include "manager/core/statusupdates.h"
+#include "os/fileio.h"
+#include "os/profile.h"
+#include "os/text.h"
+#include "qvxdb/qvxdb.h"
+#include "shared/dailylog.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+#include "shared/imagekit.h"
+
+namespace {
+
+constexpr const char* kCaptureFile = "PrintScreen.jpg";
+constexpr const char* kOnAirFile = "OnAirProgram.ini";
+constexpr const char* kPanelStatusFile = "PanelStatus.ini";
+constexpr const char* kSystemInfoFile = "SystemInformation.ini";
+// Profile values are read into buffers of 520 characters.
+constexpr size_t kValueLimit = 519;
+
+// The retrieved files in the order they are sorted; the first three are the
+// logs, which count as one part.
+struct LogFile {
+    uint32_t bit;
+    const char* file;
+    const char* subFolder;  // null: into the dated folder itself
+    const char* suffix;
+};
+const LogFile kLogFiles[] = {
+    {LOG_ITEM_LUMELLE_LOG, "LumelleLog.cab", "LumelleLogs", " (Logs)"},
+    {LOG_ITEM_DISPLAY_CONTROL_LOG, "DisplayControlLog.cab", "DisplayControlLogs", " (Logs)"},
+    {LOG_ITEM_EVENT_LOG, "EventLog.cab", "WindowsEventLogs", " (Logs)"},
+    {LOG_ITEM_SETTINGS, "LumelleSetting.cab", "Settings", " (Settings)"},
+    {LOG_ITEM_CONTENT_LIST, "MyContents.lst", nullptr, " (MyContents)"},
+    {LOG_ITEM_NETWORK, "ipconfig.txt", nullptr, " (Network)"},
+    {LOG_ITEM_DIRECTX, "dxdiag.txt", nullptr, " (DirectX)"},
+};
+constexpr uint32_t kLogBits =
+    LOG_ITEM_LUMELLE_LOG | LOG_ITEM_DISPLAY_CONTROL_LOG | LOG_ITEM_EVENT_LOG;
+
+std::string Text(int id, const char* japanese, const char* english) {
+    return LoadLocalizedString(id, japanese, english);
+}
+
+std::string StatusFailedText() {
+    return Text(581, "パネル状態の取得に失敗しました。", "Retrieving panel status is failed.");
+}
+
+std::string DisagreeText() {
+    return Text(634, " *** ", " *** ");
+}
+
+// A result file is read only when it is a plain file: a link planted in a
+// result folder must not pull another file into the report.
+bool IsPlainFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string Value(const std::string& section, const std::string& key, const std::string& path) {
+    std::string value = os::GetProfileString(section, key, "", path);
+    value.resize(os::Utf8CutLength(value, kValueLimit));
+    return value;
+}
+
+void ClearReport(CPanelStatus& p) {
+    for (std::string* text :
+         {&p.OnAirProgram, &p.PanelPower, &p.PanelModel, &p.PanelResolution, &p.PanelInput,
+          &p.PanelSignal, &p.PanelStatusText, &p.PanelStatusError, &p.MemoryTotal, &p.CpuUsage,
+          &p.DataFolderTotal, &p.DataFolderFree, &p.SystemInfoText}) {
+        text->clear();
+    }
+    p.PanelCount = 0;
+}
+
+void ClearMonitor(CPanelStatus& p) {
+    for (std::string* text : {&p.PanelModel, &p.PanelPower, &p.PanelInput, &p.PanelResolution,
+                              &p.PanelSignal, &p.PanelStatusText, &p.PanelStatusError}) {
+        text->clear();
+    }
+    p.PanelCount = 0;
+}
+
+void Set(int* flag) {
+    if (flag) {
+        *flag = 1;
+    }
+}
+
+bool Ended(uint32_t status) {
+    return status == QVXDIST_STATUS_SUCCESS || status == QVXDIST_STATUS_CANCELED ||
+           status == QVXDIST_STATUS_ERROR;
+}
+
+}  // namespace
+
+const PanelStatusTextTable& ManagerPanelStatusTexts() {
+    static const PanelStatusTextTable table = [] {
+        PanelStatusTextTable t;
+        t.modelLine = "\t" + Text(173, "モデル : %s", "Model : %s") + "  ";
+        t.powerLine = Text(183, "電源： %s", "Power： %s") + "\r\n";
+        t.noSignalLine = Text(184, "電源OFF(信号なし)", "POWER OFF(No Signal)") + "\r\n";
+        t.inputLine = "\t" + Text(182, "入力： %s", "Input： %s") + "\r\n";
+        t.signalSuffix = Text(186, "(%s)", "(%s)");
+        t.hardErrorLine = "\t%s\r\n";
+        t.powerSupplyError = Text(185, "電源エラー", "POWER ERROR");
+        t.backlightError = Text(181, "LCDバックライトエラー", "LCD backlight error");
+        t.temperatureError = Text(188, "温度エラー", "Temperature Error");
+        t.temperatureSensorError = Text(187, "温度センサーエラー", "Temperature Sensor Error");
+        t.fanError = Text(189, "ファンエラー", "Fan Error");
+        t.signalNeedsNumericInput = true;
+        t.rawSignalOut = true;
+        return t;
+    }();
+    return table;
+}
+
+int ReadPanelStatusTexts(const std::string& section, const std::string& iniPath, std::string& text,
+                         int* powerState, int* inputNumber, std::string* signalText,
+                         std::string* firstHardError) {
+    return ReadPanelStatusTexts(ManagerPanelStatusTexts(), section, iniPath, text, powerState,
+                                inputNumber, signalText, firstHardError);
+}
+
+void ReadViewerStatusIni(const std::string& section, const std::string& iniPath,
+                         CPanelStatus& panel) {
+    panel.PanelPower = Value(section, "power", iniPath);
+    panel.PanelInput = Value(section, "input", iniPath);
+    panel.PanelResolution = Value(section, "resw", iniPath) + "x" + Value(section, "resh", iniPath);
+    panel.PanelSignal = Value(section, "signal", iniPath);
+}
+
+CViewerFiles::CViewerFiles(CMarvikDocModel& doc) : m_doc(doc) {}
+
+void CViewerFiles::Attach(CDistributionStatus& status) {
+    status.SetWatchResultReader(
+        [this](CPanelStatus& p, const QVXDIST_COMMAND_DATA& r) { ReadWatchResultFiles(p, r); });
+    status.SetViewerLogCollector(
+        [this](CPanelStatus& p, const QVXDIST_COMMAND_DATA& r) { CollectViewerLogs(p, r); });
+}
+
+std::string CViewerFiles::SourceFolder(const CPanelStatus& p) const {
+    return p.IsPull() ? PullFolderOf(m_doc, p) : p.FilesFolder;
+}
+
+void CViewerFiles::ReadMonitorStatus(CPanelStatus& p, const std::string& path) {
+    p.PanelModel = Value("Panel Control", "model", path);
+    if (p.PanelModel == "UNKNOWN") {
+        const std::string model = p.PanelModel;
+        ClearMonitor(p);
+        p.PanelModel = model;
+        return;
+    }
+    if (p.PanelModel != "MULTI") {
+        ReadViewerStatusIni("Panel Control", path, p);
+        std::string text, error;
+        int power = kPanelPowerUnknown;
+        ReadPanelStatusTexts("Panel Control", path, text, &power, nullptr, nullptr, &error);
+        std::erase(text, '\t');
+        p.PanelStatusText = text;
+        p.PanelStatusError = power == kPanelPowerError ? StatusFailedText() : error;
+        return;
+    }
+
+    int count = os::GetProfileInt("Panel Control", "Count", 0, path);
+    if (count > kMaxViewerMonitors) {
+        theLog().Error("[Status] " + path + " names " + std::to_string(count) +
+                       " monitors; the first " + std::to_string(kMaxViewerMonitors) + " are read");
+        count = kMaxViewerMonitors;
+    }
+    std::string summary, refModel, refSignal, firstError;
+    int power1 = 0, input1 = 0;
+    bool sameModel = true, samePower = true, sameInput = true, sameSignal = true, failed = false;
+    for (int i = 1; i <= count; ++i) {
+        char section[24];
+        std::snprintf(section, sizeof section, "Panel%d", i);
+        const std::string model = Value(section, "Model", path);
+        std::string text, signal;
+        int power = kPanelPowerUnknown, input = 0;
+        ReadPanelStatusTexts(section, path, text, &power, &input, &signal, &firstError);
+        if (i == 1) {
+            summary = "#1." + text;
+            power1 = power;
+            input1 = input;
+            refModel = model;
+        } else {
+            summary +=
+                "-----------------------------------------\r\n#" + std::to_string(i) + "." + text;
+            if (refModel.empty()) {
+                refModel = model;
+            } else if (model != refModel) {
+                sameModel = false;
+            }
+            samePower = samePower && power == power1;
+            sameInput = sameInput && input == input1;
+        }
+        if (refSignal.empty()) {
+            refSignal = signal;
+        } else if (!signal.empty() && signal != refSignal) {
+            sameSignal = false;
+        }
+        failed = failed || power == kPanelPowerError;
+    }
+    p.PanelCount = count < 1 ? 0 : count;
+    p.PanelStatusText = summary;
+    ReadViewerStatusIni("Panel1", path, p);
+    p.PanelStatusError = failed ? StatusFailedText() : firstError;
+    p.PanelModel = sameModel ? refModel : DisagreeText();
+    if (!samePower) {
+        p.PanelPower = DisagreeText();
+    }
+    if (!sameInput) {
+        p.PanelInput = DisagreeText();
+    }
+    if (!sameSignal) {
+        p.PanelResolution = DisagreeText();
+        p.PanelSignal = DisagreeText();
+    }
+}
+
+void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_DATA& r, int* save) {
+    const os::DateTime start(int(r.StartDate.Year), int(r.StartDate.Month), int(r.StartDate.Day),
+                             int(r.StartDate.Hour), int(r.StartDate.Minute),
+                             int(r.StartDate.Second));
+    const os::DateTime end(int(r.EndDate.Year), int(r.EndDate.Month), int(r.EndDate.Day),
+                           int(r.EndDate.Hour), int(r.EndDate.Minute), int(r.EndDate.Second));
+    switch (r.Status) {
+        case QVXDIST_STATUS_COMMUNICATING:
+        case QVXDIST_STATUS_BOOTING:
+            p.WatchFlags |= DIST_FLAG_STARTED;
+            p.WatchStartDate = start;
+            return;
+        case QVXDIST_STATUS_CANCELED:
+            p.WatchFlags = 0;
+            ClearReport(p);
+            break;
+        case QVXDIST_STATUS_ERROR:
+            p.WatchFlags |= DIST_FLAG_FINISHED | DIST_FLAG_ERROR;
+            p.WatchStartDate = start;
+            p.WatchEndDate = end;
+            ClearReport(p);
+            break;
+        case QVXDIST_STATUS_SUCCESS:
+            break;
+        default:
+            return;
+    }
+    if (r.Status == QVXDIST_STATUS_SUCCESS) {
+        p.WatchFlags |= DIST_FLAG_FINISHED;
+        p.WatchStartDate = start;
+        p.WatchEndDate = end;
+        p.ReportDate = end;
+        ClearReport(p);
+        const std::string folder = qvxdist::GetText(r.ResultFolder);
+        // The result folder is the one the watch named, in the work folder;
+        // anything else (an empty one would be the current folder) is
+        // neither made nor read.
+        bool usable = IsPlainlyBelow(folder, m_doc.WorkFolder());
+        if (!usable) {
+            theLog().Error("[Status] The watch result folder \"" + folder + "\" of " + p.HostKey +
+                           " is not in the work folder; nothing is read");
+        }
+        if (usable && p.IsPull()) {
+            CreateFolderPath(folder);
+        }
+        usable = usable && os::IsPathInsideFolder(folder, m_doc.WorkFolder());
+        const uint32_t kind = r.Kind;
+        if (usable && p.IsPull()) {
+            const std::string source = PullFolderOf(m_doc, p);
+            for (const char* name : {kCaptureFile, kOnAirFile, kPanelStatusFile, kSystemInfoFile}) {
+                const std::string from = os::JoinPath(source, name);
+                if (!source.empty() && IsPlainFile(from)) {
+                    os::MoveFileNoReplace(from, os::JoinPath(folder, name));
+                }
+            }
+        }
+        auto file = [&](const char* name) {
+            const std::string path = os::JoinPath(folder, name);
+            return usable && IsPlainFile(path) ? path : std::string();
+        };
+        p.SetCaptureImage(0);
+        p.CaptureFile.clear();
+        if (kind & WATCH_ITEM_CAPTURE) {
+            p.CaptureFile = os::JoinPath(folder, kCaptureFile);
+            const std::string capture = file(kCaptureFile);
+            if (!capture.empty()) {
+                p.SetCaptureImage(ImageKitFileLoad(capture.c_str(), 0, 0, 0, 0, 0, 0, 0));
+            }
+        }
+        if (kind & WATCH_ITEM_PROGRAM) {
+            const std::string onAir = file(kOnAirFile);
+            if (!onAir.empty()) {
+                p.OnAirProgram = Value("On Air", "Program", onAir);
+            }
+        }
+        if (kind & WATCH_ITEM_PANEL_STATUS) {
+            const std::string status = file(kPanelStatusFile);
+            if (!status.empty()) {
+                ReadMonitorStatus(p, status);
+            }
+        }
+        if (kind & WATCH_ITEM_PC_INFO) {
+            const std::string info = file(kSystemInfoFile);
+            if (!info.empty()) {
+                p.MemoryTotal = Value("PhysicalMemory", "Total", info);
+                p.CpuUsage = Value("CPU", "Usage", info);
+                p.DataFolderTotal = Value("DATA_FOLDER", "Total", info);
+                p.DataFolderFree = Value("DATA_FOLDER", "FreeSpace", info);
+                std::string text;
+                os::ReadWholeFile(info, text);
+                if (text.size() > kMaxSystemInfoBytes) {
+                    theLog().Error("[Status] " + info + " holds " + std::to_string(text.size()) +
+                                   " bytes; the first " + std::to_string(kMaxSystemInfoBytes) +
+                                   " are kept");
+                    text.resize(os::Utf8CutLength(text, kMaxSystemInfoBytes));
+                }
+                p.SystemInfoText = std::move(text);
+            }
+        }
+        p.WatchSlot = p.WatchSlot + 1 > 1 ? 0 : p.WatchSlot + 1;
+    }
+    if (p.IsPull()) {
+        Set(save);
+    }
+}
+
+void CViewerFiles::CollectViewerLogs(CPanelStatus& p, const QVXDIST_COMMAND_DATA& r, int* save) {
+    if (!Ended(r.Status)) {
+        return;
+    }
+    Set(save);
+    // Files are made and deleted only in a FilesFolder inside the work
+    // folder (an empty one would be the current folder).
+    const std::string work = m_doc.WorkFolder();
+    const bool filesUsable = IsPlainlyBelow(p.FilesFolder, work) &&
+                             CreateFolderPath(p.FilesFolder) == os::S_OK &&
+                             os::IsPathInsideFolder(p.FilesFolder, work);
+    const std::string source = filesUsable ? SourceFolder(p) : std::string();
+    if (source.empty()) {
+        theLog().Error("[Status] The files folder \"" + p.FilesFolder + "\" of " + p.HostKey +
+                       " is not usable; the retrieved files are not sorted");
+    }
+    if (r.Status != QVXDIST_STATUS_SUCCESS) {
+        if (!source.empty()) {
+            for (const LogFile& f : kLogFiles) {
+                DeleteFilesInFolder(source, f.file);
+            }
+        }
+        if (r.Status == QVXDIST_STATUS_CANCELED) {
+            p.LogRequestState = 0;
+            p.LogRequestItems = 0;
+        } else {
+            p.LogRequestState = COMMAND_STATE_FAILED;
+        }
+        return;
+    }
+
+    if (!source.empty()) {
+        const uint32_t items = uint32_t(p.LogRequestItems);
+        int parts = (items & kLogBits) ? 1 : 0;
+        parts += (r.Kind & LOG_ITEM_SETTINGS) ? 1 : 0;
+        for (const uint32_t bit : {LOG_ITEM_CONTENT_LIST, LOG_ITEM_NETWORK, LOG_ITEM_DIRECTX}) {
+            parts += (items & bit) ? 1 : 0;
+        }
+        const os::DateTime now = os::DateTime::Now();
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", now.Year(), now.Month(),
+                      now.Day(), now.Hour(), now.Minute(), now.Second());
+        QVXDB_ARCHIVE_HOOK hook = p.XmlPlugin ? p.XmlPlugin->GetOnUnPackage() : nullptr;
+        for (const LogFile& f : kLogFiles) {
+            const std::string from = os::JoinPath(source, f.file);
+            if (!(items & f.bit) || !IsPlainFile(from)) {
+                continue;
+            }
+            std::string dated = os::JoinPath(p.FilesFolder, stamp);
+            if (parts == 1) {
+                dated += f.suffix;
+            }
+            CreateFolderPath(dated);
+            if (f.subFolder) {
+                const std::string target = os::JoinPath(dated, f.subFolder);
+                CreateFolderPath(target);
+                if (!QVXDB_ExtractArchive(from.c_str(), target.c_str(), 0, hook)) {
+                    theLog().Error("[Status] " + from + " of " + p.HostKey +
+                                   " could not be unpacked");
+                }
+                std::remove(from.c_str());
+            } else if (!os::MoveFileNoReplace(from, os::JoinPath(dated, f.file))) {
+                theLog().Error("[Status] " + from + " of " + p.HostKey + " could not be moved");
+            }
+            p.LogsDate = now;
+        }
+    }
+    p.LogRequestState = r.Kind == 0 ? COMMAND_STATE_FAILED : 0;
+}
