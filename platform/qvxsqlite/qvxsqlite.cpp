@@ -460,6 +460,40 @@ int QVXSQLITE_DeleteViewerInfo(const char* dbPath, const char* viewerId) {
     return st.Step() == SQLITE_DONE ? 1 : 0;
 }
 
+int QVXSQLITE_DeleteViewerInfoList(const char* dbPath, const char* const* viewerIds, int count) {
+    if (!viewerIds || count < 0) {
+        LogFailure("no viewer ID list was given");
+        return 0;
+    }
+    Connection c(dbPath, false);
+    if (!c)
+        return 0;
+    if (sqlite3_exec(c.Get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LogFailure("the database is busy", c.Get());
+        return 0;
+    }
+    {
+        Statement st(c.Get(), "DELETE FROM viewerinfo WHERE viewerid = ?1");
+        if (!st) {
+            sqlite3_exec(c.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            return 0;
+        }
+        for (int i = 0; i < count; ++i) {
+            if (!viewerIds[i] || !*viewerIds[i])
+                continue;
+            st.Bind(1, viewerIds[i]);
+            st.Step();
+            sqlite3_reset(st.Get());
+        }
+    }
+    if (sqlite3_exec(c.Get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LogFailure("a change cannot be saved", c.Get());
+        sqlite3_exec(c.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        return 0;
+    }
+    return 1;
+}
+
 int QVXSQLITE_DeleteOldViewerInfo(const char* dbPath, int days) {
     if (days < 0) {
         LogFailure("a negative number of days");

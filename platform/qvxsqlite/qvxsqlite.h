@@ -29,6 +29,9 @@ int QVXSQLITE_GetViewerInfoTable(const char* dbPath, char*** table, int* rows, i
 void QVXSQLITE_FreeViewerInfoTable(char** table);
 
 int QVXSQLITE_DeleteViewerInfo(const char* dbPath, const char* viewerId);
+// Deletes the rows of `count` viewer IDs in one commit (the manager's purge
+// of thousands of rows); nonzero when the commit went through.
+int QVXSQLITE_DeleteViewerInfoList(const char* dbPath, const char* const* viewerIds, int count);
 // Removes the rows not changed within the last `days` days.
 int QVXSQLITE_DeleteOldViewerInfo(const char* dbPath, int days);
 
