@@ -296,6 +296,11 @@ int CompareDateTime(const os::DateTime& a, const os::DateTime& b) {
 }
 
 bool MoveFileToTrash(const std::string& file, const std::string& trashFolder) {
+    // The trash may have been deleted since it was made (the manager's
+    // start-up purge deletes it on a worker thread).
+    if (!os::IsFolder(trashFolder)) {
+        mkdir(trashFolder.c_str(), 0775);
+    }
     int n = ++g_trashCounter;
     os::DateTime now = os::DateTime::Now();
     char name[64];

@@ -60,5 +60,6 @@ void FormatDateTime(const os::DateTime& dt, std::string& out);
 int CompareDateTime(const os::DateTime& a, const os::DateTime& b);
 
 // Moves the file into the trash folder as "%04d%02d%02d%02d%02d%02d-<n>" (n a
-// per-process counter from 1). Never replaces a file; true on success.
+// per-process counter from 1), making the trash folder when it is missing.
+// Never replaces a file; true on success.
 bool MoveFileToTrash(const std::string& file, const std::string& trashFolder);
