@@ -1,0 +1,471 @@
+#include "manager/core/purge.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/packagebuilder.h"
+#include "manager/core/panelstatus.h"
+#include "manager/core/pluginhost/pluginbase.h"
+#include "manager/core/pluginpanelinfo.h"
+#include "manager/core/statusupdates.h"
+#include "os/fileio.h"
+#include "os/profile.h"
+#include "os/text.h"
+#include "qvxdb/qvxdb.h"
+#include "qvxdist/qvxdist.h"
+#include "qvxsqlite/qvxsqlite.h"
+#include "shared/dailylog.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+
+namespace marvik {
+
+namespace {
+
+struct Entry {
+    std::string name;
+    bool folder = false;  // a real folder, not a link to one
+};
+
+// The entries of a folder except "." and "..".
+std::vector<Entry> ListFolder(const std::string& folder) {
+    std::vector<Entry> entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return entries;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        struct stat st {};
+        const bool isFolder =
+            ::lstat(os::JoinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        entries.push_back({name, isFolder});
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+const std::string& PackageIdOf(const CPanelStatus& p, PackageKind kind) {
+    switch (kind) {
+        case PackageKind::Schedule:
+            return p.Schedule.PackageId;
+        case PackageKind::Interrupt:
+            return p.Interrupt.PackageId;
+        case PackageKind::Telop:
+            return p.Telop.PackageId;
+        case PackageKind::Updater:
+            break;
+    }
+    return p.Updater.PackageId;
+}
+
+std::string LastComponent(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    const size_t slash = trimmed.rfind('/');
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+// The store's entries of one type and side that no panel holds (and whose
+// tag is empty), queued for deletion.
+template <typename Record, typename Held, typename Queue>
+void QueueUnheld(int (*enumerate)(int, int, Record*), int side, Held held, Queue queue) {
+    Record record{};
+    for (int index = 1; enumerate(side, index, &record); ++index) {
+        if (record.Tag[0] == '\0' && !held(record.Id)) {
+            queue(record.Id);
+        }
+    }
+}
+
+}  // namespace
+
+CPurge::CPurge(CMarvikDocModel& doc) : m_doc(doc) {}
+
+CPurge::~CPurge() {
+    WaitForTrashDeletion();
+}
+
+void CPurge::WaitForTrashDeletion() {
+    if (m_trashDeletion.joinable()) {
+        m_trashDeletion.join();
+    }
+}
+
+std::string CPurge::TrashFolder() const {
+    const std::string trash = os::JoinPath(m_doc.WorkFolder(), "_TRASH");
+    CreateFolderPath(trash);
+    return trash;
+}
+
+void CPurge::Splash(int id, const char* english) {
+    if (m_splash) {
+        m_splash->SetText(id, english);
+    }
+}
+
+bool CPurge::PanelTableUnreadable() const {
+    if (m_hostsCsv.empty() || !os::IsRegularFile(m_hostsCsv)) {
+        return false;  // no table: no panels, and nothing is theirs
+    }
+    QVXDB_Lock();
+    QVXDB_HANDLE table = QVXDB_OpenHostTable(m_hostsCsv.c_str());
+    if (table) {
+        QVXDB_CloseHostTable(table);
+    }
+    QVXDB_Unlock();
+    if (!table) {
+        theLog().Error("[Purge] " + m_hostsCsv +
+                       " cannot be read: no package folder, store entry or viewer row is deleted");
+    }
+    return !table;
+}
+
+bool CPurge::DatedFolderNumber(const std::string& name, uint64_t* number) {
+    const std::string head = name.substr(0, 15);
+    std::string digits;
+    for (const char c : head) {
+        if (c != '-') {
+            digits += c;
+        }
+    }
+    if (digits.size() != 14 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const uint64_t value = std::stoull(digits);
+    if (number) {
+        *number = value;
+    }
+    return value != 0;
+}
+
+// --- The start-up purge ---
+
+void CPurge::PurgeInvalidData() {
+    theLog().Trace("[Purge]PurgeInvalidData()");
+
+    // Changes reported while the manager was not running are dropped unread;
+    // the refresh after the purge asks for every held request instead.
+    Splash(583, "Unwanted data is deleted (message from Ferrow)...");
+    {
+        std::vector<QVXDIST_RESERVE_DATA> reserves(
+            size_t(std::max(0, QVXDIST_GetAllChangedReserveArray(nullptr, 0))));
+        QVXDIST_GetAllChangedReserveArray(reserves.data(), int(reserves.size()));
+        std::vector<QVXDIST_INTERRUPT_DATA> interrupts(
+            size_t(std::max(0, QVXDIST_GetAllChangedInterruptArray(nullptr, 0))));
+        QVXDIST_GetAllChangedInterruptArray(interrupts.data(), int(interrupts.size()));
+        std::vector<QVXDIST_COMMAND_DATA> commands(
+            size_t(std::max(0, QVXDIST_GetAllChangedCommandArray(nullptr, 0))));
+        QVXDIST_GetAllChangedCommandArray(commands.data(), int(commands.size()));
+    }
+
+    const bool unreadable = PanelTableUnreadable();
+    if (!unreadable) {
+        DeleteInvalidFiles();
+    }
+
+    Splash(584, "Unwanted data is deleted(Last status monitoring result)...");
+    MoveToTrashAndRemake("panelwatch");
+    Splash(585, "Unwanted data is deleted(Panel side schedule data retrieved last time)...");
+    MoveToTrashAndRemake("fromviewer");
+
+    if (!unreadable) {
+        PurgeStoreEntries();
+        PurgeViewerInfo();
+    }
+
+    m_doc.RequestQueue.NotifyReserveChanged(0);
+
+    // The trash goes on a thread of its own, which gets its own copy of the
+    // path; only the work folder's "_TRASH" is ever deleted so.
+    const std::string trash = os::JoinPath(m_doc.WorkFolder(), "_TRASH");
+    if (trash.size() >= 20 && IsPlainlyBelow(trash, m_doc.WorkFolder()) && os::IsFolder(trash)) {
+        WaitForTrashDeletion();
+        m_trashDeletion = std::thread(
+            [](std::unique_ptr<std::string> folder, std::string root) {
+                os::RemoveTree(*folder, root);  // never follows a link
+            },
+            std::make_unique<std::string>(trash), m_doc.WorkFolder());
+    }
+}
+
+void CPurge::MoveToTrashAndRemake(const char* name) {
+    const std::string folder = m_doc.WorkFilePath(name);
+    if (os::PathExists(folder)) {
+        MoveFileToTrash(folder, TrashFolder());
+    }
+    CreateFolderPath(folder);
+}
+
+void CPurge::PurgeStoreEntries() {
+    CMessageQueue& queue = m_doc.RequestQueue;
+    const auto& panels = m_doc.Panels();
+    auto sideOf = [](const CPanelStatus& p) {
+        return p.IsPull() ? QVXDIST_SIDE_PULL : QVXDIST_SIDE_PUSH;
+    };
+    auto owner = [](int side) { return side ? &thePullOwner : &thePushOwner; };
+
+    // The identifiers each side's sections hold, per type.
+    std::unordered_set<int> reserveHeld[2], interruptHeld[2], commandHeld[2];
+    std::unordered_set<int> interruptAnySide, commandAnySide;
+    for (const auto& p : panels) {
+        if (!p) {
+            continue;
+        }
+        const int side = sideOf(*p);
+        reserveHeld[side].insert(p->Schedule.RequestId);
+        // The side is tested for the interrupt section and the watch only.
+        if (!IsStopCommandFile(p->Interrupt.File)) {
+            interruptHeld[side].insert(p->Interrupt.RequestId);
+        } else {
+            commandAnySide.insert(p->Interrupt.RequestId);
+        }
+        if (!IsStopCommandFile(p->Telop.File)) {
+            interruptAnySide.insert(p->Telop.RequestId);
+        } else {
+            commandAnySide.insert(p->Telop.RequestId);
+        }
+        interruptAnySide.insert(p->Updater.RequestId);
+        commandHeld[side].insert(p->WatchRequestId);
+        commandAnySide.insert(p->ControlRequestId);
+    }
+
+    Splash(586, "Unwanted data is deleted(Reserved data)...");
+    for (const int side : {QVXDIST_SIDE_PULL, QVXDIST_SIDE_PUSH}) {
+        QueueUnheld<QVXDIST_RESERVE_DATA>(
+            QVXDIST_EnumReserveData, side, [&](int id) { return reserveHeld[side].count(id) > 0; },
+            [&](int id) { queue.DeleteReserve(owner(side), id); });
+    }
+    queue.FlushDeleteReserve(CMessageQueue::kNoNotice);
+
+    Splash(587, "Unwanted data is deleted(Interruption reserved data)...");
+    for (const int side : {QVXDIST_SIDE_PULL, QVXDIST_SIDE_PUSH}) {
+        QueueUnheld<QVXDIST_INTERRUPT_DATA>(
+            QVXDIST_EnumInterruptData, side,
+            [&](int id) { return interruptHeld[side].count(id) || interruptAnySide.count(id); },
+            [&](int id) { queue.DeleteInterrupt(owner(side), id); });
+    }
+    queue.FlushDeleteInterrupt(CMessageQueue::kNoNotice);
+
+    // A data request's entry is not held: its result folder went to the
+    // trash with "fromviewer".
+    Splash(588, "Unwanted data is deleted(Command reserved data)...");
+    for (const int side : {QVXDIST_SIDE_PULL, QVXDIST_SIDE_PUSH}) {
+        QueueUnheld<QVXDIST_COMMAND_DATA>(
+            QVXDIST_EnumCommandData, side,
+            [&](int id) { return commandHeld[side].count(id) || commandAnySide.count(id); },
+            [&](int id) { queue.DeleteCommand(owner(side), id); });
+    }
+    queue.FlushDeleteCommand(CMessageQueue::kNoNotice);
+}
+
+void CPurge::PurgeViewerInfo() {
+    const std::string db = m_doc.ViewerInfoDbPath();
+    if (db.empty()) {
+        return;
+    }
+    QVXSQLITE_MigrateDB(db.c_str());
+    char** table = nullptr;
+    int rows = 0, cols = 0;
+    if (QVXSQLITE_GetViewerInfoTable(db.c_str(), &table, &rows, &cols, "viewerid,request",
+                                     nullptr) &&
+        table && cols >= 2) {
+        std::unordered_set<std::string> keys;
+        for (const auto& p : m_doc.Panels()) {
+            if (p) {
+                keys.insert(os::AsciiLower(p->HostKey));
+            }
+        }
+        std::vector<const char*> gone;
+        for (int r = 1; r <= rows; ++r) {
+            const char* id = table[r * cols];
+            const char* request = table[r * cols + 1];
+            if (os::ParseLeadingInt(request ? request : "") == 1 ||
+                keys.count(os::AsciiLower(id ? id : ""))) {
+                continue;
+            }
+            gone.push_back(id);
+        }
+        // One commit for all: the viewer IDs are bound, never put into SQL.
+        if (!gone.empty()) {
+            QVXSQLITE_DeleteViewerInfoList(db.c_str(), gone.data(), int(gone.size()));
+        }
+    }
+    if (table) {
+        QVXSQLITE_FreeViewerInfoTable(table);
+    }
+
+    Splash(589, "IP address with old update date and time is cleared...");
+    std::string ini = m_programIni;
+    if (ini.empty()) {
+        ini = os::JoinPath(m_doc.DataFolder(), "Marvik.ini");
+    }
+    const int days =
+        os::GetProfileInt("ViewerInfoDB", "IpTableExpiration", kDefaultIpTableExpiration, ini);
+    QVXSQLITE_DeleteOldViewerInfo(db.c_str(), days);
+}
+
+// --- Files ---
+
+void CPurge::DeleteInvalidFiles() {
+    if (PanelTableUnreadable()) {
+        return;
+    }
+    DeletePackageFolders();
+    Splash(594, "Unwanted data is deleted(Log file)...");
+    DeleteRetrievedFiles();
+}
+
+void CPurge::DeletePackageFolders() {
+    const std::string work = m_doc.WorkFolder();
+    const std::string dist = m_doc.HttpdSettings.DistributionFolder;
+    struct Kind {
+        PackageKind kind;
+        int splash;
+        const char* text;
+    };
+    const Kind kinds[] = {
+        {PackageKind::Schedule, 590, "Unwanted data is deleted(Schedule package file)..."},
+        {PackageKind::Interrupt, 591, "Unwanted data is deleted(Program package file)..."},
+        {PackageKind::Telop, 592, "Unwanted data is deleted(Scroll message file)..."},
+        {PackageKind::Updater, 593, "Unwanted data is deleted(System file)..."},
+    };
+    for (const Kind& k : kinds) {
+        Splash(k.splash, k.text);
+        std::unordered_set<std::string> held;
+        for (const auto& p : m_doc.Panels()) {
+            if (p) {
+                held.insert(PackageIdOf(*p, k.kind));
+            }
+        }
+        // The distribution folder's archive may lie outside the data folder:
+        // deletions there are rooted at the archive itself.
+        std::vector<std::pair<std::string, std::string>> folders = {
+            {os::JoinPath(work, PackageKindFolder(k.kind)), work}};
+        if (!dist.empty()) {
+            const std::string archive = os::JoinPath(dist, "archive");
+            folders.emplace_back(os::JoinPath(archive, PackageKindFolder(k.kind)), archive);
+        }
+        for (const auto& [folder, root] : folders) {
+            for (const Entry& e : ListFolder(folder)) {
+                if (MatchesFileMask(e.name, "*-*") && !held.count(e.name)) {
+                    os::RemoveTree(os::JoinPath(folder, e.name), root);
+                }
+            }
+        }
+    }
+}
+
+void CPurge::DeleteRetrievedFiles() {
+    const std::string work = m_doc.WorkFolder();
+    const std::string files = os::JoinPath(work, "Files");
+    std::unordered_set<std::string> names;
+    for (const auto& p : m_doc.Panels()) {
+        if (p && !p->FilesFolder.empty()) {
+            names.insert(os::AsciiLower(LastComponent(p->FilesFolder)));
+        }
+    }
+    for (const Entry& e : ListFolder(files)) {
+        if (!names.count(os::AsciiLower(e.name))) {
+            os::RemoveTree(os::JoinPath(files, e.name), work);
+        }
+    }
+
+    std::string trash;
+    for (const auto& p : m_doc.Panels()) {
+        if (!p || p->FilesFolder.empty() || !os::IsFolder(p->FilesFolder) ||
+            !os::IsPathInsideFolder(p->FilesFolder, work)) {
+            continue;
+        }
+        const std::vector<Entry> entries = ListFolder(p->FilesFolder);
+        std::vector<std::pair<uint64_t, const Entry*>> dated;
+        for (const Entry& e : entries) {
+            uint64_t number = 0;
+            if (e.folder && DatedFolderNumber(e.name, &number)) {
+                dated.emplace_back(number, &e);
+            }
+        }
+        std::stable_sort(dated.begin(), dated.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::unordered_set<const Entry*> kept;
+        for (size_t i = 0; i < dated.size() && i < size_t(kKeptLogFolders); ++i) {
+            kept.insert(dated[i].second);
+        }
+        // Loose files of a panel whose log request is pending may be the
+        // files `Ferrow` just delivered: they stay until its status arrives.
+        const bool pending = p->LogRequestState == 1;
+        for (const Entry& e : entries) {
+            const std::string path = os::JoinPath(p->FilesFolder, e.name);
+            if (!e.folder) {
+                if (!pending) {
+                    ::unlink(path.c_str());
+                }
+            } else if (DatedFolderNumber(e.name, nullptr) && !kept.count(&e)) {
+                if (trash.empty()) {
+                    trash = TrashFolder();
+                }
+                MoveFileToTrash(path, trash);
+            }
+        }
+    }
+}
+
+// --- Assignments ---
+
+void CPurge::DropMissingAssignments() {
+    for (const auto& p : m_doc.Panels()) {
+        if (!p) {
+            continue;
+        }
+        CScheduleSection& s = p->Schedule;
+        if (s.State == SCHEDULE_STATE_ASSIGNED && !s.File.empty() && !os::PathExists(s.File)) {
+            s.Name.clear();
+            s.File.clear();
+            s.State = SCHEDULE_STATE_NONE;
+        }
+        for (CDistSection* d : {&p->Interrupt, &p->Telop}) {
+            if (d->Flags == 0 && !d->File.empty() && !IsStopCommandFile(d->File) &&
+                !os::PathExists(d->File)) {
+                d->File.clear();
+                d->Name.clear();
+            }
+        }
+        CDistSection& u = p->Updater;
+        if (u.Flags == 0 && !u.File.empty() && !os::PathExists(u.File)) {
+            u.File.clear();
+            u.Name.clear();
+            p->UpdaterKind = 0;
+        }
+    }
+}
+
+void CPurge::ClearPluginSchedule(CPanelStatus* panel) {
+    if (!panel) {
+        return;
+    }
+    if (panel->FullPlugin) {
+        CPluginPanelInfo info(*panel);
+        panel->FullPlugin->CallOnScheduleClear(info.Get());
+    }
+    panel->ResetSchedule();
+    if (panel->Schedule.State == SCHEDULE_STATE_REQUESTED) {
+        panel->Schedule.State = SCHEDULE_STATE_ASSIGNED;
+    }
+    m_doc.SaveScheduleCsv();
+}
+
+}  // namespace marvik
