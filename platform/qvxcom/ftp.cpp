@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,6 +73,63 @@ size_t WriteToFile(char* data, size_t size, size_t count, void* user) {
     }
     sink->written += int64_t(n);
     return n;
+}
+
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// One multi handle per thread drives the transfers (curl_easy_perform's
+// own loop is what stalls, see Perform).
+CURLM* ThreadMulti() {
+    thread_local std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    return multi.get();
+}
+
+// Runs one transfer to its end. libcurl 7.88 reads the answer to EPSV and
+// then, when that answer was already waiting, leaves the data connection
+// unstarted with no socket to wait on until its next timer: 200 ms (the
+// happy-eyeballs delay) or the one-second default wait of
+// curl_easy_perform. That stalled about half of all fetches on a fast
+// peer. Here a wait with no socket to watch is kept to 1 ms; waits on
+// sockets are as long as libcurl asks.
+CURLcode Perform(CURL* h) {
+    CURLM* multi = ThreadMulti();
+    if (!multi || curl_multi_add_handle(multi, h) != CURLM_OK) {
+        return curl_easy_perform(h);
+    }
+    CURLcode rc = CURLE_FAILED_INIT;  // until libcurl reports the transfer done
+    bool done = false;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            rc = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == h) {
+                rc = message->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0) {
+            break;
+        }
+        fd_set readable, writable, failed;
+        FD_ZERO(&readable);
+        FD_ZERO(&writable);
+        FD_ZERO(&failed);
+        int maxFd = -1;
+        curl_multi_fdset(multi, &readable, &writable, &failed, &maxFd);
+        const int waitMs = maxFd < 0 ? 1 : 1000;
+        if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK) {
+            rc = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+    }
+    curl_multi_remove_handle(multi, h);
+    return rc;
 }
 
 }  // namespace
@@ -219,7 +277,7 @@ bool FtpClient::Fetch(const std::string& remotePath, const std::string& localPat
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
         curl_easy_setopt(h, CURLOPT_TIMEOUT, long(m_settings.fetchTimeout));
-        rc = curl_easy_perform(h);
+        rc = Perform(h);
     }
     const bool closed = ::close(sink.fd) == 0;
     if (rc == CURLE_OK && closed && ::rename(temp.c_str(), localPath.c_str()) == 0) {
@@ -309,7 +367,7 @@ bool FtpClient::Store(const std::string& remoteFolder, const std::string& name, 
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, long(m_settings.responseTimeout));
         }
-        rc = curl_easy_perform(h);
+        rc = Perform(h);
     }
     if (rc == CURLE_OK) {
         return true;
