@@ -1,9 +1,11 @@
 #include "monitor/core/watchsettings.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "os/fileio.h"
 #include "os/profile.h"
+#include "os/text.h"
 #include "shared/datafolder.h"
 
 namespace {
@@ -32,17 +34,16 @@ CWatchSettings::CWatchSettings(const VirtualScreen& screen, std::string iniPath)
             m_iniPath = os::JoinPath(folder, kFileName);
         }
     }
-    LoadSetup();
-    LoadWindow();
-    LoadOutOfControl();
+    // One read of the file for every key.
+    const os::Profile profile(m_iniPath);
+    LoadSetup(profile);
+    LoadWindow(profile);
+    LoadOutOfControl(profile);
 }
 
-void CWatchSettings::LoadSetup() {
-    const std::string& ini = m_iniPath;
+void CWatchSettings::LoadSetup(const os::Profile& profile) {
     WatchSetup s = Setup();
-    auto read = [&](const char* key, int& value) {
-        value = os::GetProfileInt(kSetup, key, value, ini);
-    };
+    auto read = [&](const char* key, int& value) { value = profile.GetInt(kSetup, key, value); };
     read("Check By Echo", s.CheckByEcho);
     read("Echo Timeout", s.EchoTimeout);
     read("Echo Retry", s.EchoRetry);
@@ -61,32 +62,36 @@ void CWatchSettings::LoadSetup() {
     SetSetup(s);
 }
 
-void CWatchSettings::LoadWindow() {
-    const std::string& ini = m_iniPath;
-    MainZoom = Flag(os::GetProfileInt(kWindow, "Main Zoom", MainZoom, ini));
+void CWatchSettings::LoadWindow(const os::Profile& profile) {
+    MainZoom = Flag(profile.GetInt(kWindow, "Main Zoom", MainZoom));
     if (MainZoom == 0) {
         WatchRect r;
-        r.Left = os::GetProfileInt(kWindow, "Main Left", Window.Left, ini);
-        r.Right = os::GetProfileInt(kWindow, "Main Right", Window.Right, ini);
-        r.Top = os::GetProfileInt(kWindow, "Main Top", Window.Top, ini);
-        r.Bottom = os::GetProfileInt(kWindow, "Main Bottom", Window.Bottom, ini);
+        r.Left = profile.GetInt(kWindow, "Main Left", Window.Left);
+        r.Right = profile.GetInt(kWindow, "Main Right", Window.Right);
+        r.Top = profile.GetInt(kWindow, "Main Top", Window.Top);
+        r.Bottom = profile.GetInt(kWindow, "Main Bottom", Window.Bottom);
         if (r.Left < r.Right && r.Top < r.Bottom && r.Left <= m_screen.Width && r.Right >= 0 &&
             r.Top <= m_screen.Height && r.Bottom >= 0) {
             Window = r;
         }
     }
-    SplitterWidth = os::GetProfileInt(kWindow, "Splitter Width", SplitterWidth, ini);
-    ThumbnailSize = os::GetProfileInt(kWindow, "Thumbnail Size", ThumbnailSize, ini);
+    SplitterWidth = profile.GetInt(kWindow, "Splitter Width", SplitterWidth);
+    ThumbnailSize = profile.GetInt(kWindow, "Thumbnail Size", ThumbnailSize);
 }
 
-void CWatchSettings::LoadOutOfControl() {
+void CWatchSettings::LoadOutOfControl(const os::Profile& profile) {
     OutOfControl.clear();
+    // Up to 9,999 keys: looked up by name in one pass over the section.
+    std::unordered_map<std::string, std::string> keys;
+    for (auto& [key, value] : profile.Section(kOutOfControl)) {
+        keys.emplace(os::AsciiLower(key), std::move(value));  // the first one counts
+    }
     for (int i = 0; i < kMaxOutOfControl; ++i) {
-        std::string host =
-            os::GetProfileString(kOutOfControl, "Panel" + std::to_string(i), "", m_iniPath);
-        if (host.empty()) {
+        const auto found = keys.find("panel" + std::to_string(i));
+        if (found == keys.end() || found->second.empty()) {
             break;
         }
+        std::string host = std::move(found->second);
         host.resize(std::min(host.size(), kMaxHostText));
         OutOfControl.push_back(std::move(host));
     }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "os/profile.h"
+
 struct WatchSetup {
     int CheckByEcho = 1;       // "Check By Echo": shown only; the echo always runs
     int EchoTimeout = 2;       // "Echo Timeout", seconds
@@ -49,9 +51,10 @@ public:
     // given size. An empty path means VGsetup.ini in the data folder.
     explicit CWatchSettings(const VirtualScreen& screen, std::string iniPath = std::string());
 
-    void LoadSetup();
-    void LoadWindow();
-    void LoadOutOfControl();
+    // Each reads its section of the file again.
+    void LoadSetup() { LoadSetup(os::Profile(m_iniPath)); }
+    void LoadWindow() { LoadWindow(os::Profile(m_iniPath)); }
+    void LoadOutOfControl() { LoadOutOfControl(os::Profile(m_iniPath)); }
     bool SaveSetup() const;
     bool SaveWindow() const;
     bool SaveOutOfControl() const;
@@ -72,6 +75,10 @@ public:
     static constexpr int kMaxOutOfControl = 9999;
 
 private:
+    void LoadSetup(const os::Profile& profile);
+    void LoadWindow(const os::Profile& profile);
+    void LoadOutOfControl(const os::Profile& profile);
+
     VirtualScreen m_screen;
     std::string m_iniPath;
     mutable std::mutex m_mutex;

@@ -14,10 +14,6 @@ namespace {
 
 thread_local std::string t_lastError;
 
-int Clamp(int value, int low, int high) {
-    return std::min(std::max(value, low), high);
-}
-
 }  // namespace
 
 void SetLastError(const std::string& text) {
@@ -42,20 +38,21 @@ Settings LoadSettings() {
     if (!os::IsRegularFile(ini)) {
         return s;
     }
-    s.echoByTcp = os::EqualsNoCaseAscii(os::GetProfileString("Echo", "Method", "icmp", ini), "tcp");
-    s.echoPort = Clamp(os::GetProfileInt("Echo", "Port", s.echoPort, ini), 1, 65535);
-    s.wakeTarget = os::GetProfileString("PowerOn", "Target", s.wakeTarget, ini);
-    s.wakePort = Clamp(os::GetProfileInt("PowerOn", "Port", s.wakePort, ini), 1, 65535);
-    s.explicitTls = os::GetProfileInt("FTP", "ExplicitTLS", 0, ini) != 0;
+    // Read once per call: a watch run makes several calls per panel.
+    const os::Profile profile(ini);
+    s.echoByTcp = os::EqualsNoCaseAscii(profile.GetString("Echo", "Method", "icmp"), "tcp");
+    s.echoPort = std::clamp(profile.GetInt("Echo", "Port", s.echoPort), 1, 65535);
+    s.wakeTarget = profile.GetString("PowerOn", "Target", s.wakeTarget);
+    s.wakePort = std::clamp(profile.GetInt("PowerOn", "Port", s.wakePort), 1, 65535);
+    s.explicitTls = profile.GetInt("FTP", "ExplicitTLS", 0) != 0;
     s.connectTimeout =
-        Clamp(os::GetProfileInt("FTP", "ConnectTimeout", s.connectTimeout, ini), 1, 600);
+        std::clamp(profile.GetInt("FTP", "ConnectTimeout", s.connectTimeout), 1, 600);
     s.responseTimeout =
-        Clamp(os::GetProfileInt("FTP", "ResponseTimeout", s.responseTimeout, ini), 1, 3600);
-    s.fetchTimeout = Clamp(os::GetProfileInt("FTP", "FetchTimeout", s.fetchTimeout, ini), 1, 3600);
-    s.maxStatusBytes =
-        std::max(1, os::GetProfileInt("FTP", "MaxStatusBytes", int(s.maxStatusBytes), ini));
+        std::clamp(profile.GetInt("FTP", "ResponseTimeout", s.responseTimeout), 1, 3600);
+    s.fetchTimeout = std::clamp(profile.GetInt("FTP", "FetchTimeout", s.fetchTimeout), 1, 3600);
+    s.maxStatusBytes = std::max(1, profile.GetInt("FTP", "MaxStatusBytes", int(s.maxStatusBytes)));
     s.maxCaptureBytes =
-        std::max(1, os::GetProfileInt("FTP", "MaxCaptureBytes", int(s.maxCaptureBytes), ini));
+        std::max(1, profile.GetInt("FTP", "MaxCaptureBytes", int(s.maxCaptureBytes)));
     return s;
 }
 
