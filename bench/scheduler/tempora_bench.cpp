@@ -18,6 +18,7 @@
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
 #include "scheduler.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -50,9 +51,8 @@ private:
 class BenchData {
 public:
     BenchData() {
-        char tmpl[] = "/tmp/tempora-bench-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        m_root = made ? made : "";
+        m_root = m_env.Root() / "data";
+        mkdir(m_root.c_str(), 0775);
         reserve = m_root + "/Reserve";
         etc = m_root + "/ETC";
         temp = m_root + "/Temp";
@@ -78,7 +78,6 @@ public:
             std::ofstream(Package(i)) << "package";
         }
     }
-    ~BenchData() { os::RemoveTree(m_root, "/tmp"); }
 
     std::string Package(int i) const { return reserve + "/p" + std::to_string(i) + ".pkg"; }
 
@@ -117,6 +116,9 @@ public:
     mutable CLog log;
 
 private:
+    // Its own runtime folder (the table lock) and a temporary root, removed
+    // at the end.
+    testsupport::ScopedTestEnvironment m_env;
     std::string m_root;
 };
 

@@ -15,6 +15,7 @@
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
 #include "scheduler/core/scheduler.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 namespace {
 
@@ -51,9 +52,13 @@ public:
     void Sleep(int) override {}
 };
 
-void Setup() {
-    char tmpl[] = "/tmp/tempora-fuzz-XXXXXX";
-    g_root = mkdtemp(tmpl);
+}  // namespace
+
+// The private folder (removed at exit) also stands in for the runtime
+// folder, so the table lock is never the one of a Tempora on this machine.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Start("tempora");
+    g_root = fuzzsupport::Folder();
     g_reserve = g_root + "/Reserve";
     for (const auto& f : {g_reserve, g_root + "/ETC", g_root + "/Temp", g_root + "/Log"}) {
         mkdir(f.c_str(), 0775);
@@ -65,14 +70,10 @@ void Setup() {
     QVXDB_SaveHostTable(hosts, (g_root + "/ETC/Hosts.csv").c_str());
     QVXDB_CloseHostTable(hosts);
     std::ofstream(g_root + "/outside") << "x";
+    return 0;
 }
 
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (g_root.empty()) {
-        Setup();
-    }
     os::RemoveFolderContents(g_reserve, g_root);
     std::ofstream(g_reserve + "/p.pkg") << "package";
     std::ofstream(g_reserve + "/Reserve.csv", std::ios::binary)
