@@ -1,5 +1,6 @@
 #include "scheduler_fixture.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -139,12 +140,11 @@ QVXDB_RESERVE_DATA Reserve(int id, const std::string& path, time_t when, const c
 
 SchedulerFixture::SchedulerFixture() {
     dataFolder = root / "data";
-    reserveFolder = dataFolder + "/Data/Reserve";
-    etcFolder = dataFolder + "/Data/ETC";
-    tempFolder = dataFolder + "/Temp";
-    for (const auto& f : {dataFolder, dataFolder + "/Data", reserveFolder, etcFolder, tempFolder}) {
-        ::mkdir(f.c_str(), 0775);
-    }
+    ::mkdir(dataFolder.c_str(), 0775);
+    const SchedulerFolders folders = MakeSchedulerFolders(dataFolder);  // as the program makes them
+    reserveFolder = folders.Reserve;
+    etcFolder = folders.Etc;
+    tempFolder = folders.Temp;
     log.SetFilePath(dataFolder + "/Log/Tempora.log");
     g_script.Reset();
     g_script.clock = clock.get();
@@ -161,24 +161,27 @@ void SchedulerFixture::WriteHosts(const std::vector<QVXDB_HOST_DATA>& hosts,
     for (const auto& name : groupNames) {
         QVXDB_GROUP_DATA group{};
         Put(group.Name, name);
-        QVXDB_InsertGroup(g, -1, &group);
+        EXPECT_NE(QVXDB_InsertGroup(g, -1, &group), 0) << QVXDB_GetLastErrorMessage();
     }
-    QVXDB_SaveGroupTable(g, (etcFolder + "/Groups.csv").c_str());
+    EXPECT_NE(QVXDB_SaveGroupTable(g, (etcFolder + "/Groups.csv").c_str()), 0)
+        << QVXDB_GetLastErrorMessage();
     QVXDB_CloseGroupTable(g);
     const QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
     for (const auto& h : hosts) {
-        QVXDB_InsertHost(t, -1, &h);
+        EXPECT_NE(QVXDB_InsertHost(t, -1, &h), 0) << QVXDB_GetLastErrorMessage();
     }
-    QVXDB_SaveHostTable(t, (etcFolder + "/Hosts.csv").c_str());
+    EXPECT_NE(QVXDB_SaveHostTable(t, (etcFolder + "/Hosts.csv").c_str()), 0)
+        << QVXDB_GetLastErrorMessage();
     QVXDB_CloseHostTable(t);
 }
 
 void SchedulerFixture::WriteReserves(const std::vector<QVXDB_RESERVE_DATA>& rows) {
     const QVXDB_HANDLE t = QVXDB_OpenReserveTable(nullptr);
     for (auto row : rows) {
-        QVXDB_InsertReserve(t, -1, &row);
+        EXPECT_NE(QVXDB_InsertReserve(t, -1, &row), 0) << QVXDB_GetLastErrorMessage();
     }
-    QVXDB_SaveReserveTable(t, (reserveFolder + "/Reserve.csv").c_str());
+    EXPECT_NE(QVXDB_SaveReserveTable(t, (reserveFolder + "/Reserve.csv").c_str()), 0)
+        << QVXDB_GetLastErrorMessage();
     QVXDB_CloseReserveTable(t);
 }
 

@@ -168,9 +168,11 @@ TEST(SchedulerPass, ACloseThatStopsWaitingLeavesTheWorkerItsState) {
     ASSERT_TRUE(scheduler->StartWorker(d.worker));
     EXPECT_FALSE(scheduler->StartWorker(d.worker)) << "one worker at a time";
     EXPECT_EQ(scheduler->RunPass().delayMs, CScheduler::kBusyDelayMs);
-    while (g_script.powerOnEntered == 0) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_script.powerOnEntered == 0 && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
     }
+    ASSERT_NE(g_script.powerOnEntered, 0) << "the power worker never called power on";
     const auto started = std::chrono::steady_clock::now();
     scheduler->Close(50);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
