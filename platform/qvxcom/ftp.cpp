@@ -276,6 +276,9 @@ bool FtpClient::Fetch(const std::string& remotePath, const std::string& localPat
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, WriteToFile);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
+        // RETR without asking SIZE first: one round trip less per fetch; the
+        // size cap is kept by the sink as the bytes come.
+        curl_easy_setopt(h, CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
         curl_easy_setopt(h, CURLOPT_TIMEOUT, long(m_settings.fetchTimeout));
         rc = Perform(h);
     }
