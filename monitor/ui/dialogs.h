@@ -1,0 +1,94 @@
+// The status monitor's dialogs. They only move data: what the values mean
+// is decided by the core (monitor/core/viewmodel.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+
+#include "monitor/core/viewmodel.h"
+#include "monitor/core/watchsettings.h"
+#include "qvxcom/qvxcom.h"
+
+class CWatchPanel;
+class CWatchPanelList;
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxListCtrl;
+class wxListEvent;
+struct VigiloObjects;
+
+// Dialog 135, "Setting of operation environment".
+class CDialogSetup : public wxDialog {
+public:
+    CDialogSetup(wxWindow* parent, VigiloObjects& objects, const WatchSetup& setup);
+    // The values as the dialog holds them (after OK: the user's).
+    WatchSetup Setup() const;
+
+private:
+    void UpdatePollingControls();
+
+    WatchSetup m_setup;
+    wxCheckBox* m_echo = nullptr;
+    wxChoice* m_timeout = nullptr;
+    wxChoice* m_retry = nullptr;
+    wxCheckBox* m_program = nullptr;
+    wxCheckBox* m_capture = nullptr;
+    wxCheckBox* m_status = nullptr;
+    wxCheckBox* m_auto = nullptr;
+    wxChoice* m_interval = nullptr;
+    wxWindow* m_intervalLabel = nullptr;
+    wxWindow* m_minutesLabel = nullptr;
+};
+
+// Dialog 140, "Panels setting without getting status". OK sets the
+// acquiring flags of the panels from the two lists.
+class CDialogOutOfControl : public wxDialog {
+public:
+    CDialogOutOfControl(wxWindow* parent, CWatchPanelList& panels, int showExcluded);
+    int ShowExcluded() const { return m_showExcluded; }
+    // The rows of the lists (0 with status, 1 without), in their order.
+    const std::vector<CWatchPanel*>& Rows(int list) const { return m_rows[list]; }
+    void MoveSelected(int from);
+
+private:
+    void Fill(int list);
+    void OnColumnClick(wxListEvent& event, int list);
+    bool TransferDataFromWindow() override;
+
+    CWatchPanelList& m_panels;
+    int m_showExcluded;
+    std::vector<CWatchPanel*> m_rows[2];
+    wxListCtrl* m_lists[2] = {nullptr, nullptr};
+    wxButton* m_move[2] = {nullptr, nullptr};
+    int m_sortColumn[2] = {1, 1};
+    bool m_ascending[2] = {true, true};
+};
+
+// Dialog 137, "Panel property".
+class CDialogPanelProperty : public wxDialog {
+public:
+    CDialogPanelProperty(wxWindow* parent, const monitor::PanelProperty& property);
+};
+
+// Dialog 138, "Result of distribution".
+class CDialogResult : public wxDialog {
+public:
+    CDialogResult(wxWindow* parent, const wxString& message, int completed, int notCompleted,
+                  const std::vector<QVXCOM_POWER_CONTROL_DATA>& records);
+    wxListCtrl* List() const { return m_list; }
+
+private:
+    void Fill();
+
+    const std::vector<QVXCOM_POWER_CONTROL_DATA>& m_records;
+    wxListCtrl* m_list = nullptr;
+    int m_column = 0;
+    bool m_ascending = true;
+};
+
+// Help > About: the "Version" sheet; the plug-in page only on a Japanese
+// system.
+void ShowAboutSheet(wxWindow* parent, const VigiloObjects& objects);

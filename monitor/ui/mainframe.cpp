@@ -1,0 +1,581 @@
+#include "monitor/ui/mainframe.h"
+
+#include <atomic>
+#include <thread>
+
+#include <wx/artprov.h>
+#include <wx/busyinfo.h>
+#include <wx/dcclient.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/popupwin.h>
+#include <wx/settings.h>
+#include <wx/splitter.h>
+#include <wx/statbmp.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "archive/log.h"
+#include "monitor/core/viewmodel.h"
+#include "monitor/core/watchpanellist.h"
+#include "monitor/core/watchsettings.h"
+#include "monitor/ui/art.h"
+#include "monitor/ui/dialogs.h"
+#include "monitor/ui/objects.h"
+#include "monitor/ui/views.h"
+#include "os/fileio.h"
+#include "os/process.h"
+#include "qvxcom/qvxcom.h"
+#include "shared/datafolder.h"
+#include "shared/prompt.h"
+
+using namespace vigilo;
+
+namespace {
+
+constexpr int kCloseRounds = 30;
+
+// The popup of the close: 340 x 100, centred on the frame, light yellow.
+class CWaitMessageWnd : public wxPopupWindow {
+public:
+    CWaitMessageWnd(wxWindow* frame, const wxString& text)
+        : wxPopupWindow(frame, wxBORDER_SIMPLE), m_text(text) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        const wxRect r = frame->GetScreenRect();
+        SetSize(r.x + (r.width - 340) / 2, r.y + (r.height - 100) / 2, 340, 100);
+        SetCursor(wxCursor(wxCURSOR_WAIT));
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            const monitor::Rgb bg = monitor::FromColorRef(0xFFFFE8);
+            dc.SetBackground(wxBrush(wxColour(bg.red, bg.green, bg.blue)));
+            dc.Clear();
+            dc.SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+            wxRect text = GetClientRect();
+            text.y += 30;
+            text.height -= 30;
+            dc.DrawLabel(m_text, text, wxALIGN_CENTER_HORIZONTAL | wxALIGN_TOP);
+        });
+    }
+
+private:
+    wxString m_text;
+};
+
+// A message of the frame through the program's prompt.
+prompt::Answer Tell(prompt::Prompt& prompt, int id, const char* text,
+                    prompt::Buttons buttons = prompt::Buttons::Ok,
+                    prompt::Icon icon = prompt::Icon::Information) {
+    prompt::Request request;
+    request.stringId = id;
+    request.text = text;
+    request.buttons = buttons;
+    request.icon = icon;
+    return prompt.Ask(request);
+}
+
+}  // namespace
+
+// Passes the run's calls to the UI thread. The worker detaches the sink
+// (under the run's lock) before the frame goes away, and calls queued on the
+// frame die with it.
+class CMainFrame::Sink : public WatchSink {
+public:
+    explicit Sink(CMainFrame* frame) : m_frame(frame) {}
+    void OnProgress(const std::string& text) override {
+        m_frame->CallAfter([frame = m_frame, text] { frame->OnWatchProgress(text); });
+    }
+    void OnPanelChanged(CWatchPanel& panel) override {
+        m_frame->CallAfter([frame = m_frame, p = &panel] { frame->OnWatchPanelChanged(p); });
+    }
+    void OnFinished(bool) override {
+        m_frame->CallAfter([frame = m_frame] { frame->OnWatchFinished(); });
+    }
+
+private:
+    CMainFrame* m_frame;
+};
+
+bool vigilo::LaunchPanelManager() {
+    std::string folder;
+    GetModuleFolder(folder, MAX_PATH_LONG);
+    return os::SpawnProcess({os::JoinPath(folder, "Igniter"), "/PanelManager"}) > 0;
+}
+
+wxMenu* CMainFrame::MakePanelMenu() {
+    auto* menu = new wxMenu;
+    menu->Append(ID_SELECT_ALL, _("Select &all panels\tCtrl+A"));
+    menu->Append(ID_SELECT_NO_RESPONSE, _("Select panels with&out response\tCtrl+Shift+A"));
+    menu->Append(ID_SELECT_RESPONSE, _("Select panels &with response\tCtrl+Alt+A"));
+    menu->AppendSeparator();
+    auto* power = new wxMenu;
+    power->Append(ID_POWER_ON, _("Power &on"));
+    power->Append(ID_REBOOT, _("&Reboot"));
+    power->Append(ID_POWER_OFF, _("Power o&ff"));
+    menu->AppendSubMenu(power, _("Power &control of viewer PC"));
+    menu->AppendSeparator();
+    menu->Append(ID_ACQUIRE_SELECTED, _("&Status acquisition of selected panels"));
+    menu->AppendSeparator();
+    menu->Append(ID_PROPERTY, _("&Property..."));
+    return menu;
+}
+
+CMainFrame::CMainFrame(VigiloObjects& objects)
+    : wxFrame(nullptr, wxID_ANY, _("Kolta Orvanta Status Monitoring Tool")),
+      m_objects(objects),
+      m_autoPolling(this, IDT_AUTO_POLLING),
+      m_blink(this, IDT_STATUS_BLINK) {
+    VigiloObjects& app = m_objects;
+    const std::string oemTitle = OemString(211);
+    if (!oemTitle.empty()) {
+        SetTitle(wxString::FromUTF8(oemTitle));
+    }
+    const WatchRect& r = app.settings->Window;
+    m_normalRect = wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    SetSize(m_normalRect);
+    SetMinSize(wxSize(300, 300));
+
+    auto* menus = new wxMenuBar;
+    auto* file = new wxMenu;
+    file->Append(wxID_EXIT, _("E&xit"));
+    menus->Append(file, _("&File"));
+    menus->Append(MakePanelMenu(), _("&Panel"));
+    auto* option = new wxMenu;
+    option->Append(ID_SETUP, _("Operation &environment..."));
+    option->Append(ID_OUT_OF_CONTROL, _("Panel setting with&out status acquisition..."));
+    option->AppendSeparator();
+    auto* sizes = new wxMenu;
+    sizes->AppendCheckItem(ID_SIZE_SMALL, _("&Small"));
+    sizes->AppendCheckItem(ID_SIZE_MEDIUM, _("&Medium"));
+    sizes->AppendCheckItem(ID_SIZE_LARGE, _("&Large"));
+    option->AppendSubMenu(sizes, _("&Thumbnail size"));
+    option->AppendSeparator();
+    option->Append(ID_ACQUIRE_ALL, _("&Start of status acquisition\tCtrl+S"));
+    option->Append(ID_CANCEL, _("C&ancel of status acquisition\tCtrl+X"));
+    menus->Append(option, _("&Option"));
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, _("&About Status Monitoring Tool..."));
+    menus->Append(help, _("&Help"));
+    SetMenuBar(menus);
+
+    wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
+    const wxSize tool(16, 16);
+    tools->AddTool(ID_POWER_ON, _("Power on"),
+                   wxArtProvider::GetBitmap(wxART_TICK_MARK, wxART_TOOLBAR, tool), _("Power on"));
+    tools->AddTool(ID_REBOOT, _("Reboot"),
+                   wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR, tool), _("Reboot"));
+    tools->AddTool(ID_POWER_OFF, _("Power off"),
+                   wxArtProvider::GetBitmap(wxART_QUIT, wxART_TOOLBAR, tool), _("Power off"));
+    tools->AddSeparator();
+    tools->AddTool(ID_PROPERTY, _("Property"),
+                   wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR, tool), _("Property"));
+    tools->AddSeparator();
+    tools->AddCheckTool(ID_SIZE_SMALL, _("Small"),
+                        wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_TOOLBAR, tool),
+                        wxNullBitmap, _("Small"));
+    tools->AddCheckTool(ID_SIZE_MEDIUM, _("Medium"),
+                        wxArtProvider::GetBitmap(wxART_REPORT_VIEW, wxART_TOOLBAR, tool),
+                        wxNullBitmap, _("Medium"));
+    tools->AddCheckTool(ID_SIZE_LARGE, _("Large"),
+                        wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_TOOLBAR, tool),
+                        wxNullBitmap, _("Large"));
+    tools->AddSeparator();
+    tools->AddTool(ID_ACQUIRE_ALL, _("Start"),
+                   wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, tool),
+                   _("Start of status acquisition"));
+    tools->AddTool(ID_CANCEL, _("Cancel"),
+                   wxArtProvider::GetBitmap(wxART_CROSS_MARK, wxART_TOOLBAR, tool),
+                   _("Cancel of status acquisition"));
+    tools->Realize();
+
+    wxStatusBar* status = CreateStatusBar(3);
+    const int widths[] = {-1, 20, 400};
+    status->SetStatusWidths(3, widths);
+    m_activity = new wxStaticBitmap(status, wxID_ANY, wxNullBitmap);
+    status->Bind(wxEVT_SIZE, [this, status](wxSizeEvent& event) {
+        wxRect field;
+        status->GetFieldRect(1, field);
+        m_activity->SetSize(field.x + (field.width - 16) / 2, field.y + (field.height - 16) / 2, 16,
+                            16);
+        event.Skip();
+    });
+
+    m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                      wxSP_LIVE_UPDATE | wxSP_3D);
+    m_tree = new CPanelTreeView(m_splitter, app);
+    m_list = new CPanelListView(m_splitter, app);
+    app.treeView = m_tree;
+    app.listView = m_list;
+    m_splitter->SplitVertically(m_tree, m_list, std::max(0, app.settings->SplitterWidth));
+    m_splitter->SetMinimumPaneSize(1);
+
+    wxAcceleratorEntry keys[] = {
+        {wxACCEL_CTRL, 'S', ID_ACQUIRE_ALL},
+        {wxACCEL_CTRL, 'A', ID_SELECT_ALL},
+        {wxACCEL_CTRL | wxACCEL_ALT, 'A', ID_SELECT_RESPONSE},
+        {wxACCEL_CTRL | wxACCEL_SHIFT, 'A', ID_SELECT_NO_RESPONSE},
+        {wxACCEL_CTRL, 'X', ID_CANCEL},
+    };
+    SetAcceleratorTable(wxAcceleratorTable(int(std::size(keys)), keys));
+
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
+    Bind(wxEVT_TOOL, &CMainFrame::OnCommand, this);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this);
+    Bind(wxEVT_MOVE, &CMainFrame::OnMoveOrSize, this);
+    Bind(wxEVT_SIZE, &CMainFrame::OnMoveOrSize, this);
+
+    m_worker = std::make_unique<CWatchWorker>(app.Context());
+    m_sink = std::make_unique<Sink>(this);
+    os::MessageHandlers handlers;
+    m_endpoint.Attach(this, kFrameClass, GetTitle().utf8_string(), handlers);
+}
+
+CMainFrame::~CMainFrame() {
+    // A run still working is left to end alone with its own references.
+    m_worker.reset();
+    VigiloObjects& app = m_objects;
+    app.treeView = nullptr;
+    app.listView = nullptr;
+}
+
+void CMainFrame::Start() {
+    m_blink.Start(1000);
+    const WatchSetup setup = m_objects.settings->Setup();
+    if (setup.AutoPolling == 1) {
+        m_autoPolling.Start(ArmedPollingMinutes(setup.PollingTime) * 60000);
+        wxTimerEvent first(m_autoPolling);
+        OnTimer(first);
+    }
+}
+
+bool CMainFrame::IsAcquiring() {
+    return m_worker && m_worker->IsRunning();
+}
+
+wxString CMainFrame::ProgressText() const {
+    return GetStatusBar()->GetStatusText(2);
+}
+
+void CMainFrame::OnWatchProgress(const std::string& text) {
+    SetStatusText(wxString::FromUTF8(text), 2);
+}
+
+void CMainFrame::OnWatchPanelChanged(CWatchPanel* panel) {
+    if (m_list) {
+        m_list->RefreshPanel(panel);
+    }
+}
+
+void CMainFrame::OnWatchFinished() {
+    IsAcquiring();  // joins the finished worker
+    SetStatusText("", 2);
+    SetActivityIcon(-1);
+}
+
+void CMainFrame::SetActivityIcon(int phase) {
+    static const wxBitmap icons[] = {ActivityIcon(0), ActivityIcon(1)};
+    m_activity->SetBitmap(phase < 0 ? wxNullBitmap : icons[phase]);
+}
+
+void CMainFrame::StartAcquisition(bool selectedOnly) {
+    if (m_closing || IsAcquiring()) {
+        return;
+    }
+    CWatchPanelList& panels = *m_objects.panels;
+    if (selectedOnly) {
+        for (int i = 0; i < panels.GetPanelCount(); ++i) {
+            panels.GetPanel(i)->Marked = 0;
+        }
+        for (CWatchPanel* panel : m_list->GetSelectedPanels()) {
+            panel->Marked = 1;
+        }
+    } else {
+        for (int i = 0; i < panels.GetPanelCount(); ++i) {
+            panels.GetPanel(i)->Marked = 1;
+        }
+    }
+    if (!m_worker->Start(m_sink.get())) {
+        Tell(m_objects.Prompt(), 0, "Cannot create the watch thread.");
+    }
+}
+
+void CMainFrame::OnTimer(wxTimerEvent& event) {
+    if (event.GetId() == IDT_AUTO_POLLING) {
+        StartAcquisition(false);
+    } else if (event.GetId() == IDT_STATUS_BLINK) {
+        if (IsAcquiring()) {
+            SetActivityIcon(m_blinkPhase);
+            m_blinkPhase ^= 1;
+        } else {
+            SetActivityIcon(-1);
+        }
+    }
+}
+
+void CMainFrame::ApplyTimerInterval(int intervalMs) {
+    m_autoPolling.Stop();
+    if (intervalMs > 0) {
+        m_autoPolling.Start(intervalMs);
+    }
+}
+
+void CMainFrame::SetThumbnailSize(int size) {
+    m_list->SetThumbnailSize(size);
+    m_list->FillPanels(m_tree->GetSelectedGroupId());
+}
+
+void CMainFrame::OnCommand(wxCommandEvent& event) {
+    switch (event.GetId()) {
+        case wxID_EXIT:
+            Close();
+            break;
+        case ID_SELECT_ALL:
+            m_list->SelectAll();
+            break;
+        case ID_SELECT_NO_RESPONSE:
+            m_list->SelectByResponding(0);
+            break;
+        case ID_SELECT_RESPONSE:
+            m_list->SelectByResponding(1);
+            break;
+        case ID_POWER_ON:
+            PowerControl(QVXCOM_POWER_ON);
+            break;
+        case ID_REBOOT:
+            PowerControl(QVXCOM_REBOOT);
+            break;
+        case ID_POWER_OFF:
+            PowerControl(QVXCOM_POWER_OFF);
+            break;
+        case ID_ACQUIRE_SELECTED:
+            if (m_list->GetSelectedCount() == 0) {
+                break;
+            }
+            if (IsAcquiring()) {
+                Tell(m_objects.Prompt(), 33013, "Getting status now.\nPlease wait and retry.");
+            } else {
+                StartAcquisition(true);
+            }
+            break;
+        case ID_PROPERTY:
+            ShowProperty();
+            break;
+        case ID_SETUP:
+            RunSetupDialog();
+            break;
+        case ID_OUT_OF_CONTROL:
+            RunOutOfControlDialog();
+            break;
+        case ID_SIZE_SMALL:
+            SetThumbnailSize(128);
+            break;
+        case ID_SIZE_MEDIUM:
+            SetThumbnailSize(192);
+            break;
+        case ID_SIZE_LARGE:
+            SetThumbnailSize(256);
+            break;
+        case ID_ACQUIRE_ALL:
+            if (IsAcquiring()) {
+                Tell(m_objects.Prompt(), 33005, "Getting the status.");
+            } else {
+                StartAcquisition(false);
+            }
+            break;
+        case ID_CANCEL:
+            m_worker->Cancel();
+            break;
+        case ID_LAUNCH_MANAGER:
+            if (!LaunchPanelManager()) {
+                Tell(m_objects.Prompt(), 33012, "Failed to boot up Kolta Orvanta launcher.");
+            }
+            break;
+        case wxID_ABOUT:
+            ShowAboutSheet(this, m_objects);
+            break;
+        default:
+            event.Skip();
+    }
+}
+
+void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
+    const int selected = m_list ? m_list->GetSelectedCount() : 0;
+    const bool items = m_list && m_list->GetItemCount() > 0;
+    switch (event.GetId()) {
+        case ID_SELECT_ALL:
+        case ID_SELECT_NO_RESPONSE:
+        case ID_SELECT_RESPONSE:
+            event.Enable(items);
+            break;
+        case ID_POWER_ON:
+        case ID_REBOOT:
+        case ID_POWER_OFF:
+            event.Enable(selected > 0);
+            break;
+        case ID_ACQUIRE_SELECTED:
+            event.Enable(!IsAcquiring() && selected > 0);
+            break;
+        case ID_PROPERTY:
+            event.Enable(selected == 1);
+            break;
+        case ID_SIZE_SMALL:
+        case ID_SIZE_MEDIUM:
+        case ID_SIZE_LARGE: {
+            const int size = event.GetId() == ID_SIZE_SMALL    ? 128
+                             : event.GetId() == ID_SIZE_MEDIUM ? 192
+                                                               : 256;
+            event.Check(m_list && m_list->ThumbnailSize() == size);
+            break;
+        }
+        case ID_ACQUIRE_ALL:
+            event.Enable(!IsAcquiring());
+            break;
+        case ID_CANCEL:
+            event.Enable(IsAcquiring() && !m_worker->IsCancelling());
+            break;
+        default:
+            event.Skip();
+    }
+}
+
+void CMainFrame::OnMoveOrSize(wxEvent& event) {
+    if (!IsMaximized() && !IsIconized() && IsShown()) {
+        m_normalRect = GetRect();
+    }
+    event.Skip();
+}
+
+void CMainFrame::OnClose(wxCloseEvent&) {
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    m_autoPolling.Stop();
+    m_blink.Stop();
+    if (IsAcquiring()) {
+        m_worker->BeginClosing();
+        auto* wait = new CWaitMessageWnd(
+            this, _("Closing the status monitoring thread.\r\n\r\nPlease wait a minute."));
+        wait->Show();
+        for (int round = 0; round < kCloseRounds; ++round) {
+            wxYield();
+            if (m_worker->WaitFinished(1000)) {
+                break;
+            }
+        }
+        wait->Destroy();
+        if (IsAcquiring()) {
+            m_worker->Abandon();  // it ends alone; it holds what it uses
+        }
+    }
+    CWatchSettings& settings = *m_objects.settings;
+    if (!IsIconized()) {
+        settings.Window = WatchRect{m_normalRect.GetLeft(), m_normalRect.GetTop(),
+                                    m_normalRect.GetRight() + 1, m_normalRect.GetBottom() + 1};
+        settings.SplitterWidth = m_splitter->GetSashPosition();
+    }
+    settings.MainZoom = IsMaximized() ? 1 : 0;
+    settings.ThumbnailSize = m_list->ThumbnailSize();
+    settings.SaveWindow();
+    if (!m_worker->IsRunning()) {
+        m_objects.panels->Clear();  // frees the capture images
+    }
+    Destroy();
+}
+
+void CMainFrame::ShowProperty() {
+    const std::vector<CWatchPanel*> selected = m_list->GetSelectedPanels();
+    if (selected.size() != 1) {
+        return;
+    }
+    CWatchPanelList& panels = *m_objects.panels;
+    panels.Lock();
+    const monitor::PanelProperty property = monitor::ReadPanelProperty(panels, *selected[0]);
+    panels.Unlock();
+    CDialogPanelProperty dialog(this, property);
+    dialog.ShowModal();
+}
+
+void CMainFrame::PowerControl(int kind) {
+    const std::vector<CWatchPanel*> selected = m_list->GetSelectedPanels();
+    if (selected.empty()) {
+        return;
+    }
+    const prompt::Answer answer =
+        kind == QVXCOM_REBOOT ? Tell(m_objects.Prompt(), 33010, "Reboot selected PC. Are you sure?",
+                                     prompt::Buttons::YesNo, prompt::Icon::Question)
+        : kind == QVXCOM_POWER_OFF
+            ? Tell(m_objects.Prompt(), 33011, "Power off selected PC. Are you sure?",
+                   prompt::Buttons::YesNo, prompt::Icon::Question)
+            : Tell(m_objects.Prompt(), 33009, "Power on selected PC. Are you sure?",
+                   prompt::Buttons::YesNo, prompt::Icon::Question);
+    if (answer != prompt::Answer::Yes) {
+        return;
+    }
+    monitor::PowerRecords power =
+        monitor::BuildPowerRecords(*m_objects.panels, *m_objects.plugins, selected, kind);
+    if (power.refusal == 1172) {
+        Tell(m_objects.Prompt(), 1172, "You cannot control the panel managed by this plugin.");
+        return;
+    }
+    if (power.refusal == 1180) {
+        Tell(m_objects.Prompt(), 1180, "You cannot control the function of the plugin panel.");
+        return;
+    }
+    // The calls block; the window stays painted behind a busy notice.
+    int reached = 0;
+    {
+        wxWindowDisabler disabler;
+        wxBusyInfo busy(_("Sending the power command..."), this);
+        std::atomic<bool> done{false};
+        std::thread call([&] {
+            reached = QVXCOM_PowerControlArray(nullptr, kind, power.records.data(),
+                                               int(power.records.size()));
+            done = true;
+        });
+        while (!done) {
+            wxYield();
+            wxMilliSleep(20);
+        }
+        call.join();
+    }
+    CDialogResult result(this, _("Distribution process of control command has been completed."),
+                         reached, int(power.records.size()) - reached, power.records);
+    result.ShowModal();
+}
+
+void CMainFrame::RunSetupDialog() {
+    CWatchSettings& settings = *m_objects.settings;
+    const WatchSetup before = settings.Setup();
+    CDialogSetup dialog(this, m_objects, before);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    const WatchSetup after = dialog.Setup();
+    const monitor::TimerChange change = monitor::SetupTimerChange(before, after);
+    if (change.action == monitor::TimerChange::Action::kRearm) {
+        ApplyTimerInterval(change.intervalMs);
+    } else if (change.action == monitor::TimerChange::Action::kKill) {
+        ApplyTimerInterval(0);
+    }
+    settings.SetSetup(after);
+    settings.SaveSetup();
+}
+
+void CMainFrame::RunOutOfControlDialog() {
+    CWatchSettings& settings = *m_objects.settings;
+    CWatchPanelList& panels = *m_objects.panels;
+    WatchSetup setup = settings.Setup();
+    CDialogOutOfControl dialog(this, panels, setup.ViewOutOfControl);
+    if (dialog.ShowModal() != wxID_OK) {
+        return;
+    }
+    settings.OutOfControl = monitor::ExcludedHosts(panels);
+    settings.SaveOutOfControl();
+    setup.ViewOutOfControl = dialog.ShowExcluded();
+    settings.SetSetup(setup);
+    settings.SaveSetup();
+    m_list->FillPanels(m_tree->GetSelectedGroupId());
+}

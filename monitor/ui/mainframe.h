@@ -1,0 +1,103 @@
+// CMainFrame: the status monitor's main window. Tree and thumbnails in a
+// splitter, toolbar, status bar with the activity icon and the progress
+// text, the commands with their enabled states, the auto-polling and blink
+// timers, the watch run on its worker, and the close that waits for a
+// running acquisition at most 30 s (then leaves it to end alone).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "monitor/core/watchrun.h"
+#include "monitor/ui/objects.h"
+#include "oswx/window_endpoint.h"
+
+class CPanelListView;
+class CPanelTreeView;
+class wxSplitterWindow;
+class wxStaticBitmap;
+
+namespace vigilo {
+// The commands by their resource numbers less 20000: wx item IDs stay below
+// 0x7FFF.
+constexpr int kCommandBase = 20000;
+enum Command {
+    ID_SELECT_ALL = 32784 - kCommandBase,
+    ID_SELECT_NO_RESPONSE = 32795 - kCommandBase,
+    ID_SELECT_RESPONSE = 32793 - kCommandBase,
+    ID_POWER_ON = 32786 - kCommandBase,
+    ID_REBOOT = 32787 - kCommandBase,
+    ID_POWER_OFF = 32788 - kCommandBase,
+    ID_ACQUIRE_SELECTED = 32804 - kCommandBase,
+    ID_PROPERTY = 32783 - kCommandBase,
+    ID_SETUP = 32782 - kCommandBase,
+    ID_OUT_OF_CONTROL = 32803 - kCommandBase,
+    ID_SIZE_SMALL = 32772 - kCommandBase,
+    ID_SIZE_MEDIUM = 32776 - kCommandBase,
+    ID_SIZE_LARGE = 32778 - kCommandBase,
+    ID_ACQUIRE_ALL = 32780 - kCommandBase,
+    ID_CANCEL = 32800 - kCommandBase,
+    ID_LAUNCH_MANAGER = 32790 - kCommandBase,
+    IDT_AUTO_POLLING = 13859,
+    IDT_STATUS_BLINK = 9763,
+};
+// Starts "Igniter /PanelManager" from the program folder, not waited for.
+// False when it cannot be started.
+bool LaunchPanelManager();
+}  // namespace vigilo
+
+class CMainFrame : public wxFrame {
+public:
+    explicit CMainFrame(VigiloObjects& objects);
+    ~CMainFrame() override;
+
+    // Arms the timers once the window shows; with Auto Polling on, the first
+    // acquisition starts at once.
+    void Start();
+    static wxMenu* MakePanelMenu();
+
+    bool IsAcquiring();
+    // The text of status-bar pane 2.
+    wxString ProgressText() const;
+
+    // What the worker's sink hands over on the UI thread.
+    void OnWatchProgress(const std::string& text);
+    void OnWatchPanelChanged(CWatchPanel* panel);
+    void OnWatchFinished();
+
+    // The commands, callable by tests.
+    void StartAcquisition(bool selectedOnly);
+    void PowerControl(int kind);
+    void ApplyTimerInterval(int intervalMs);
+
+private:
+    class Sink;
+
+    void OnClose(wxCloseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnUpdateUi(wxUpdateUIEvent& event);
+    void OnMoveOrSize(wxEvent& event);
+    void SetActivityIcon(int phase);  // -1: none
+    void ShowProperty();
+    void RunSetupDialog();
+    void RunOutOfControlDialog();
+    void SetThumbnailSize(int size);
+
+    VigiloObjects& m_objects;
+    wxSplitterWindow* m_splitter = nullptr;
+    CPanelTreeView* m_tree = nullptr;
+    CPanelListView* m_list = nullptr;
+    wxStaticBitmap* m_activity = nullptr;
+    wxTimer m_autoPolling;
+    wxTimer m_blink;
+    int m_blinkPhase = 0;
+    bool m_closing = false;
+    wxRect m_normalRect;
+    std::unique_ptr<CWatchWorker> m_worker;
+    std::unique_ptr<Sink> m_sink;
+    os::WindowEndpoint m_endpoint;
+};

@@ -1,0 +1,78 @@
+// The two panes of the status monitor's main window: the group tree and the
+// thumbnail list. The list is drawn wholly by the program, one cell per
+// panel: picture (capture or one of our pictures), warning sign, coloured
+// status line and label.
+#pragma once
+
+#include <map>
+#include <vector>
+
+#include <wx/bitmap.h>
+#include <wx/scrolwin.h>
+#include <wx/treectrl.h>
+
+class CWatchPanel;
+class CWatchPanelList;
+class CWatchSettings;
+struct VigiloObjects;
+
+class CPanelTreeView : public wxTreeCtrl {
+public:
+    CPanelTreeView(wxWindow* parent, VigiloObjects& objects);
+    // The group ID of the selected item; 0 for the root or no selection.
+    uint32_t GetSelectedGroupId() const;
+
+private:
+    void OnSelectionChanged(wxTreeEvent& event);
+
+    VigiloObjects& m_objects;
+    CWatchPanelList& m_panels;
+};
+
+class CPanelListView : public wxScrolledCanvas {
+public:
+    explicit CPanelListView(wxWindow* parent, VigiloObjects& objects);
+    ~CPanelListView() override;
+
+    void FillPanels(uint32_t groupId);
+    void SetThumbnailSize(int size);
+    int ThumbnailSize() const { return m_size; }
+    // Repaints the cells of the panel (UI thread; the worker's changes come
+    // here through CallAfter).
+    void RefreshPanel(const CWatchPanel* panel);
+
+    int GetItemCount() const { return int(m_items.size()); }
+    std::vector<CWatchPanel*> GetSelectedPanels() const;
+    int GetSelectedCount() const;
+    void SelectAll();
+    // Selects the panels whose responding flag equals `responding`.
+    void SelectByResponding(int responding);
+    // The panels shown, in order (tests look at it).
+    const std::vector<CWatchPanel*>& Items() const { return m_items; }
+
+private:
+    wxSize CellSize() const { return wxSize(m_size + 4, m_size + 44); }
+    int Columns() const;
+    wxRect CellRect(int index) const;  // unscrolled
+    int HitTest(const wxPoint& position) const;
+    void UpdateVirtualSize();
+    void DrawCell(wxDC& dc, int index);
+    void Select(int index, bool only);
+
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnDoubleClick(wxMouseEvent& event);
+    void OnMotion(wxMouseEvent& event);
+
+    VigiloObjects& m_objects;
+    CWatchPanelList& m_panels;
+    const CWatchSettings& m_settings;
+    int m_size = 0;
+    std::vector<CWatchPanel*> m_items;
+    std::vector<char> m_selected;
+    int m_focus = -1;
+    int m_anchor = -1;
+    int m_tipItem = -1;
+};

@@ -1,0 +1,152 @@
+#include "monitor/ui/vigiloapp.h"
+
+#include <cstdio>
+
+#include <wx/display.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+
+#include "archive/log.h"
+#include "manager/core/pluginhost/hostcallbacks.h"
+#include "manager/core/pluginhost/xmlplugin.h"
+#include "monitor/core/watchpanellist.h"
+#include "monitor/core/watchsettings.h"
+#include "monitor/pluginlist/pluginlist.h"
+#include "monitor/ui/mainframe.h"
+#include "os/fileio.h"
+#include "os/profile.h"
+#include "qvxcom/qvxcom.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+#include "shared/gui/i18n.h"
+#include "shared/gui/wxprompt.h"
+#include "shared/imagekit.h"
+
+wxIMPLEMENT_APP_NO_MAIN(CVigiloApp);
+
+namespace vigilo {
+
+namespace {
+
+std::shared_ptr<CLog> g_log;
+bool g_secondStart = false;
+
+}  // namespace
+
+void SetProcessLog(std::shared_ptr<CLog> log) {
+    g_log = std::move(log);
+}
+
+std::shared_ptr<CLog> ProcessLog() {
+    return g_log;
+}
+
+}  // namespace vigilo
+
+bool CVigiloApp::EndedAsSecondStart() {
+    return vigilo::g_secondStart;
+}
+
+bool CVigiloApp::OnInit() {
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                          const wxString& cond, const wxString& msg) {
+        std::fprintf(stderr, "Vigilo: assertion %s failed in %s (%s:%d) %s\n",
+                     cond.utf8_string().c_str(), func.utf8_string().c_str(),
+                     file.utf8_string().c_str(), line, msg.utf8_string().c_str());
+    });
+    InitProgramTranslations("Vigilo");
+    SetAppDisplayName(_("Kolta Orvanta Status Monitoring Tool"));
+    m_prompt = std::make_unique<WxPrompt>([this] { return GetTopWindow(); },
+                                          _("Kolta Orvanta Status Monitoring Tool"));
+
+    objects.log = vigilo::ProcessLog();
+    if (!objects.log) {
+        objects.log = std::make_shared<CLog>(CLog::Base::kDataFolder);
+        objects.log->SetFilePath("Log/Vigilo.log");
+    }
+    objects.prompt = m_prompt.get();
+
+    // A second start brings the first one's window to the front and ends.
+    bool activated = false;
+    switch (m_instance.TakeOrActivate(vigilo::kInstanceMutex, vigilo::kFrameClass, &activated)) {
+        case os::SingleInstance::kOtherRunning:
+            vigilo::g_secondStart = true;
+            return false;
+        case os::SingleInstance::kFailed:
+            return false;
+        case os::SingleInstance::kFirst:
+            break;
+    }
+
+    LoadImageKit();
+    if (!IsImageKitLoaded()) {
+        wxMessageBox(_("ImageKit6 library is not found."),
+                     _("Kolta Orvanta Status Monitoring Tool"), wxOK);
+        return false;
+    }
+    objects.log->Trace("Vigilo Start... *****************************");
+    QVXCOM_Initialize(0);
+
+    std::string data;
+    GetDataFolder(data, MAX_PATH_LONG, true);
+    const std::string watcher = os::JoinPath(data, "Watcher");
+    // Each start begins with empty caches; links inside are removed, never
+    // followed.
+    os::RemoveTree(watcher, data);
+    CreateFolderPath(watcher);
+
+    wxRect screen;
+    for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+        screen.Union(wxDisplay(i).GetGeometry());
+    }
+    objects.settings = std::make_shared<CWatchSettings>(
+        VirtualScreen{screen.GetRight() + 1, screen.GetBottom() + 1});
+    objects.plugins = std::make_shared<CPluginList>();
+    if (!LoadPlugins()) {
+        return false;
+    }
+    objects.panels =
+        std::make_shared<CWatchPanelList>(*objects.settings, *objects.plugins, *m_prompt);
+    objects.panels->Lock();
+    objects.panels->Load(watcher);
+    objects.panels->Unlock();
+
+    auto* frame = new CMainFrame(objects);
+    SetTopWindow(frame);
+    if (objects.settings->MainZoom == 1) {
+        frame->Maximize();
+    }
+    frame->Show();
+    frame->Start();
+    return true;
+}
+
+bool CVigiloApp::LoadPlugins() {
+    std::string folder;
+    GetModuleFolder(folder, MAX_PATH_LONG);
+    objects.plugins->LoadFolder(os::JoinPath(folder, "plugins/Common"));
+    // No schedule, timetable or program data to hand to a plug-in here.
+    CXmlPlugin::SetHostFolders("", "", "");
+    SetPluginStoreFolders("", "", "");
+    const std::string duplicate = objects.plugins->FindDuplicateId();
+    if (!duplicate.empty()) {
+        prompt::Request r{1145,
+                          "Plug-ins with the same plug-in ID \"%s\" were found. The program "
+                          "cannot start.",
+                          {duplicate}};
+        r.icon = prompt::Icon::Error;
+        m_prompt->Ask(r);
+        return false;
+    }
+    return true;
+}
+
+int CVigiloApp::OnExit() {
+    objects.panels.reset();
+    objects.plugins.reset();
+    FreeImageKit();
+    m_instance.Release();
+    return wxApp::OnExit();
+}

@@ -1,0 +1,184 @@
+// The status monitor's main window over a fixture data folder and
+// fake_viewer: what a user sees after an acquisition, a close while one
+// runs, and a power command with its result list.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/imagjpeg.h>
+#include <wx/listctrl.h>
+#include <wx/mstream.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+
+#include "archive/log.h"
+#include "monitor/ui/dialogs.h"
+#include "monitor/ui/mainframe.h"
+#include "monitor/ui/views.h"
+#include "monitorfixture.h"
+#include "os/fileio.h"
+#include "shared/imagekit.h"
+#include "tests/support/guitest.h"
+#include "viewer/fake_viewer.h"
+
+using guitest::Pump;
+using guitest::PumpUntil;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+namespace {
+
+constexpr const char* kLive = "127.0.0.2";
+constexpr const char* kOff = "127.0.0.3";
+constexpr const char* kSlow = "127.0.0.4";
+
+// Calls handle every 50 ms on the UI thread (inside any modal loop) until it
+// returns true.
+class WhenReady {
+public:
+    explicit WhenReady(std::function<bool()> handle) : m_handle(std::move(handle)) {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_handle()) {
+                m_timer.Stop();
+            }
+        });
+        m_timer.Start(50);
+    }
+
+private:
+    std::function<bool()> m_handle;
+    wxTimer m_timer;
+};
+
+// A small real JPEG: a blue screen with a white bar.
+std::string Jpeg() {
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) {
+        wxImage::AddHandler(new wxJPEGHandler);
+    }
+    wxImage image(160, 90);
+    image.SetRGB(wxRect(0, 0, 160, 90), 40, 80, 200);
+    image.SetRGB(wxRect(20, 40, 120, 10), 255, 255, 255);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_JPEG);
+    std::string bytes(out.GetSize(), '\0');
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
+
+}  // namespace
+
+class VigiloWindow : public MonitorFixture {
+protected:
+    void SetUp() override {
+        // The kit is looked for beside the program, here the fixture's folder.
+        ASSERT_TRUE(os::CopyFileOver(testsupport::HelperPath("libimagekit.so"),
+                                     m_folder.Program() + "/libimagekit.so"));
+        LoadImageKit();
+        ASSERT_TRUE(IsImageKitLoaded());
+        m_fake = std::make_unique<fakes::FakeViewer>(m_folder.DataFolder() + "/../viewers");
+        m_fake->Add(kLive, "0011223344A2");
+        m_fake->Add(kOff, "0011223344A3").on = false;
+        m_fake->Add(kSlow, "0011223344A4").delayMs = 1500;
+        ASSERT_TRUE(m_fake->Start(120, 300));
+        m_fake->WriteQvxComIni(DataFolder());
+        m_fake->PutStatusFile(kLive, "OnAirProgram.ini", "[On Air]\r\nProgram=News\r\n");
+        m_fake->PutStatusFile(kLive, "Capture.jpg", Jpeg());
+        WriteGroups("1,Tokyo,0,\r\n2,Lobby,1,\r\n");
+        WriteHosts({{kLive, "Live", 2, m_fake->Port(), "", "", "0011223344A2"},
+                    {kOff, "Off", 1, m_fake->Port(), "", "", "0011223344A3"}});
+    }
+
+    void TearDown() override {
+        for (wxWindow* window : wxTopLevelWindows) {
+            window->Destroy();
+        }
+        Pump(100);
+    }
+
+    CMainFrame* Open(const std::string& setup) {
+        WriteFile(DataFolder() + "/VGsetup.ini", setup);
+        LoadAll();
+        m_objects.settings = m_settings;
+        m_objects.plugins = m_plugins;
+        m_objects.panels = m_list;
+        m_objects.log = std::make_shared<CLog>(CLog::Base::kDataFolder);
+        m_objects.log->SetFilePath("Log/Vigilo.log");
+        m_objects.prompt = &m_prompt;
+        auto* frame = new CMainFrame(m_objects);
+        frame->SetSize(900, 600);
+        frame->Show();
+        frame->Start();
+        return frame;
+    }
+
+    std::unique_ptr<fakes::FakeViewer> m_fake;
+    VigiloObjects m_objects;
+};
+
+TEST_F(VigiloWindow, AutoPollingChecksEveryPanelAtOnceAndTheThumbnailsShowIt) {
+    CMainFrame* frame = Open(
+        "[Setup]\r\nEcho Timeout=1\r\nEcho Retry=1\r\nGet Program Info=1\r\n"
+        "Get Capture Image=1\r\nAuto Polling=1\r\nPolling Time=5\r\n");
+    ASSERT_TRUE(frame->IsAcquiring()) << "the first acquisition starts when the window opens";
+    ASSERT_TRUE(PumpUntil([&] { return !frame->IsAcquiring(); }, 20000));
+    Pump(300);
+    CPanelListView* list = m_objects.listView;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->Items()[0]->Host, kOff) << "group 1 before group 2";
+    EXPECT_EQ(Panel(kLive)->Responding, 1);
+    EXPECT_EQ(Panel(kOff)->Responding, 0);
+    EXPECT_EQ(Panel(kLive)->ProgramName, "News") << "read when the thumbnail was painted";
+    EXPECT_NE(Panel(kLive)->CaptureImage, 0u) << "the capture was decoded for its thumbnail";
+    EXPECT_TRUE(frame->ProgressText().empty());
+    const std::string log = ReadFile(DataFolder() + "/Log/Vigilo.log");
+    EXPECT_NE(log.find("ICMP ECHP confirmation to 127.0.0.3"), std::string::npos);
+    EXPECT_FALSE(guitest::SaveScreenshot(frame, "vigilo-main").empty());
+}
+
+TEST_F(VigiloWindow, ClosingDuringARunWaitsForItAndSavesThePlacement) {
+    WriteHosts({{kSlow, "Slow", 1, m_fake->Port()}, {kLive, "Live", 2, m_fake->Port()}});
+    CMainFrame* frame = Open(
+        "[Setup]\r\nEcho Timeout=2\r\nEcho Retry=3\r\nGet Program Info=1\r\nAuto Polling=1\r\n"
+        "[Window]\r\nThumbnail Size=256\r\n");
+    ASSERT_TRUE(frame->IsAcquiring());
+    const auto started = std::chrono::steady_clock::now();
+    frame->Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(31));
+    Pump(200);
+    EXPECT_TRUE(wxTopLevelWindows.IsEmpty()) << "the frame is gone";
+    const std::string ini = ReadFile(DataFolder() + "/VGsetup.ini");
+    EXPECT_NE(ini.find("Thumbnail Size=256"), std::string::npos);
+    EXPECT_NE(ini.find("Main Zoom=0"), std::string::npos);
+}
+
+TEST_F(VigiloWindow, PowerOffReachesTheViewerAndTheResultListsEachPanel) {
+    CMainFrame* frame = Open("[Setup]\r\nAuto Polling=0\r\n");
+    m_objects.listView->SelectAll();
+    m_prompt.Push(prompt::Answer::Yes);
+    std::vector<std::string> rows;
+    WhenReady closeResult([&] {
+        // Runs inside the result dialog's modal loop.
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* result = dynamic_cast<CDialogResult*>(window)) {
+                Pump(200);
+                guitest::SaveScreenshot(result, "vigilo-power-result");
+                for (long i = 0; i < result->List()->GetItemCount(); ++i) {
+                    rows.push_back((result->List()->GetItemText(i, 0) + "|" +
+                                    result->List()->GetItemText(i, 1))
+                                       .utf8_string());
+                }
+                result->EndModal(wxID_CANCEL);
+                return true;
+            }
+        }
+        return false;
+    });
+    frame->PowerControl(QVXCOM_POWER_OFF);
+    EXPECT_EQ(m_prompt.AskedIds(), std::vector<int>{33011});
+    EXPECT_TRUE(m_fake->WaitForJournal(std::string(kLive) + " RECEIVED Control/PowerOff.req"));
+    EXPECT_EQ(rows, (std::vector<std::string>{"Live [127.0.0.2]|Sent", "Off [127.0.0.3]|Failed"}));
+}
