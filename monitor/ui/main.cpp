@@ -9,7 +9,7 @@
 
 int main(int argc, char** argv) {
     std::string data;
-    GetDataFolder(data, MAX_PATH_LONG, true);
+    GetDataFolder(data, os::MAX_PATH_LONG, true);
     // The program's one log, before anything may write to it.
     auto log = std::make_shared<CLog>(CLog::Base::kDataFolder);
     log->SetFilePath("Log/Vigilo.log");

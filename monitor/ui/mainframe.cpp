@@ -98,7 +98,7 @@ private:
 
 bool vigilo::LaunchPanelManager() {
     std::string folder;
-    GetModuleFolder(folder, MAX_PATH_LONG);
+    GetModuleFolder(folder, os::MAX_PATH_LONG);
     return os::SpawnProcess({os::JoinPath(folder, "Igniter"), "/PanelManager"}) > 0;
 }
 

@@ -6,7 +6,7 @@
 
 std::string vigilo::OemString(int id) {
     std::string folder;
-    if (!GetModuleFolder(folder, MAX_PATH_LONG)) {
+    if (!GetModuleFolder(folder, os::MAX_PATH_LONG)) {
         return "";
     }
     const std::string ini = os::JoinPath(folder, "QVXOem.ini");

@@ -90,7 +90,7 @@ bool CVigiloApp::OnInit() {
     QVXCOM_Initialize(0);
 
     std::string data;
-    GetDataFolder(data, MAX_PATH_LONG, true);
+    GetDataFolder(data, os::MAX_PATH_LONG, true);
     const std::string watcher = os::JoinPath(data, "Watcher");
     // Each start begins with empty caches; links inside are removed, never
     // followed.
@@ -125,7 +125,7 @@ bool CVigiloApp::OnInit() {
 
 bool CVigiloApp::LoadPlugins() {
     std::string folder;
-    GetModuleFolder(folder, MAX_PATH_LONG);
+    GetModuleFolder(folder, os::MAX_PATH_LONG);
     objects.plugins->LoadFolder(os::JoinPath(folder, "plugins/Common"));
     // No schedule, timetable or program data to hand to a plug-in here.
     CXmlPlugin::SetHostFolders("", "", "");

@@ -1,4 +1,4 @@
-#include "monitorfixture.h"
+#include "tests/monitor/core/monitorfixture.h"
 
 #include <cstring>
 

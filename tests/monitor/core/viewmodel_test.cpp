@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "monitorfixture.h"
 #include "os/fileio.h"
+#include "tests/monitor/core/monitorfixture.h"
 
 using namespace monitor;
 using testsupport::WriteFile;

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "monitorfixture.h"
 #include "os/fileio.h"
 #include "os/profile.h"
+#include "tests/monitor/core/monitorfixture.h"
 
 using testsupport::ListFolder;
 using testsupport::ReadFile;

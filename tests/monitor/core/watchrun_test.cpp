@@ -5,10 +5,10 @@
 #include <chrono>
 #include <thread>
 
-#include "monitorfixture.h"
 #include "os/fileio.h"
 #include "os/profile.h"
 #include "qvxcom/qvxcom.h"
+#include "tests/monitor/core/monitorfixture.h"
 #include "viewer/fake_viewer.h"
 
 using testsupport::ListFolder;

@@ -2,6 +2,7 @@
 // fake_viewer: what a user sees after an acquisition, a close while one
 // runs, and a power command with its result list.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
@@ -18,9 +19,10 @@
 #include "monitor/ui/dialogs.h"
 #include "monitor/ui/mainframe.h"
 #include "monitor/ui/views.h"
-#include "monitorfixture.h"
 #include "os/fileio.h"
+#include "recorder/recorder.h"
 #include "shared/imagekit.h"
+#include "tests/monitor/core/monitorfixture.h"
 #include "tests/support/guitest.h"
 #include "viewer/fake_viewer.h"
 
@@ -181,4 +183,19 @@ TEST_F(VigiloWindow, PowerOffReachesTheViewerAndTheResultListsEachPanel) {
     EXPECT_EQ(m_prompt.AskedIds(), std::vector<int>{33011});
     EXPECT_TRUE(m_fake->WaitForJournal(std::string(kLive) + " RECEIVED Control/PowerOff.req"));
     EXPECT_EQ(rows, (std::vector<std::string>{"Live [127.0.0.2]|Sent", "Off [127.0.0.3]|Failed"}));
+}
+
+TEST_F(VigiloWindow, LaunchPanelManagerStartsIgniterFromTheProgramFolder) {
+    const std::string log = m_folder.Program() + "/igniter.log";
+    setenv(fakes::kRecorderLogVariable, log.c_str(), 1);
+    EXPECT_FALSE(vigilo::LaunchPanelManager()) << "no Igniter yet";
+    ASSERT_TRUE(os::CopyFileOver(testsupport::HelperPath("fake_recorder"),
+                                 m_folder.Program() + "/Igniter"));
+    ::chmod((m_folder.Program() + "/Igniter").c_str(), 0755);
+    ASSERT_TRUE(vigilo::LaunchPanelManager());
+    ASSERT_TRUE(PumpUntil([&] { return !fakes::RecordedRuns(log).empty(); }, 10000));
+    const fakes::RecordedRun run = fakes::RecordedRuns(log)[0];
+    EXPECT_EQ(run.Argv,
+              (std::vector<std::string>{m_folder.Program() + "/Igniter", "/PanelManager"}));
+    unsetenv(fakes::kRecorderLogVariable);
 }
