@@ -10,6 +10,7 @@
 #include "endpoint/fake_program.h"
 #include "os/fileio.h"
 #include "os/wm_messages.h"
+#include "recorder/recorder.h"
 #include "scheduler_fixture.h"
 
 using namespace temporatest;
@@ -230,4 +231,37 @@ TEST(SchedulerFolders, TheTablesFolderIsTheOneEveryProgramUses) {
     for (const auto& f : {folders.Etc, folders.Reserve, folders.Temp}) {
         EXPECT_TRUE(os::IsFolder(f)) << f;
     }
+}
+
+TEST(SchedulerExternalProgram, StartsTheProgramOfTheSettingsWithItsArguments) {
+    SchedulerFixture fx;
+    const std::string runs = fx.root / "runs.log";
+    ::setenv(fakes::kRecorderLogVariable, runs.c_str(), 1);
+    // A program folder with a blank: the path stays one argument.
+    const std::string folder = fx.root / "my tools";
+    ::mkdir(folder.c_str(), 0775);
+    const std::string program = folder + "/notify";
+    ASSERT_TRUE(os::CopyFileNoReplace(testsupport::HelperPath("fake_recorder"), program));
+    ::chmod(program.c_str(), 0755);
+
+    RunExternalProgram(fx.dataFolder);  // no TPsetup.ini
+    testsupport::WriteFile(
+        fx.dataFolder + "/TPsetup.ini",
+        "[EXTERNAL]\r\nPATH=" + program + "\r\nOPTION=-m \"two words\" 'a;b' $HOME\r\n");
+    fx.WriteHosts({Host("v")});
+    fx.WriteReserves({Reserve(1, fx.Package("p.pkg"), fx.clock->now, "v")});
+    auto scheduler = fx.Make();
+    scheduler->StartUp();
+    fx.RunUntil(*scheduler, fx.clock->now + 30);  // a run that removed a row
+
+    std::vector<fakes::RecordedRun> recorded;
+    for (int i = 0; i < 200 && recorded.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        recorded = fakes::RecordedRuns(runs);
+    }
+    ::unsetenv(fakes::kRecorderLogVariable);
+    ASSERT_EQ(recorded.size(), 1u) << "started once, and not without its settings";
+    EXPECT_EQ(recorded[0].Argv,
+              (std::vector<std::string>{program, "-m", "two words", "a;b", "$HOME"}));
+    EXPECT_TRUE(recorded[0].InheritedFds.empty());
 }
