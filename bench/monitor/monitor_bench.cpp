@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/log.h"
+#include "monitor/core/viewmodel.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchrun.h"
 #include "monitor/core/watchsettings.h"
@@ -143,6 +144,49 @@ void BM_LoadPanelsOfOneFolderName(benchmark::State& state) {
     state.counters["panels"] = list->GetPanelCount();
 }
 BENCHMARK(BM_LoadPanelsOfOneFolderName)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The window's model: the group tree of 5,000 groups (the tree view's walk)
+// and the thumbnail list's filter and order over 10,000 panels.
+void BM_GroupTreeAndPanelOrder(benchmark::State& state) {
+    constexpr int kGroups = 5000;
+    constexpr int kPanels = 10000;
+    std::string groups;
+    for (int g = 1; g <= kGroups; ++g) {
+        // Ten top-level groups, each a chain of sub-groups three wide.
+        const int parent = g <= 10 ? 0 : (g - 1) / 3;
+        groups += std::to_string(g) + ",Group " + std::to_string(kGroups - g) + "," +
+                  std::to_string(parent) + ",\r\n";
+    }
+    std::string path;
+    GetGroupsCsvPath(path);
+    CreateFolderPath(path.substr(0, path.rfind('/')));
+    testsupport::WriteFile(path, groups);
+    std::vector<std::string> hosts;
+    for (int i = 0; i < kPanels; ++i) {
+        hosts.push_back("viewer-" + std::to_string(i));
+    }
+    WriteHosts(hosts, 21);
+    testsupport::WriteFile(Env().data + "/VGsetup.ini", "");
+    CWatchSettings settings(VirtualScreen{1920, 1080});
+    CPluginList plugins;
+    prompt::DefaultPrompt prompt;
+    std::unique_ptr<CWatchPanelList> holder;
+    CWatchPanelList* list = nullptr;
+    os::RemoveTree(Env().data + "/Watcher", Env().data);
+    LoadOnce(settings, plugins, list, holder, prompt);
+    size_t nodes = 0;
+    size_t shown = 0;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            nodes = list->GroupTree().size();
+        } else {
+            shown = monitor::PanelsToShow(*list, 0, true).size();
+        }
+    }
+    state.counters["groups"] = double(nodes);
+    state.counters["panels"] = double(shown);
+}
+BENCHMARK(BM_GroupTreeAndPanelOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 class NullSink : public WatchSink {
 public:
