@@ -26,6 +26,7 @@
 #include "monitor/ui/views.h"
 #include "os/fileio.h"
 #include "os/process.h"
+#include "os/wm_messages.h"
 #include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
 #include "shared/prompt.h"
@@ -229,13 +230,26 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
     m_worker = std::make_unique<CWatchWorker>(app.Context());
     m_sink = std::make_unique<Sink>(this);
     os::MessageHandlers handlers;
+    // Another program may ask the window to close, as a close box would.
+    handlers.onMessage = [this](uint32_t message, os::WPARAM, os::LPARAM) -> os::LRESULT {
+        if (message == os::WM_CLOSE) {
+            Close();
+        }
+        return 0;
+    };
     m_endpoint.Attach(this, kFrameClass, GetTitle().utf8_string(), handlers);
 }
 
 CMainFrame::~CMainFrame() {
     // A run still working is left to end alone with its own references.
+    const bool running = IsAcquiring();
     m_worker.reset();
     VigiloObjects& app = m_objects;
+    // The capture images go with the window; the views, destroyed after this
+    // body, paint no more. A run left working keeps the panels it reads.
+    if (!running && app.panels) {
+        app.panels->Clear();
+    }
     app.treeView = nullptr;
     app.listView = nullptr;
 }
@@ -479,9 +493,6 @@ void CMainFrame::OnClose(wxCloseEvent&) {
     settings.MainZoom = IsMaximized() ? 1 : 0;
     settings.ThumbnailSize = m_list->ThumbnailSize();
     settings.SaveWindow();
-    if (!m_worker->IsRunning()) {
-        m_objects.panels->Clear();  // frees the capture images
-    }
     Destroy();
 }
 
