@@ -5,7 +5,6 @@
 
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/timechart/ui/timechartformview.h"
