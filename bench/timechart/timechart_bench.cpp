@@ -90,10 +90,10 @@ struct Fixture {
 struct HeadlessMain : MainWindow {
     int ViewMode() const override { return VIEWMODE_SCHEDULE; }
     void UpdateButtonStates() override {}
-    void ShowDayInHourlyScale(const os::DateTime&) override {}
-    void OnScaleDaily() override {}
-    void ShowPreviousDay() override {}
-    void ShowNextDay() override {}
+    bool ShowDayInHourlyScale(const os::DateTime&) override { return true; }
+    bool OnScaleDaily() override { return true; }
+    bool ShowPreviousDay() override { return true; }
+    bool ShowNextDay() override { return true; }
     void SetStatusPaneText(int, const std::string&) override {}
 };
 struct NoTimer : RefreshTimer {

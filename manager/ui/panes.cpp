@@ -77,26 +77,34 @@ public:
         }
     }
     // The day the chart's header chose, and its day arrows: the main view
-    // keeps the date and the scale buttons.
-    void ShowDayInHourlyScale(const os::DateTime& day) override {
-        if (CMarvikView* view = MainViewOf(m_doc)) {
+    // keeps the date and the scale buttons; without it the chart does.
+    bool ShowDayInHourlyScale(const os::DateTime& day) override {
+        CMarvikView* view = MainViewOf(m_doc);
+        if (view) {
             view->ShowDayInHourlyScale(day);
         }
+        return view != nullptr;
     }
-    void OnScaleDaily() override {
-        if (CMarvikView* view = MainViewOf(m_doc)) {
+    bool OnScaleDaily() override {
+        CMarvikView* view = MainViewOf(m_doc);
+        if (view) {
             view->OnScaleDaily();
         }
+        return view != nullptr;
     }
-    void ShowPreviousDay() override {
-        if (CMarvikView* view = MainViewOf(m_doc)) {
+    bool ShowPreviousDay() override {
+        CMarvikView* view = MainViewOf(m_doc);
+        if (view) {
             view->ShowPreviousDay();
         }
+        return view != nullptr;
     }
-    void ShowNextDay() override {
-        if (CMarvikView* view = MainViewOf(m_doc)) {
+    bool ShowNextDay() override {
+        CMarvikView* view = MainViewOf(m_doc);
+        if (view) {
             view->ShowNextDay();
         }
+        return view != nullptr;
     }
     void SetStatusPaneText(int paneId, const std::string& text) override {
         if (auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame)) {

@@ -93,10 +93,12 @@ public:
     // The main view's view mode, 1 to 9.
     virtual int ViewMode() const = 0;
     virtual void UpdateButtonStates() = 0;
-    virtual void ShowDayInHourlyScale(const os::DateTime& day) = 0;
-    virtual void OnScaleDaily() = 0;
-    virtual void ShowPreviousDay() = 0;
-    virtual void ShowNextDay() = 0;
+    // The scale and day moves of the chart header. False when the main view
+    // leaves them to the chart, which then sets its own date and scale.
+    virtual bool ShowDayInHourlyScale(const os::DateTime& day) = 0;
+    virtual bool OnScaleDaily() = 0;
+    virtual bool ShowPreviousDay() = 0;
+    virtual bool ShowNextDay() = 0;
     // Status-bar panes: 177 group and panel, 178 counts, 179 server state.
     virtual void SetStatusPaneText(int paneId, const std::string& text) = 0;
 };

@@ -37,30 +37,31 @@ public:
     Seams(CTimeChartFormView& view, CMarvikDocModel& doc, MainWindow* main)
         : docOps(doc), viewers(doc.ViewerInfoDbPath()), m_view(view), m_main(main) {}
 
-    // MainWindow: the real main view, or a view of its own in mode 1.
+    // MainWindow: the real main view, or a view of its own in mode 1. What
+    // the main view leaves to the chart, the chart does itself.
     int ViewMode() const override { return m_main ? m_main->ViewMode() : VIEWMODE_SCHEDULE; }
     void UpdateButtonStates() override {
         if (m_main) {
             m_main->UpdateButtonStates();
         }
     }
-    void ShowDayInHourlyScale(const os::DateTime& day) override {
-        if (m_main) {
-            m_main->ShowDayInHourlyScale(day);
-            return;
+    bool ShowDayInHourlyScale(const os::DateTime& day) override {
+        if (m_main && m_main->ShowDayInHourlyScale(day)) {
+            return true;
         }
         m_view.Model().State().SetCurrentDate(day);
         m_view.Model().SetScale(3);
+        return true;
     }
-    void OnScaleDaily() override {
-        if (m_main) {
-            m_main->OnScaleDaily();
-            return;
+    bool OnScaleDaily() override {
+        if (m_main && m_main->OnScaleDaily()) {
+            return true;
         }
         m_view.Model().SetScale(1);
+        return true;
     }
-    void ShowPreviousDay() override { MoveDay(-1); }
-    void ShowNextDay() override { MoveDay(1); }
+    bool ShowPreviousDay() override { return MoveDay(-1); }
+    bool ShowNextDay() override { return MoveDay(1); }
     void SetStatusPaneText(int paneId, const std::string& text) override {
         if (m_main) {
             m_main->SetStatusPaneText(paneId, text);
@@ -91,10 +92,9 @@ public:
     ProcessLauncher launcher;
 
 private:
-    void MoveDay(int days) {
-        if (m_main) {
-            days < 0 ? m_main->ShowPreviousDay() : m_main->ShowNextDay();
-            return;
+    bool MoveDay(int days) {
+        if (m_main && (days < 0 ? m_main->ShowPreviousDay() : m_main->ShowNextDay())) {
+            return true;
         }
         ChartState& s = m_view.Model().State();
         os::DateTime d = s.CurrentDate().AddDays(days);
@@ -102,6 +102,7 @@ private:
             s.SetCurrentDate(d);
         }
         m_view.RefreshRows();
+        return true;
     }
 
     CTimeChartFormView& m_view;

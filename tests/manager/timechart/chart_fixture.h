@@ -28,10 +28,22 @@ struct RecordingMain : MainWindow {
     std::map<int, std::string> panes;
     int ViewMode() const override { return mode; }
     void UpdateButtonStates() override { ++buttons; }
-    void ShowDayInHourlyScale(const os::DateTime& d) override { hourlyDays.push_back(d); }
-    void OnScaleDaily() override { ++scaleDaily; }
-    void ShowPreviousDay() override { ++previousDay; }
-    void ShowNextDay() override { ++nextDay; }
+    bool ShowDayInHourlyScale(const os::DateTime& d) override {
+        hourlyDays.push_back(d);
+        return true;
+    }
+    bool OnScaleDaily() override {
+        ++scaleDaily;
+        return true;
+    }
+    bool ShowPreviousDay() override {
+        ++previousDay;
+        return true;
+    }
+    bool ShowNextDay() override {
+        ++nextDay;
+        return true;
+    }
     void SetStatusPaneText(int id, const std::string& text) override { panes[id] = text; }
 };
 

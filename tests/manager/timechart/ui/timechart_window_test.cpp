@@ -24,7 +24,8 @@ namespace {
 
 using namespace timechart;
 
-// The main view and frame as far as the chart calls them.
+// The main view and frame as far as the chart calls them; like the
+// manager's own main view it leaves the scale and the day to the chart.
 struct TestMain : MainWindow {
     CTimeChartFormView* view = nullptr;
     int mode = VIEWMODE_SCHEDULE;
@@ -32,13 +33,10 @@ struct TestMain : MainWindow {
     std::map<int, std::string> panes;
     int ViewMode() const override { return mode; }
     void UpdateButtonStates() override { ++buttons; }
-    void ShowDayInHourlyScale(const os::DateTime& day) override {
-        view->Model().State().SetCurrentDate(day);
-        view->Model().SetScale(3);
-    }
-    void OnScaleDaily() override { view->Model().SetScale(1); }
-    void ShowPreviousDay() override {}
-    void ShowNextDay() override {}
+    bool ShowDayInHourlyScale(const os::DateTime&) override { return false; }
+    bool OnScaleDaily() override { return false; }
+    bool ShowPreviousDay() override { return false; }
+    bool ShowNextDay() override { return false; }
     void SetStatusPaneText(int id, const std::string& text) override { panes[id] = text; }
 };
 
@@ -186,6 +184,14 @@ TEST_F(TimeChartWindowTest, HeadersSortPickDaysAndSwitchScales) {
     EXPECT_EQ(view->Model().State().scaleType, SCALE_HOURLY);
     guitest::Pump(100);
     guitest::SaveScreenshot(frame, "tc-hourly");
+    // The day arrows move the day the main view leaves to the chart.
+    press.SetPosition(wxPoint(300, 8));
+    header->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(view->Model().State().CurrentDate(), start.AddDays(4));
+    press.SetPosition(wxPoint(170, 8));
+    header->GetEventHandler()->ProcessEvent(press);
+    header->GetEventHandler()->ProcessEvent(press);
+    EXPECT_EQ(view->Model().State().CurrentDate(), start.AddDays(2));
     dclick.SetPosition(wxPoint(500, 25));
     header->GetEventHandler()->ProcessEvent(dclick);
     EXPECT_EQ(view->Model().State().scaleType, SCALE_DAILY);
