@@ -3,6 +3,7 @@
 #include <wx/image.h>
 
 #include <map>
+#include <vector>
 
 #include "manager/core/panelstatus.h"
 #include "manager/core/pluginhost/pluginbase.h"
@@ -10,17 +11,28 @@
 
 namespace {
 
+// A bitmap made from an icon, with what it was made from: a plug-in loaded
+// again may hold its icon at an address an earlier one used.
+struct CachedIcon {
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+    uint32_t transparent = 0;
+    wxBitmap bitmap;
+};
+
 // A bitmap of a plug-in's icon whose transparent colour (and transparent
 // alpha) shows what lies under it.
 const wxBitmap* IconBitmap(const PluginTypeInfo& type) {
-    static std::map<const PluginIcon*, wxBitmap> cache;
+    static std::map<const PluginIcon*, CachedIcon> cache;
     const PluginIcon& icon = type.IconBitmap;
     if (!icon.IsOk() || icon.Rgba.size() < size_t(icon.Width) * size_t(icon.Height) * 4) {
         return nullptr;
     }
-    auto found = cache.find(&icon);
-    if (found != cache.end()) {
-        return &found->second;
+    CachedIcon& cached = cache[&icon];
+    if (cached.bitmap.IsOk() && cached.width == icon.Width && cached.height == icon.Height &&
+        cached.transparent == type.IconTransparentColour && cached.rgba == icon.Rgba) {
+        return &cached.bitmap;
     }
     wxImage image(icon.Width, icon.Height);
     image.InitAlpha();
@@ -33,7 +45,12 @@ const wxBitmap* IconBitmap(const PluginTypeInfo& type) {
             image.SetAlpha(x, y, colour == key ? 0 : p[3]);
         }
     }
-    return &cache.emplace(&icon, wxBitmap(image, 32)).first->second;
+    cached.rgba = icon.Rgba;
+    cached.width = icon.Width;
+    cached.height = icon.Height;
+    cached.transparent = key;
+    cached.bitmap = wxBitmap(image, 32);
+    return &cached.bitmap;
 }
 
 }  // namespace

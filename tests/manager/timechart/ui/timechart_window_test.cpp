@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
@@ -14,8 +15,10 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/pluginhost/pluginbase.h"
+#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/timechart/core/painters.h"
 #include "manager/timechart/ui/chartlists.h"
+#include "manager/timechart/ui/panelicons.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
@@ -245,6 +248,32 @@ TEST_F(TimeChartWindowTest, TickRepaintsOnlyWithPullPanelsAndScreenshot) {
     EXPECT_EQ(PixelAt(shot, view->ChartList(), frame, 420, 40 + 24), wxColour(255, 255, 255));
     guitest::Pump(50);
     doc.FindPanel("host12")->PullPlugin = nullptr;
+}
+
+// A plug-in loaded again may keep its icon where the last one was: the
+// card shows the new icon, not the one made before.
+TEST(PanelTypeIconTest, IconChangedAtTheSameAddressIsDrawnAnew) {
+    CXmlPlugin plugin;
+    CPanelStatus panel;
+    panel.XmlPlugin = &plugin;
+    const auto drawnColour = [&](uint8_t r, uint8_t g, uint8_t b) {
+        PluginIcon& icon = plugin.Info.Type.IconBitmap;
+        icon.Width = icon.Height = 4;
+        icon.Rgba.assign(4 * 4 * 4, 255);
+        for (size_t i = 0; i < icon.Rgba.size(); i += 4) {
+            icon.Rgba[i] = r, icon.Rgba[i + 1] = g, icon.Rgba[i + 2] = b;
+        }
+        wxBitmap target(8, 8, 24);
+        wxMemoryDC dc(target);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        DrawPanelTypeIcons(dc, &panel, 2, 2);
+        dc.SelectObject(wxNullBitmap);
+        const wxImage image = target.ConvertToImage();
+        return wxColour(image.GetRed(3, 3), image.GetGreen(3, 3), image.GetBlue(3, 3));
+    };
+    EXPECT_EQ(drawnColour(255, 0, 0), wxColour(255, 0, 0));
+    EXPECT_EQ(drawnColour(0, 0, 255), wxColour(0, 0, 255));
 }
 
 }  // namespace
