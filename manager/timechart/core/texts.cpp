@@ -70,8 +70,7 @@ const char* EnglishText(int id) {
 }
 
 std::string Text(int id) {
-    const char* english = EnglishText(id);
-    return g_translator && *english ? g_translator(english) : std::string(english);
+    return Translate(EnglishText(id));
 }
 
 std::string Translate(const char* english) {
