@@ -168,6 +168,26 @@ public:
     virtual bool SelectTerminalType(const std::string& message, std::vector<int>& counts) = 0;
 };
 
+// The open-file dialog of an assignment: default extension (without the
+// dot, "" none), filter as "Text (*.x)|*.x||", first folder ("" the
+// dialog's own). The file must exist.
+struct FileChoice {
+    std::string defaultExtension;
+    std::string filter;
+    std::string folder;
+};
+
+// The choosers the assignments ask the operator through; false on Cancel.
+class ContentChoosers {
+public:
+    virtual ~ContentChoosers() = default;
+    // "Assign Schedule" (COpenSchDlg): the schedule's name and file.
+    virtual bool ChooseSchedule(std::string& name, std::string& file) = 0;
+    // "Assign Program" (CPrgOpenDlg): the program's name and file.
+    virtual bool ChooseProgram(std::string& name, std::string& file) = 0;
+    virtual bool ChooseFile(const FileChoice& choice, std::string& path) = 0;
+};
+
 // What the chart's core asks of its windows.
 class ChartWindow {
 public:

@@ -54,6 +54,29 @@ constexpr Entry kTexts[] = {
     {IDS_CLICK_TIMETABLE, "[Timetable] "},
     {IDS_CLICK_PROGRAM, "[Program] "},
     {IDS_CLICK_RETRIEVE_STATUS, "[Retrieve status] "},
+    {IDS_PROGRAM_STOP_NAME, "Program stop command"},
+    {IDS_TELOP_STOP_NAME, "Scroll message stop command"},
+    {IDS_FILE_MISSING, "Specified file does not exist."},
+    {IDS_FTPSETUP_REFUSED, "Specified file (FTPsetup.ini)cannot be distributed."},
+    {IDS_PRESET_ID_LENGTH,
+     "Specified file cannot be distributed.\nPlease specify the file name within 8 "
+     "characters(Preset program ID)."},
+    {IDS_PRESET_ID_VALUE,
+     "Specified file cannot be distributed\nPlease specify the file name with integral number "
+     "value  larger than 0 （Preset program ID）."},
+    {IDS_SETINIONCE_REFUSED, "Specified file （SetIniOnce.ini）is not able to distribute."},
+    {IDS_CLEAR_SCHEDULE_QUESTION,
+     "Schedule will be cleared.\n\n* You cannot clear\"distributed\" schedule.\n\nDo you want to "
+     "clear it?"},
+    {IDS_CLEAR_PROGRAM_QUESTION,
+     "Program will be cleared.\n\n* You cannot remove \"distributed\" program.\n\nDo you want to "
+     "clear it?"},
+    {IDS_CLEAR_TELOP_QUESTION,
+     "Scroll Message will be cleared.\n\n* You cannot remove \"distributed\" scroll message\n\nDo "
+     "you want to clear it?"},
+    {IDS_CLEAR_UPDATER_QUESTION,
+     "Viewer update will be cleared.\n\n* You cannot clear \"distributed\" viewer update\n\nDo "
+     "you want to clear it?"},
 };
 
 Translator g_translator = nullptr;

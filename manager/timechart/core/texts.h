@@ -45,6 +45,17 @@ constexpr int IDS_CLICK_SCHEDULE = 466;
 constexpr int IDS_CLICK_TIMETABLE = 467;
 constexpr int IDS_CLICK_PROGRAM = 468;
 constexpr int IDS_CLICK_RETRIEVE_STATUS = 476;
+constexpr int IDS_PROGRAM_STOP_NAME = 534;
+constexpr int IDS_TELOP_STOP_NAME = 535;
+constexpr int IDS_FILE_MISSING = 536;
+constexpr int IDS_FTPSETUP_REFUSED = 537;
+constexpr int IDS_PRESET_ID_LENGTH = 538;
+constexpr int IDS_PRESET_ID_VALUE = 579;
+constexpr int IDS_SETINIONCE_REFUSED = 580;
+constexpr int IDS_CLEAR_SCHEDULE_QUESTION = 1165;
+constexpr int IDS_CLEAR_PROGRAM_QUESTION = 1166;
+constexpr int IDS_CLEAR_TELOP_QUESTION = 1167;
+constexpr int IDS_CLEAR_UPDATER_QUESTION = 1168;
 
 // The English text of a resource number ("" for an unknown one).
 const char* EnglishText(int id);

@@ -62,6 +62,12 @@ void CTimeChartModel::SortRows() {
     }
 }
 
+void CTimeChartModel::RepaintRows() {
+    if (m_window) {
+        m_window->InvalidateRows();
+    }
+}
+
 void CTimeChartModel::RedrawPanelRow(CPanelStatus* panel) {
     if (!panel || m_rows.Count() == 0 || !panel->Item) {
         return;

@@ -81,6 +81,8 @@ public:
     void AddPanelRow(CPanelItem* item);
     void DeleteAllRows();
     void SortRows();
+    // Repaints every row of both lists.
+    void RepaintRows();
     // CChartServices.
     void RedrawPanelRow(CPanelStatus* panel) override;
     void RestartRefreshTimer() override;

@@ -1,0 +1,482 @@
+#include "manager/timechart/core/assignactions.h"
+
+#include "manager/core/assignments.h"
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/packagebuilder.h"
+#include "manager/core/panelstatus.h"
+#include "manager/core/viewmodes.h"
+#include "manager/timechart/core/texts.h"
+#include "manager/timechart/core/timechartmodel.h"
+#include "os/fileio.h"
+#include "os/text.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+
+namespace timechart {
+namespace {
+
+// A folder of the data folder, made when missing; "" when it still is not
+// a folder.
+std::string DataSubFolder(const CMarvikDocModel& model, const char* name) {
+    const std::string folder = model.DataFolder() + "/" + name;
+    if (!os::IsFolder(folder)) {
+        CreateFolderPath(folder);
+    }
+    return os::IsFolder(folder) ? folder : std::string();
+}
+
+struct SystemFileKind {
+    int command;
+    int kind;
+    const char* extension;
+    const char* filter;
+};
+constexpr SystemFileKind kSystemFileKinds[] = {
+    {ID_ASSIGN_VIEWER_UPDATE, 1, "upd", "Updater Files (*.upd)|*.upd||"},
+    {ID_ASSIGN_SETTING_FILE, 2, "",
+     "Configuration Files (*.ini;*.txt;*.xml;*.csv)|*.ini;*.txt;*.xml;*.csv||"},
+    {ID_ASSIGN_MY_CONTENTS, 3, "", "All Files (*.*)|*.*||"},
+    {ID_ASSIGN_PRESET_PROGRAM, 4, "prg", "Exported Program (*.prg;*.prgx)|*.prg;*.prgx||"},
+    {ID_ASSIGN_PANEL_ATTRIBUTES, 5, "", ""},
+};
+
+void ShowMessage(prompt::Prompt& prompt, int id) {
+    prompt::Request r{id, EnglishText(id), {}};
+    r.buttons = prompt::Buttons::Ok;
+    r.icon = prompt::Icon::Warning;
+    prompt.Ask(r);
+}
+
+}  // namespace
+
+int SystemFileKindOf(int command) {
+    for (const SystemFileKind& k : kSystemFileKinds) {
+        if (k.command == command) {
+            return k.kind;
+        }
+    }
+    return 0;
+}
+
+int CheckSystemFileName(int kind, const std::string& name) {
+    if (kind == 2) {
+        if (os::EqualsNoCaseAscii(name, "FTPsetup.ini")) {
+            return IDS_FTPSETUP_REFUSED;
+        }
+        if (os::EqualsNoCaseAscii(name, "SetIniOnce.ini")) {
+            return IDS_SETINIONCE_REFUSED;
+        }
+    } else if (kind == 4) {
+        if (os::EqualsNoCaseAscii(name, "default.prg") ||
+            os::EqualsNoCaseAscii(name, "default.prgx")) {
+            return 0;
+        }
+        const size_t dot = name.find_last_of('.');
+        const std::string id = dot == std::string::npos ? name : name.substr(0, dot);
+        if (id.empty() || id.size() > 8 ||
+            id.find_first_not_of("0123456789") != std::string::npos) {
+            return IDS_PRESET_ID_LENGTH;
+        }
+        if (std::stoi(id) <= 0) {
+            return IDS_PRESET_ID_VALUE;
+        }
+    }
+    return 0;
+}
+
+AssignActions::AssignActions(CTimeChartModel& chart, CMarvikDocModel& model, prompt::Prompt& prompt,
+                             ContentChoosers& choosers)
+    : m_chart(chart), m_model(model), m_prompt(prompt), m_choosers(choosers) {}
+
+std::vector<CPanelStatus*> AssignActions::SelectedPanels() const {
+    std::vector<CPanelStatus*> panels;
+    for (CPanelItem* item : m_chart.Rows().SelectedItems()) {
+        if (CPanelStatus* panel = item ? m_chart.Doc().FindPanel(item) : nullptr) {
+            panels.push_back(panel);
+        }
+    }
+    return panels;
+}
+
+// Whether the panel's kind takes the content and its section is free.
+// `systemFileKind` -1: the viewer update's kind is not looked at.
+bool AssignActions::TakesContent(const CPanelStatus& panel, Kind kind, int systemFileKind) const {
+    if (kind == Kind::Schedule) {
+        return panel.Schedule.State != SCHEDULE_STATE_REQUESTED;
+    }
+    if (panel.FullPlugin) {
+        return false;
+    }
+    const CDistSection& section = kind == Kind::Program ? panel.Interrupt
+                                  : kind == Kind::Telop ? panel.Telop
+                                                        : panel.Updater;
+    if (section.Flags & DIST_FLAG_REQUESTED) {
+        return false;
+    }
+    if (!panel.XmlPlugin) {
+        return true;
+    }
+    const XmlPluginCapabilities caps = m_chart.Doc().Capabilities(&panel);
+    switch (kind) {
+        case Kind::Program:
+            return caps.Program;
+        case Kind::Telop:
+            return caps.Telop;
+        default:
+            return caps.Updater && (systemFileKind == -1 || systemFileKind == 1);
+    }
+}
+
+void AssignActions::SaveAndRepaint(Kind kind) {
+    switch (kind) {
+        case Kind::Schedule:
+            m_model.SaveScheduleCsv();
+            break;
+        case Kind::Program:
+            m_model.SaveInterruptCsv();
+            break;
+        case Kind::Telop:
+            m_model.SaveTelopCsv();
+            break;
+        case Kind::Updater:
+            m_model.SaveUpdaterCsv();
+            break;
+    }
+    m_chart.RepaintRows();
+}
+
+void AssignActions::AssignToSelection(Kind kind, const std::string& name, const std::string& file,
+                                      int systemFileKind) {
+    if (m_chart.Rows().SelectedCount() == 0) {
+        return;
+    }
+    for (CPanelStatus* panel : SelectedPanels()) {
+        if (!TakesContent(*panel, kind, systemFileKind)) {
+            continue;
+        }
+        switch (kind) {
+            case Kind::Schedule:
+                CAssignments::AssignSchedule(panel, name, file);
+                break;
+            case Kind::Program:
+                CAssignments::AssignInterrupt(panel, name, file);
+                break;
+            case Kind::Telop:
+                CAssignments::AssignTelop(panel, name, file);
+                break;
+            case Kind::Updater:
+                CAssignments::AssignUpdater(panel, name, file, systemFileKind);
+                break;
+        }
+    }
+    // Saved even when every selected panel was skipped.
+    SaveAndRepaint(kind);
+}
+
+void AssignActions::AssignSchedule() {
+    std::string name, file;
+    if (!m_choosers.ChooseSchedule(name, file) || name.empty() || file.empty()) {
+        return;
+    }
+    m_model.ReloadScheduleInfo(file);
+    AssignToSelection(Kind::Schedule, name, file, 0);
+}
+
+void AssignActions::AssignProgram() {
+    std::string name, file;
+    if (!m_choosers.ChooseProgram(name, file) || name.empty() || file.empty()) {
+        return;
+    }
+    AssignToSelection(Kind::Program, name, file, 0);
+}
+
+void AssignActions::AssignProgramStop() {
+    AssignToSelection(Kind::Program, Text(IDS_PROGRAM_STOP_NAME), kProgramStopFile, 0);
+}
+
+void AssignActions::AssignTelop() {
+    std::string path;
+    FileChoice choice{"tlp", "Telop Files (*.tlp)|*.tlp|", DataSubFolder(m_model, "Telops")};
+    if (!m_choosers.ChooseFile(choice, path) || path.empty()) {
+        return;
+    }
+    AssignToSelection(Kind::Telop, FileNameOfPath(path), path, 0);
+}
+
+void AssignActions::AssignTelopStop() {
+    AssignToSelection(Kind::Telop, Text(IDS_TELOP_STOP_NAME), kTelopStopFile, 0);
+}
+
+void AssignActions::AssignSystemFile(int command) {
+    const SystemFileKind* entry = nullptr;
+    for (const SystemFileKind& k : kSystemFileKinds) {
+        if (k.command == command) {
+            entry = &k;
+        }
+    }
+    if (!entry) {
+        return;
+    }
+    if (entry->kind == 5) {
+        AssignToSelection(Kind::Updater, kPanelAttributesName, std::string(), 5);
+        return;
+    }
+    std::string folder;
+    if (entry->kind == 1) {
+        folder = DataSubFolder(m_model, "Updaters");
+    } else if (entry->kind == 3) {
+        GetMyContentsFolder(folder, MAX_PATH_LONG);
+    } else if (os::IsFolder(m_model.DataFolder())) {
+        folder = m_model.DataFolder();
+    }
+    std::string path;
+    if (!m_choosers.ChooseFile(FileChoice{entry->extension, entry->filter, folder}, path) ||
+        path.empty()) {
+        return;
+    }
+    if (!os::PathExists(path)) {
+        ShowMessage(m_prompt, IDS_FILE_MISSING);
+        return;
+    }
+    const std::string name = FileNameOfPath(path);
+    if (const int refusal = CheckSystemFileName(entry->kind, name)) {
+        ShowMessage(m_prompt, refusal);
+        return;
+    }
+    AssignToSelection(Kind::Updater, name, path, entry->kind);
+}
+
+bool AssignActions::CanAssignSystemFile(int kind) const {
+    for (CPanelStatus* panel : SelectedPanels()) {
+        if (panel->FullPlugin) {
+            continue;
+        }
+        if (!panel->XmlPlugin || kind < 1 || kind > 5) {
+            return true;
+        }
+        if (kind == 1 && m_chart.Doc().Capabilities(panel).Updater) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void AssignActions::Clear(Kind kind, int question) {
+    if (m_chart.Rows().SelectedCount() == 0) {
+        return;
+    }
+    prompt::Request r{question, EnglishText(question), {}};
+    r.buttons = prompt::Buttons::YesNo;
+    r.icon = prompt::Icon::Question;
+    if (m_prompt.Ask(r) != prompt::Answer::Yes) {
+        return;
+    }
+    for (CPanelStatus* panel : SelectedPanels()) {
+        // The document leaves a requested section as it is.
+        switch (kind) {
+            case Kind::Schedule:
+                CAssignments::ClearScheduleAssignment(panel, 1);
+                break;
+            case Kind::Program:
+                if (TakesContent(*panel, kind, -1)) {
+                    CAssignments::ClearInterruptAssignment(panel);
+                }
+                break;
+            case Kind::Telop:
+                if (TakesContent(*panel, kind, -1)) {
+                    CAssignments::ClearTelopAssignment(panel);
+                }
+                break;
+            case Kind::Updater:
+                if (TakesContent(*panel, kind, -1)) {
+                    CAssignments::ClearUpdaterAssignment(panel);
+                }
+                break;
+        }
+    }
+    SaveAndRepaint(kind);
+}
+
+void AssignActions::ClearSchedule() {
+    Clear(Kind::Schedule, IDS_CLEAR_SCHEDULE_QUESTION);
+}
+void AssignActions::ClearProgram() {
+    Clear(Kind::Program, IDS_CLEAR_PROGRAM_QUESTION);
+}
+void AssignActions::ClearTelop() {
+    Clear(Kind::Telop, IDS_CLEAR_TELOP_QUESTION);
+}
+void AssignActions::ClearUpdater() {
+    Clear(Kind::Updater, IDS_CLEAR_UPDATER_QUESTION);
+}
+
+CommonContent AssignActions::Common(Kind kind) const {
+    CommonContent common;
+    bool first = true;
+    for (CPanelStatus* panel : SelectedPanels()) {
+        CommonContent here;
+        switch (kind) {
+            case Kind::Schedule:
+                if (panel->Schedule.State != SCHEDULE_STATE_ASSIGNED &&
+                    panel->Schedule.State != SCHEDULE_STATE_REQUESTED) {
+                    continue;
+                }
+                here = {panel->Schedule.File, panel->Schedule.Name, 0};
+                break;
+            case Kind::Program:
+            case Kind::Telop: {
+                const CDistSection& s = kind == Kind::Program ? panel->Interrupt : panel->Telop;
+                if (s.File.empty()) {
+                    continue;
+                }
+                here = {s.File, s.Name, 0};
+                break;
+            }
+            case Kind::Updater:
+                if (panel->Updater.File.empty() && panel->UpdaterKind != 5) {
+                    continue;
+                }
+                here = {panel->UpdaterKind == 5 ? std::string() : panel->Updater.File,
+                        panel->Updater.Name, panel->UpdaterKind};
+                break;
+        }
+        if (first) {
+            common = here;
+            first = false;
+        } else if (!os::EqualsNoCaseAscii(common.file, here.file) || common.kind != here.kind) {
+            return CommonContent{};
+        }
+    }
+    return common;
+}
+
+CommonContent AssignActions::CommonSchedule() const {
+    return Common(Kind::Schedule);
+}
+CommonContent AssignActions::CommonProgram() const {
+    return Common(Kind::Program);
+}
+CommonContent AssignActions::CommonTelop() const {
+    return Common(Kind::Telop);
+}
+CommonContent AssignActions::CommonUpdater() const {
+    return Common(Kind::Updater);
+}
+
+// An empty buffer pastes nothing: it would clear the panels.
+void AssignActions::PasteSchedule() {
+    if (m_schedule.Filled()) {
+        m_model.ReloadScheduleInfo(m_schedule.file);
+        AssignToSelection(Kind::Schedule, m_schedule.name, m_schedule.file, 0);
+    }
+}
+void AssignActions::PasteProgram() {
+    if (m_program.Filled()) {
+        AssignToSelection(Kind::Program, m_program.name, m_program.file, 0);
+    }
+}
+void AssignActions::PasteTelop() {
+    if (m_telop.Filled()) {
+        AssignToSelection(Kind::Telop, m_telop.name, m_telop.file, 0);
+    }
+}
+void AssignActions::PasteUpdater() {
+    if (m_updater.Filled()) {
+        AssignToSelection(Kind::Updater, m_updater.name, m_updater.file, m_updater.kind);
+    }
+}
+
+bool AssignActions::CanPaste(Kind kind, const CommonContent& buffer) const {
+    if (!buffer.Filled()) {
+        return false;
+    }
+    for (CPanelStatus* panel : SelectedPanels()) {
+        if (TakesContent(*panel, kind, -1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool AssignActions::CanPasteSchedule() const {
+    return CanPaste(Kind::Schedule, m_schedule);
+}
+bool AssignActions::CanPasteProgram() const {
+    return CanPaste(Kind::Program, m_program);
+}
+bool AssignActions::CanPasteTelop() const {
+    return CanPaste(Kind::Telop, m_telop);
+}
+bool AssignActions::CanPasteUpdater() const {
+    return CanPaste(Kind::Updater, m_updater);
+}
+
+bool AssignActions::CanCopy(int viewMode) const {
+    switch (viewMode) {
+        case VIEWMODE_SCHEDULE:
+            return CanCopySchedule();
+        case VIEWMODE_INTERRUPT:
+            return CanCopyProgram();
+        case VIEWMODE_TELOP:
+            return CanCopyTelop();
+        case VIEWMODE_UPDATER:
+            return CanCopyUpdater();
+        default:
+            return false;
+    }
+}
+
+bool AssignActions::CanPaste(int viewMode) const {
+    switch (viewMode) {
+        case VIEWMODE_SCHEDULE:
+            return CanPasteSchedule();
+        case VIEWMODE_INTERRUPT:
+            return CanPasteProgram();
+        case VIEWMODE_TELOP:
+            return CanPasteTelop();
+        case VIEWMODE_UPDATER:
+            return CanPasteUpdater();
+        default:
+            return false;
+    }
+}
+
+void AssignActions::Copy(int viewMode) {
+    switch (viewMode) {
+        case VIEWMODE_SCHEDULE:
+            CopySchedule();
+            break;
+        case VIEWMODE_INTERRUPT:
+            CopyProgram();
+            break;
+        case VIEWMODE_TELOP:
+            CopyTelop();
+            break;
+        case VIEWMODE_UPDATER:
+            CopyUpdater();
+            break;
+        default:
+            break;
+    }
+}
+
+void AssignActions::Paste(int viewMode) {
+    switch (viewMode) {
+        case VIEWMODE_SCHEDULE:
+            PasteSchedule();
+            break;
+        case VIEWMODE_INTERRUPT:
+            PasteProgram();
+            break;
+        case VIEWMODE_TELOP:
+            PasteTelop();
+            break;
+        case VIEWMODE_UPDATER:
+            PasteUpdater();
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace timechart

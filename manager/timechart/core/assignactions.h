@@ -1,0 +1,131 @@
+// What the time chart assigns, clears, copies and pastes: the contents of
+// the selected panels' schedule, break-in program, scroll message and
+// viewer update sections. Each operation walks the selected rows from the
+// top, skips the panels that cannot take the content (by plug-in kind and
+// capability, or because the section is requested), changes the document,
+// saves that kind's state file and repaints the chart. The windows only
+// route their commands and menu items here.
+//
+//   AssignActions actions(chart, model, prompt, choosers);
+//   actions.AssignSchedule();          // asks for a schedule, then assigns it
+//   actions.CopySchedule();            // the selection's common schedule
+//   if (actions.CanPasteSchedule()) actions.PasteSchedule();
+//
+// Used on the user-interface thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "manager/timechart/core/seams.h"
+#include "shared/prompt.h"
+
+class CMarvikDocModel;
+class CPanelStatus;
+
+namespace timechart {
+
+class CTimeChartModel;
+
+// Commands of the system-file assignments (menu 7006) and their kinds.
+constexpr int ID_ASSIGN_VIEWER_UPDATE = 32936;     // kind 1
+constexpr int ID_ASSIGN_SETTING_FILE = 32937;      // kind 2
+constexpr int ID_ASSIGN_MY_CONTENTS = 32939;       // kind 3
+constexpr int ID_ASSIGN_PRESET_PROGRAM = 32940;    // kind 4
+constexpr int ID_ASSIGN_PANEL_ATTRIBUTES = 32996;  // kind 5
+
+constexpr const char* kProgramStopFile = "%PROGRAM_STOP%";
+constexpr const char* kTelopStopFile = "%TELOP_STOP%";
+constexpr const char* kPanelAttributesName = "PanelAttributes.ini";
+
+// The system file kind of a command, 0 for any other command.
+int SystemFileKindOf(int command);
+// Whether a chosen system file of that kind may be distributed: 0 when it
+// may, else the number of the message that refuses it (537, 538, 579,
+// 580). `name` is the file-name part; names compare without case.
+int CheckSystemFileName(int kind, const std::string& name);
+
+// The content a selection holds in common for one kind (file "" when none).
+struct CommonContent {
+    std::string file;
+    std::string name;
+    int kind = 0;  // viewer update: system file kind
+    bool Filled() const { return !file.empty() || kind == 5; }
+};
+
+class AssignActions {
+public:
+    AssignActions(CTimeChartModel& chart, CMarvikDocModel& model, prompt::Prompt& prompt,
+                  ContentChoosers& choosers);
+
+    // --- Assigning ---
+    void AssignSchedule();
+    void AssignProgram();
+    void AssignProgramStop();
+    void AssignTelop();
+    void AssignTelopStop();
+    // A command of menu 7006; any other command does nothing.
+    void AssignSystemFile(int command);
+    // Whether one selected panel can take a system file of the kind.
+    bool CanAssignSystemFile(int kind) const;
+
+    // --- Clearing, after the operator's Yes ---
+    void ClearSchedule();
+    void ClearProgram();
+    void ClearTelop();
+    void ClearUpdater();
+
+    // --- Copy and paste: one buffer per kind, kept while the view lives ---
+    void CopySchedule() { m_schedule = CommonSchedule(); }
+    void CopyProgram() { m_program = CommonProgram(); }
+    void CopyTelop() { m_telop = CommonTelop(); }
+    void CopyUpdater() { m_updater = CommonUpdater(); }
+    bool CanCopySchedule() const { return CommonSchedule().Filled(); }
+    bool CanCopyProgram() const { return CommonProgram().Filled(); }
+    bool CanCopyTelop() const { return CommonTelop().Filled(); }
+    bool CanCopyUpdater() const { return CommonUpdater().Filled(); }
+    void PasteSchedule();
+    void PasteProgram();
+    void PasteTelop();
+    void PasteUpdater();
+    bool CanPasteSchedule() const;
+    bool CanPasteProgram() const;
+    bool CanPasteTelop() const;
+    bool CanPasteUpdater() const;
+
+    // The view mode's copy and paste (Ctrl+C, Ctrl+V of the main frame);
+    // false where the mode has none.
+    bool CanCopy(int viewMode) const;
+    bool CanPaste(int viewMode) const;
+    void Copy(int viewMode);
+    void Paste(int viewMode);
+
+    // The common content of the selection per kind.
+    CommonContent CommonSchedule() const;
+    CommonContent CommonProgram() const;
+    CommonContent CommonTelop() const;
+    CommonContent CommonUpdater() const;
+    const CommonContent& ScheduleBuffer() const { return m_schedule; }
+    const CommonContent& UpdaterBuffer() const { return m_updater; }
+
+private:
+    enum class Kind { Schedule, Program, Telop, Updater };
+    std::vector<CPanelStatus*> SelectedPanels() const;
+    bool TakesContent(const CPanelStatus& panel, Kind kind, int systemFileKind) const;
+    CommonContent Common(Kind kind) const;
+    // Stores the content on every eligible selected panel, then saves the
+    // kind's state file and repaints; nothing without a selected row.
+    void AssignToSelection(Kind kind, const std::string& name, const std::string& file,
+                           int systemFileKind);
+    void Clear(Kind kind, int question);
+    bool CanPaste(Kind kind, const CommonContent& buffer) const;
+    void SaveAndRepaint(Kind kind);
+
+    CTimeChartModel& m_chart;
+    CMarvikDocModel& m_model;
+    prompt::Prompt& m_prompt;
+    ContentChoosers& m_choosers;
+    CommonContent m_schedule, m_program, m_telop, m_updater;
+};
+
+}  // namespace timechart
