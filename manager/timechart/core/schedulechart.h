@@ -63,8 +63,8 @@ struct MenuItem {
 using MenuItems = std::vector<MenuItem>;
 
 constexpr int ID_OPEN_SCHEDULE_EDITOR = 32859;
-constexpr int ID_ASSIGN_SCHEDULE = 32774;
-constexpr int ID_CLEAR_SCHEDULE = 32775;
+constexpr int ID_MENU_ASSIGN_SCHEDULE = 32774;
+constexpr int ID_MENU_CLEAR_SCHEDULE = 32775;
 constexpr int ID_CANCEL_CONFIRMATION = 32786;
 constexpr int ID_COPY_SCHEDULE = 32866;
 constexpr int ID_PASTE_SCHEDULE = 32867;
@@ -74,6 +74,14 @@ constexpr int ID_OPEN_PROGRAM_EDITOR = 32832;
 constexpr int ID_PREVIEW_PROGRAM = 32833;
 constexpr int ID_RETRIEVE_SCHEDULE = 32863;
 constexpr int ID_STOP_WAITING_RETRIEVE = 32985;
+
+// Shows a menu at the mouse and returns the chosen id, 0 when none was
+// chosen. The window layer builds it as a popup menu; tests choose.
+class MenuHost {
+public:
+    virtual ~MenuHost() = default;
+    virtual int TrackMenu(const MenuItems& items) = 0;
+};
 
 // Menu 134, the schedule box: `editorFile` is the schedule the editor would
 // open ("" greys it); `mask` the enabled functions of the selection.

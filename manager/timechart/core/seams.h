@@ -155,6 +155,8 @@ public:
     virtual ~Popups() = default;
     virtual void PlaceNear(Popup which, int clientX, int clientY) = 0;
     virtual void ShowText(Popup which, const std::string& text, const std::string& title) = 0;
+    // The thumbnail popup: the image of a program file, with a caption.
+    virtual void ShowImage(Popup which, const std::string& file, const std::string& caption) = 0;
     virtual void Hide(Popup which) = 0;
     virtual bool IsVisible(Popup which) const = 0;
 };
@@ -199,6 +201,8 @@ public:
     virtual void InvalidateRow(size_t row) = 0;
     // Repaint the chart header (after a day selection or a sort).
     virtual void InvalidateHeader() = 0;
+    // Queues one of the view's private messages (WM_CANCEL_FILE ...).
+    virtual void PostMessage(int message, long wParam, long lParam) = 0;
 };
 
 }  // namespace timechart

@@ -223,7 +223,6 @@ void CTimeChartModel::OnChartListLeftDown(int row, bool ctrl, bool shift) {
     if (row < 0 || row >= int(m_rows.Count())) {
         m_seams.main.SetStatusPaneText(kStatusPaneGroup, std::string());
     }
-    // The click handler of the view mode comes here with the chart painters.
     m_seams.main.SetStatusPaneText(kStatusPaneCounts, ChartCountsText());
 }
 
@@ -236,12 +235,6 @@ void CTimeChartModel::OnListButtonUp(bool chartList) {
 void CTimeChartModel::OnChartListRightDown(int row) {
     m_rows.RightClick(row);
     m_seams.main.SetStatusPaneText(kStatusPaneCounts, ChartCountsText());
-    // The context menu of the view mode comes here with the mode's actions.
-    RestartRefreshTimer();
-}
-
-void CTimeChartModel::OnChartListDoubleClick() {
-    // The double-click action of the view mode comes here with its actions.
     RestartRefreshTimer();
 }
 

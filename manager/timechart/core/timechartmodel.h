@@ -11,6 +11,7 @@
 #include "manager/timechart/core/chartstate.h"
 #include "manager/timechart/core/functions.h"
 #include "manager/timechart/core/rowmodel.h"
+#include "manager/timechart/core/schedulechart.h"
 #include "manager/timechart/core/seams.h"
 
 namespace timechart {
@@ -37,6 +38,29 @@ public:
     virtual void CancelFile() {}                               // WM_CANCEL_FILE
     virtual void PanelControl(int /*code*/, int /*input*/) {}  // WM_PANEL_CONTROL
     virtual void RetrieveViewerFiles(int /*command*/) {}       // WM_RETRIEVE_VIEWER_FILES
+    // Copy and paste of the schedule view.
+    virtual void CopySchedule() {}
+    virtual void PasteSchedule() {}
+    virtual bool CanCopySchedule() { return false; }
+    virtual bool CanPasteSchedule() { return false; }
+    // The editors and the preview, each with its file.
+    virtual void OpenScheduleEditor(const std::string& /*file*/) {}
+    virtual void OpenTimetableEditor(const std::string& /*file*/) {}
+    virtual void OpenProgramEditor(const std::string& /*file*/) {}
+    virtual void PreviewProgram(const std::string& /*file*/) {}
+    // The schedule retrieval from the selected viewers, and whether the
+    // selection allows it.
+    virtual void RetrieveSchedule() {}
+    virtual bool CanRetrieveSchedule() { return false; }
+};
+
+// A mouse position on the chart list: the row (-1 none), x in list
+// coordinates (client x plus the horizontal scroll), the client point.
+struct ChartPoint {
+    int row = -1;
+    int x = 0;
+    int clientX = 0;
+    int clientY = 0;
 };
 
 // The seams a model works through; all must outlive it.
@@ -64,6 +88,11 @@ public:
     void SetActions(ChartActions* actions) { m_actions = actions ? actions : &m_noActions; }
     // The chart list's thumbnail size request of SetScale (11-13).
     void SetThumbnailSink(std::function<void(int size)> sink) { m_thumbnails = std::move(sink); }
+    // The popups of the main frame and the context menus; null: none shown.
+    void SetInteraction(Popups* popups, MenuHost* menus) {
+        m_popups = popups;
+        m_menus = menus;
+    }
 
     // Start-up: the lists are ready, the buttons are updated and the
     // refresh timer runs from now on.
@@ -108,13 +137,26 @@ public:
     void OnPanelListLeftDown(int row, bool ctrl, bool shift);
     void OnChartListLeftDown(int row, bool ctrl, bool shift);
     void OnListButtonUp(bool chartList);
+    // The selection of a right press; the window then calls
+    // OnChartRightClick, as it calls OnChartClick after a left press.
     void OnChartListRightDown(int row);
-    void OnChartListDoubleClick();
     // A navigation key (Up, Down, PgUp, PgDn, Home, End).
     void OnListKey(bool chartList, NavKey key, bool ctrl, bool shift, int pageRows);
     // A wheel step: negative delta one row down, positive one row up.
     // False when the wheel is not taken (thumbnail view of the chart list).
     bool OnWheel(bool chartList, int delta, int pageRows);
+
+    // --- Clicks on the rows of the schedule (1) and retrieved-schedule (9)
+    // views; the others have none yet. Each restarts the refresh timer. ---
+    void OnChartClick(const ChartPoint& p);
+    void OnChartRightClick(const ChartPoint& p);
+    void OnChartDoubleClick(const ChartPoint& p);
+    void OnClickScheduleChart(const ChartPoint& p);
+    void OnRClickScheduleChart(const ChartPoint& p);
+    void OnRClickScheduleCell(const ChartPoint& p);
+    void OnDblClkScheduleChart(const ChartPoint& p);
+    void OnClickPanelSchedule(const ChartPoint& p);
+    void OnRClickPanelSchedule(const ChartPoint& p);
 
     // --- Headers ---
     // A click on the panel-name list's header.
@@ -127,6 +169,10 @@ public:
 private:
     void UpdateButtonsAndTimer();
     void GroupPaneText(int row);
+    CPanelStatus* PanelOfRow(int row);
+    // The status text and thumbnail of a click right of the box.
+    void ClickChartCells(const ChartPoint& p, const std::string& scheduleFile);
+    int TrackMenu(const MenuItems& items);
 
     ChartSeams m_seams;
     ChartState m_state;
@@ -135,6 +181,8 @@ private:
     ChartActions m_noActions;
     ChartActions* m_actions = &m_noActions;
     std::function<void(int)> m_thumbnails;
+    Popups* m_popups = nullptr;
+    MenuHost* m_menus = nullptr;
     bool m_timerRunning = false;
 };
 

@@ -184,6 +184,10 @@ void CChartRowsWindow::OnPaint(wxPaintEvent&) {
     dc.DestroyClippingRegion();
 }
 
+ChartPoint CChartRowsWindow::PointOf(int row, const wxPoint& client) const {
+    return ChartPoint{row, client.x + HorizontalScroll(), client.x, client.y};
+}
+
 void CChartRowsWindow::OnLeftDown(wxMouseEvent& event) {
     SetFocus();
     const int row = RowAt(event.GetY());
@@ -192,6 +196,7 @@ void CChartRowsWindow::OnLeftDown(wxMouseEvent& event) {
     }
     if (m_chartList) {
         m_view.Model().OnChartListLeftDown(row, event.ControlDown(), event.ShiftDown());
+        m_view.Model().OnChartClick(PointOf(row, event.GetPosition()));
     } else {
         m_view.Model().OnPanelListLeftDown(row, event.ControlDown(), event.ShiftDown());
     }
@@ -208,6 +213,8 @@ void CChartRowsWindow::OnRightDown(wxMouseEvent& event) {
     const int row = RowAt(event.GetY());
     if (m_chartList) {
         m_view.Model().OnChartListRightDown(row);
+        m_view.RefreshRows();
+        m_view.Model().OnChartRightClick(PointOf(row, event.GetPosition()));
     } else {
         m_view.Model().Rows().RightClick(row);
         m_view.Model().OnListButtonUp(false);
@@ -217,7 +224,7 @@ void CChartRowsWindow::OnRightDown(wxMouseEvent& event) {
 
 void CChartRowsWindow::OnLeftDClick(wxMouseEvent& event) {
     if (m_chartList && event.GetY() >= kHeaderHeight) {
-        m_view.Model().OnChartListDoubleClick();
+        m_view.Model().OnChartDoubleClick(PointOf(RowAt(event.GetY()), event.GetPosition()));
     }
 }
 

@@ -63,6 +63,8 @@ protected:
     virtual void PaintRow(wxDC& dc, size_t row, const wxRect& rect) = 0;
     virtual int HorizontalScroll() const { return 0; }
     void PlaceHeader();
+    // A client point of the rows as the chart's core takes it.
+    timechart::ChartPoint PointOf(int row, const wxPoint& client) const;
 
     CTimeChartFormView& m_view;
     wxWindow* m_header = nullptr;

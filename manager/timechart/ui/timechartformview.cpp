@@ -1,7 +1,9 @@
 #include "manager/timechart/ui/timechartformview.h"
 
 #include <wx/dcclient.h>
+#include <wx/filedlg.h>
 #include <wx/intl.h>
+#include <wx/menu.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
 
@@ -9,11 +11,13 @@
 #include <array>
 
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/packagebuilder.h"
 #include "manager/timechart/core/chartexports.h"
 #include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "shared/dailylog.h"
+#include "shared/gui/wxprompt.h"
 
 wxDEFINE_EVENT(EVT_TIMECHART_MESSAGE, wxThreadEvent);
 
@@ -85,6 +89,9 @@ public:
             m_view.m_chartList->Header()->Refresh(false);
         }
     }
+    void PostMessage(int message, long wParam, long lParam) override {
+        m_view.PostPrivateMessage(message, wParam, lParam);
+    }
 
     ModelDocumentOps docOps;
     SqliteViewerInfo viewers;
@@ -109,6 +116,93 @@ private:
     MainWindow* m_main;
 };
 
+// The view's actions, menus and choosers over wx.
+class CTimeChartFormView::Actions : public ChartActions, public ContentChoosers, public MenuHost {
+public:
+    Actions(CTimeChartFormView& view, CMarvikDocModel& doc)
+        : m_view(view),
+          m_doc(doc),
+          m_prompt([&view] { return wxGetTopLevelParent(&view); }),
+          assignments(view.Model(), doc, m_prompt, *this) {}
+
+    // ChartActions.
+    void AssignSchedule() override { assignments.AssignSchedule(); }
+    void AssignProgram() override { assignments.AssignProgram(); }
+    void AssignTelop() override { assignments.AssignTelop(); }
+    void ClearSchedule() override { assignments.ClearSchedule(); }
+    void ClearProgram() override { assignments.ClearProgram(); }
+    void ClearTelop() override { assignments.ClearTelop(); }
+    void ClearUpdater() override { assignments.ClearUpdater(); }
+    void CopySchedule() override { assignments.CopySchedule(); }
+    void PasteSchedule() override { assignments.PasteSchedule(); }
+    bool CanCopySchedule() override { return assignments.CanCopySchedule(); }
+    bool CanPasteSchedule() override { return assignments.CanPasteSchedule(); }
+
+    // MenuHost: a popup menu at the mouse over the chart list. The chart's
+    // command ids lie above what wx takes for a menu item, so the items
+    // carry their place in the list.
+    int TrackMenu(const MenuItems& items) override {
+        wxMenu menu;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].id == 0) {
+                menu.AppendSeparator();
+                continue;
+            }
+            const int id = kFirstMenuItem + int(i);
+            menu.Append(id, wxGetTranslation(wxString::FromUTF8(items[i].text)));
+            menu.Enable(id, items[i].enabled);
+        }
+        const int chosen = m_view.m_chartList->GetPopupMenuSelectionFromUser(menu);
+        const size_t index = size_t(chosen - kFirstMenuItem);
+        return chosen >= kFirstMenuItem && index < items.size() ? items[index].id : 0;
+    }
+
+    // ContentChoosers. The schedule and program choosers of the manager's
+    // dialogs take these places once they exist: until then a file of the
+    // store's folder, named as its schedule is or by its file name.
+    bool ChooseSchedule(std::string& name, std::string& file) override {
+        if (!ChooseFile(FileChoice{"", "All Files (*.*)|*.*||", m_doc.SchedulesFolder()}, file)) {
+            return false;
+        }
+        m_doc.ReloadScheduleInfo(file);
+        const CScheduleInfo* info = m_doc.FindScheduleInfo(file);
+        name = info && !info->Name.empty() ? info->Name : FileNameOfPath(file);
+        return true;
+    }
+    bool ChooseProgram(std::string& name, std::string& file) override {
+        if (!ChooseFile(FileChoice{"", "All Files (*.*)|*.*||", m_doc.ProgramsFolder()}, file)) {
+            return false;
+        }
+        name = FileNameOfPath(file);
+        return true;
+    }
+    bool ChooseFile(const FileChoice& choice, std::string& path) override {
+        // "Text|*.x||" as wx reads it: no empty trailing fields.
+        std::string filter = choice.filter;
+        while (!filter.empty() && filter.back() == '|') {
+            filter.pop_back();
+        }
+        wxFileDialog dialog(&m_view, wxEmptyString, wxString::FromUTF8(choice.folder),
+                            wxEmptyString, wxGetTranslation(wxString::FromUTF8(filter)),
+                            wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        path = dialog.GetPath().utf8_string();
+        return true;
+    }
+
+private:
+    static constexpr int kFirstMenuItem = wxID_HIGHEST + 1;
+
+    CTimeChartFormView& m_view;
+    CMarvikDocModel& m_doc;
+    WxPrompt m_prompt;
+
+public:
+    AssignActions assignments;
+};
+
 CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, MainWindow* main)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN),
       m_doc(doc),
@@ -125,6 +219,9 @@ CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, M
     m_panelList = new CPanelListCtrl(this, *this);
     m_chartList = new CTimeChartListCtrl(this, *this);
     m_model->SetWindow(m_seams.get());
+    m_actions = std::make_unique<Actions>(*this, doc);
+    m_model->SetActions(m_actions.get());
+    m_model->SetInteraction(nullptr, m_actions.get());
     m_model->SetThumbnailSink([this](int size) { m_chartList->SetThumbnailSize(size); });
     m_doc.SetChartServices(m_model.get());
 
@@ -142,6 +239,17 @@ CTimeChartFormView::~CTimeChartFormView() {
     m_model->Destroy();
     m_doc.SetChartServices(nullptr);
     m_model->SetWindow(nullptr);
+    m_model->SetActions(nullptr);
+    m_model->SetInteraction(nullptr, nullptr);
+}
+
+AssignActions& CTimeChartFormView::Assignments() {
+    return m_actions->assignments;
+}
+
+void CTimeChartFormView::SetPopups(Popups* popups) {
+    m_popups = popups;
+    m_model->SetInteraction(popups, m_actions.get());
 }
 
 void CTimeChartFormView::PostPrivateMessage(int message, long wParam, long lParam) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "manager/core/requests.h"
+#include "manager/timechart/core/assignactions.h"
 #include "manager/timechart/core/timechartmodel.h"
 
 class CMarvikDocModel;
@@ -32,6 +33,11 @@ public:
     ~CTimeChartFormView() override;
 
     timechart::CTimeChartModel& Model() { return *m_model; }
+    // Assigning, clearing, copy and paste of the selected panels (the main
+    // frame's Copy and Paste reach them by view mode).
+    timechart::AssignActions& Assignments();
+    // The main frame's popups; null shows none.
+    void SetPopups(timechart::Popups* popups);
     int ViewMode() const { return m_model->ViewMode(); }
     CPanelListCtrl* PanelList() const { return m_panelList; }
     CTimeChartListCtrl* ChartList() const { return m_chartList; }
@@ -62,6 +68,7 @@ public:
 
 private:
     class Seams;
+    class Actions;
 
     void OnSize(wxSizeEvent& event);
     void OnTimer(wxTimerEvent& event);
@@ -70,6 +77,8 @@ private:
     CMarvikDocModel& m_doc;
     std::unique_ptr<Seams> m_seams;
     std::unique_ptr<timechart::CTimeChartModel> m_model;
+    std::unique_ptr<Actions> m_actions;
+    timechart::Popups* m_popups = nullptr;
     wxTimer m_refreshTimer;
     CPanelListCtrl* m_panelList = nullptr;
     CTimeChartListCtrl* m_chartList = nullptr;

@@ -88,10 +88,19 @@ struct RecordingWindow : ChartWindow {
     void InvalidateRows() override { ++rowRepaints; }
     void InvalidateRow(size_t row) override { rows.push_back(row); }
     void InvalidateHeader() override { ++headerRepaints; }
+    std::vector<std::array<long, 3>> posted;
+    void PostMessage(int message, long w, long l) override { posted.push_back({message, w, l}); }
 };
 
 struct RecordingActions : ChartActions {
     std::vector<std::string> calls;
+    void AssignSchedule() override { calls.push_back("AssignSchedule"); }
+    void CopySchedule() override { calls.push_back("CopySchedule"); }
+    void OpenScheduleEditor(const std::string& f) override { calls.push_back("Schedule " + f); }
+    void OpenTimetableEditor(const std::string& f) override { calls.push_back("Timetable " + f); }
+    void OpenProgramEditor(const std::string& f) override { calls.push_back("Program " + f); }
+    void PreviewProgram(const std::string& f) override { calls.push_back("Preview " + f); }
+    void RetrieveSchedule() override { calls.push_back("RetrieveSchedule"); }
     void ClearSchedule() override { calls.push_back("ClearSchedule"); }
     void ClearProgram() override { calls.push_back("ClearProgram"); }
     void ClearTelop() override { calls.push_back("ClearTelop"); }
@@ -101,6 +110,18 @@ struct RecordingActions : ChartActions {
     void FixFile() override { calls.push_back("FixFile"); }
     void PanelControl(int code, int input) override {
         calls.push_back("PanelControl " + std::to_string(code) + " " + std::to_string(input));
+    }
+};
+
+// The document, with a timetable of the test's own in force when one is
+// set; every timetable lookup is recorded.
+struct FixtureOps : ModelDocumentOps {
+    using ModelDocumentOps::ModelDocumentOps;
+    CTimetableInfo* timetable = nullptr;
+    std::vector<std::pair<std::string, os::DateTime>> timetableLookups;
+    CTimetableInfo* GetTimetableAt(const std::string& path, const os::DateTime& day) override {
+        timetableLookups.emplace_back(path, day);
+        return timetable ? timetable : ModelDocumentOps::GetTimetableAt(path, day);
     }
 };
 
@@ -169,7 +190,7 @@ protected:
     testsupport::ScopedTestEnvironment env;
     testsupport::TempFolder dir;
     CMarvikDocModel doc;
-    ModelDocumentOps ops{doc};
+    FixtureOps ops{doc};
     RecordingMain main;
     RecordingTimer timer;
     FakeViewers viewers;

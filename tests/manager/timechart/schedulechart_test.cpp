@@ -111,9 +111,9 @@ TEST(MenuTest, ScheduleBoxItemsFollowTheMask) {
         "/s/a.sch", FUNC_ASSIGN | FUNC_CLEAR | FUNC_CANCEL_CONFIRMATION | FUNC_PULL_WAITING, true,
         true);
     EXPECT_EQ(Ids(all),
-              (std::vector<int>{ID_OPEN_SCHEDULE_EDITOR, 0, ID_ASSIGN_SCHEDULE, ID_CLEAR_SCHEDULE,
-                                ID_CANCEL_CONFIRMATION, 0, ID_COPY_SCHEDULE, ID_PASTE_SCHEDULE, 0,
-                                ID_STOP_WAITING}));
+              (std::vector<int>{ID_OPEN_SCHEDULE_EDITOR, 0, ID_MENU_ASSIGN_SCHEDULE,
+                                ID_MENU_CLEAR_SCHEDULE, ID_CANCEL_CONFIRMATION, 0, ID_COPY_SCHEDULE,
+                                ID_PASTE_SCHEDULE, 0, ID_STOP_WAITING}));
     for (const MenuItem& i : all) {
         EXPECT_TRUE(i.enabled) << i.id;
     }
@@ -122,8 +122,8 @@ TEST(MenuTest, ScheduleBoxItemsFollowTheMask) {
     EXPECT_EQ(Ids(confirmed).size(), 8u);
     EXPECT_EQ(Ids(confirmed).back(), ID_PASTE_SCHEDULE);
     EXPECT_FALSE(Enabled(confirmed, ID_OPEN_SCHEDULE_EDITOR));
-    EXPECT_FALSE(Enabled(confirmed, ID_ASSIGN_SCHEDULE));
-    EXPECT_FALSE(Enabled(confirmed, ID_CLEAR_SCHEDULE));
+    EXPECT_FALSE(Enabled(confirmed, ID_MENU_ASSIGN_SCHEDULE));
+    EXPECT_FALSE(Enabled(confirmed, ID_MENU_CLEAR_SCHEDULE));
     EXPECT_TRUE(Enabled(confirmed, ID_CANCEL_CONFIRMATION));
     EXPECT_FALSE(Enabled(confirmed, ID_COPY_SCHEDULE));
     EXPECT_TRUE(Enabled(confirmed, ID_PASTE_SCHEDULE));

@@ -7,7 +7,9 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <map>
@@ -248,6 +250,21 @@ TEST_F(TimeChartWindowTest, TickRepaintsOnlyWithPullPanelsAndScreenshot) {
     EXPECT_EQ(PixelAt(shot, view->ChartList(), frame, 420, 40 + 24), wxColour(255, 255, 255));
     guitest::Pump(50);
     doc.FindPanel("host12")->PullPlugin = nullptr;
+}
+
+// A double click on an empty box starts the assignment of a schedule.
+TEST_F(TimeChartWindowTest, DoubleClickOnAnEmptyBoxAssigns) {
+    CTimeChartListCtrl* chart = view->ChartList();
+    struct Seen : ChartActions {
+        int assigns = 0;
+        void AssignSchedule() override { ++assigns; }
+    } seen;
+    view->Model().SetActions(&seen);
+    wxMouseEvent dclick(wxEVT_LEFT_DCLICK);
+    dclick.SetPosition(wxPoint(60, 40 + 3 * 48 + 20));
+    chart->GetEventHandler()->ProcessEvent(dclick);
+    EXPECT_EQ(seen.assigns, 1);
+    view->Model().SetActions(nullptr);
 }
 
 // A plug-in loaded again may keep its icon where the last one was: the

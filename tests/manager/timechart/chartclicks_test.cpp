@@ -1,0 +1,243 @@
+// Clicks, context menus and double clicks on the schedule and
+// retrieved-schedule rows: the status texts, the menus as offered, what a
+// choice calls, and the popups.
+#include <gtest/gtest.h>
+
+#include "chart_fixture.h"
+#include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/core/scheduleinfo.h"
+
+namespace tctest {
+namespace {
+
+struct ScriptedMenus : MenuHost {
+    std::vector<MenuItems> shown;
+    int choice = 0;
+    // Chooses `choice` when it is there and not greyed, as a user can.
+    int TrackMenu(const MenuItems& items) override {
+        shown.push_back(items);
+        for (const MenuItem& m : items) {
+            if (m.id == choice && m.enabled) {
+                return choice;
+            }
+        }
+        return 0;
+    }
+    // The ids of the last menu with their state: "+id" enabled, "-id" greyed.
+    std::vector<std::string> Last() const {
+        std::vector<std::string> out;
+        for (const MenuItem& m : shown.back()) {
+            out.push_back(m.id == 0 ? "|" : (m.enabled ? "+" : "-") + std::to_string(m.id));
+        }
+        return out;
+    }
+};
+
+struct RecordingPopups : Popups {
+    std::vector<std::string> calls;
+    bool visible = false;
+    void PlaceNear(Popup, int x, int y) override {
+        calls.push_back("place " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void ShowText(Popup, const std::string& text, const std::string& title) override {
+        visible = true;
+        calls.push_back("text " + title + ": " + text);
+    }
+    void ShowImage(Popup, const std::string& file, const std::string&) override {
+        visible = true;
+        calls.push_back("image " + file);
+    }
+    void Hide(Popup) override {
+        visible = false;
+        calls.push_back("hide");
+    }
+    bool IsVisible(Popup) const override { return visible; }
+};
+
+class ChartClickTest : public ChartTest {
+protected:
+    ChartClickTest() {
+        AddPanels(2);
+        chart.SetInteraction(&popups, &menus);
+        CTimetableItem news;
+        news.ProgramName = "News";
+        news.ProgramPath = "/p/news.prg";
+        news.StartHour = 10, news.EndHour = 11;
+        timetable.Path = "/t/weekday.ltt";
+        timetable.Name = "Weekday";
+        timetable.Items = {news};
+        ops.timetable = &timetable;
+    }
+    void Assign(size_t row, int state) {
+        CScheduleSection& s = Status(row).Schedule;
+        s.State = state;
+        s.File = "/s/spring.lsch";
+        s.Name = "spring";
+        if (state == SCHEDULE_STATE_REQUESTED) {
+            s.RequestedFile = "/w/spring.lsch";
+            s.RequestedName = "Spring";
+        }
+    }
+    // The first list x of a minute on the hour axis.
+    int XOfMinute(int minute) {
+        for (int x = kHourAxisHit; x < kHourAxisHit + 100000; ++x) {
+            if (chart.State().HitTestMinute(x) == minute) {
+                return x;
+            }
+        }
+        ADD_FAILURE() << "no x for minute " << minute;
+        return 0;
+    }
+    ChartPoint At(int row, int x) { return ChartPoint{row, x, x, 40 + row * 48}; }
+    // Two pixels a minute, so every minute has its x.
+    void Hourly() {
+        chart.SetScale(3);
+        chart.State().hourlyWidth = 2880;
+    }
+
+    CTimetableInfo timetable;
+    ScriptedMenus menus;
+    RecordingPopups popups;
+};
+
+TEST_F(ChartClickTest, LeftClickTellsWhatLiesUnderTheMouse) {
+    chart.OnChartClick(At(0, 20));
+    EXPECT_EQ(main.panes[177], "[Schedule] ");
+    Assign(0, SCHEDULE_STATE_ASSIGNED);
+    chart.OnChartClick(At(0, 20));
+    EXPECT_EQ(main.panes[177], "[Schedule] spring");
+    Assign(0, SCHEDULE_STATE_REQUESTED);
+    chart.OnChartClick(At(0, 20));
+    EXPECT_EQ(main.panes[177], "[Schedule] Spring (distributed)");
+
+    // Daily: the timetable of the day under the mouse, of the shown schedule.
+    chart.OnChartClick(At(0, 160 + 2 * 60 + 5));
+    EXPECT_EQ(main.panes[177], "[Timetable] Weekday");
+    EXPECT_EQ(ops.timetableLookups.back().first, "/w/spring.lsch");
+    EXPECT_EQ(ops.timetableLookups.back().second, chart.State().RangeStart().AddDays(2));
+
+    // Hourly: the program at its end minute, not one minute later.
+    Hourly();
+    chart.OnChartClick(At(0, XOfMinute(11 * 60)));
+    EXPECT_EQ(main.panes[177], "[Program] News (10:00 - 11:00)");
+    chart.OnChartClick(At(0, XOfMinute(10 * 60)));
+    chart.OnChartClick(At(0, XOfMinute(11 * 60 + 1)));
+    EXPECT_EQ(main.panes[177], "[Program] ");
+    const int x = XOfMinute(11 * 60);
+    EXPECT_EQ(popups.calls,
+              (std::vector<std::string>{"place " + std::to_string(x) + ",40", "image /p/news.prg",
+                                        "image /p/news.prg", "hide"}));
+    chart.OnChartClick(At(0, 200));
+    EXPECT_EQ(main.panes[177], "[Timetable] Weekday");
+    EXPECT_GT(main.buttons, 0);  // each click restarts the refresh timer
+}
+
+TEST_F(ChartClickTest, BoxMenuOffersWhatTheSelectionAllows) {
+    Select({0});
+    chart.OnChartRightClick(At(0, 20));
+    // No schedule: no editor; assign only.
+    EXPECT_EQ(menus.Last(), (std::vector<std::string>{"-32859", "|", "+32774", "-32775", "-32786",
+                                                      "|", "-32866", "-32867"}));
+
+    // An assigned schedule on a waiting pull panel.
+    Assign(0, SCHEDULE_STATE_ASSIGNED);
+    MakePull(0);
+    Status(0).Schedule.State = SCHEDULE_STATE_REQUESTED;
+    Status(0).Schedule.Flags = DIST_FLAG_REQUESTED;
+    menus.choice = ID_STOP_WAITING;
+    chart.OnChartRightClick(At(0, 20));
+    EXPECT_EQ(menus.Last().back(), "+32990");
+    EXPECT_EQ(menus.Last().front(), "-32859");  // confirmed: no editor
+    ASSERT_EQ(window.posted.size(), 1u);
+    EXPECT_EQ(window.posted[0][0], WM_CANCEL_FILE);
+
+    Assign(0, SCHEDULE_STATE_ASSIGNED);
+    Status(0).Schedule.Flags = 0;
+    for (int id : {ID_OPEN_SCHEDULE_EDITOR, ID_MENU_ASSIGN_SCHEDULE, ID_COPY_SCHEDULE}) {
+        menus.choice = id;
+        chart.OnChartRightClick(At(0, 20));
+    }
+    EXPECT_EQ(menus.Last().back(), "-32867");  // no stop item without a waiting panel
+    // Copy is greyed without a common schedule to copy.
+    EXPECT_EQ(actions.calls,
+              (std::vector<std::string>{"Schedule /s/spring.lsch", "AssignSchedule"}));
+}
+
+TEST_F(ChartClickTest, ConfirmedRowsOpenNoEditor) {
+    Assign(0, SCHEDULE_STATE_REQUESTED);
+    Hourly();
+    const ChartPoint program = At(0, XOfMinute(10 * 60 + 30));
+    for (int id : {ID_OPEN_PROGRAM_EDITOR, ID_PREVIEW_PROGRAM}) {
+        menus.choice = id;
+        chart.OnChartRightClick(program);
+    }
+    EXPECT_EQ(menus.Last(), (std::vector<std::string>{"-32832", "+32833"}));
+    menus.choice = ID_OPEN_TIMETABLE_EDITOR;
+    chart.OnChartRightClick(At(0, 200));
+    EXPECT_EQ(menus.Last(), (std::vector<std::string>{"-32829"}));
+    chart.OnChartDoubleClick(At(0, 20));
+    chart.OnChartDoubleClick(At(0, 200));
+    chart.OnChartDoubleClick(program);
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"Preview /p/news.prg"}));
+
+    // Assigned: the same gestures open the editors.
+    Assign(0, SCHEDULE_STATE_ASSIGNED);
+    menus.choice = ID_OPEN_PROGRAM_EDITOR;
+    chart.OnChartRightClick(program);
+    chart.OnChartDoubleClick(At(0, 20));
+    chart.OnChartDoubleClick(At(0, 200));
+    chart.OnChartDoubleClick(program);
+    EXPECT_EQ(actions.calls,
+              (std::vector<std::string>{"Preview /p/news.prg", "Program /p/news.prg",
+                                        "Schedule /s/spring.lsch", "Timetable /t/weekday.ltt",
+                                        "Program /p/news.prg"}));
+    // A double click on an empty box starts the assignment.
+    chart.OnChartDoubleClick(At(1, 20));
+    EXPECT_EQ(actions.calls.back(), "AssignSchedule");
+}
+
+TEST_F(ChartClickTest, TimetableCellOnlyInTheHourlyScale) {
+    Assign(0, SCHEDULE_STATE_ASSIGNED);
+    menus.choice = ID_OPEN_TIMETABLE_EDITOR;
+    chart.OnChartRightClick(At(0, 200));  // daily: the day cell under x 200
+    EXPECT_EQ(ops.timetableLookups.back().second, chart.State().RangeStart());
+    Hourly();
+    chart.State().SetCurrentDate(chart.State().RangeStart().AddDays(5));
+    chart.OnChartRightClick(At(0, 200));  // hourly: the timetable cell, current day
+    EXPECT_EQ(ops.timetableLookups.back().second, chart.State().RangeStart().AddDays(5));
+    EXPECT_EQ(menus.shown.size(), 2u);
+    EXPECT_EQ(actions.calls,
+              (std::vector<std::string>{"Timetable /t/weekday.ltt", "Timetable /t/weekday.ltt"}));
+    // No timetable in force: no menu.
+    ops.timetable = nullptr;
+    chart.OnChartRightClick(At(0, 200));
+    EXPECT_EQ(menus.shown.size(), 2u);
+}
+
+TEST_F(ChartClickTest, RetrievedScheduleBoxClickAndMenu) {
+    main.mode = VIEWMODE_PANEL_SCHEDULE;
+    Select({0});
+    chart.OnChartClick(At(0, 20));
+    EXPECT_EQ(main.panes[177], "[Retrieve status] -");
+    EXPECT_TRUE(popups.calls.empty());
+
+    // A failed retrieval: the message popup titled with the panel's name.
+    Status(0).DataRequestState = COMMAND_STATE_FAILED;
+    Status(0).DataRequestMessage = "timed out";
+    chart.OnChartClick(At(0, 20));
+    EXPECT_EQ(main.panes[177], "[Retrieve status] Retrieve errortimed out");
+    EXPECT_EQ(popups.calls.back(), "text Panel 00: Retrieve errortimed out");
+
+    // The box's menu; a day cell has none.
+    menus.choice = ID_RETRIEVE_SCHEDULE;
+    chart.OnChartRightClick(At(0, 300));
+    EXPECT_TRUE(menus.shown.empty());
+    chart.OnChartRightClick(At(0, 20));
+    EXPECT_EQ(menus.Last(), (std::vector<std::string>{"-32863"}));
+    // A double click does nothing here.
+    chart.OnChartDoubleClick(At(1, 20));
+    EXPECT_TRUE(actions.calls.empty());
+}
+
+}  // namespace
+}  // namespace tctest
