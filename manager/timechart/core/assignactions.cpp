@@ -9,6 +9,7 @@
 #include "manager/timechart/core/timechartmodel.h"
 #include "os/fileio.h"
 #include "os/text.h"
+#include "os/wintypes.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 
@@ -225,7 +226,7 @@ void AssignActions::AssignSystemFile(int command) {
     if (entry->kind == 1) {
         folder = DataSubFolder(m_model, "Updaters");
     } else if (entry->kind == 3) {
-        GetMyContentsFolder(folder, MAX_PATH_LONG);
+        GetMyContentsFolder(folder, os::MAX_PATH_LONG);
     } else if (os::IsFolder(m_model.DataFolder())) {
         folder = m_model.DataFolder();
     }
