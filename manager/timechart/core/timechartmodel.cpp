@@ -47,6 +47,12 @@ void CTimeChartModel::RebuildColumns() {
     }
 }
 
+void CTimeChartModel::SetTimeSpan(int startHour, int endHour) {
+    m_state.startHour = startHour;
+    m_state.endHour = endHour;
+    RebuildColumns();
+}
+
 void CTimeChartModel::AddPanelRow(CPanelItem* item) {
     m_rows.InsertFront(item);
 }

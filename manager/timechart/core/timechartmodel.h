@@ -104,6 +104,9 @@ public:
     // --- Scale and columns ---
     void SetScale(int option);
     void RebuildColumns();
+    // The hours the hourly scale shows, after the display interval dialog
+    // ended with OK: the columns are rebuilt.
+    void SetTimeSpan(int startHour, int endHour);
     int ColumnWidth() const { return m_state.ColumnWidth(ViewMode()); }
 
     // --- Rows ---

@@ -16,6 +16,7 @@
 #include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/ui/chartlists.h"
+#include "manager/timechart/ui/timespandialog.h"
 #include "shared/dailylog.h"
 #include "shared/gui/wxprompt.h"
 
@@ -245,6 +246,19 @@ CTimeChartFormView::~CTimeChartFormView() {
 
 AssignActions& CTimeChartFormView::Assignments() {
     return m_actions->assignments;
+}
+
+bool CTimeChartFormView::ChooseDisplayInterval() {
+    WxPrompt prompt([this] { return wxGetTopLevelParent(this); });
+    CTimeSpanDialog dialog(this, prompt);
+    dialog.m_startHour = m_model->State().startHour;
+    dialog.m_endHour = m_model->State().endHour;
+    if (dialog.ShowModal() != wxID_OK) {
+        return false;
+    }
+    m_model->SetTimeSpan(dialog.m_startHour, dialog.m_endHour);
+    RefreshRows();
+    return true;
 }
 
 void CTimeChartFormView::SetPopups(Popups* popups) {

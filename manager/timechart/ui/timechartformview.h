@@ -36,6 +36,9 @@ public:
     // Assigning, clearing, copy and paste of the selected panels (the main
     // frame's Copy and Paste reach them by view mode).
     timechart::AssignActions& Assignments();
+    // The display interval dialog over the chart's hours; on OK the hourly
+    // scale shows the chosen hours. False on Cancel.
+    bool ChooseDisplayInterval();
     // The main frame's popups; null shows none.
     void SetPopups(timechart::Popups* popups);
     int ViewMode() const { return m_model->ViewMode(); }

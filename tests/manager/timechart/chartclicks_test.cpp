@@ -239,5 +239,15 @@ TEST_F(ChartClickTest, RetrievedScheduleBoxClickAndMenu) {
     EXPECT_TRUE(actions.calls.empty());
 }
 
+// The display interval chosen in the dialog: 8:00 to 20:00 hourly is 12
+// hours at 1000 px a day plus the box and timetable cell and the margin.
+TEST_F(ChartTest, TimeSpanRebuildsTheHourlyColumn) {
+    chart.SetTimeSpan(8, 20);
+    EXPECT_EQ(window.relayouts, 1);
+    chart.SetScale(3);
+    EXPECT_EQ(chart.ColumnWidth(), 12 * 1000 / 24 + 355);
+    EXPECT_EQ(chart.ColumnWidth(), 855);
+}
+
 }  // namespace
 }  // namespace tctest

@@ -22,7 +22,9 @@
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/panelicons.h"
 #include "manager/timechart/ui/timechartformview.h"
+#include "manager/timechart/ui/timespandialog.h"
 #include "tests/support/guitest.h"
+#include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -265,6 +267,39 @@ TEST_F(TimeChartWindowTest, DoubleClickOnAnEmptyBoxAssigns) {
     chart->GetEventHandler()->ProcessEvent(dclick);
     EXPECT_EQ(seen.assigns, 1);
     view->Model().SetActions(nullptr);
+}
+
+// The display interval dialog: OK with a start not below the end says so
+// and stays open; a valid span ends it with OK.
+TEST(TimeSpanDialogTest, RefusesAnEmptySpanAndStaysOpen) {
+    testsupport::ScriptedPrompt prompt{prompt::Answer::Ok};
+    CTimeSpanDialog dialog(nullptr, prompt);
+    dialog.m_startHour = 8;
+    dialog.m_endHour = 20;
+    dialog.Show();
+    guitest::Pump(100);
+    EXPECT_EQ(dialog.StartChoice()->GetCount(), 25u);
+    EXPECT_EQ(dialog.EndChoice()->GetString(24), "24:00");
+    EXPECT_EQ(dialog.StartChoice()->GetStringSelection(), "8:00");
+    const auto pressOk = [&] {
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(dialog.FindWindow(wxID_OK));
+        dialog.GetEventHandler()->ProcessEvent(ok);
+    };
+    dialog.EndChoice()->SetSelection(8);
+    pressOk();
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{344});
+    EXPECT_EQ(prompt::TextOf(prompt.Asked()[0]), "The time span is invalid.");
+    EXPECT_TRUE(dialog.IsShown());
+    EXPECT_EQ(dialog.m_endHour, 8);
+    guitest::SaveScreenshot(&dialog, "tc-time-span");
+    dialog.StartChoice()->SetSelection(23);
+    dialog.EndChoice()->SetSelection(24);
+    pressOk();
+    EXPECT_FALSE(dialog.IsShown());
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_OK);
+    EXPECT_EQ(dialog.m_startHour, 23);
+    EXPECT_EQ(dialog.m_endHour, 24);
 }
 
 // A plug-in loaded again may keep its icon where the last one was: the
