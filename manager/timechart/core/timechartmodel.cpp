@@ -53,6 +53,28 @@ void CTimeChartModel::SetTimeSpan(int startHour, int endHour) {
     RebuildColumns();
 }
 
+bool CTimeChartModel::EndPaintPass(bool metMissingAssignment) {
+    if (!metMissingAssignment) {
+        m_dropDone = false;
+        return false;
+    }
+    if (m_dropQueued || m_dropDone) {
+        return false;
+    }
+    m_dropQueued = true;
+    return true;
+}
+
+void CTimeChartModel::DropAfterPaint() {
+    m_dropQueued = false;
+    m_dropDone = true;
+    if (m_dropMissing) {
+        m_dropMissing();
+    }
+    RestartRefreshTimer();
+    RepaintRows();
+}
+
 void CTimeChartModel::AddPanelRow(CPanelItem* item) {
     m_rows.InsertFront(item);
 }

@@ -109,6 +109,20 @@ public:
     void SetTimeSpan(int startHour, int endHour);
     int ColumnWidth() const { return m_state.ColumnWidth(ViewMode()); }
 
+    // --- Assigned schedules whose file is gone ---
+    // The painters only report them; the document drops them once after the
+    // paint pass that met them, through this function.
+    void SetMissingAssignmentsDropper(std::function<void()> drop) {
+        m_dropMissing = std::move(drop);
+    }
+    // The end of a paint pass of the chart list: true when the caller is to
+    // run DropAfterPaint once, later (a drop already queued or made for the
+    // same finding is not asked for again until a pass meets none).
+    bool EndPaintPass(bool metMissingAssignment);
+    // Drops the missing assignments, updates the buttons and the timer and
+    // repaints the rows.
+    void DropAfterPaint();
+
     // --- Rows ---
     void AddPanelRow(CPanelItem* item);
     void DeleteAllRows();
@@ -185,6 +199,9 @@ private:
     ChartActions* m_actions = &m_noActions;
     std::function<void(int)> m_thumbnails;
     Popups* m_popups = nullptr;
+    std::function<void()> m_dropMissing;
+    bool m_dropQueued = false;
+    bool m_dropDone = false;
     MenuHost* m_menus = nullptr;
     bool m_timerRunning = false;
 };

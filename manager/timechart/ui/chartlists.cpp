@@ -182,6 +182,7 @@ void CChartRowsWindow::OnPaint(wxPaintEvent&) {
         PaintRow(dc, size_t(row), rect);
     }
     dc.DestroyClippingRegion();
+    EndPaintPass();
 }
 
 ChartPoint CChartRowsWindow::PointOf(int row, const wxPoint& client) const {
@@ -349,6 +350,15 @@ void CTimeChartListCtrl::SetThumbnailSize(int size) {
     (void)size;
 }
 
+void CTimeChartListCtrl::EndPaintPass() {
+    const bool met = m_metMissingAssignment;
+    m_metMissingAssignment = false;
+    if (m_view.Model().EndPaintPass(met)) {
+        CTimeChartFormView* view = &m_view;
+        CallAfter([view] { view->Model().DropAfterPaint(); });
+    }
+}
+
 void CTimeChartListCtrl::PaintRow(wxDC& dc, size_t row, const wxRect& rect) {
     // The painters draw in row coordinates of the whole column: x 0 is the
     // column's left edge, whatever the list is scrolled to.
@@ -368,7 +378,10 @@ void CTimeChartListCtrl::PaintRow(wxDC& dc, size_t row, const wxRect& rect) {
             const bool scheduleView = mode == VIEWMODE_SCHEDULE;
             if (scheduleView) {
                 // A vanished assignment is only reported while painting.
-                PaintScheduleBox(canvas, box, model.Doc(), panel, model.Rows().IsSelected(row));
+                if (PaintScheduleBox(canvas, box, model.Doc(), panel, model.Rows().IsSelected(row))
+                        .missingAssignment) {
+                    m_metMissingAssignment = true;
+                }
             } else {
                 PaintPanelScheduleBox(canvas, box, model.Doc(), panel, model.ClockSeam().Now());
             }

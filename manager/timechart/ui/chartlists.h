@@ -61,6 +61,8 @@ public:
 
 protected:
     virtual void PaintRow(wxDC& dc, size_t row, const wxRect& rect) = 0;
+    // After the rows of one paint event.
+    virtual void EndPaintPass() {}
     virtual int HorizontalScroll() const { return 0; }
     void PlaceHeader();
     // A client point of the rows as the chart's core takes it.
@@ -105,10 +107,12 @@ public:
 
 protected:
     void PaintRow(wxDC& dc, size_t row, const wxRect& rect) override;
+    void EndPaintPass() override;
 
 private:
     void OnScroll(wxScrollWinEvent& event);
     void SetScrollX(int x);
 
     int m_scrollX = 0;
+    bool m_metMissingAssignment = false;
 };

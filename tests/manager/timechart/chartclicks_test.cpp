@@ -239,6 +239,23 @@ TEST_F(ChartClickTest, RetrievedScheduleBoxClickAndMenu) {
     EXPECT_TRUE(actions.calls.empty());
 }
 
+// A deleted assigned schedule met while painting is dropped once after the
+// pass, and a pass that still meets it (the drop kept it) asks no more, so
+// painting never loops.
+TEST_F(ChartTest, MissingAssignmentDroppedOnceAfterThePaint) {
+    int drops = 0;
+    chart.SetMissingAssignmentsDropper([&] { ++drops; });
+    EXPECT_TRUE(chart.EndPaintPass(true));
+    EXPECT_FALSE(chart.EndPaintPass(true));  // queued already
+    chart.DropAfterPaint();
+    EXPECT_EQ(drops, 1);
+    EXPECT_GT(window.rowRepaints, 0);
+    EXPECT_GT(main.buttons, 0);
+    EXPECT_FALSE(chart.EndPaintPass(true));  // the same finding
+    EXPECT_FALSE(chart.EndPaintPass(false));
+    EXPECT_TRUE(chart.EndPaintPass(true));  // a new one
+}
+
 // The display interval chosen in the dialog: 8:00 to 20:00 hourly is 12
 // hours at 1000 px a day plus the box and timetable cell and the margin.
 TEST_F(ChartTest, TimeSpanRebuildsTheHourlyColumn) {
