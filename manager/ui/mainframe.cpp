@@ -158,6 +158,22 @@ bool CMainFrame::Create() {
          marvik::CommandId(marvik::ID_COPY_ASSIGNMENT));
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this,
          marvik::CommandId(marvik::ID_PASTE_ASSIGNMENT));
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (m_chart) {
+                m_chart->CopyAssignment();
+            }
+        },
+        marvik::CommandId(marvik::ID_COPY_ASSIGNMENT));
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            if (m_chart) {
+                m_chart->PasteAssignment();
+            }
+        },
+        marvik::CommandId(marvik::ID_PASTE_ASSIGNMENT));
 
     m_dayTimer.Start(kDayMs);
     AttachEndpoint();
@@ -504,8 +520,9 @@ void CMainFrame::OnUpdateDisabled(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnUpdateCopyPaste(wxUpdateUIEvent& event) {
-    // Copying and pasting assignments is the time chart's.
-    event.Enable(false);
+    // Copying and pasting assignments is the time chart's, by view mode.
+    const bool copy = event.GetId() == marvik::CommandId(marvik::ID_COPY_ASSIGNMENT);
+    event.Enable(m_chart && (copy ? m_chart->CanCopyAssignment() : m_chart->CanPasteAssignment()));
 }
 
 // --- initial load site ---

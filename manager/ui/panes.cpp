@@ -26,6 +26,8 @@ class CTimeChartAdapter : public CTimeChartPane, public timechart::MainWindow {
 public:
     CTimeChartAdapter(wxWindow* parent, CMarvikDoc* doc) : m_doc(doc) {
         m_view = new CTimeChartFormView(parent, doc->Model(), this);
+        m_view->Model().SetMissingAssignmentsDropper(
+            [doc] { doc->Operations().DropMissingAssignments(); });
         m_view->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
             event.Skip();
             if (event.GetEventObject() == m_view) {
@@ -49,6 +51,17 @@ public:
     int GetSelectedCount() const override { return m_view->Model().GetSelectedCount(); }
     void ExportStatusXml(requests::ReportKind kind, const std::string& path) override {
         m_view->ExportStatusXml(kind, path);
+    std::string PanelCountsText() const override { return m_view->Model().PanelCountsText(); }
+    bool CanCopyAssignment() override { return m_view->Assignments().CanCopy(ViewMode()); }
+    bool CanPasteAssignment() override { return m_view->Assignments().CanPaste(ViewMode()); }
+    void CopyAssignment() override { m_view->Assignments().Copy(ViewMode()); }
+    void PasteAssignment() override {
+        m_view->Assignments().Paste(ViewMode());
+        m_view->Model().RestartRefreshTimer();
+    }
+    // The status exports and reports are not written by the chart yet.
+    void ExportStatusXml(requests::ReportKind, const std::string& path) override {
+        theLog().Trace("[Request] the status export is not available: " + path);
     }
     void ExportStatusHtml(requests::ReportKind kind, const std::string& path) override {
         m_view->ExportStatusHtml(kind, path);

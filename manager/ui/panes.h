@@ -38,6 +38,13 @@ public:
     virtual void SortRows() = 0;
     virtual int GetRowCount() const = 0;
     virtual int GetSelectedCount() const = 0;
+    // "Number of panels %d ( Select %d )" of the rows.
+    virtual std::string PanelCountsText() const = 0;
+    // Copy and paste of the assignments of the current view mode.
+    virtual bool CanCopyAssignment() = 0;
+    virtual bool CanPasteAssignment() = 0;
+    virtual void CopyAssignment() = 0;
+    virtual void PasteAssignment() = 0;
     virtual void ExportStatusXml(requests::ReportKind kind, const std::string& path) = 0;
     virtual void ExportStatusHtml(requests::ReportKind kind, const std::string& path) = 0;
     virtual void WritePanelAlertSummary(const std::string& path) = 0;
