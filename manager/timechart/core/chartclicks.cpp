@@ -1,8 +1,12 @@
 // The clicks, context menus and double clicks on the rows of the schedule
 // view and the retrieved-schedule view.
+#include "manager/core/interruptpackages.h"
+#include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
 #include "manager/core/scheduleinfo.h"
+#include "manager/timechart/core/assignactions.h"
+#include "manager/timechart/core/progressmenus.h"
 #include "manager/timechart/core/retrievedschedule.h"
 #include "manager/timechart/core/schedulepainters.h"
 #include "manager/timechart/core/texts.h"
@@ -45,13 +49,18 @@ void CTimeChartModel::OnChartRightClick(const ChartPoint& p) {
         OnRClickScheduleChart(p);
     } else if (mode == VIEWMODE_PANEL_SCHEDULE) {
         OnRClickPanelSchedule(p);
+    } else if (mode == VIEWMODE_INTERRUPT || mode == VIEWMODE_TELOP || mode == VIEWMODE_UPDATER) {
+        OnRClickProgressChart(p);
     }
     RestartRefreshTimer();
 }
 
 void CTimeChartModel::OnChartDoubleClick(const ChartPoint& p) {
-    if (ViewMode() == VIEWMODE_SCHEDULE) {
+    const int mode = ViewMode();
+    if (mode == VIEWMODE_SCHEDULE) {
         OnDblClkScheduleChart(p);
+    } else if (mode == VIEWMODE_INTERRUPT || mode == VIEWMODE_TELOP || mode == VIEWMODE_UPDATER) {
+        OnDblClkProgressChart(p);
     }
     RestartRefreshTimer();
 }
@@ -271,6 +280,160 @@ void CTimeChartModel::OnRClickPanelSchedule(const ChartPoint& p) {
             }
             break;
         default:
+            break;
+    }
+}
+
+void CTimeChartModel::OnRClickProgressChart(const ChartPoint& p) {
+    if (p.row < 0 || size_t(p.row) >= m_rows.Count() || m_state.HitTestArea(p.x) > kAreaBox) {
+        return;
+    }
+    const int mode = ViewMode();
+    ProgressMenuState state;
+    if (const CPanelStatus* panel = PanelOfRow(p.row); panel && mode != VIEWMODE_UPDATER) {
+        const CDistSection& section = mode == VIEWMODE_INTERRUPT ? panel->Interrupt : panel->Telop;
+        if (!(section.Flags & DIST_FLAG_REQUESTED)) {
+            state.editorFile = section.File;
+        }
+    }
+    state.mask = GetEnabledFunctions();
+    state.canCopy = m_actions->CanCopy(mode);
+    state.canPaste = m_actions->CanPaste(mode);
+    if (mode == VIEWMODE_UPDATER) {
+        for (int kind = 1; kind <= 5; ++kind) {
+            state.canAssignKind[size_t(kind - 1)] = m_actions->CanAssignSystemFile(kind);
+        }
+    }
+    const int chosen = TrackMenu(ProgressMenu(mode, state));
+    switch (chosen) {
+        case ID_ASSIGN_PROGRAM_ITEM:
+            m_actions->AssignProgram();
+            break;
+        case ID_ASSIGN_TELOP_ITEM:
+            m_actions->AssignTelop();
+            break;
+        case ID_ASSIGN_PROGRAM_STOP:
+            m_actions->AssignProgramStop();
+            break;
+        case ID_ASSIGN_TELOP_STOP:
+            m_actions->AssignTelopStop();
+            break;
+        case ID_ASSIGN_VIEWER_UPDATE:
+        case ID_ASSIGN_SETTING_FILE:
+        case ID_ASSIGN_MY_CONTENTS:
+        case ID_ASSIGN_PRESET_PROGRAM:
+        case ID_ASSIGN_PANEL_ATTRIBUTES:
+            m_actions->AssignSystemFile(chosen);
+            break;
+        case ID_REMOVE_PROGRAM:
+            m_actions->ClearProgram();
+            break;
+        case ID_REMOVE_TELOP:
+            m_actions->ClearTelop();
+            break;
+        case ID_CLEAR_UPDATER:
+            m_actions->ClearUpdater();
+            break;
+        case ID_CANCEL_PROGRAM:
+            m_actions->CancelProgramDistribution();
+            break;
+        case ID_CANCEL_TELOP:
+            m_actions->CancelTelopDistribution();
+            break;
+        case ID_CANCEL_UPDATER:
+            m_actions->CancelUpdaterDistribution();
+            break;
+        case ID_OPEN_PROGRAM_EDITOR_7001:
+            m_actions->OpenProgramEditor(state.editorFile);
+            break;
+        case ID_OPEN_TELOP_EDITOR:
+            m_actions->OpenTelopEditor(state.editorFile);
+            break;
+        case ID_NEW_TELOP:
+            m_actions->OpenTelopEditor(std::string());
+            break;
+        case ID_COPY_PROGRAM:
+        case ID_COPY_TELOP:
+        case ID_COPY_UPDATER:
+            m_actions->Copy(mode);
+            break;
+        case ID_PASTE_PROGRAM:
+        case ID_PASTE_TELOP:
+        case ID_PASTE_UPDATER:
+            m_actions->Paste(mode);
+            break;
+        case ID_STOP_WAITING_PROGRAM:
+        case ID_STOP_WAITING_TELOP:
+        case ID_STOP_WAITING_UPDATER:
+            if (m_window) {
+                m_window->PostMessage(WM_CANCEL_FILE, 0, 0);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CTimeChartModel::OnDblClkProgressChart(const ChartPoint& p) {
+    if (m_state.HitTestArea(p.x) != kAreaBox) {
+        return;
+    }
+    CPanelStatus* panel = PanelOfRow(p.row);
+    if (!panel || panel->FullPlugin) {
+        return;
+    }
+    const int mode = ViewMode();
+    if (panel->XmlPlugin) {
+        const XmlPluginCapabilities caps = m_seams.doc.Capabilities(panel);
+        if (!(mode == VIEWMODE_INTERRUPT ? caps.Program
+              : mode == VIEWMODE_TELOP   ? caps.Telop
+                                         : caps.Updater)) {
+            return;
+        }
+    }
+    const CDistSection& section = mode == VIEWMODE_INTERRUPT ? panel->Interrupt
+                                  : mode == VIEWMODE_TELOP   ? panel->Telop
+                                                             : panel->Updater;
+    if (section.Flags & DIST_FLAG_REQUESTED) {
+        return;
+    }
+    std::array<bool, 5> canKind{};
+    if (mode == VIEWMODE_UPDATER) {
+        if (!section.File.empty() || panel->UpdaterKind == 5) {
+            return;
+        }
+        for (int kind = 1; kind <= 5; ++kind) {
+            canKind[size_t(kind - 1)] = m_actions->CanAssignSystemFile(kind);
+        }
+    } else if (!section.File.empty()) {
+        if (IsStopCommand(section.File)) {
+            return;
+        }
+        if (mode == VIEWMODE_INTERRUPT) {
+            m_actions->OpenProgramEditor(section.File);
+        } else {
+            m_actions->OpenTelopEditor(section.File);
+        }
+        return;
+    }
+    const int chosen = TrackMenu(AssignPopup(mode, canKind));
+    switch (chosen) {
+        case ID_ASSIGN_PROGRAM_ITEM:
+            m_actions->AssignProgram();
+            break;
+        case ID_ASSIGN_PROGRAM_STOP:
+            m_actions->AssignProgramStop();
+            break;
+        case ID_ASSIGN_TELOP_ITEM:
+            m_actions->AssignTelop();
+            break;
+        case ID_ASSIGN_TELOP_STOP:
+            m_actions->AssignTelopStop();
+            break;
+        case 0:
+            break;
+        default:
+            m_actions->AssignSystemFile(chosen);
             break;
     }
 }

@@ -38,6 +38,18 @@ public:
     virtual void CancelFile() {}                               // WM_CANCEL_FILE
     virtual void PanelControl(int /*code*/, int /*input*/) {}  // WM_PANEL_CONTROL
     virtual void RetrieveViewerFiles(int /*command*/) {}       // WM_RETRIEVE_VIEWER_FILES
+    // Assigning, copy and paste of the break-in program, scroll message and
+    // viewer update views (by view mode).
+    virtual void AssignProgramStop() {}
+    virtual void AssignTelopStop() {}
+    virtual void AssignSystemFile(int /*command*/) {}
+    virtual bool CanAssignSystemFile(int /*kind*/) { return false; }
+    virtual void Copy(int /*viewMode*/) {}
+    virtual void Paste(int /*viewMode*/) {}
+    virtual bool CanCopy(int /*viewMode*/) { return false; }
+    virtual bool CanPaste(int /*viewMode*/) { return false; }
+    // The scroll message editor with a file ("" a new scroll message).
+    virtual void OpenTelopEditor(const std::string& /*file*/) {}
     // Copy and paste of the schedule view.
     virtual void CopySchedule() {}
     virtual void PasteSchedule() {}
@@ -174,6 +186,9 @@ public:
     void OnDblClkScheduleChart(const ChartPoint& p);
     void OnClickPanelSchedule(const ChartPoint& p);
     void OnRClickPanelSchedule(const ChartPoint& p);
+    // Modes 6, 7 and 8: the menu of the panel box and the double click on it.
+    void OnRClickProgressChart(const ChartPoint& p);
+    void OnDblClkProgressChart(const ChartPoint& p);
 
     // --- Headers ---
     // A click on the panel-name list's header.

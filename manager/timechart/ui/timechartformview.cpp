@@ -134,6 +134,14 @@ public:
     void ClearProgram() override { assignments.ClearProgram(); }
     void ClearTelop() override { assignments.ClearTelop(); }
     void ClearUpdater() override { assignments.ClearUpdater(); }
+    void AssignProgramStop() override { assignments.AssignProgramStop(); }
+    void AssignTelopStop() override { assignments.AssignTelopStop(); }
+    void AssignSystemFile(int command) override { assignments.AssignSystemFile(command); }
+    bool CanAssignSystemFile(int kind) override { return assignments.CanAssignSystemFile(kind); }
+    void Copy(int viewMode) override { assignments.Copy(viewMode); }
+    void Paste(int viewMode) override { assignments.Paste(viewMode); }
+    bool CanCopy(int viewMode) override { return assignments.CanCopy(viewMode); }
+    bool CanPaste(int viewMode) override { return assignments.CanPaste(viewMode); }
     void CopySchedule() override { assignments.CopySchedule(); }
     void PasteSchedule() override { assignments.PasteSchedule(); }
     bool CanCopySchedule() override { return assignments.CanCopySchedule(); }

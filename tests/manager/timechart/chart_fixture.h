@@ -101,6 +101,14 @@ struct RecordingActions : ChartActions {
     void OpenProgramEditor(const std::string& f) override { calls.push_back("Program " + f); }
     void PreviewProgram(const std::string& f) override { calls.push_back("Preview " + f); }
     void RetrieveSchedule() override { calls.push_back("RetrieveSchedule"); }
+    void AssignProgram() override { calls.push_back("AssignProgram"); }
+    void AssignProgramStop() override { calls.push_back("AssignProgramStop"); }
+    void AssignTelop() override { calls.push_back("AssignTelop"); }
+    void AssignSystemFile(int c) override { calls.push_back("System " + std::to_string(c)); }
+    void OpenTelopEditor(const std::string& f) override { calls.push_back("Telop " + f); }
+    void Paste(int mode) override { calls.push_back("Paste " + std::to_string(mode)); }
+    bool CanAssignSystemFile(int kind) override { return kind != 4; }
+    bool CanPaste(int) override { return true; }
     void ClearSchedule() override { calls.push_back("ClearSchedule"); }
     void ClearProgram() override { calls.push_back("ClearProgram"); }
     void ClearTelop() override { calls.push_back("ClearTelop"); }

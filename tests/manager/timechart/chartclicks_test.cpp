@@ -6,6 +6,8 @@
 #include "chart_fixture.h"
 #include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/scheduleinfo.h"
+#include "manager/timechart/core/assignactions.h"
+#include "manager/timechart/core/progressmenus.h"
 
 namespace tctest {
 namespace {
@@ -237,6 +239,60 @@ TEST_F(ChartClickTest, RetrievedScheduleBoxClickAndMenu) {
     // A double click does nothing here.
     chart.OnChartDoubleClick(At(1, 20));
     EXPECT_TRUE(actions.calls.empty());
+}
+
+TEST_F(ChartClickTest, ProgressViewMenusAndDoubleClicks) {
+    Select({0});
+    // Mode 6: a requested program has no editor; a free one has.
+    main.mode = VIEWMODE_INTERRUPT;
+    Status(0).Interrupt.File = "/p/sale.prg";
+    Status(0).Interrupt.Flags = DIST_FLAG_REQUESTED;
+    chart.OnChartRightClick(At(0, 20));
+    EXPECT_EQ(menus.Last(), (std::vector<std::string>{"-32832", "|", "-32798", "-32912", "-32799",
+                                                      "|", "-32800", "|", "-32873", "+32874"}));
+    Status(0).Interrupt.Flags = 0;
+    menus.choice = ID_OPEN_PROGRAM_EDITOR_7001;
+    chart.OnChartRightClick(At(0, 20));
+    EXPECT_EQ(menus.Last()[0], "+32832");
+    chart.OnChartRightClick(At(0, 400));  // the phase cells: no menu
+    EXPECT_EQ(menus.shown.size(), 2u);
+    chart.OnChartDoubleClick(At(0, 20));  // a file: its editor
+    Status(0).Interrupt.File = "%PROGRAM_STOP%";
+    chart.OnChartDoubleClick(At(0, 20));  // the stop command: nothing
+    Status(0).Interrupt.File.clear();
+    menus.choice = ID_ASSIGN_PROGRAM_STOP;
+    chart.OnChartDoubleClick(At(0, 20));  // empty: the two assign items
+    EXPECT_EQ(menus.Last(), (std::vector<std::string>{"+32798", "+32912"}));
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"Program /p/sale.prg", "Program /p/sale.prg",
+                                                       "AssignProgramStop"}));
+
+    // Mode 7: a new scroll message opens the editor without a file.
+    main.mode = VIEWMODE_TELOP;
+    actions.calls.clear();
+    menus.choice = ID_NEW_TELOP;
+    chart.OnChartRightClick(At(0, 20));
+    EXPECT_EQ(menus.Last().size(), 12u);
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"Telop "}));
+
+    // Mode 8: the system-file items by kind; a panel with a viewer update
+    // has no double-click popup, an xml-kind panel without UPDATER neither.
+    main.mode = VIEWMODE_UPDATER;
+    actions.calls.clear();
+    menus.choice = ID_ASSIGN_MY_CONTENTS;
+    chart.OnChartDoubleClick(At(0, 20));
+    EXPECT_EQ(menus.Last(),
+              (std::vector<std::string>{"+32936", "+32937", "-32940", "+32939", "+32996"}));
+    menus.choice = ID_PASTE_UPDATER;
+    chart.OnChartRightClick(At(0, 20));
+    EXPECT_EQ(menus.Last()[5], "-7008");
+    Status(0).UpdaterKind = 5;
+    chart.OnChartDoubleClick(At(0, 20));
+    CXmlPlugin xml;
+    caps[&xml] = XmlPluginCapabilities{};
+    Status(1).XmlPlugin = &xml;
+    chart.OnChartDoubleClick(At(1, 20));
+    EXPECT_EQ(menus.shown.size(), 6u);
+    EXPECT_EQ(actions.calls, (std::vector<std::string>{"System 32939", "Paste 8"}));
 }
 
 // A deleted assigned schedule met while painting is dropped once after the
