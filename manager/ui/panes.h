@@ -38,8 +38,6 @@ public:
     virtual void SortRows() = 0;
     virtual int GetRowCount() const = 0;
     virtual int GetSelectedCount() const = 0;
-    // "Number of panels %d ( Select %d )" of the rows.
-    virtual std::string PanelCountsText() const = 0;
     // Copy and paste of the assignments of the current view mode.
     virtual bool CanCopyAssignment() = 0;
     virtual bool CanPasteAssignment() = 0;
