@@ -49,9 +49,6 @@ public:
     }
     int GetRowCount() const override { return int(m_view->Model().Rows().Count()); }
     int GetSelectedCount() const override { return m_view->Model().GetSelectedCount(); }
-    void ExportStatusXml(requests::ReportKind kind, const std::string& path) override {
-        m_view->ExportStatusXml(kind, path);
-    std::string PanelCountsText() const override { return m_view->Model().PanelCountsText(); }
     bool CanCopyAssignment() override { return m_view->Assignments().CanCopy(ViewMode()); }
     bool CanPasteAssignment() override { return m_view->Assignments().CanPaste(ViewMode()); }
     void CopyAssignment() override { m_view->Assignments().Copy(ViewMode()); }
@@ -59,9 +56,8 @@ public:
         m_view->Assignments().Paste(ViewMode());
         m_view->Model().RestartRefreshTimer();
     }
-    // The status exports and reports are not written by the chart yet.
-    void ExportStatusXml(requests::ReportKind, const std::string& path) override {
-        theLog().Trace("[Request] the status export is not available: " + path);
+    void ExportStatusXml(requests::ReportKind kind, const std::string& path) override {
+        m_view->ExportStatusXml(kind, path);
     }
     void ExportStatusHtml(requests::ReportKind kind, const std::string& path) override {
         m_view->ExportStatusHtml(kind, path);
