@@ -1,48 +1,19 @@
 #include "pluginlog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
-#include "os/datetime.h"
 #include "os/fileio.h"
+#include "shared/logfile.h"
 
 namespace {
 
-// Holds the named mutex for a scope; after the wait times out (or the mutex
-// could not be made) the work goes on without it.
-class MutexScope {
-public:
-    explicit MutexScope(os::NamedMutex& mutex)
-        : m_mutex(mutex),
-          m_held(mutex.Wait(CPluginLog::kMutexWaitMs) == os::NamedMutex::kAcquired) {}
-    ~MutexScope() {
-        if (m_held) {
-            m_mutex.Release();
-        }
-    }
-    MutexScope(const MutexScope&) = delete;
-    MutexScope& operator=(const MutexScope&) = delete;
-
-private:
-    os::NamedMutex& m_mutex;
-    bool m_held;
-};
-
-// A text as a text-mode write stores it: every LF as CR LF.
-std::string TextMode(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (char c : text) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
-    }
-    return out;
+// The file is opened again when a cut by another process replaced it while
+// this one waited for the lock, so no line goes to the old file.
+bool OpenLocked(const std::string& path, logfile::CLogFile& file) {
+    logfile::CLogFile::Options options;
+    options.reopenWhenReplaced = true;
+    return !path.empty() && file.Open(path, options);
 }
 
 }  // namespace
@@ -55,66 +26,30 @@ void CPluginLog::SetPath(const char* path) {
     m_path = path ? path : "";
 }
 
-int CPluginLog::OpenFile() {
-    if (m_path.empty()) {
-        return -1;
-    }
-    // The lock belongs to the file that was opened; when a cut replaced the
-    // file meanwhile, the path is opened again so nothing goes to the old one.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const int fd =
-            ::open(m_path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) {
-            return -1;
-        }
-        if (!os::LockFileExclusive(fd, kOpenRetries, kOpenRetryDelayMs)) {
-            ::close(fd);
-            return -1;
-        }
-        struct stat opened {};
-        struct stat current {};
-        if (::fstat(fd, &opened) == 0 && ::stat(m_path.c_str(), &current) == 0 &&
-            opened.st_dev == current.st_dev && opened.st_ino == current.st_ino) {
-            return fd;
-        }
-        ::close(fd);
-    }
-    return -1;
-}
-
 void CPluginLog::WriteLine(const std::string& text) {
-    MutexScope hold(m_mutex);
-    const int fd = OpenFile();
-    if (fd < 0) {
-        return;
+    logfile::ScopedLogLock hold(m_mutex);
+    logfile::CLogFile file;
+    if (OpenLocked(m_path, file)) {
+        file.Append(text);
     }
-    const std::string data = TextMode(text);
-    os::WriteAll(fd, data.data(), data.size());
-    ::close(fd);
-}
-
-void CPluginLog::Write(const char* kind, const std::string& message) {
-    if (m_path.empty()) {
-        return;
-    }
-    WriteLine(os::DateTime::Now().Format() + ": " + kind + ": " + message + "\n");
 }
 
 void CPluginLog::Error(const std::string& message) {
-    Write("ERROR", message);
+    if (!m_path.empty()) {
+        WriteLine(logfile::FormatErrorLine(message));
+    }
 }
 
 void CPluginLog::Trace(const std::string& message) {
-    Write("Trace", message);
+    if (!m_path.empty()) {
+        WriteLine(logfile::FormatTraceLine(message));
+    }
 }
 
 void CPluginLog::KeepLastLines(int n) {
-    if (m_path.empty()) {
-        return;
-    }
-    MutexScope hold(m_mutex);
-    const int fd = OpenFile();
-    if (fd < 0) {
+    logfile::ScopedLogLock hold(m_mutex);
+    logfile::CLogFile file;
+    if (!OpenLocked(m_path, file)) {
         return;
     }
     // The last n lines in a ring, oldest at `next` once it is full.
@@ -142,5 +77,4 @@ void CPluginLog::KeepLastLines(int n) {
         }
         os::WriteFileAtomic(m_path, data);
     }
-    ::close(fd);
 }

@@ -10,7 +10,9 @@
 //
 // The log never rotates by size; the plug-in cuts it to its last 1024 lines
 // each time it is initialised. Until a path is set nothing is written.
-// Nothing is ever shown: a line that cannot be written is lost.
+// Nothing is ever shown: a line that cannot be written is lost. The line
+// forms, the lock waits, the exclusive open and the line ends are the suite's
+// log writer's (shared/logfile.h); only the mutex and the path are its own.
 #pragma once
 
 #include <string>
@@ -20,9 +22,6 @@
 class CPluginLog {
 public:
     static constexpr const char* kMutexName = "Global\\QVX ZUNA-FTP-PUSH Log Lock";
-    static constexpr int kMutexWaitMs = 10000;
-    static constexpr int kOpenRetries = 101;
-    static constexpr int kOpenRetryDelayMs = 100;
 
     CPluginLog();
     virtual ~CPluginLog();
@@ -40,15 +39,11 @@ public:
     void KeepLastLines(int n);
     void Error(const std::string& message);
     void Trace(const std::string& message);
-    // Appends the text, each line feed stored as CR LF.
+    // Appends the text, each line feed not already after a CR stored as
+    // CR LF.
     void WriteLine(const std::string& text);
-    // Opens the file for reading and appending, created when missing, and
-    // locks it; -1 when it cannot be opened or stays locked by another.
-    int OpenFile();
 
 private:
-    void Write(const char* kind, const std::string& message);
-
     std::string m_path;
     os::NamedMutex m_mutex;
 };

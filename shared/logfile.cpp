@@ -74,7 +74,32 @@ ScopedLogLock::~ScopedLogLock() {
     }
 }
 
+namespace {
+
+bool NamesTheSameFile(int fd, const std::string& path) {
+    struct stat opened {};
+    struct stat current {};
+    return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &current) == 0 &&
+           opened.st_dev == current.st_dev && opened.st_ino == current.st_ino;
+}
+
+}  // namespace
+
 bool CLogFile::Open(const std::string& path, const Options& options) {
+    constexpr int kReopens = 10;
+    for (int attempt = 0; attempt < kReopens; ++attempt) {
+        if (!OpenOnce(path, options)) {
+            return false;
+        }
+        if (!options.reopenWhenReplaced || NamesTheSameFile(m_fd, path)) {
+            return true;
+        }
+    }
+    Close();
+    return false;
+}
+
+bool CLogFile::OpenOnce(const std::string& path, const Options& options) {
     Close();
     // Never through a link: the Log folder is writable by the suite's group,
     // and a link planted there must not turn a log line into a write

@@ -70,6 +70,10 @@ public:
         bool createFolder = false;
         // Fails, without waiting for the lock, while the file is larger.
         int64_t refuseAbove = -1;
+        // Opens the path again when, once locked, the file no longer is the
+        // one the path names (another writer replaced it while this one
+        // waited), so nothing goes to a file that was cut away.
+        bool reopenWhenReplaced = false;
     };
 
     // Opens (creating, never truncating) and locks the file; retries while
@@ -90,6 +94,8 @@ public:
     void Close();
 
 private:
+    bool OpenOnce(const std::string& path, const Options& options);
+
     int m_fd = -1;
 };
 

@@ -83,6 +83,34 @@ TEST_F(PluginLogTest, LinesEndInCrLfAndALineFeedInsideBreaksTheLine) {
         << "the line feed made a line of its own";
 }
 
+TEST_F(PluginLogTest, EveryLineEndReachesTheFileAsOneCrLf) {
+    // A message may already carry CR LF (texts from the host); it must not
+    // become CR CR LF.
+    struct Case {
+        const char* message;
+        const char* rest;  // after "stamp: ERROR: "
+    } cases[] = {
+        {"a\nb", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb\r\n"},
+        {"ends in CR LF\r\n", "ends in CR LF\r\n\r\n"},
+        {"lone CR\rstays", "lone CR\rstays\r\n"},
+    };
+    for (const Case& c : cases) {
+        testsupport::WriteFile(Path(), "");
+        CPluginLog log;
+        log.SetPath(Path().c_str());
+        log.Error(c.message);
+        std::string rest;
+        ASSERT_TRUE(hoistertest::WithoutStamp(testsupport::ReadFile(Path()), rest)) << c.message;
+        EXPECT_EQ(rest, std::string("ERROR: ") + c.rest) << c.message;
+    }
+    testsupport::WriteFile(Path(), "");
+    CPluginLog log;
+    log.SetPath(Path().c_str());
+    log.WriteLine("x\r\ny\n");
+    EXPECT_EQ(testsupport::ReadFile(Path()), "x\r\ny\r\n");
+}
+
 TEST_F(PluginLogTest, WithoutAPathNothingIsWritten) {
     CPluginLog log;
     log.SetPath(nullptr);
