@@ -6,6 +6,7 @@
 
 #include "manager/core/csvline.h"
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/optionpages.h"
 #include "os/fileio.h"
 #include "os/profile.h"
 #include "os/text.h"
@@ -209,20 +210,7 @@ bool CMarvikDocModel::SaveHttpdCsv() {
     if (ini.empty()) {
         return true;
     }
-    WriteStrataKeys(ini,
-                    {{"General", "Port", std::to_string(h.Port)},
-                     {"Dir0", "UserName", ""},
-                     {"Dir0", "Password", ""},
-                     {"Dir1", "UserName", h.UserName},
-                     {"Dir1", "Password", encoded},
-                     {"Dir1", "Path", h.DistributionFolder},
-                     {"Dir3", "UserName", h.UserName},
-                     {"Dir3", "Password", encoded},
-                     {"Dir4", "UserName", h.UserName},
-                     {"Dir4", "Password", encoded},
-                     {"Lumelle", "AutoStart", std::to_string(h.AutoStart)},
-                     {"Lumelle", "ViewerStatusFolder",
-                      h.ViewerStatusFolder.empty() ? h.DistributionFolder : h.ViewerStatusFolder}});
+    options::WriteStrataIniKeys(ini, h);
     return true;
 }
 

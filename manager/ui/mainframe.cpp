@@ -12,6 +12,7 @@
 #include "manager/timechart/core/timechartmodel.h"
 #include "manager/ui/marvikapp.h"
 #include "manager/ui/marvikdoc.h"
+#include "manager/ui/optionsheet.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
@@ -107,19 +108,15 @@ bool CMainFrame::Create() {
     m_exportPolicy.AddFoldersFromIni(os::JoinPath(model.DataFolder(), "Marvik.ini"));
     m_router = std::make_unique<requests::CRequestRouter>(*this, m_exportPolicy);
 
-    marvik::CHttpServerRestart::Site site;
+    marvik::CHttpServerControl::Site site;
     site.serverRunning = [this] { return HttpServerRunning(); };
     site.postClose = [] { os::PostMessageToClass(marvik::kStrataClass, os::WM_CLOSE, 0, 0); };
     site.startServer = [] {
         std::string folder;
         GetModuleFolder(folder, os::MAX_PATH_LONG);
-        return RunProcess({os::JoinPath(folder, "StrataManager")}, false);
+        return RunProcess({os::JoinPath(folder, marvik::kStrataProgram)}, false);
     };
     site.wait = [this](int ms) { m_httpTimer.StartOnce(ms); };
-    site.withoutLogin = [this] {
-        const CHttpdSettings& http = m_doc->Model().HttpdSettings;
-        return http.UserName.empty() && http.Password.empty();
-    };
     site.busy = [](bool busy) {
         if (busy) {
             wxBeginBusyCursor();
@@ -127,7 +124,7 @@ bool CMainFrame::Create() {
             wxEndBusyCursor();
         }
     };
-    m_httpRestart = std::make_unique<marvik::CHttpServerRestart>(std::move(site), model);
+    m_httpServer = std::make_unique<marvik::CHttpServerControl>(std::move(site), model.Prompt());
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
@@ -149,11 +146,12 @@ bool CMainFrame::Create() {
          marvik::CommandId(marvik::ID_VIEW_LAUNCH_BAR));
     Bind(wxEVT_MENU, &CMainFrame::OnToggleStatusBar, this,
          marvik::CommandId(marvik::ID_VIEW_STATUS_BAR));
-    // Panel Management and Options come with their own windows.
-    for (int id :
-         {marvik::CommandId(marvik::ID_PANEL_MANAGEMENT), marvik::CommandId(marvik::ID_OPTIONS)}) {
-        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDisabled, this, id);
-    }
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { marvik::RunOptionsCommand(*this); },
+        marvik::CommandId(marvik::ID_OPTIONS));
+    // Panel Management comes with its own window.
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDisabled, this,
+         marvik::CommandId(marvik::ID_PANEL_MANAGEMENT));
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this,
          marvik::CommandId(marvik::ID_COPY_ASSIGNMENT));
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this,
@@ -399,7 +397,7 @@ void CMainFrame::OnTimer(wxTimerEvent& event) {
         theLog().Trace("[DeleteInvalidFiles] (24H Timer)");
         m_doc->Operations().DeleteInvalidFiles();
     } else if (id == marvik::IDT_HTTP_RESTART) {
-        m_httpRestart->Tick();
+        m_httpServer->Tick();
     }
 }
 
@@ -477,7 +475,8 @@ void CMainFrame::ApplyFilter() {
 }
 
 void CMainFrame::RestartHttpServer() {
-    m_httpRestart->Start();
+    const CHttpdSettings& http = m_doc->Model().HttpdSettings;
+    m_httpServer->Start(marvik::CHttpServerControl::Mode::Restart, http.UserName, http.Password);
 }
 
 void CMainFrame::OnFilterChanged(wxCommandEvent&) {

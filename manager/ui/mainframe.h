@@ -13,6 +13,7 @@
 #include <wx/splitter.h>
 #include <wx/timer.h>
 
+#include "manager/core/httpserver.h"
 #include "manager/core/initialload.h"
 #include "manager/core/requests.h"
 #include "oswx/window_endpoint.h"
@@ -58,7 +59,8 @@ public:
     void RestartHttpServer();
     void OnServerStatusChanged(os::WPARAM wParam);
     bool WatchTimerRunning() const { return m_watchTimer.IsRunning(); }
-    const marvik::CHttpServerRestart& HttpRestart() const { return *m_httpRestart; }
+    // The one stop-and-start of the HTTP server; the Options sheet runs it too.
+    marvik::CHttpServerControl& HttpServer() { return *m_httpServer; }
 
     // marvik::CInitialLoadSite
     void PostCloseMainWindow() override;
@@ -117,7 +119,7 @@ private:
     wxTimer m_httpTimer;
     requests::CExportPathPolicy m_exportPolicy;
     std::unique_ptr<requests::CRequestRouter> m_router;
-    std::unique_ptr<marvik::CHttpServerRestart> m_httpRestart;
+    std::unique_ptr<marvik::CHttpServerControl> m_httpServer;
     os::WindowEndpoint m_endpoint;
     wxDocManager* m_manager;
 };

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
+#include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/propdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -12,6 +14,7 @@
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/panes.h"
+#include "manager/ui/plugindialogs.h"
 #include "manager/ui/splashwnd.h"
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
@@ -39,11 +42,15 @@ std::function<void(const std::string&)>& FolderLauncher() {
     return launcher;
 }
 
-// The version page of the About box. Ctrl with a letter opens one of the
-// manager's folders.
-class CVersionDialog : public wxDialog {
+// The About box: the version page, and under a Japanese locale the plug-in
+// page. Ctrl with a letter on the version page opens one of the manager's
+// folders.
+class CVersionDialog : public wxPropertySheetDialog {
 public:
-    explicit CVersionDialog(wxWindow* parent) : wxDialog(parent, 248, _("Version Information")) {
+    explicit CVersionDialog(wxWindow* parent) {
+        Create(parent, 248, _("Version Information"));
+        CreateButtons(wxCLOSE);
+        m_versionPage = new wxPanel(GetBookCtrl(), wxID_ANY);
         std::string version, copyright;
         GetModuleFileVersion(nullptr, version);
         std::replace(version.begin(), version.end(), ',', '.');
@@ -51,20 +58,20 @@ public:
         std::string product = marvik::OemString(205);
         auto* top = new wxBoxSizer(wxVERTICAL);
         wxString name = product.empty() ? marvik::MainCaption() : wxString::FromUTF8(product);
-        top->Add(
-            new wxStaticText(this, 1078, name + " " + _("Version ") + wxString::FromUTF8(version)),
-            0, wxALL, 16);
-        top->Add(new wxStaticText(this, wxID_ANY, wxString::FromUTF8(copyright)), 0,
+        top->Add(new wxStaticText(m_versionPage, 1078,
+                                  name + " " + _("Version ") + wxString::FromUTF8(version)),
+                 0, wxALL, 16);
+        top->Add(new wxStaticText(m_versionPage, wxID_ANY, wxString::FromUTF8(copyright)), 0,
                  wxLEFT | wxRIGHT | wxBOTTOM, 16);
-        top->Add(CreateSeparatedButtonSizer(wxCLOSE), 0, wxEXPAND | wxALL, 12);
-        SetSizerAndFit(top);
+        m_versionPage->SetSizer(top);
+        GetBookCtrl()->AddPage(m_versionPage, _("Version Information"));
         SetEscapeId(wxID_CLOSE);
         Bind(wxEVT_CHAR_HOOK, &CVersionDialog::OnCharHook, this);
     }
 
 private:
     void OnCharHook(wxKeyEvent& event) {
-        if (event.ControlDown()) {
+        if (event.ControlDown() && GetBookCtrl()->GetCurrentPage() == m_versionPage) {
             std::string folder;
             auto& app = wxGetApp();
             std::string data;
@@ -100,6 +107,8 @@ private:
         }
         event.Skip();
     }
+
+    wxPanel* m_versionPage;
 };
 
 }  // namespace
@@ -295,5 +304,9 @@ int CMarvikApp::OnExit() {
 
 void CMarvikApp::OnAppAbout() {
     CVersionDialog dialog(m_frame);
+    if (m_frame && m_frame->Doc()) {
+        AddPluginInfoPage(dialog, m_frame->Doc()->Model(), &CMarvikApp::OpenFolder);
+    }
+    dialog.LayoutDialog();
     dialog.ShowModal();
 }

@@ -3,13 +3,14 @@
 
 #include <wx/string.h>
 
+#include "manager/core/httpserver.h"
+
 namespace marvik {
 
 // The main window's endpoint and the instance mutex.
 inline constexpr const char* kMainWndClass = "Lumelle Marvik MainWndClass";
 inline constexpr const char* kInstanceMutex = "Global\\QVX Marvik App";
 inline constexpr const char* kFerrowClass = "Lumelle Ferrow MainWndClass";
-inline constexpr const char* kStrataClass = "StrataManager_ClassName";
 
 // Captions by the locale test; QVXOem.ini's string 212 replaces the main
 // window's.
