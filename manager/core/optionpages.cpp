@@ -3,11 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
-#include <climits>
-
 #include "manager/core/marvikdocmodel.h"
 #include "os/fileio.h"
+#include "os/text.h"
 #include "shared/dailylog.h"
 
 namespace options {
@@ -116,26 +114,6 @@ prompt::Request MessageRequest(int id) {
     return request;
 }
 
-int LeadingNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > INT_MAX) {
-            value = INT_MAX;  // a long row of digits stays a large positive number
-        }
-    }
-    return int(negative ? -value : value);
-}
-
 int CheckGeneralPage(const std::array<int, kTabCount>& tabs, std::string_view pullWarningText,
                      int& minutes) {
     bool anyOn = false;
@@ -145,7 +123,7 @@ int CheckGeneralPage(const std::array<int, kTabCount>& tabs, std::string_view pu
     if (!anyOn) {
         return kAllTabsOffMessage;
     }
-    const int value = LeadingNumber(pullWarningText);
+    const int value = os::ParseLeadingInt(pullWarningText);
     if (value <= 0) {
         return kPullWarningMessage;
     }
@@ -221,7 +199,7 @@ int CheckPluginPanel(const std::string& name, const std::string& terminalId) {
 }
 
 int CustomChoiceIndex(const std::string& value, size_t itemCount) {
-    const int index = LeadingNumber(value);
+    const int index = os::ParseLeadingInt(value);
     return index >= 0 && size_t(index) < itemCount ? index : -1;
 }
 

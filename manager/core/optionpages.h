@@ -62,12 +62,9 @@ constexpr int kTabCount = 8;
 // The PULL warning list of the General page, in order.
 constexpr std::array<int, 8> kPullWarningChoices{10, 30, 60, 120, 180, 360, 720, 1440};
 
-// Leading digits of the text (after blanks and a sign), as the combo box's
-// text is read; anything else is 0.
-int LeadingNumber(std::string_view text);
-
 // General page, on leaving and on OK: 1169 when every tab is off, 338 when
-// the PULL warning is not positive; else 0 and `minutes` is set.
+// the PULL warning (its leading digits) is not positive; else 0 and
+// `minutes` is set.
 int CheckGeneralPage(const std::array<int, kTabCount>& tabs, std::string_view pullWarningText,
                      int& minutes);
 
