@@ -30,6 +30,8 @@
 #include "manager/core/scheduleinfo.h"
 #include "shared/prompt.h"
 
+class CPanelFilter;
+
 // What an xml-kind plug-in's SUPPORTEDFUNCTIONS allow, as far as the panel
 // records care. Updater is set when UPDATER or any of the further updater
 // capabilities is.
@@ -174,6 +176,10 @@ public:
     // HTTPD.csv) creates "www/publish" in the data folder and saves both.
     bool LoadHttpdCsv();
     bool SaveTabCsv();
+    // Filter.csv: the filter pane's filters, one line each (panelfilter.h).
+    // Loading appends; the filters read before a failure stay.
+    bool SaveFilterCsv(const std::vector<CPanelFilter>& filters);
+    bool LoadFilterCsv(std::vector<CPanelFilter>& filters);
     bool LoadTabCsv();
     // The chart's hour range belongs to the time chart view; it is passed in
     // and out here.
