@@ -1,5 +1,5 @@
 // Fuzzes the manager's eight state files and its settings files (FTP.csv,
-// HTTPD.csv with strata.ini, Tab.csv, AppSettings.csv). The first byte of an
+// HTTPD.csv with strata.ini, Tab.csv, AppSettings.csv, Filter.csv). The first byte of an
 // input picks the file, the rest is its content. A document model with a
 // record for every key the file names loads it and saves it; a second model
 // loads what was saved and saves again. Besides crashes, hangs and leaks
@@ -15,6 +15,7 @@
 
 #include "manager/core/csvline.h"
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/panelfilter.h"
 #include "os/fileio.h"
 #include "tests/fuzz/fuzzsupport.h"
 
@@ -33,6 +34,7 @@ struct File {
 
 int g_startHour = 0;
 int g_endHour = 24;
+std::vector<CPanelFilter> g_filters;
 
 const File kFiles[] = {
     {"Schedule.csv", false, &CMarvikDocModel::LoadScheduleCsv, &CMarvikDocModel::SaveScheduleCsv},
@@ -51,6 +53,12 @@ const File kFiles[] = {
     {"AppSettings.csv", false,
      [](CMarvikDocModel& m) { return m.LoadAppSettingsCsv(g_startHour, g_endHour); },
      [](CMarvikDocModel& m) { return m.SaveAppSettingsCsv(g_startHour, g_endHour); }},
+    {"Filter.csv", false,
+     [](CMarvikDocModel& m) {
+         g_filters.clear();
+         return m.LoadFilterCsv(g_filters);
+     },
+     [](CMarvikDocModel& m) { return m.SaveFilterCsv(g_filters); }},
 };
 
 // The data folder (emptied for every input) and its work folder.
