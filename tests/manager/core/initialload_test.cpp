@@ -292,5 +292,3 @@ TEST_F(InitialLoad, StartAndCloseKeepTheStateFilesByteForByte) {
         EXPECT_EQ(testsupport::ReadFile(work + "/AppSettings.csv"), settings);
     }
 }
-
-}
