@@ -13,7 +13,7 @@
 
 #include "fuzzsupport.h"
 #include "manager/core/pluginhost/xmltags.h"
-#include "plugin-ftppush/schedulecheck.h"
+#include "schedulecheck.h"
 
 namespace {
 
