@@ -19,7 +19,7 @@
 #include "feedviewer/core/viewerstart.h"
 #include "os/fileio.h"
 #include "tests/support/testsupport.h"
-#include "viewerfixture.h"
+#include "tests/feedviewer/viewerfixture.h"
 
 namespace {
 

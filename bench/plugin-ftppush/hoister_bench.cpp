@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "bench/support/childrun.h"
-#include "pluginlog.h"
-#include "schedulecheck.h"
+#include "plugin-ftppush/pluginlog.h"
+#include "plugin-ftppush/schedulecheck.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "archive/log.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
-#include "scheduler.h"
+#include "scheduler/core/scheduler.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "fuzzsupport.h"
 #include "manager/core/pluginhost/xmltags.h"
-#include "schedulecheck.h"
+#include "plugin-ftppush/schedulecheck.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "archive/log.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
-#include "scheduler.h"
+#include "scheduler/core/scheduler.h"
 #include "tests/fuzz/fuzzsupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "pluginlog.h"
+#include "plugin-ftppush/pluginlog.h"
 
 int main(int argc, char** argv) {
     if (argc != 4) {

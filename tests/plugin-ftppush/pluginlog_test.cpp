@@ -13,7 +13,7 @@
 #include "endpoint/child_process.h"
 #include "log_lines.h"
 #include "os/fileio.h"
-#include "pluginlog.h"
+#include "plugin-ftppush/pluginlog.h"
 #include "tests/support/testsupport.h"
 
 namespace {

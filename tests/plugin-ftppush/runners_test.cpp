@@ -9,7 +9,7 @@
 #include "endpoint/fake_program.h"
 #include "log_lines.h"
 #include "runner_fixture.h"
-#include "runners.h"
+#include "plugin-ftppush/runners.h"
 
 using namespace hoistertest;
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "plugin/pluginapi.h"
-#include "schedulecheck.h"
+#include "plugin-ftppush/schedulecheck.h"
 
 namespace hoistertest {
 

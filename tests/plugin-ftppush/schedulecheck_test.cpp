@@ -5,7 +5,7 @@
 
 #include "os/fileio.h"
 #include "schedule_fixture.h"
-#include "schedulecheck.h"
+#include "plugin-ftppush/schedulecheck.h"
 #include "tests/support/testsupport.h"
 
 using namespace hoistertest;

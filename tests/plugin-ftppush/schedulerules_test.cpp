@@ -4,7 +4,7 @@
 #include <set>
 
 #include "schedule_fixture.h"
-#include "schedulecheck.h"
+#include "plugin-ftppush/schedulecheck.h"
 
 using namespace hoistertest;
 

@@ -12,7 +12,7 @@
 
 #include "archive/log.h"
 #include "qvxdb/qvxdb.h"
-#include "scheduler.h"
+#include "scheduler/core/scheduler.h"
 #include "tests/support/testsupport.h"
 
 namespace temporatest {

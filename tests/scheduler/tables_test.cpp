@@ -8,7 +8,7 @@
 
 #include "os/fileio.h"
 #include "scheduler_fixture.h"
-#include "tables.h"
+#include "scheduler/core/tables.h"
 
 using namespace temporatest;
 

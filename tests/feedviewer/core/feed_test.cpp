@@ -7,7 +7,7 @@
 #include "httpd/fake_httpd.h"
 #include "qvxhttpclient/qvxhttpclient.h"
 #include "tests/support/testsupport.h"
-#include "viewerfixture.h"
+#include "tests/feedviewer/viewerfixture.h"
 
 namespace {
 

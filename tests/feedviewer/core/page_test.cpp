@@ -4,7 +4,7 @@
 
 #include "feedviewer/core/feedviewer.h"
 #include "feedviewer/core/pagebuild.h"
-#include "viewerfixture.h"
+#include "tests/feedviewer/viewerfixture.h"
 
 namespace {
 

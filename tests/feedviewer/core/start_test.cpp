@@ -8,7 +8,7 @@
 
 #include "feedviewer/core/viewerstart.h"
 #include "tests/support/testsupport.h"
-#include "viewerfixture.h"
+#include "tests/feedviewer/viewerfixture.h"
 
 namespace {
 

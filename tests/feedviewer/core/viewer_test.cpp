@@ -8,7 +8,7 @@
 #include "feedviewer/core/feedviewer.h"
 #include "qvxhttpclient/qvxhttpclient.h"
 #include "tests/support/testsupport.h"
-#include "viewerfixture.h"
+#include "tests/feedviewer/viewerfixture.h"
 
 namespace {
 

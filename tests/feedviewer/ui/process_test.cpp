@@ -20,7 +20,7 @@
 #include "os/single_instance.h"
 #include "os/wm_messages.h"
 #include "tests/support/testsupport.h"
-#include "viewerfixture.h"
+#include "tests/feedviewer/viewerfixture.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "shared/datafolder.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
-#include "viewerfixture.h"
+#include "tests/feedviewer/viewerfixture.h"
 
 namespace {
 
