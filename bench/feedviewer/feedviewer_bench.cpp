@@ -18,8 +18,8 @@
 #include "feedviewer/core/pagebuild.h"
 #include "feedviewer/core/viewerstart.h"
 #include "os/fileio.h"
-#include "tests/support/testsupport.h"
 #include "tests/feedviewer/viewerfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "endpoint/fake_program.h"
 #include "log_lines.h"
-#include "runner_fixture.h"
 #include "plugin-ftppush/runners.h"
+#include "runner_fixture.h"
 
 using namespace hoistertest;
 

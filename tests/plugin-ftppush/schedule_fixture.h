@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "plugin/pluginapi.h"
 #include "plugin-ftppush/schedulecheck.h"
+#include "plugin/pluginapi.h"
 
 namespace hoistertest {
 

@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "os/fileio.h"
-#include "schedule_fixture.h"
 #include "plugin-ftppush/schedulecheck.h"
+#include "schedule_fixture.h"
 #include "tests/support/testsupport.h"
 
 using namespace hoistertest;

@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "schedule_fixture.h"
 #include "plugin-ftppush/schedulecheck.h"
+#include "schedule_fixture.h"
 
 using namespace hoistertest;
 

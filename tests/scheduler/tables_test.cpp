@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "os/fileio.h"
-#include "scheduler_fixture.h"
 #include "scheduler/core/tables.h"
+#include "scheduler_fixture.h"
 
 using namespace temporatest;
 

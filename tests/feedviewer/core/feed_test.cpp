@@ -6,8 +6,8 @@
 #include "feedviewer/core/feed.h"
 #include "httpd/fake_httpd.h"
 #include "qvxhttpclient/qvxhttpclient.h"
-#include "tests/support/testsupport.h"
 #include "tests/feedviewer/viewerfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "feedviewer/core/viewerstart.h"
-#include "tests/support/testsupport.h"
 #include "tests/feedviewer/viewerfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "feedviewer/core/feedviewer.h"
 #include "qvxhttpclient/qvxhttpclient.h"
-#include "tests/support/testsupport.h"
 #include "tests/feedviewer/viewerfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "os/messages.h"
 #include "os/single_instance.h"
 #include "os/wm_messages.h"
-#include "tests/support/testsupport.h"
 #include "tests/feedviewer/viewerfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 

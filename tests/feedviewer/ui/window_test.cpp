@@ -18,9 +18,9 @@
 #include "os/fileio.h"
 #include "os/wm_messages.h"
 #include "shared/datafolder.h"
+#include "tests/feedviewer/viewerfixture.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
-#include "tests/feedviewer/viewerfixture.h"
 
 namespace {
 
