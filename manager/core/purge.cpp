@@ -427,30 +427,7 @@ void CPurge::DeleteRetrievedFiles() {
 // --- Assignments ---
 
 void CPurge::DropMissingAssignments() {
-    for (const auto& p : m_doc.Panels()) {
-        if (!p) {
-            continue;
-        }
-        CScheduleSection& s = p->Schedule;
-        if (s.State == SCHEDULE_STATE_ASSIGNED && !s.File.empty() && !os::PathExists(s.File)) {
-            s.Name.clear();
-            s.File.clear();
-            s.State = SCHEDULE_STATE_NONE;
-        }
-        for (CDistSection* d : {&p->Interrupt, &p->Telop}) {
-            if (d->Flags == 0 && !d->File.empty() && !IsStopCommandFile(d->File) &&
-                !os::PathExists(d->File)) {
-                d->File.clear();
-                d->Name.clear();
-            }
-        }
-        CDistSection& u = p->Updater;
-        if (u.Flags == 0 && !u.File.empty() && !os::PathExists(u.File)) {
-            u.File.clear();
-            u.Name.clear();
-            p->UpdaterKind = 0;
-        }
-    }
+    m_doc.DropMissingAssignments();
 }
 
 void CPurge::ClearPluginSchedule(CPanelStatus* panel) {
