@@ -175,7 +175,7 @@ void CPurge::PurgeInvalidData() {
 
     const bool unreadable = PanelTableUnreadable();
     if (!unreadable) {
-        DeleteInvalidFiles();
+        DeleteUnusedFiles();
     }
 
     Splash(584, "Unwanted data is deleted(Last status monitoring result)...");
@@ -322,9 +322,12 @@ void CPurge::PurgeViewerInfo() {
 // --- Files ---
 
 void CPurge::DeleteInvalidFiles() {
-    if (PanelTableUnreadable()) {
-        return;
+    if (!PanelTableUnreadable()) {
+        DeleteUnusedFiles();
     }
+}
+
+void CPurge::DeleteUnusedFiles() {
     DeletePackageFolders();
     Splash(594, "Unwanted data is deleted(Log file)...");
     DeleteRetrievedFiles();

@@ -69,6 +69,8 @@ private:
     // True when the panel table exists but cannot be read: the panel
     // records are then not the operator's panels (logged).
     bool PanelTableUnreadable() const;
+    // DeleteInvalidFiles' steps once the panel table has been checked.
+    void DeleteUnusedFiles();
     void DeletePackageFolders();
     void DeleteRetrievedFiles();
     void MoveToTrashAndRemake(const char* name);
