@@ -18,10 +18,6 @@ void Announce(CLoadSplash* splash, const LoadText& text) {
     }
 }
 
-std::string FieldText(const char* field, size_t size) {
-    return std::string(field, strnlen(field, size));
-}
-
 // The plug-in IDs of the table's panels that no installed plug-in has, in
 // the order met walking the table from its last panel.
 std::vector<std::string> MissingPluginIds(CMarvikDocModel& doc, QVXDB_HANDLE table) {

@@ -7,6 +7,7 @@
 // temporary data folder with recording fakes.
 #pragma once
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -107,6 +108,11 @@ bool LoadPanelsAndGroups(CMarvikDocModel& doc, const std::string& hostsCsv);
 
 // One database panel record as a tree item.
 void FillPanelItem(const QVXDB_HOST_DATA& record, CPanelItem& item);
+// The text of a fixed-width record field: up to its terminator, or its
+// whole width when it has none.
+inline std::string FieldText(const char* field, size_t size) {
+    return std::string(field, strnlen(field, size));
+}
 
 // Makes the work folder and its sub-folders; false when it cannot.
 bool CreateWorkFolders(const std::string& workFolder);

@@ -19,10 +19,6 @@ constexpr uint32_t kHostDataChanged = 0x52C;   // WM_HOST_DATA_CHANGED
 constexpr uint32_t kDistHostsChanged = 0x538;  // WM_DIST_HOSTS_CHANGED
 constexpr size_t kGroupNameMax = 255;
 
-std::string Field(const char* text, size_t size) {
-    return std::string(text, strnlen(text, size));
-}
-
 bool SameKey(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) ==
@@ -129,7 +125,7 @@ PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
         return nullptr;
     }
     CPluginBase* plugin = fullPlugin ? fullPlugin : xmlPlugin;
-    const std::string key = Field(record.HostKey, sizeof record.HostKey);
+    const std::string key = FieldText(record.HostKey, sizeof record.HostKey);
     HostTable table(m_hostsCsv);
     if (!table.get()) {
         return nullptr;
@@ -169,7 +165,7 @@ PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
 
 PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HOST_DATA& record) {
     const std::string oldKey = node.item->HostKey;
-    const std::string newKey = Field(record.HostKey, sizeof record.HostKey);
+    const std::string newKey = FieldText(record.HostKey, sizeof record.HostKey);
     HostTable table(m_hostsCsv);
     if (!table.get()) {
         return nullptr;
@@ -269,7 +265,7 @@ PanelNode* CPanelTableService::InsertGroupRecord(const std::string& name, uint32
     item->Kind = PANEL_ITEM_GROUP;
     item->GroupId = record.GroupId;
     item->ParentId = record.ParentId;
-    item->Name = Field(record.Name, sizeof record.Name);
+    item->Name = FieldText(record.Name, sizeof record.Name);
     PanelNode* parent = parentId ? m_tree.FindGroupItem(parentId) : nullptr;
     PanelNode* node = m_tree.InsertGroup(std::move(item), parent ? *parent : m_tree.Root());
     PanelTreeModel::Sort(*node->parent);
@@ -298,7 +294,7 @@ bool CPanelTableService::UpdateGroupRecord(PanelNode& node, const std::string& n
     if (!stored) {
         return false;
     }
-    node.item->Name = Field(record.Name, sizeof record.Name);
+    node.item->Name = FieldText(record.Name, sizeof record.Name);
     node.item->ParentId = parentId;
     PanelNode* parent = parentId ? m_tree.FindGroupItem(parentId) : nullptr;
     PanelNode& target = parent ? *parent : m_tree.Root();

@@ -18,10 +18,6 @@ int Collate(const std::string& a, const std::string& b) {
     return std::strcoll(a.c_str(), b.c_str());
 }
 
-std::string GroupName(const QVXDB_GROUP_DATA& record) {
-    return std::string(record.Name, strnlen(record.Name, sizeof record.Name));
-}
-
 }  // namespace
 
 int CompareItems(const CPanelItem& a, const CPanelItem& b) {
@@ -66,7 +62,7 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
                     item->Kind = PANEL_ITEM_GROUP;
                     item->GroupId = record.GroupId;
                     item->ParentId = record.ParentId;
-                    item->Name = GroupName(record);
+                    item->Name = FieldText(record.Name, sizeof record.Name);
                     PanelNode* node = InsertGroup(std::move(item), parent);
                     walk(QVXDB_GetFirstChildGroup(table, index), *node);
                 }
