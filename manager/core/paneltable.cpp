@@ -1,30 +1,23 @@
 #include "manager/core/paneltable.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include "manager/core/initialload.h"
+#include "manager/core/messagequeue.h"
 #include "manager/core/pluginhost/pluginbase.h"
 #include "os/fileio.h"
 #include "os/locale.h"
 #include "os/messages.h"
+#include "os/text.h"
+#include "os/wm_messages.h"
 #include "shared/dailylog.h"
 
 namespace marvik {
 
 namespace {
 
-constexpr uint32_t kHostDataChanged = 0x52C;   // WM_HOST_DATA_CHANGED
-constexpr uint32_t kDistHostsChanged = 0x538;  // WM_DIST_HOSTS_CHANGED
 constexpr size_t kGroupNameMax = 255;
-
-bool SameKey(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // The host table in the lock bracket: open (null for a file not there
 // yet), the caller's work, close and unlock.
@@ -87,14 +80,14 @@ void PostTableChangeNotices() {
     const bool japanese = os::IsJapaneseLocale();
     struct Target {
         const char* cls;
-        const char* caption;
+        std::string caption;
         uint32_t message;
     };
     const Target targets[] = {
         {"Lumelle_Tempora_ClassName", japanese ? "Lumelle Tempora" : "Kolta Orvanta Tempora",
-         kHostDataChanged},
-        {"Lumelle Ferrow MainWndClass", japanese ? "Lumelle Ferrow" : "Kolta Orvanta Ferrow",
-         kDistHostsChanged},
+         os::WM_HOST_DATA_CHANGED},
+        {CMessageQueue::kFerrowClassName, CMessageQueue::FerrowCaption(),
+         os::WM_DIST_HOSTS_CHANGED},
     };
     for (const Target& t : targets) {
         std::string caption;
@@ -170,7 +163,7 @@ PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HO
     if (!table.get()) {
         return nullptr;
     }
-    if (!SameKey(oldKey, newKey) && table.HasKey(newKey)) {
+    if (!os::EqualsNoCaseAscii(oldKey, newKey) && table.HasKey(newKey)) {
         table.Close();
         if (!newKey.empty() && newKey[0] == '@') {
             Say(268, "The same Viewer ID is already registered.");
