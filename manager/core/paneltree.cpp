@@ -297,9 +297,9 @@ PanelNode* PanelTreeModel::MoveItem(PanelNode& node, PanelNode& newParent) {
 }
 
 void PanelTreeModel::DeleteNode(PanelNode& node) {
-    std::vector<CPanelItem*> doomed;
+    std::unordered_set<const CPanelItem*> doomed;
     std::function<void(const PanelNode&)> collect = [&](const PanelNode& n) {
-        doomed.push_back(n.item);
+        doomed.insert(n.item);
         for (const auto& child : n.children) {
             collect(*child);
         }
@@ -308,9 +308,8 @@ void PanelTreeModel::DeleteNode(PanelNode& node) {
     PanelNode* parent = node.parent;
     std::erase_if(parent->children,
                   [&](const std::unique_ptr<PanelNode>& c) { return c.get() == &node; });
-    std::erase_if(m_items, [&](const std::unique_ptr<CPanelItem>& item) {
-        return std::find(doomed.begin(), doomed.end(), item.get()) != doomed.end();
-    });
+    std::erase_if(
+        m_items, [&](const std::unique_ptr<CPanelItem>& item) { return doomed.count(item.get()); });
     m_bucketed = false;
 }
 
