@@ -65,8 +65,8 @@ bool IsPlainFile(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::string Value(const std::string& section, const std::string& key, const std::string& path) {
-    std::string value = os::GetProfileString(section, key, "", path);
+std::string Value(const os::Profile& ini, const std::string& section, const std::string& key) {
+    std::string value = ini.GetString(section, key, "");
     value.resize(os::Utf8CutLength(value, kValueLimit));
     return value;
 }
@@ -123,19 +123,18 @@ const PanelStatusTextTable& ManagerPanelStatusTexts() {
     return table;
 }
 
-int ReadPanelStatusTexts(const std::string& section, const std::string& iniPath, std::string& text,
+int ReadPanelStatusTexts(const std::string& section, const os::Profile& ini, std::string& text,
                          int* powerState, int* inputNumber, std::string* signalText,
                          std::string* firstHardError) {
-    return ReadPanelStatusTexts(ManagerPanelStatusTexts(), section, iniPath, text, powerState,
+    return ReadPanelStatusTexts(ManagerPanelStatusTexts(), section, ini, text, powerState,
                                 inputNumber, signalText, firstHardError);
 }
 
-void ReadViewerStatusIni(const std::string& section, const std::string& iniPath,
-                         CPanelStatus& panel) {
-    panel.PanelPower = Value(section, "power", iniPath);
-    panel.PanelInput = Value(section, "input", iniPath);
-    panel.PanelResolution = Value(section, "resw", iniPath) + "x" + Value(section, "resh", iniPath);
-    panel.PanelSignal = Value(section, "signal", iniPath);
+void ReadViewerStatusIni(const std::string& section, const os::Profile& ini, CPanelStatus& panel) {
+    panel.PanelPower = Value(ini, section, "power");
+    panel.PanelInput = Value(ini, section, "input");
+    panel.PanelResolution = Value(ini, section, "resw") + "x" + Value(ini, section, "resh");
+    panel.PanelSignal = Value(ini, section, "signal");
 }
 
 CViewerFiles::CViewerFiles(CMarvikDocModel& doc) : m_doc(doc) {}
@@ -152,7 +151,9 @@ std::string CViewerFiles::SourceFolder(const CPanelStatus& p) const {
 }
 
 void CViewerFiles::ReadMonitorStatus(CPanelStatus& p, const std::string& path) {
-    p.PanelModel = Value("Panel Control", "model", path);
+    // One read of the file for all its sections and keys.
+    const os::Profile ini(path);
+    p.PanelModel = Value(ini, "Panel Control", "model");
     if (p.PanelModel == "UNKNOWN") {
         const std::string model = p.PanelModel;
         ClearMonitor(p);
@@ -160,17 +161,17 @@ void CViewerFiles::ReadMonitorStatus(CPanelStatus& p, const std::string& path) {
         return;
     }
     if (p.PanelModel != "MULTI") {
-        ReadViewerStatusIni("Panel Control", path, p);
+        ReadViewerStatusIni("Panel Control", ini, p);
         std::string text, error;
         int power = kPanelPowerUnknown;
-        ReadPanelStatusTexts("Panel Control", path, text, &power, nullptr, nullptr, &error);
+        ReadPanelStatusTexts("Panel Control", ini, text, &power, nullptr, nullptr, &error);
         std::erase(text, '\t');
         p.PanelStatusText = text;
         p.PanelStatusError = power == kPanelPowerError ? StatusFailedText() : error;
         return;
     }
 
-    int count = os::GetProfileInt("Panel Control", "Count", 0, path);
+    int count = ini.GetInt("Panel Control", "Count", 0);
     if (count > kMaxViewerMonitors) {
         theLog().Error("[Status] " + path + " names " + std::to_string(count) +
                        " monitors; the first " + std::to_string(kMaxViewerMonitors) + " are read");
@@ -182,10 +183,10 @@ void CViewerFiles::ReadMonitorStatus(CPanelStatus& p, const std::string& path) {
     for (int i = 1; i <= count; ++i) {
         char section[24];
         std::snprintf(section, sizeof section, "Panel%d", i);
-        const std::string model = Value(section, "Model", path);
+        const std::string model = Value(ini, section, "Model");
         std::string text, signal;
         int power = kPanelPowerUnknown, input = 0;
-        ReadPanelStatusTexts(section, path, text, &power, &input, &signal, &firstError);
+        ReadPanelStatusTexts(section, ini, text, &power, &input, &signal, &firstError);
         if (i == 1) {
             summary = "#1." + text;
             power1 = power;
@@ -211,7 +212,7 @@ void CViewerFiles::ReadMonitorStatus(CPanelStatus& p, const std::string& path) {
     }
     p.PanelCount = count < 1 ? 0 : count;
     p.PanelStatusText = summary;
-    ReadViewerStatusIni("Panel1", path, p);
+    ReadViewerStatusIni("Panel1", ini, p);
     p.PanelStatusError = failed ? StatusFailedText() : firstError;
     p.PanelModel = sameModel ? refModel : DisagreeText();
     if (!samePower) {
@@ -298,7 +299,7 @@ void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_D
         if (kind & WATCH_ITEM_PROGRAM) {
             const std::string onAir = file(kOnAirFile);
             if (!onAir.empty()) {
-                p.OnAirProgram = Value("On Air", "Program", onAir);
+                p.OnAirProgram = Value(os::Profile(onAir), "On Air", "Program");
             }
         }
         if (kind & WATCH_ITEM_PANEL_STATUS) {
@@ -310,10 +311,11 @@ void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_D
         if (kind & WATCH_ITEM_PC_INFO) {
             const std::string info = file(kSystemInfoFile);
             if (!info.empty()) {
-                p.MemoryTotal = Value("PhysicalMemory", "Total", info);
-                p.CpuUsage = Value("CPU", "Usage", info);
-                p.DataFolderTotal = Value("DATA_FOLDER", "Total", info);
-                p.DataFolderFree = Value("DATA_FOLDER", "FreeSpace", info);
+                const os::Profile ini(info);
+                p.MemoryTotal = Value(ini, "PhysicalMemory", "Total");
+                p.CpuUsage = Value(ini, "CPU", "Usage");
+                p.DataFolderTotal = Value(ini, "DATA_FOLDER", "Total");
+                p.DataFolderFree = Value(ini, "DATA_FOLDER", "FreeSpace");
                 std::string text;
                 os::ReadWholeFile(info, text);
                 if (text.size() > kMaxSystemInfoBytes) {

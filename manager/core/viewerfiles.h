@@ -18,6 +18,7 @@
 #include <string>
 
 #include "manager/core/pluginhost/panelstatustexts.h"
+#include "os/profile.h"
 #include "qvxdist/qvxdist.h"
 
 class CMarvikDocModel;
@@ -36,14 +37,13 @@ const PanelStatusTextTable& ManagerPanelStatusTexts();
 // The manager's form of the monitor-status text of one section of
 // PanelStatus.ini (see panelstatustexts.h): 0 when the section named a
 // hardware error, else 1.
-int ReadPanelStatusTexts(const std::string& section, const std::string& iniPath, std::string& text,
+int ReadPanelStatusTexts(const std::string& section, const os::Profile& ini, std::string& text,
                          int* powerState, int* inputNumber, std::string* signalText,
                          std::string* firstHardError);
 
 // Sets the panel's power, input, resolution ("resw" x "resh") and signal
 // from a monitor section, each empty when missing.
-void ReadViewerStatusIni(const std::string& section, const std::string& iniPath,
-                         CPanelStatus& panel);
+void ReadViewerStatusIni(const std::string& section, const os::Profile& ini, CPanelStatus& panel);
 
 class CViewerFiles {
 public:

@@ -60,7 +60,14 @@ const std::string* HardErrorText(const PanelStatusTextTable& table, const std::s
 int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& section,
                          const std::string& iniPath, std::string& text, int* powerState,
                          int* inputNumber, std::string* signalText, std::string* firstHardError) {
-    const Keys keys = os::GetProfileSection(section, iniPath);
+    return ReadPanelStatusTexts(table, section, os::Profile(iniPath), text, powerState, inputNumber,
+                                signalText, firstHardError);
+}
+
+int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& section,
+                         const os::Profile& ini, std::string& text, int* powerState,
+                         int* inputNumber, std::string* signalText, std::string* firstHardError) {
+    const Keys keys = ini.Section(section);
     const std::string model = KeyOf(keys, "model");
     const std::string power = KeyOf(keys, "power");
     const std::string input = KeyOf(keys, "input");

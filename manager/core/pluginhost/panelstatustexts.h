@@ -19,6 +19,10 @@
 
 #include <string>
 
+namespace os {
+class Profile;
+}
+
 struct PanelStatusTextTable {
     std::string modelLine;               // %s: the model, "----" for "NONE", "ERR" when missing
     std::string powerLine;               // %s: "ON", "OFF", "ERR", "----" or the value
@@ -56,5 +60,10 @@ constexpr size_t kPanelStatusValueLimit = 99;
 // the hardware error's text only while it is still empty.
 int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& section,
                          const std::string& iniPath, std::string& text, int* powerState,
+                         int* inputNumber, std::string* signalText,
+                         std::string* firstHardError = nullptr);
+// The same from a file already read (a file of many sections is read once).
+int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& section,
+                         const os::Profile& ini, std::string& text, int* powerState,
                          int* inputNumber, std::string* signalText,
                          std::string* firstHardError = nullptr);
