@@ -12,6 +12,7 @@
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/core/timechartmodel.h"
 #include "os/fileio.h"
+#include "os/text.h"
 #include "shared/filefuncs.h"
 #include "shared/prompt.h"
 
@@ -178,14 +179,27 @@ std::string TimeChartExports::PathOf(const char* name) const {
     return os::JoinPath(m_in.exportFolder, name);
 }
 
-void TimeChartExports::RefreshScheduleData() {
+bool TimeChartExports::Begin(ExportFile& out, const std::string& path) {
+    CreateFolderPath(m_in.exportFolder);
+    if (!out.Open(path)) {
+        return false;
+    }
     m_rows.clear();
     m_doc.ReloadAllScheduleInfos();
     m_doc.ReloadAllTimetableInfos();
     m_doc.DropMissingAssignments();
+    return true;
 }
 
-const TimeChartExports::Row* TimeChartExports::LookUp(size_t index) {
+bool TimeChartExports::CommitAndOpen(ExportFile& out, const std::string& path) {
+    if (!out.Commit()) {
+        return false;
+    }
+    m_launcher.Open(path);
+    return true;
+}
+
+TimeChartExports::Row* TimeChartExports::LookUp(size_t index) {
     // The document stays as it is while one export runs, so a row is looked
     // up once, not once per week or hour block.
     if (m_rows.size() != m_in.rows.size()) {
@@ -219,9 +233,28 @@ const TimeChartExports::Row* TimeChartExports::LookUp(size_t index) {
     return &row;
 }
 
-namespace {
+const CTimetableInfo* TimeChartExports::TimetableOf(Row& row) {
+    if (!row.timetableKnown) {
+        row.timetable = row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
+        row.timetableKnown = true;
+    }
+    return row.timetable;
+}
 
-constexpr const char* kNoPanel = "a row's panel has no status record";
+template <typename F>
+bool TimeChartExports::ForEachRow(ExportFile& out, F&& f) {
+    for (size_t r = 0; r < m_in.rows.size(); ++r) {
+        Row* row = LookUp(r);
+        if (!row) {
+            out.Fail("a row's panel has no status record");
+            return false;
+        }
+        f(*row);
+    }
+    return true;
+}
+
+namespace {
 
 // The schedule name of a row in the daily formats; `html` joins the
 // "already confirmed" mark with a line break.
@@ -236,6 +269,15 @@ std::string ScheduleNameText(const Row& row, int viewMode, bool html) {
         return row.info ? esc(row.panel->Schedule.Name) : Translate(kNotAssigned);
     }
     return row.info ? esc(row.info->Name) : Translate(kNotRetrieved);
+}
+
+// The timetable name of a row in the hourly formats, the same way.
+std::string TimetableNameText(const CTimetableInfo* tt, bool requested, bool html) {
+    if (!tt) {
+        return Translate(kNoTimetable);
+    }
+    const std::string name = html ? EscapeHtmlText(tt->Name) : EscapeXmlText(tt->Name);
+    return requested ? name + (html ? "<BR>" : "") + Translate(kAlreadyConfirmed) : name;
 }
 
 std::string TimetableLine(const CScheduleDayEntry* entry, const os::DateTime& day, bool inRange) {
@@ -254,11 +296,9 @@ std::string TimetableLine(const CScheduleDayEntry* entry, const os::DateTime& da
 bool TimeChartExports::WriteHourlyTimeChartXml() {
     const std::string path = PathOf("timechart.xml");
     ExportFile out(ExportCharset::ShiftJis);
-    CreateFolderPath(m_in.exportFolder);
-    if (!out.Open(path)) {
+    if (!Begin(out, path)) {
         return false;
     }
-    RefreshScheduleData();
     const int end = m_in.endHour;
     out.Line(kXmlDeclaration);
     out.Line(Translate(kHourlyStylesheet));
@@ -274,22 +314,11 @@ bool TimeChartExports::WriteHourlyTimeChartXml() {
         }
         out.Line("</hourinfo>");
         out.Line("<timetabledata>");
-        for (size_t r = 0; r < m_in.rows.size(); ++r) {
-            CPanelItem* item = m_in.rows[r];
-            const Row* found = LookUp(r);
-            if (!found) {
-                out.Fail(kNoPanel);
-                return false;
-            }
-            const Row& row = *found;
-            const CTimetableInfo* tt =
-                row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
+        const bool whole = ForEachRow(out, [&](Row& row) {
+            const CTimetableInfo* tt = TimetableOf(row);
             out.Line("<panel>");
-            out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
-            out.Line("<timetablename>" +
-                     (tt ? EscapeXmlText(tt->Name) +
-                               (row.requested ? Translate(kAlreadyConfirmed) : std::string())
-                         : Translate(kNoTimetable)) +
+            out.Line("<name>" + EscapeXmlText(row.item->Name) + "</name>");
+            out.Line("<timetablename>" + TimetableNameText(tt, row.requested, false) +
                      "</timetablename>");
             for (int h = b; h < b + 6; ++h) {
                 if (h >= end) {
@@ -305,48 +334,34 @@ bool TimeChartExports::WriteHourlyTimeChartXml() {
                 }
             }
             out.Line("</panel>");
+        });
+        if (!whole) {
+            return false;
         }
         out.Line("</timetabledata>");
         out.Line("</hourblock>");
     }
     out.Line("</day>");
     out.Line("</lumelle_export>");
-    if (!out.Commit()) {
-        return false;
-    }
-    m_launcher.Open(path);
-    return true;
+    return CommitAndOpen(out, path);
 }
 
 bool TimeChartExports::WriteHourlyTimeChartStyledXml() {
     ExportFile out(ExportCharset::ShiftJis);
-    CreateFolderPath(m_in.exportFolder);
-    if (!out.Open(PathOf("_timechart.xml"))) {
+    if (!Begin(out, PathOf("_timechart.xml"))) {
         return false;
     }
-    RefreshScheduleData();
     out.Line(kXmlDeclaration);
     out.Line("<?xml-stylesheet type=\"text/xsl\" href=\"stylesheets/timechart_hourly.xsl\"?>");
     out.Line("<lumelle_export>");
     out.Line("<day " + DayAttributes(m_in.currentDate) + " from_hour=\"" + Num(m_in.startHour) +
              "\" to_hour=\"" + Num(m_in.endHour) + "\">");
     out.Line("<timetabledata>");
-    for (size_t r = 0; r < m_in.rows.size(); ++r) {
-        CPanelItem* item = m_in.rows[r];
-        const Row* found = LookUp(r);
-        if (!found) {
-            out.Fail(kNoPanel);
-            return false;
-        }
-        const Row& row = *found;
-        const CTimetableInfo* tt =
-            row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
+    const bool whole = ForEachRow(out, [&](Row& row) {
+        const CTimetableInfo* tt = TimetableOf(row);
         out.Line("<panel>");
-        out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
-        out.Line("<timetablename>" +
-                 (tt ? EscapeXmlText(tt->Name) +
-                           (row.requested ? Translate(kAlreadyConfirmed) : std::string())
-                     : Translate(kNoTimetable)) +
+        out.Line("<name>" + EscapeXmlText(row.item->Name) + "</name>");
+        out.Line("<timetablename>" + TimetableNameText(tt, row.requested, false) +
                  "</timetablename>");
         out.Line("<programdata>");
         for (const CTimetableItem* p :
@@ -355,6 +370,9 @@ bool TimeChartExports::WriteHourlyTimeChartStyledXml() {
         }
         out.Line("</programdata>");
         out.Line("</panel>");
+    });
+    if (!whole) {
+        return false;
     }
     out.Line("</timetabledata>");
     out.Line("</day>");
@@ -365,11 +383,9 @@ bool TimeChartExports::WriteHourlyTimeChartStyledXml() {
 bool TimeChartExports::WriteDailyTimeChartXml() {
     const std::string path = PathOf("timechart.xml");
     ExportFile out(ExportCharset::ShiftJis);
-    CreateFolderPath(m_in.exportFolder);
-    if (!out.Open(path)) {
+    if (!Begin(out, path)) {
         return false;
     }
-    RefreshScheduleData();
     const os::DateTime& first = m_in.rangeStart;
     const os::DateTime& last = m_in.rangeEnd;
     out.Line(kXmlDeclaration);
@@ -387,16 +403,9 @@ bool TimeChartExports::WriteDailyTimeChartXml() {
         }
         out.Line("</weekinfo>");
         out.Line("<scheduledata>");
-        for (size_t r = 0; r < m_in.rows.size(); ++r) {
-            CPanelItem* item = m_in.rows[r];
-            const Row* found = LookUp(r);
-            if (!found) {
-                out.Fail(kNoPanel);
-                return false;
-            }
-            const Row& row = *found;
+        const bool whole = ForEachRow(out, [&](const Row& row) {
             out.Line("<panel>");
-            out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
+            out.Line("<name>" + EscapeXmlText(row.item->Name) + "</name>");
             out.Line("<schedulename>" + ScheduleNameText(row, m_in.viewMode, false) +
                      "</schedulename>");
             for (int i = 0; i < 7; ++i) {
@@ -404,26 +413,23 @@ bool TimeChartExports::WriteDailyTimeChartXml() {
                 out.Line(TimetableLine(EntryOn(row, d, first, last), d, !(d < first || d > last)));
             }
             out.Line("</panel>");
+        });
+        if (!whole) {
+            return false;
         }
         out.Line("</scheduledata>");
         out.Line("</week>");
     }
     out.Line("</span>");
     out.Line("</lumelle_export>");
-    if (!out.Commit()) {
-        return false;
-    }
-    m_launcher.Open(path);
-    return true;
+    return CommitAndOpen(out, path);
 }
 
 bool TimeChartExports::WriteDailyTimeChartStyledXml() {
     ExportFile out(ExportCharset::ShiftJis);
-    CreateFolderPath(m_in.exportFolder);
-    if (!out.Open(PathOf("_timechart.xml"))) {
+    if (!Begin(out, PathOf("_timechart.xml"))) {
         return false;
     }
-    RefreshScheduleData();
     const os::DateTime& first = m_in.rangeStart;
     const os::DateTime& last = m_in.rangeEnd;
     out.Line(kXmlDeclaration);
@@ -431,16 +437,9 @@ bool TimeChartExports::WriteDailyTimeChartStyledXml() {
     out.Line("<lumelle_export>");
     out.Line(SpanAttributes("span", first, last));
     out.Line("<scheduledata>");
-    for (size_t r = 0; r < m_in.rows.size(); ++r) {
-        CPanelItem* item = m_in.rows[r];
-        const Row* found = LookUp(r);
-        if (!found) {
-            out.Fail(kNoPanel);
-            return false;
-        }
-        const Row& row = *found;
+    const bool whole = ForEachRow(out, [&](const Row& row) {
         out.Line("<panel>");
-        out.Line("<name>" + EscapeXmlText(item->Name) + "</name>");
+        out.Line("<name>" + EscapeXmlText(row.item->Name) + "</name>");
         out.Line("<schedulename>" + ScheduleNameText(row, m_in.viewMode, false) +
                  "</schedulename>");
         out.Line("<timetabledata>");
@@ -451,6 +450,9 @@ bool TimeChartExports::WriteDailyTimeChartStyledXml() {
         }
         out.Line("</timetabledata>");
         out.Line("</panel>");
+    });
+    if (!whole) {
+        return false;
     }
     out.Line("</scheduledata>");
     out.Line("</span>");
@@ -462,10 +464,7 @@ namespace {
 
 // The page's character set is the one its META line declares.
 ExportCharset PageCharset(const std::string& meta) {
-    std::string lower;
-    for (char c : meta) {
-        lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
+    const std::string lower = os::AsciiLower(meta);
     return lower.find("sjis") != std::string::npos || lower.find("shift_jis") != std::string::npos
                ? ExportCharset::ShiftJis
                : ExportCharset::Latin1;
@@ -482,6 +481,11 @@ void PageHead(ExportFile& out, const std::string& meta, const std::string& title
     out.Write("<H3>" + title + "</H3>");
 }
 
+void PageTail(ExportFile& out) {
+    out.Line("</BODY>");
+    out.Line("</HTML>");
+}
+
 std::string Formatted(const char* english, const std::vector<std::string>& args) {
     return prompt::FormatText(Translate(english), args);
 }
@@ -492,11 +496,9 @@ bool TimeChartExports::WriteDailyTimeChartHtml() {
     const std::string path = PathOf("timechart.htm");
     const std::string meta = Translate(kMeta);
     ExportFile out(PageCharset(meta));
-    CreateFolderPath(m_in.exportFolder);
-    if (!out.Open(path)) {
+    if (!Begin(out, path)) {
         return false;
     }
-    RefreshScheduleData();
     const os::DateTime& first = m_in.rangeStart;
     const os::DateTime& last = m_in.rangeEnd;
     const DateNumbers f = NumbersOf(first), l = NumbersOf(last);
@@ -522,15 +524,8 @@ bool TimeChartExports::WriteDailyTimeChartHtml() {
                       "<BR>(" + kDayNames[i] + ")" + (*font ? "</FONT>" : "") + "</TD>";
         }
         out.Line(header + "</TR>");
-        for (size_t r = 0; r < m_in.rows.size(); ++r) {
-            CPanelItem* item = m_in.rows[r];
-            const Row* found = LookUp(r);
-            if (!found) {
-                out.Fail(kNoPanel);
-                return false;
-            }
-            const Row& row = *found;
-            std::string line = "<TR><TD class='pnlcell'>" + EscapeHtmlText(item->Name) +
+        const bool whole = ForEachRow(out, [&](const Row& row) {
+            std::string line = "<TR><TD class='pnlcell'>" + EscapeHtmlText(row.item->Name) +
                                "</TD><TD class='schcell'>" +
                                ScheduleNameText(row, m_in.viewMode, true) + "</TD>";
             for (int i = 0; i < 7; ++i) {
@@ -539,27 +534,23 @@ bool TimeChartExports::WriteDailyTimeChartHtml() {
                     "<TD class='ttcell'>" + (e ? EscapeHtmlText(e->TimetableName) : "") + "</TD>";
             }
             out.Line(line + "</TR>");
+        });
+        if (!whole) {
+            return false;
         }
         out.Line("</TABLE><BR><BR>");
     }
-    out.Line("</BODY>");
-    out.Line("</HTML>");
-    if (!out.Commit()) {
-        return false;
-    }
-    m_launcher.Open(path);
-    return true;
+    PageTail(out);
+    return CommitAndOpen(out, path);
 }
 
 bool TimeChartExports::WriteHourlyTimeChartHtml() {
     const std::string path = PathOf("timechart.htm");
     const std::string meta = Translate(kMeta);
     ExportFile out(PageCharset(meta));
-    CreateFolderPath(m_in.exportFolder);
-    if (!out.Open(path)) {
+    if (!Begin(out, path)) {
         return false;
     }
-    RefreshScheduleData();
     const int end = m_in.endHour;
     const DateNumbers c = NumbersOf(m_in.currentDate);
     PageHead(out, meta, Formatted(kHourlyTitle, {Num(c.y), Num(c.m), Num(c.d)}),
@@ -576,27 +567,11 @@ bool TimeChartExports::WriteHourlyTimeChartHtml() {
                           : std::string("<TD class=''></TD>");
         }
         out.Line(header + "</TR>");
-        for (size_t r = 0; r < m_in.rows.size(); ++r) {
-            CPanelItem* item = m_in.rows[r];
-            const Row* found = LookUp(r);
-            if (!found) {
-                out.Fail(kNoPanel);
-                return false;
-            }
-            const Row& row = *found;
-            const CTimetableInfo* tt =
-                row.info ? m_doc.GetTimetableAt(row.file, m_in.currentDate) : nullptr;
-            std::string line = "<TR><TD class='pnlcell'>" + EscapeHtmlText(item->Name) +
-                               "</TD><TD class='ttcell'>";
-            if (tt) {
-                line += EscapeHtmlText(tt->Name);
-                if (row.requested) {
-                    line += "<BR>" + Translate(kAlreadyConfirmed);
-                }
-            } else {
-                line += Translate(kNoTimetable);
-            }
-            line += "</TD>";
+        const bool whole = ForEachRow(out, [&](Row& row) {
+            const CTimetableInfo* tt = TimetableOf(row);
+            std::string line = "<TR><TD class='pnlcell'>" + EscapeHtmlText(row.item->Name) +
+                               "</TD><TD class='ttcell'>" +
+                               TimetableNameText(tt, row.requested, true) + "</TD>";
             for (int h = b; h < b + 6; ++h) {
                 if (!tt) {
                     line += "<TD class='pgcell'></TD>";
@@ -617,16 +592,14 @@ bool TimeChartExports::WriteHourlyTimeChartHtml() {
                 }
             }
             out.Line(line + "</TR>");
+        });
+        if (!whole) {
+            return false;
         }
         out.Line("</TABLE><BR><BR>");
     }
-    out.Line("</BODY>");
-    out.Line("</HTML>");
-    if (!out.Commit()) {
-        return false;
-    }
-    m_launcher.Open(path);
-    return true;
+    PageTail(out);
+    return CommitAndOpen(out, path);
 }
 
 bool TimeChartExports::ExportTimeChartXml() {

@@ -18,10 +18,12 @@ class CPanelItem;
 class CPanelStatus;
 struct CScheduleDayEntry;
 struct CScheduleInfo;
+struct CTimetableInfo;
 
 namespace timechart {
 
 class CTimeChartModel;
+class ExportFile;
 
 // What the chart shows, as the writers read it.
 struct ChartExportInput {
@@ -68,11 +70,23 @@ private:
         CScheduleInfo* info = nullptr;
         bool requested = false;  // VIEWMODE_SCHEDULE with the schedule section requested
         std::unordered_map<int64_t, const CScheduleDayEntry*> days;  // first entry by day number
+        const CTimetableInfo* timetable = nullptr;  // of the current date, once looked up
+        bool timetableKnown = false;
     };
     std::string PathOf(const char* name) const;
-    void RefreshScheduleData();
+    // Makes the export folder, opens the file and reads the schedule data
+    // anew; false when the file cannot be opened.
+    bool Begin(ExportFile& out, const std::string& path);
+    // Commits the file and opens it with the desktop.
+    bool CommitAndOpen(ExportFile& out, const std::string& path);
     // The row's panel and schedule; null when the document has no record.
-    const Row* LookUp(size_t index);
+    Row* LookUp(size_t index);
+    // The row's timetable on the current date.
+    const CTimetableInfo* TimetableOf(Row& row);
+    // Calls f(row) for the rows, top first; false (the export failed) at a
+    // row without status record.
+    template <typename F>
+    bool ForEachRow(ExportFile& out, F&& f);
 
     DocumentOps& m_doc;
     Launcher& m_launcher;
