@@ -22,7 +22,6 @@ namespace {
 // Texts of the exports, in English; the catalog gives the Japanese.
 constexpr const char* kNoTimetable = "N/A";                         // 250
 constexpr const char* kAlreadyConfirmed = "[Already confirmed]";    // 547
-constexpr const char* kNotAssigned = "\uFF08Not assigned\uFF09";    // 548
 constexpr const char* kNotRetrieved = "\uFF08Not retrieved\uFF09";  // 549
 constexpr const char* kHourlyStylesheet =
     "<?xml-stylesheet type=\"text/xsl\" "
@@ -37,11 +36,8 @@ constexpr const char* kHourlyTitle = "Schedule Distribution Plan (%d/%d/%d)";   
 constexpr const char* kWeekHeading = "%d/%d/%d (%s) - %d/%d/%d (%s)";                    // 1176
 constexpr const char* kBlockHeading = "%d/%d/%d (%s) %dHour ~ %dHour";                   // 551
 constexpr const char* kHourCaption = "%d o'clock ~";                                     // 553
-constexpr const char* kPanelName = "Panel Name";                                         // 115
 constexpr const char* kScheduleName = "Distribution schedule name";                      // 546
 constexpr const char* kTimetableName = "Timetable Name";                                 // 552
-
-constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>";
 constexpr const char* kDayNames[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};
 
 std::string Num(int v) {
@@ -266,7 +262,7 @@ std::string ScheduleNameText(const Row& row, int viewMode, bool html) {
             return esc(row.panel->Schedule.RequestedName) + (html ? "<BR>" : "") +
                    Translate(kAlreadyConfirmed);
         }
-        return row.info ? esc(row.panel->Schedule.Name) : Translate(kNotAssigned);
+        return row.info ? esc(row.panel->Schedule.Name) : Text(IDS_NOT_ASSIGNED);
     }
     return row.info ? esc(row.info->Name) : Translate(kNotRetrieved);
 }
@@ -300,7 +296,7 @@ bool TimeChartExports::WriteHourlyTimeChartXml() {
         return false;
     }
     const int end = m_in.endHour;
-    out.Line(kXmlDeclaration);
+    out.Line(kShiftJisXmlDeclaration);
     out.Line(Translate(kHourlyStylesheet));
     out.Line("<lumelle_export>");
     out.Line("<day " + DayAttributes(m_in.currentDate) + " from_hour=\"" + Num(m_in.startHour) +
@@ -351,7 +347,7 @@ bool TimeChartExports::WriteHourlyTimeChartStyledXml() {
     if (!Begin(out, PathOf("_timechart.xml"))) {
         return false;
     }
-    out.Line(kXmlDeclaration);
+    out.Line(kShiftJisXmlDeclaration);
     out.Line("<?xml-stylesheet type=\"text/xsl\" href=\"stylesheets/timechart_hourly.xsl\"?>");
     out.Line("<lumelle_export>");
     out.Line("<day " + DayAttributes(m_in.currentDate) + " from_hour=\"" + Num(m_in.startHour) +
@@ -388,7 +384,7 @@ bool TimeChartExports::WriteDailyTimeChartXml() {
     }
     const os::DateTime& first = m_in.rangeStart;
     const os::DateTime& last = m_in.rangeEnd;
-    out.Line(kXmlDeclaration);
+    out.Line(kShiftJisXmlDeclaration);
     out.Line(Translate(kDailyStylesheet));
     out.Line("<lumelle_export>");
     out.Line(SpanAttributes("span", first, last));
@@ -432,7 +428,7 @@ bool TimeChartExports::WriteDailyTimeChartStyledXml() {
     }
     const os::DateTime& first = m_in.rangeStart;
     const os::DateTime& last = m_in.rangeEnd;
-    out.Line(kXmlDeclaration);
+    out.Line(kShiftJisXmlDeclaration);
     out.Line("<?xml-stylesheet type=\"text/xsl\" href=\"stylesheets/timechart_daily.xsl\"?>");
     out.Line("<lumelle_export>");
     out.Line(SpanAttributes("span", first, last));
@@ -511,7 +507,7 @@ bool TimeChartExports::WriteDailyTimeChartHtml() {
         out.Line(Formatted(kWeekHeading, {Num(an.y), Num(an.m), Num(an.d), DayName(a), Num(zn.y),
                                           Num(zn.m), Num(zn.d), DayName(z)}));
         out.Line("<TABLE>");
-        std::string header = "<TR><TD class='pnl'>" + Translate(kPanelName) +
+        std::string header = "<TR><TD class='pnl'>" + Text(IDS_PANEL_NAME) +
                              "</TD><TD class='sch'>" + Translate(kScheduleName) + "</TD>";
         for (int i = 0; i < 7; ++i) {
             const os::DateTime d = w.AddDays(i);
@@ -559,7 +555,7 @@ bool TimeChartExports::WriteHourlyTimeChartHtml() {
         out.Line(Formatted(kBlockHeading, {Num(c.y), Num(c.m), Num(c.d), DayName(m_in.currentDate),
                                            Num(b), Num(HourBlockEnd(b, end))}));
         out.Line("<TABLE>");
-        std::string header = "<TR><TD class='pnl'>" + Translate(kPanelName) +
+        std::string header = "<TR><TD class='pnl'>" + Text(IDS_PANEL_NAME) +
                              "</TD><TD class='tt'>" + Translate(kTimetableName) + "</TD>";
         for (int h = b; h < b + 6; ++h) {
             header += h < end && h < 24

@@ -26,6 +26,9 @@ enum class ExportCharset {
     Latin1,    // declared "ISO-8859-1" (English page)
 };
 
+// The first line of every XML export.
+constexpr const char* kShiftJisXmlDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>";
+
 class ExportFile {
 public:
     explicit ExportFile(ExportCharset charset);

@@ -17,7 +17,6 @@ namespace {
 constexpr const char* kTitleSchedule = "Schedule distribution status";                  // 522
 constexpr const char* kTitleProgram = "Break-in program distribution status";           // 358
 constexpr const char* kTitlePanelStatus = "Status Monitoring";                          // 578
-constexpr const char* kCaptionPanelName = "Panel Name";                                 // 115
 constexpr const char* kCaptionHost = "Hostname or IP address";                          // 523
 constexpr const char* kCaptionViewerId = "(Viewer ID)";                                 // 524
 constexpr const char* kCaptionType = "Distribution Type";                               // 236
@@ -37,7 +36,6 @@ constexpr const char* kCaptionFileVersion = "File Version";                     
 constexpr const char* kModelName = "Model Name : ";                                     // 355
 constexpr const char* kPower = "Power : ";                                              // 356
 constexpr const char* kInputSource = "Input source : ";                                 // 357
-constexpr const char* kNotAssigned = "\uFF08Not assigned\uFF09";                        // 548
 constexpr const char* kPhaseDistributed = "Distributed : <BR>%Y/%m/%d %H:%M";           // 572
 constexpr const char* kPhaseStarted = "The distribution started at : <BR>%Y/%m/%d %H:%M";    // 573
 constexpr const char* kPhaseCompleted = "The distribution completed at : ";                  // 574
@@ -46,8 +44,6 @@ constexpr const char* kPhasePublishWaiting =
     "Publish (waiting access from viewers) : <BR>%Y/%m/%d %H:%M";                             // 576
 constexpr const char* kPhasePublish = "Publish : <BR>%Y/%m/%d %H:%M";                         // 577
 constexpr const char* kPhaseFixWaiting = "Fix (Waiting for access)\uFF1A<BR>%Y/%m/%d %H:%M";  // 360
-
-constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>";
 
 struct SectionView {
     const std::string* name;
@@ -140,7 +136,7 @@ void HtmlHead(ExportFile& out, const char* title) {
     out.Line("<H2>" + Translate(title) +
              "</H2><TABLE cellpadding=5 cellspacing=0 border=1 bordercolor='#CCCCCC'>");
     out.Line("\t<TR>");
-    HeaderCell(out, Translate(kCaptionPanelName));
+    HeaderCell(out, Text(IDS_PANEL_NAME));
     HeaderCell(out, Caption2(kCaptionHost, kCaptionViewerId));
     HeaderCell(out, Translate(kCaptionType));
 }
@@ -254,7 +250,7 @@ bool StatusExports::DistributionXml(Section section, const std::string& path) {
     if (!out.Open(path)) {
         return false;
     }
-    out.Line(kXmlDeclaration);
+    out.Line(kShiftJisXmlDeclaration);
     out.Line(std::string("<") + kRootNames[s] + ">");
     ForEachPanel(m_doc, [&](const CPanelStatus& p) {
         const SectionView v = ViewOf(p, s);
@@ -294,7 +290,7 @@ bool StatusExports::ExportPanelStatusXml(const std::string& path) {
     if (!out.Open(path)) {
         return false;
     }
-    out.Line(kXmlDeclaration);
+    out.Line(kShiftJisXmlDeclaration);
     out.Line("<PANELSTATUS>");
     ForEachPanel(m_doc, [&](const CPanelStatus& p) {
         PanelHead(out, p);
@@ -329,7 +325,7 @@ bool StatusExports::ExportBasicInfoXml(const std::string& path) {
     if (!out.Open(path)) {
         return false;
     }
-    out.Line(kXmlDeclaration);
+    out.Line(kShiftJisXmlDeclaration);
     out.Line("<BASICINFO>");
     ForEachPanel(m_doc, [&](const CPanelStatus& p) {
         PanelHead(out, p);
@@ -390,7 +386,7 @@ bool StatusExports::DistributionHtml(Section section, const std::string& path) {
         Cell(out,
              std::string("\t\t<TD bgcolor='") + (confirmed ? "#dddddd" : "#DADCE6") +
                  "' align='center' nowrap>",
-             v.name->empty() ? Translate(kNotAssigned) : EscapeHtmlText(*v.name));
+             v.name->empty() ? Text(IDS_NOT_ASSIGNED) : EscapeHtmlText(*v.name));
         const std::string phaseOpen = std::string("\t\t<TD bgcolor='") +
                                       (confirmed ? "#dddddd" : "#FFFFFF") +
                                       "' align='center' nowrap>";

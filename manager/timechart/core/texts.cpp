@@ -65,6 +65,7 @@ constexpr Entry kTexts[] = {
      "Specified file cannot be distributed\nPlease specify the file name with integral number "
      "value  larger than 0 （Preset program ID）."},
     {IDS_SETINIONCE_REFUSED, "Specified file （SetIniOnce.ini）is not able to distribute."},
+    {IDS_NOT_ASSIGNED, "\uFF08Not assigned\uFF09"},
     {IDS_CLEAR_SCHEDULE_QUESTION,
      "Schedule will be cleared.\n\n* You cannot clear\"distributed\" schedule.\n\nDo you want to "
      "clear it?"},

@@ -52,6 +52,7 @@ constexpr int IDS_FTPSETUP_REFUSED = 537;
 constexpr int IDS_PRESET_ID_LENGTH = 538;
 constexpr int IDS_PRESET_ID_VALUE = 579;
 constexpr int IDS_SETINIONCE_REFUSED = 580;
+constexpr int IDS_NOT_ASSIGNED = 548;  // the exports' empty schedule name
 constexpr int IDS_CLEAR_SCHEDULE_QUESTION = 1165;
 constexpr int IDS_CLEAR_PROGRAM_QUESTION = 1166;
 constexpr int IDS_CLEAR_TELOP_QUESTION = 1167;
