@@ -169,13 +169,12 @@ void ExportFile::Encode(std::string_view utf8) {
             i = run;
             continue;
         }
+        // Here: a character past ASCII, or in Shift_JIS the backslash or
+        // the tilde, which its readers take as the yen sign and the overline
+        // (so they go as references).
         uint32_t cp = 0;
         const size_t n = Utf8Length(utf8, i, &cp);  // sanitised: always valid
-        // Shift_JIS readers take 0x5C and 0x7E as the yen sign and the
-        // overline, so the backslash and the tilde go as references.
-        if (cp < 0x80 && !(m_charset == ExportCharset::ShiftJis && (cp == '\\' || cp == '~'))) {
-            m_buffer += static_cast<char>(cp);
-        } else if (m_charset == ExportCharset::Latin1) {
+        if (!sjis) {
             if (cp < 0x100) {
                 m_buffer += static_cast<char>(cp);
             } else {
