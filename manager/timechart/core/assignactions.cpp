@@ -41,6 +41,15 @@ constexpr SystemFileKind kSystemFileKinds[] = {
     {ID_ASSIGN_PANEL_ATTRIBUTES, 5, "", ""},
 };
 
+const SystemFileKind* SystemFileKindOfCommand(int command) {
+    for (const SystemFileKind& k : kSystemFileKinds) {
+        if (k.command == command) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
 void ShowMessage(prompt::Prompt& prompt, int id) {
     prompt::Request r{id, EnglishText(id), {}};
     r.buttons = prompt::Buttons::Ok;
@@ -51,12 +60,8 @@ void ShowMessage(prompt::Prompt& prompt, int id) {
 }  // namespace
 
 int SystemFileKindOf(int command) {
-    for (const SystemFileKind& k : kSystemFileKinds) {
-        if (k.command == command) {
-            return k.kind;
-        }
-    }
-    return 0;
+    const SystemFileKind* entry = SystemFileKindOfCommand(command);
+    return entry ? entry->kind : 0;
 }
 
 int CheckSystemFileName(int kind, const std::string& name) {
@@ -209,12 +214,7 @@ void AssignActions::AssignTelopStop() {
 }
 
 void AssignActions::AssignSystemFile(int command) {
-    const SystemFileKind* entry = nullptr;
-    for (const SystemFileKind& k : kSystemFileKinds) {
-        if (k.command == command) {
-            entry = &k;
-        }
-    }
+    const SystemFileKind* entry = SystemFileKindOfCommand(command);
     if (!entry) {
         return;
     }
@@ -273,26 +273,17 @@ void AssignActions::Clear(Kind kind, int question) {
         return;
     }
     for (CPanelStatus* panel : SelectedPanels()) {
-        // The document leaves a requested section as it is.
-        switch (kind) {
-            case Kind::Schedule:
-                CAssignments::ClearScheduleAssignment(panel, 1);
-                break;
-            case Kind::Program:
-                if (TakesContent(*panel, kind, -1)) {
-                    CAssignments::ClearInterruptAssignment(panel);
-                }
-                break;
-            case Kind::Telop:
-                if (TakesContent(*panel, kind, -1)) {
-                    CAssignments::ClearTelopAssignment(panel);
-                }
-                break;
-            case Kind::Updater:
-                if (TakesContent(*panel, kind, -1)) {
-                    CAssignments::ClearUpdaterAssignment(panel);
-                }
-                break;
+        if (kind == Kind::Schedule) {
+            // The document leaves a requested schedule as it is.
+            CAssignments::ClearScheduleAssignment(panel, 1);
+        } else if (TakesContent(*panel, kind, -1)) {
+            if (kind == Kind::Program) {
+                CAssignments::ClearInterruptAssignment(panel);
+            } else if (kind == Kind::Telop) {
+                CAssignments::ClearTelopAssignment(panel);
+            } else {
+                CAssignments::ClearUpdaterAssignment(panel);
+            }
         }
     }
     SaveAndRepaint(kind);
@@ -351,44 +342,19 @@ CommonContent AssignActions::Common(Kind kind) const {
     return common;
 }
 
-CommonContent AssignActions::CommonSchedule() const {
-    return Common(Kind::Schedule);
-}
-CommonContent AssignActions::CommonProgram() const {
-    return Common(Kind::Program);
-}
-CommonContent AssignActions::CommonTelop() const {
-    return Common(Kind::Telop);
-}
-CommonContent AssignActions::CommonUpdater() const {
-    return Common(Kind::Updater);
-}
-
-// An empty buffer pastes nothing: it would clear the panels.
-void AssignActions::PasteSchedule() {
-    if (m_schedule.Filled()) {
-        m_model.ReloadScheduleInfo(m_schedule.file);
-        AssignToSelection(Kind::Schedule, m_schedule.name, m_schedule.file, 0);
-    }
-}
-void AssignActions::PasteProgram() {
-    if (m_program.Filled()) {
-        AssignToSelection(Kind::Program, m_program.name, m_program.file, 0);
-    }
-}
-void AssignActions::PasteTelop() {
-    if (m_telop.Filled()) {
-        AssignToSelection(Kind::Telop, m_telop.name, m_telop.file, 0);
-    }
-}
-void AssignActions::PasteUpdater() {
-    if (m_updater.Filled()) {
-        AssignToSelection(Kind::Updater, m_updater.name, m_updater.file, m_updater.kind);
-    }
-}
-
-bool AssignActions::CanPaste(Kind kind, const CommonContent& buffer) const {
+void AssignActions::Paste(Kind kind) {
+    const CommonContent& buffer = m_buffers[size_t(kind)];
     if (!buffer.Filled()) {
+        return;
+    }
+    if (kind == Kind::Schedule) {
+        m_model.ReloadScheduleInfo(buffer.file);
+    }
+    AssignToSelection(kind, buffer.name, buffer.file, buffer.kind);
+}
+
+bool AssignActions::CanPaste(Kind kind) const {
+    if (!m_buffers[size_t(kind)].Filled()) {
         return false;
     }
     for (CPanelStatus* panel : SelectedPanels()) {
@@ -399,84 +365,46 @@ bool AssignActions::CanPaste(Kind kind, const CommonContent& buffer) const {
     return false;
 }
 
-bool AssignActions::CanPasteSchedule() const {
-    return CanPaste(Kind::Schedule, m_schedule);
-}
-bool AssignActions::CanPasteProgram() const {
-    return CanPaste(Kind::Program, m_program);
-}
-bool AssignActions::CanPasteTelop() const {
-    return CanPaste(Kind::Telop, m_telop);
-}
-bool AssignActions::CanPasteUpdater() const {
-    return CanPaste(Kind::Updater, m_updater);
+bool AssignActions::KindOfViewMode(int viewMode, Kind& kind) {
+    switch (viewMode) {
+        case VIEWMODE_SCHEDULE:
+            kind = Kind::Schedule;
+            return true;
+        case VIEWMODE_INTERRUPT:
+            kind = Kind::Program;
+            return true;
+        case VIEWMODE_TELOP:
+            kind = Kind::Telop;
+            return true;
+        case VIEWMODE_UPDATER:
+            kind = Kind::Updater;
+            return true;
+        default:
+            return false;
+    }
 }
 
 bool AssignActions::CanCopy(int viewMode) const {
-    switch (viewMode) {
-        case VIEWMODE_SCHEDULE:
-            return CanCopySchedule();
-        case VIEWMODE_INTERRUPT:
-            return CanCopyProgram();
-        case VIEWMODE_TELOP:
-            return CanCopyTelop();
-        case VIEWMODE_UPDATER:
-            return CanCopyUpdater();
-        default:
-            return false;
-    }
+    Kind kind;
+    return KindOfViewMode(viewMode, kind) && Common(kind).Filled();
 }
 
 bool AssignActions::CanPaste(int viewMode) const {
-    switch (viewMode) {
-        case VIEWMODE_SCHEDULE:
-            return CanPasteSchedule();
-        case VIEWMODE_INTERRUPT:
-            return CanPasteProgram();
-        case VIEWMODE_TELOP:
-            return CanPasteTelop();
-        case VIEWMODE_UPDATER:
-            return CanPasteUpdater();
-        default:
-            return false;
-    }
+    Kind kind;
+    return KindOfViewMode(viewMode, kind) && CanPaste(kind);
 }
 
 void AssignActions::Copy(int viewMode) {
-    switch (viewMode) {
-        case VIEWMODE_SCHEDULE:
-            CopySchedule();
-            break;
-        case VIEWMODE_INTERRUPT:
-            CopyProgram();
-            break;
-        case VIEWMODE_TELOP:
-            CopyTelop();
-            break;
-        case VIEWMODE_UPDATER:
-            CopyUpdater();
-            break;
-        default:
-            break;
+    Kind kind;
+    if (KindOfViewMode(viewMode, kind)) {
+        Copy(kind);
     }
 }
 
 void AssignActions::Paste(int viewMode) {
-    switch (viewMode) {
-        case VIEWMODE_SCHEDULE:
-            PasteSchedule();
-            break;
-        case VIEWMODE_INTERRUPT:
-            PasteProgram();
-            break;
-        case VIEWMODE_TELOP:
-            PasteTelop();
-            break;
-        case VIEWMODE_UPDATER:
-            PasteUpdater();
-            break;
-        default:
-            break;
+    Kind kind;
+    if (KindOfViewMode(viewMode, kind)) {
+        Paste(kind);
     }
 }
 

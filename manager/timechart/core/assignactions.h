@@ -14,6 +14,7 @@
 // Used on the user-interface thread only.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -76,22 +77,22 @@ public:
     void ClearUpdater();
 
     // --- Copy and paste: one buffer per kind, kept while the view lives ---
-    void CopySchedule() { m_schedule = CommonSchedule(); }
-    void CopyProgram() { m_program = CommonProgram(); }
-    void CopyTelop() { m_telop = CommonTelop(); }
-    void CopyUpdater() { m_updater = CommonUpdater(); }
+    void CopySchedule() { Copy(Kind::Schedule); }
+    void CopyProgram() { Copy(Kind::Program); }
+    void CopyTelop() { Copy(Kind::Telop); }
+    void CopyUpdater() { Copy(Kind::Updater); }
     bool CanCopySchedule() const { return CommonSchedule().Filled(); }
     bool CanCopyProgram() const { return CommonProgram().Filled(); }
     bool CanCopyTelop() const { return CommonTelop().Filled(); }
     bool CanCopyUpdater() const { return CommonUpdater().Filled(); }
-    void PasteSchedule();
-    void PasteProgram();
-    void PasteTelop();
-    void PasteUpdater();
-    bool CanPasteSchedule() const;
-    bool CanPasteProgram() const;
-    bool CanPasteTelop() const;
-    bool CanPasteUpdater() const;
+    void PasteSchedule() { Paste(Kind::Schedule); }
+    void PasteProgram() { Paste(Kind::Program); }
+    void PasteTelop() { Paste(Kind::Telop); }
+    void PasteUpdater() { Paste(Kind::Updater); }
+    bool CanPasteSchedule() const { return CanPaste(Kind::Schedule); }
+    bool CanPasteProgram() const { return CanPaste(Kind::Program); }
+    bool CanPasteTelop() const { return CanPaste(Kind::Telop); }
+    bool CanPasteUpdater() const { return CanPaste(Kind::Updater); }
 
     // The view mode's copy and paste (Ctrl+C, Ctrl+V of the main frame);
     // false where the mode has none.
@@ -101,15 +102,17 @@ public:
     void Paste(int viewMode);
 
     // The common content of the selection per kind.
-    CommonContent CommonSchedule() const;
-    CommonContent CommonProgram() const;
-    CommonContent CommonTelop() const;
-    CommonContent CommonUpdater() const;
-    const CommonContent& ScheduleBuffer() const { return m_schedule; }
-    const CommonContent& UpdaterBuffer() const { return m_updater; }
+    CommonContent CommonSchedule() const { return Common(Kind::Schedule); }
+    CommonContent CommonProgram() const { return Common(Kind::Program); }
+    CommonContent CommonTelop() const { return Common(Kind::Telop); }
+    CommonContent CommonUpdater() const { return Common(Kind::Updater); }
+    const CommonContent& ScheduleBuffer() const { return m_buffers[size_t(Kind::Schedule)]; }
+    const CommonContent& UpdaterBuffer() const { return m_buffers[size_t(Kind::Updater)]; }
 
 private:
     enum class Kind { Schedule, Program, Telop, Updater };
+    // The kind a view mode copies and pastes; false for a mode without.
+    static bool KindOfViewMode(int viewMode, Kind& kind);
     std::vector<CPanelStatus*> SelectedPanels() const;
     bool TakesContent(const CPanelStatus& panel, Kind kind, int systemFileKind) const;
     CommonContent Common(Kind kind) const;
@@ -118,14 +121,17 @@ private:
     void AssignToSelection(Kind kind, const std::string& name, const std::string& file,
                            int systemFileKind);
     void Clear(Kind kind, int question);
-    bool CanPaste(Kind kind, const CommonContent& buffer) const;
+    void Copy(Kind kind) { m_buffers[size_t(kind)] = Common(kind); }
+    // An empty buffer pastes nothing: it would clear the panels.
+    void Paste(Kind kind);
+    bool CanPaste(Kind kind) const;
     void SaveAndRepaint(Kind kind);
 
     CTimeChartModel& m_chart;
     CMarvikDocModel& m_model;
     prompt::Prompt& m_prompt;
     ContentChoosers& m_choosers;
-    CommonContent m_schedule, m_program, m_telop, m_updater;
+    std::array<CommonContent, 4> m_buffers;  // by Kind
 };
 
 }  // namespace timechart
