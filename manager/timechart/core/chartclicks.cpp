@@ -21,12 +21,30 @@ constexpr int kAreaCells = 4;
 
 }  // namespace
 
+bool CTimeChartModel::IsRow(int row) const {
+    return row >= 0 && size_t(row) < m_rows.Count();
+}
+
 CPanelStatus* CTimeChartModel::PanelOfRow(int row) {
-    if (row < 0 || size_t(row) >= m_rows.Count()) {
+    if (!IsRow(row)) {
         return nullptr;
     }
     CPanelItem* item = m_rows.ItemAt(size_t(row));
     return item ? m_seams.doc.FindPanel(item) : nullptr;
+}
+
+void CTimeChartModel::StopWaitingForAccess() {
+    if (m_window) {
+        m_window->PostMessage(WM_CANCEL_FILE, 0, 0);
+    }
+}
+
+std::array<bool, 5> CTimeChartModel::AssignableSystemFileKinds() {
+    std::array<bool, 5> can{};
+    for (int kind = 1; kind <= 5; ++kind) {
+        can[size_t(kind - 1)] = m_actions->CanAssignSystemFile(kind);
+    }
+    return can;
 }
 
 int CTimeChartModel::TrackMenu(const MenuItems& items) {
@@ -165,9 +183,7 @@ void CTimeChartModel::OnRClickScheduleChart(const ChartPoint& p) {
             m_actions->PasteSchedule();
             break;
         case ID_STOP_WAITING:
-            if (m_window) {
-                m_window->PostMessage(WM_CANCEL_FILE, 0, 0);
-            }
+            StopWaitingForAccess();
             break;
         default:
             break;
@@ -212,7 +228,7 @@ void CTimeChartModel::OnRClickScheduleCell(const ChartPoint& p) {
 }
 
 void CTimeChartModel::OnDblClkScheduleChart(const ChartPoint& p) {
-    if (p.row < 0 || size_t(p.row) >= m_rows.Count()) {
+    if (!IsRow(p.row)) {
         return;
     }
     CPanelStatus* panel = PanelOfRow(p.row);
@@ -267,7 +283,7 @@ void CTimeChartModel::OnClickPanelSchedule(const ChartPoint& p) {
 }
 
 void CTimeChartModel::OnRClickPanelSchedule(const ChartPoint& p) {
-    if (p.row < 0 || size_t(p.row) >= m_rows.Count() || m_state.HitTestArea(p.x) > kAreaBox) {
+    if (!IsRow(p.row) || m_state.HitTestArea(p.x) > kAreaBox) {
         return;
     }
     switch (TrackMenu(RetrieveMenu(GetEnabledFunctions(), m_actions->CanRetrieveSchedule()))) {
@@ -275,9 +291,7 @@ void CTimeChartModel::OnRClickPanelSchedule(const ChartPoint& p) {
             m_actions->RetrieveSchedule();
             break;
         case ID_STOP_WAITING_RETRIEVE:
-            if (m_window) {
-                m_window->PostMessage(WM_CANCEL_FILE, 0, 0);
-            }
+            StopWaitingForAccess();
             break;
         default:
             break;
@@ -285,7 +299,7 @@ void CTimeChartModel::OnRClickPanelSchedule(const ChartPoint& p) {
 }
 
 void CTimeChartModel::OnRClickProgressChart(const ChartPoint& p) {
-    if (p.row < 0 || size_t(p.row) >= m_rows.Count() || m_state.HitTestArea(p.x) > kAreaBox) {
+    if (!IsRow(p.row) || m_state.HitTestArea(p.x) > kAreaBox) {
         return;
     }
     const int mode = ViewMode();
@@ -300,9 +314,7 @@ void CTimeChartModel::OnRClickProgressChart(const ChartPoint& p) {
     state.canCopy = m_actions->CanCopy(mode);
     state.canPaste = m_actions->CanPaste(mode);
     if (mode == VIEWMODE_UPDATER) {
-        for (int kind = 1; kind <= 5; ++kind) {
-            state.canAssignKind[size_t(kind - 1)] = m_actions->CanAssignSystemFile(kind);
-        }
+        state.canAssignKind = AssignableSystemFileKinds();
     }
     const int chosen = TrackMenu(ProgressMenu(mode, state));
     switch (chosen) {
@@ -365,9 +377,7 @@ void CTimeChartModel::OnRClickProgressChart(const ChartPoint& p) {
         case ID_STOP_WAITING_PROGRAM:
         case ID_STOP_WAITING_TELOP:
         case ID_STOP_WAITING_UPDATER:
-            if (m_window) {
-                m_window->PostMessage(WM_CANCEL_FILE, 0, 0);
-            }
+            StopWaitingForAccess();
             break;
         default:
             break;
@@ -402,9 +412,7 @@ void CTimeChartModel::OnDblClkProgressChart(const ChartPoint& p) {
         if (!section.File.empty() || panel->UpdaterKind == 5) {
             return;
         }
-        for (int kind = 1; kind <= 5; ++kind) {
-            canKind[size_t(kind - 1)] = m_actions->CanAssignSystemFile(kind);
-        }
+        canKind = AssignableSystemFileKinds();
     } else if (!section.File.empty()) {
         if (IsStopCommand(section.File)) {
             return;

@@ -4,6 +4,7 @@
 // it with recording seams over a real document model.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 
@@ -201,7 +202,12 @@ public:
 private:
     void UpdateButtonsAndTimer();
     void GroupPaneText(int row);
+    bool IsRow(int row) const;
     CPanelStatus* PanelOfRow(int row);
+    // Posts WM_CANCEL_FILE: the pull viewers' wait ends.
+    void StopWaitingForAccess();
+    // CanAssignSystemFile of the kinds 1 to 5 (index kind - 1).
+    std::array<bool, 5> AssignableSystemFileKinds();
     // The status text and thumbnail of a click right of the box.
     void ClickChartCells(const ChartPoint& p, const std::string& scheduleFile);
     int TrackMenu(const MenuItems& items);
