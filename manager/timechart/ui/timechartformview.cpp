@@ -326,40 +326,40 @@ void CTimeChartFormView::OnTimer(wxTimerEvent& event) {
     m_model->OnTimer(event.GetId());
 }
 
+StatusExports CTimeChartFormView::Reports() {
+    return StatusExports(m_seams->docOps, m_seams->viewers, m_doc.GeneralSettings);
+}
+
+TimeChartExports CTimeChartFormView::ChartExports() {
+    return TimeChartExports(m_seams->docOps, m_seams->launcher,
+                            ExportInputOf(*m_model, m_doc.WorkFolder()));
+}
+
 bool CTimeChartFormView::ExportStatusXml(requests::ReportKind kind, const std::string& path) {
     theLog().Trace("[Request] status export to " + path);
-    return StatusExports(m_seams->docOps, m_seams->viewers, m_doc.GeneralSettings)
-        .ExportStatusXml(kind, path);
+    return Reports().ExportStatusXml(kind, path);
 }
 
 bool CTimeChartFormView::ExportStatusHtml(requests::ReportKind kind, const std::string& path) {
     theLog().Trace("[Request] status report to " + path);
-    return StatusExports(m_seams->docOps, m_seams->viewers, m_doc.GeneralSettings)
-        .ExportStatusHtml(kind, path);
+    return Reports().ExportStatusHtml(kind, path);
 }
 
 bool CTimeChartFormView::WritePanelAlertSummary(const std::string& path) {
     theLog().Trace("[Request] panel alert summary to " + path);
-    return StatusExports(m_seams->docOps, m_seams->viewers, m_doc.GeneralSettings)
-        .WritePanelAlertSummary(path);
+    return Reports().WritePanelAlertSummary(path);
 }
 
 bool CTimeChartFormView::ExportTimeChartXml() {
-    return TimeChartExports(m_seams->docOps, m_seams->launcher,
-                            ExportInputOf(*m_model, m_doc.WorkFolder()))
-        .ExportTimeChartXml();
+    return ChartExports().ExportTimeChartXml();
 }
 
 bool CTimeChartFormView::ExportTimeChartXmlStyled() {
-    return TimeChartExports(m_seams->docOps, m_seams->launcher,
-                            ExportInputOf(*m_model, m_doc.WorkFolder()))
-        .ExportTimeChartXmlStyled();
+    return ChartExports().ExportTimeChartXmlStyled();
 }
 
 bool CTimeChartFormView::ExportTimeChartHtml() {
-    return TimeChartExports(m_seams->docOps, m_seams->launcher,
-                            ExportInputOf(*m_model, m_doc.WorkFolder()))
-        .ExportTimeChartHtml();
+    return ChartExports().ExportTimeChartHtml();
 }
 
 void CTimeChartFormView::OnExportTimeChartXmlStyled() {

@@ -15,6 +15,8 @@
 
 #include "manager/core/requests.h"
 #include "manager/timechart/core/assignactions.h"
+#include "manager/timechart/core/chartexports.h"
+#include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/timechartmodel.h"
 
 class CMarvikDocModel;
@@ -73,6 +75,9 @@ private:
     class Seams;
     class Actions;
 
+    // The report and chart writers over this view's document and chart.
+    timechart::StatusExports Reports();
+    timechart::TimeChartExports ChartExports();
     void OnSize(wxSizeEvent& event);
     void OnTimer(wxTimerEvent& event);
     void OnMessage(wxThreadEvent& event);
