@@ -61,7 +61,12 @@ struct FakeViewers : ViewerInfo {
         std::array<int, 4> octets;
         os::DateTime updated;
     };
+    struct NextAccess {
+        os::DateTime when;
+        int offset = 0;
+    };
     std::map<std::string, Known> known;
+    std::map<std::string, NextAccess> next;
     int lookups = 0;
     bool GetIPAddress(const std::string& id, std::array<int, 4>& o, os::DateTime& u) override {
         ++lookups;
@@ -73,7 +78,15 @@ struct FakeViewers : ViewerInfo {
         u = it->second.updated;
         return true;
     }
-    bool GetNextAccessTime(const std::string&, os::DateTime&, int&) override { return false; }
+    bool GetNextAccessTime(const std::string& id, os::DateTime& n, int& offset) override {
+        auto it = next.find(id);
+        if (it == next.end()) {
+            return false;
+        }
+        n = it->second.when;
+        offset = it->second.offset;
+        return true;
+    }
 };
 
 struct FixedClock : Clock {

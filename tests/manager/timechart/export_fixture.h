@@ -8,7 +8,6 @@
 #include <libxml/parser.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/scheduleinfo.h"
@@ -28,35 +27,6 @@ struct ExportDocumentOps : ModelDocumentOps {
     void DropMissingAssignments() override { calls.push_back("drop"); }
 };
 
-struct ViewerDb : ViewerInfo {
-    struct Known {
-        std::array<int, 4> octets;
-        os::DateTime updated;
-        bool hasNext = false;
-        os::DateTime next;
-        int offset = 0;
-    };
-    std::map<std::string, Known> known;
-    bool GetIPAddress(const std::string& id, std::array<int, 4>& o, os::DateTime& u) override {
-        auto it = known.find(id);
-        if (it == known.end()) {
-            return false;
-        }
-        o = it->second.octets;
-        u = it->second.updated;
-        return true;
-    }
-    bool GetNextAccessTime(const std::string& id, os::DateTime& n, int& offset) override {
-        auto it = known.find(id);
-        if (it == known.end() || !it->second.hasNext) {
-            return false;
-        }
-        n = it->second.next;
-        offset = it->second.offset;
-        return true;
-    }
-};
-
 struct RecordingLauncher : Launcher {
     std::vector<std::string> opened, spawned;
     bool Spawn(const std::vector<std::string>& argv) override {
@@ -69,21 +39,16 @@ struct RecordingLauncher : Launcher {
     }
 };
 
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::ReadFile;
 
 // Compares a written file with golden/<name>, byte for byte.
 inline void ExpectGolden(const std::string& written, const std::string& name) {
     const std::string golden = std::string(LUMELLE_GOLDEN_DIR) + "/" + name;
-    const std::string actual = ReadAll(written);
+    const std::string actual = ReadFile(written);
     if (getenv("LUMELLE_UPDATE_GOLDEN")) {
         std::ofstream(golden, std::ios::binary) << actual;
     }
-    EXPECT_EQ(actual, ReadAll(golden)) << name;
+    EXPECT_EQ(actual, ReadFile(golden)) << name;
 }
 
 // libxml2 parses the file (network off); the document or null.
@@ -155,11 +120,8 @@ protected:
         pull.PanelStatusText = "1: ON\n2: OFF\n";
         pull.PanelCount = 2;
         pull.DataRequestResult = "/s/spring.sch";
-        viewerDb.known["@viewer1"] = {{192, 168, 0, 5},
-                                      os::DateTime(2024, 3, 2, 9, 5, 33),
-                                      true,
-                                      os::DateTime(2024, 3, 2, 10, 0, 12),
-                                      3};
+        viewers.known["@viewer1"] = {{192, 168, 0, 5}, os::DateTime(2024, 3, 2, 9, 5, 33)};
+        viewers.next["@viewer1"] = {os::DateTime(2024, 3, 2, 10, 0, 12), 3};
 
         CPanelStatus& xmlPanel = StatusOf("10.0.0.3");
         xmlPanel.XmlPlugin = &xmlPlugin;
@@ -228,11 +190,10 @@ protected:
         in.daily = daily;
         return TimeChartExports(exportOps, launcher, in);
     }
-    StatusExports Status() { return StatusExports(exportOps, viewerDb, doc.GeneralSettings); }
+    StatusExports Status() { return StatusExports(exportOps, viewers, doc.GeneralSettings); }
 
     std::string exportFolder;
     ExportDocumentOps exportOps{doc};
-    ViewerDb viewerDb;
     RecordingLauncher launcher;
     CHttpPullStandardPlugin pullPlugin;
     CXmlPlugin xmlPlugin;

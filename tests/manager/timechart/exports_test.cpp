@@ -58,7 +58,7 @@ TEST(ExportFileTest, CharacterSetsAndLineEnds) {
         ASSERT_TRUE(out.Open(path));
         out.Write(c.in);
         ASSERT_TRUE(out.Commit());
-        EXPECT_EQ(ReadAll(path), c.out) << c.in;
+        EXPECT_EQ(ReadFile(path), c.out) << c.in;
     }
 }
 
@@ -78,7 +78,7 @@ TEST(ExportFileTest, FailureKeepsThePreviousFileAndLeavesNoTemporary) {
         ASSERT_TRUE(out.Open(path));
         out.Line("half");
     }
-    EXPECT_EQ(ReadAll(path), "old");
+    EXPECT_EQ(ReadFile(path), "old");
     std::vector<std::string> files;
     os::ListFilesBelow(dir.Path(), files);
     EXPECT_EQ(files, std::vector<std::string>{"report.xml"});
@@ -98,9 +98,9 @@ TEST(ExportFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
     ASSERT_TRUE(out.Open(path));
     out.Line("new");
     ASSERT_TRUE(out.Commit());
-    EXPECT_EQ(ReadAll(victim), "keep");
+    EXPECT_EQ(ReadFile(victim), "keep");
     EXPECT_FALSE(os::IsSymlink(path));
-    EXPECT_EQ(ReadAll(path), "new\r\n");
+    EXPECT_EQ(ReadFile(path), "new\r\n");
 }
 
 // --- status exports ---
@@ -158,29 +158,29 @@ TEST_F(ExportTest, StatusRulesOfTheDistributionKinds) {
     ASSERT_TRUE(s.ExportScheduleStatusXml(Out("s.xml")));
     ASSERT_TRUE(s.ExportProgramStatusXml(Out("p.xml")));
     ASSERT_TRUE(s.ExportUpdaterStatusXml(Out("u.xml")));
-    const std::vector<std::string> sched = Lines(ReadAll(Out("s.xml")));
+    const std::vector<std::string> sched = Lines(ReadFile(Out("s.xml")));
     EXPECT_EQ(sched[8], "\t\t<STATUS>CLEARED</STATUS>");
     EXPECT_EQ(sched[11], "\t\t\t<PHASE1></PHASE1>") << "a date before 2000 is empty";
-    const std::string program = ReadAll(Out("p.xml"));
+    const std::string program = ReadFile(Out("p.xml"));
     EXPECT_TRUE(Contains(program, "<PROGRAMNAME>Named</PROGRAMNAME>\r\n\t\t<STATUS>CLEARED"));
     EXPECT_TRUE(Contains(program, "<STATUS>FINISHED</STATUS>\r\n\t\t<MESSAGE>disk &lt;full&gt;"))
         << "the message of an error, also when finished";
     EXPECT_TRUE(
-        Contains(ReadAll(Out("u.xml")), "<UPDATERNAME></UPDATERNAME>\r\n\t\t<STATUS>ASSIGNED"))
+        Contains(ReadFile(Out("u.xml")), "<UPDATERNAME></UPDATERNAME>\r\n\t\t<STATUS>ASSIGNED"))
         << "kind 5 has no file";
 }
 
 TEST_F(ExportTest, AnEmptyDocumentGivesTheFrameOnly) {
     CMarvikDocModel empty;
     ExportDocumentOps ops{empty};
-    StatusExports s(ops, viewerDb, empty.GeneralSettings);
+    StatusExports s(ops, viewers, empty.GeneralSettings);
     ASSERT_TRUE(s.ExportBasicInfoXml(Out("b.xml")));
-    EXPECT_EQ(ReadAll(Out("b.xml")),
+    EXPECT_EQ(ReadFile(Out("b.xml")),
               "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<BASICINFO>\r\n</BASICINFO>\r\n");
     ASSERT_TRUE(s.WritePanelAlertSummary(Out("a.csv")));
-    EXPECT_EQ(ReadAll(Out("a.csv")), "0,\r\n0,5,0,1,1,0,\r\n");
+    EXPECT_EQ(ReadFile(Out("a.csv")), "0,\r\n0,5,0,1,1,0,\r\n");
     ASSERT_TRUE(s.ExportPanelStatusHtml(Out("p.htm")));
-    const std::vector<std::string> lines = Lines(ReadAll(Out("p.htm")));
+    const std::vector<std::string> lines = Lines(ReadFile(Out("p.htm")));
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 4], "\t</TR>") << "the header row, no data row";
 }
@@ -190,11 +190,11 @@ TEST_F(ExportTest, NamesAreEscapedForTheirPlace) {
     ASSERT_TRUE(s.ExportScheduleStatusXml(Out("s.xml")));
     ASSERT_TRUE(s.ExportScheduleStatusHtml(Out("s.htm")));
     ASSERT_TRUE(s.ExportPanelStatusHtml(Out("p.htm")));
-    EXPECT_TRUE(Contains(ReadAll(Out("s.xml")), "<NAME>A&amp;B&lt;&apos;&quot;&gt;</NAME>"));
+    EXPECT_TRUE(Contains(ReadFile(Out("s.xml")), "<NAME>A&amp;B&lt;&apos;&quot;&gt;</NAME>"));
     EXPECT_TRUE(
-        Contains(ReadAll(Out("s.htm")), "<font color='#FFFFFF'>A&amp;B&lt;'&quot;&gt;</font>"))
+        Contains(ReadFile(Out("s.htm")), "<font color='#FFFFFF'>A&amp;B&lt;'&quot;&gt;</font>"))
         << "the apostrophe stays in HTML text";
-    EXPECT_TRUE(Contains(ReadAll(Out("p.htm")), "src='/work/panelwatch/push01-1/cap&#39;1.jpg'"))
+    EXPECT_TRUE(Contains(ReadFile(Out("p.htm")), "src='/work/panelwatch/push01-1/cap&#39;1.jpg'"))
         << "but not inside the apostrophes of src";
 }
 
@@ -203,14 +203,14 @@ TEST_F(ExportTest, PhaseTextsOfTheScheduleReport) {
     StatusOf("push01").Schedule.EndDate = os::DateTime(2024, 3, 2, 9, 0, 0);
     StatusExports s = Status();
     ASSERT_TRUE(s.ExportScheduleStatusHtml(Out("s.htm")));
-    std::string html = ReadAll(Out("s.htm"));
+    std::string html = ReadFile(Out("s.htm"));
     EXPECT_TRUE(Contains(
         html, "<font color='#0000C0'>The distribution completed at : <BR>2024/03/02 09:00</font>"))
         << "flags 8|16 count as completed";
     EXPECT_TRUE(Contains(html, "Publish (waiting access from viewers) : <BR>2024/03/02 08:00"));
     StatusOf("@viewer1").Schedule.StartDate = os::DateTime::NoDate();
     ASSERT_TRUE(s.ExportScheduleStatusHtml(Out("s.htm")));
-    html = ReadAll(Out("s.htm"));
+    html = ReadFile(Out("s.htm"));
     EXPECT_TRUE(Contains(html, ">Publish : <BR>2024/03/02 08:00")) << "no phase date 3";
 }
 
@@ -247,7 +247,7 @@ TEST_F(ExportTest, AlertSummaryLines) {
     StatusOf("10.0.0.3").PanelModel = "LCD";  // any other model counts one monitor
     StatusExports s = Status();
     ASSERT_TRUE(s.WritePanelAlertSummary(Out("a.csv")));
-    const std::vector<std::string> lines = Lines(ReadAll(Out("a.csv")));
+    const std::vector<std::string> lines = Lines(ReadFile(Out("a.csv")));
     ASSERT_EQ(lines.size(), 2u + 4 * 8) << "the record no panel claims is left out";
     EXPECT_EQ(lines[0], "4,");
     EXPECT_EQ(lines[2], "push01,Lobby,,7,00:11:22:33:44:55,a\\,b,line1 line2,,");
@@ -345,7 +345,7 @@ TEST_F(ExportTest, HourlyDocumentsInDetail) {
     chart.State().startHour = 9;
     chart.State().endHour = 17;
     ASSERT_TRUE(Chart(1, false).WriteHourlyTimeChartXml());
-    const std::string xml = ReadAll(Out("timechart.xml"));
+    const std::string xml = ReadFile(Out("timechart.xml"));
     EXPECT_TRUE(Contains(xml,
                          "from_hour=\"15\" to_hour=\"17\">\r\n<hourinfo>\r\n<hour hour=\"15\"/>\r\n"
                          "<hour hour=\"16\"/>\r\n<hour hour=\"\"/>\r\n<hour hour=\"\"/>\r\n"
@@ -368,14 +368,14 @@ TEST_F(ExportTest, HourlyDocumentsInDetail) {
     chart.State().startHour = 17;
     chart.State().endHour = 9;
     ASSERT_TRUE(Chart(1, false).WriteHourlyTimeChartXml());
-    EXPECT_FALSE(Contains(ReadAll(Out("timechart.xml")), "<hourblock"));
+    EXPECT_FALSE(Contains(ReadFile(Out("timechart.xml")), "<hourblock"));
 }
 
 TEST_F(ExportTest, DailyWeeksFromSundayToSaturday) {
     chart.State().SetRangeStart(os::DateTime(2011, 6, 1));
     chart.State().SetRangeEnd(os::DateTime(2011, 6, 7));
     ASSERT_TRUE(Chart(1, true).WriteDailyTimeChartXml());
-    const std::string xml = ReadAll(Out("timechart.xml"));
+    const std::string xml = ReadFile(Out("timechart.xml"));
     EXPECT_TRUE(
         Contains(xml,
                  "<week from_year=\"2011\" from_month=\"6\" from_day=\"1\" from_dayofweek=\"4\" "
@@ -394,7 +394,7 @@ TEST_F(ExportTest, DailyWeeksFromSundayToSaturday) {
     EXPECT_TRUE(Contains(xml, "<schedulename>\x81\x69Not assigned\x81\x6A</schedulename>"));
     ASSERT_TRUE(Chart(9, true).WriteDailyTimeChartXml());
     EXPECT_TRUE(
-        Contains(ReadAll(Out("timechart.xml")), "<schedulename>\x81\x69Not retrieved\x81\x6A"));
+        Contains(ReadFile(Out("timechart.xml")), "<schedulename>\x81\x69Not retrieved\x81\x6A"));
 }
 
 TEST_F(ExportTest, HtmlPagesInDetail) {
@@ -402,7 +402,7 @@ TEST_F(ExportTest, HtmlPagesInDetail) {
     chart.State().startHour = 9;
     chart.State().endHour = 17;
     ASSERT_TRUE(Chart(1, false).WriteHourlyTimeChartHtml());
-    const std::string hourly = ReadAll(Out("timechart.htm"));
+    const std::string hourly = ReadFile(Out("timechart.htm"));
     EXPECT_TRUE(Contains(hourly,
                          "<TD class='pg'>16 o'clock ~</TD><TD class=''></TD><TD class=''></TD>"
                          "<TD class=''></TD><TD class=''></TD></TR>"));
@@ -419,7 +419,7 @@ TEST_F(ExportTest, HtmlPagesInDetail) {
     chart.State().SetRangeStart(os::DateTime(2011, 6, 1));
     chart.State().SetRangeEnd(os::DateTime(2011, 6, 7));
     ASSERT_TRUE(Chart(1, true).WriteDailyTimeChartHtml());
-    const std::string daily = ReadAll(Out("timechart.htm"));
+    const std::string daily = ReadFile(Out("timechart.htm"));
     EXPECT_TRUE(Contains(daily, "charset=ISO-8859-1"));
     EXPECT_TRUE(Contains(daily, "&#65288;Not assigned&#65289;"));
     EXPECT_TRUE(Contains(daily, "<TD class='tt'><FONT color='red'>6/5<BR>(SUN)</FONT></TD>"));
@@ -447,7 +447,7 @@ TEST_F(ExportTest, ARowWithoutStatusRecordKeepsThePreviousFile) {
     chart.AddPanelRow(&stranger);
     chart.State().SetCurrentDate(os::DateTime(2024, 3, 2));
     EXPECT_FALSE(Chart(1, false).WriteHourlyTimeChartXml());
-    EXPECT_EQ(ReadAll(Out("timechart.xml")), "previous");
+    EXPECT_EQ(ReadFile(Out("timechart.xml")), "previous");
     EXPECT_TRUE(launcher.opened.empty());
     chart.DeleteAllRows();
 }
