@@ -19,7 +19,7 @@ bool IsLateByDelay(const CPanelStatus& panel, const os::DateTime& now, int warni
 }
 
 std::string FormatDelayText(const CPanelStatus* panel, const os::DateTime& now) {
-    return panel ? FormatAccessDelay(panel, false, now) : std::string();
+    return FormatAccessDelay(panel, false, now);
 }
 
 std::vector<std::string> ExpandAppArguments(const std::string& application,
