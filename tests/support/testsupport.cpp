@@ -12,6 +12,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "shared/filefuncs.h"
+
 namespace testsupport {
 
 namespace {
@@ -65,11 +67,29 @@ std::string TempBase() {
     return (tmp && *tmp) ? tmp : "/tmp";
 }
 
+// Where a test program's own folder goes: $LUMELLE_TEST_SCRATCH, made when
+// missing, else $TMPDIR or /tmp.
+std::string ScratchBase() {
+    const char* scratch = std::getenv("LUMELLE_TEST_SCRATCH");
+    if (!scratch || !*scratch) {
+        return TempBase();
+    }
+    CreateFolderPath(scratch);
+    return scratch;
+}
+
+// The program's file name, so a folder left by a crash says whose it is.
+std::string ProgramStem(const char* programName) {
+    const std::string path = programName ? programName : "test";
+    return path.substr(path.rfind('/') + 1);
+}
+
 }  // namespace
 
 TempFolder::TempFolder() : TempFolder(TempBase()) {}
 
-TempFolder::TempFolder(const std::string& base) : m_path(MakeFreshFolder(base, "lumelle-test")) {}
+TempFolder::TempFolder(const std::string& base, const std::string& stem)
+    : m_path(MakeFreshFolder(base, stem)) {}
 
 TempFolder::~TempFolder() {
     RemoveTree(m_path);
@@ -146,17 +166,8 @@ ScopedTestEnvironment::~ScopedTestEnvironment() {
     Restore("LC_MESSAGES", m_oldLcMessages, m_hadLcMessages);
 }
 
-TestProcessEnvironment::TestProcessEnvironment(const char* programName) {
-    std::string name = programName ? programName : "test";
-    name = name.substr(name.rfind('/') + 1);
-    const char* scratch = std::getenv("LUMELLE_TEST_SCRATCH");
-    std::string base = TempBase();
-    if (scratch && *scratch) {
-        base = scratch;
-        mkdir(base.c_str(), 0775);
-    }
-    m_root = MakeFreshFolder(base, name);
-    m_runtime = MakeFreshFolder("/tmp", "lumelle-run");
+TestProcessEnvironment::TestProcessEnvironment(const char* programName)
+    : m_root(ScratchBase(), ProgramStem(programName)), m_runtime("/tmp", "lumelle-run") {
     const std::pair<const char*, const char*> folders[] = {
         {"HOME", "home"},
         {"XDG_DATA_HOME", "home/.local/share"},
@@ -165,25 +176,15 @@ TestProcessEnvironment::TestProcessEnvironment(const char* programName) {
         {"TMPDIR", "tmp"},
     };
     for (const auto& [variable, folder] : folders) {
-        const std::string path = m_root + "/" + folder;
-        for (size_t end = path.find('/', m_root.size() + 1);; end = path.find('/', end + 1)) {
-            mkdir(path.substr(0, end).c_str(), 0700);
-            if (end == std::string::npos) {
-                break;
-            }
-        }
+        const std::string path = m_root / folder;
+        CreateFolderPath(path);
         setenv(variable, path.c_str(), 1);
     }
-    setenv("LUMELLE_RUNTIME_DIR", m_runtime.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+    setenv("LUMELLE_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", m_runtime.Path().c_str(), 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
-}
-
-TestProcessEnvironment::~TestProcessEnvironment() {
-    RemoveTree(m_root);
-    RemoveTree(m_runtime);
 }
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {

@@ -10,12 +10,12 @@
 
 namespace testsupport {
 
-// A fresh folder under $TMPDIR (or /tmp), or under `base`, deleted with its
-// contents when the object goes away.
+// A fresh folder under $TMPDIR (or /tmp), or under `base` with a name that
+// starts with `stem`, deleted with its contents when the object goes away.
 class TempFolder {
 public:
     TempFolder();
-    explicit TempFolder(const std::string& base);
+    explicit TempFolder(const std::string& base, const std::string& stem = "lumelle-test");
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
@@ -72,13 +72,10 @@ private:
 class TestProcessEnvironment {
 public:
     explicit TestProcessEnvironment(const char* programName);
-    ~TestProcessEnvironment();
-    TestProcessEnvironment(const TestProcessEnvironment&) = delete;
-    TestProcessEnvironment& operator=(const TestProcessEnvironment&) = delete;
 
 private:
-    std::string m_root;
-    std::string m_runtime;
+    TempFolder m_root;
+    TempFolder m_runtime;
 };
 
 }  // namespace testsupport
