@@ -81,39 +81,21 @@ public:
         return view ? view->m_nViewMode : VIEWMODE_SCHEDULE;
     }
     void UpdateButtonStates() override {
-        if (CMarvikView* view = MainViewOf(m_doc)) {
-            view->UpdateButtonStates();
-        }
+        ToView([](CMarvikView& view) { view.UpdateButtonStates(); });
     }
     // The day the chart's header chose, and its day arrows: the main view
     // keeps the date and the scale buttons; without it the chart does.
     bool ShowDayInHourlyScale(const os::DateTime& day) override {
-        CMarvikView* view = MainViewOf(m_doc);
-        if (view) {
-            view->ShowDayInHourlyScale(day);
-        }
-        return view != nullptr;
+        return ToView([&](CMarvikView& view) { view.ShowDayInHourlyScale(day); });
     }
     bool OnScaleDaily() override {
-        CMarvikView* view = MainViewOf(m_doc);
-        if (view) {
-            view->OnScaleDaily();
-        }
-        return view != nullptr;
+        return ToView([](CMarvikView& view) { view.OnScaleDaily(); });
     }
     bool ShowPreviousDay() override {
-        CMarvikView* view = MainViewOf(m_doc);
-        if (view) {
-            view->ShowPreviousDay();
-        }
-        return view != nullptr;
+        return ToView([](CMarvikView& view) { view.ShowPreviousDay(); });
     }
     bool ShowNextDay() override {
-        CMarvikView* view = MainViewOf(m_doc);
-        if (view) {
-            view->ShowNextDay();
-        }
-        return view != nullptr;
+        return ToView([](CMarvikView& view) { view.ShowNextDay(); });
     }
     void SetStatusPaneText(int paneId, const std::string& text) override {
         if (auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame)) {
@@ -122,6 +104,16 @@ public:
     }
 
 private:
+    // Runs the call on the main view; false when there is none.
+    template <typename Call>
+    bool ToView(Call call) {
+        CMarvikView* view = MainViewOf(m_doc);
+        if (view) {
+            call(*view);
+        }
+        return view != nullptr;
+    }
+
     CMarvikDoc* m_doc;
     CTimeChartFormView* m_view = nullptr;
 };
