@@ -152,26 +152,10 @@ bool CMainFrame::Create() {
     // Panel Management comes with its own window.
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDisabled, this,
          marvik::CommandId(marvik::ID_PANEL_MANAGEMENT));
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this,
-         marvik::CommandId(marvik::ID_COPY_ASSIGNMENT));
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this,
-         marvik::CommandId(marvik::ID_PASTE_ASSIGNMENT));
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            if (m_chart) {
-                m_chart->CopyAssignment();
-            }
-        },
-        marvik::CommandId(marvik::ID_COPY_ASSIGNMENT));
-    Bind(
-        wxEVT_MENU,
-        [this](wxCommandEvent&) {
-            if (m_chart) {
-                m_chart->PasteAssignment();
-            }
-        },
-        marvik::CommandId(marvik::ID_PASTE_ASSIGNMENT));
+    for (int id : {marvik::ID_COPY_ASSIGNMENT, marvik::ID_PASTE_ASSIGNMENT}) {
+        Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this, marvik::CommandId(id));
+        Bind(wxEVT_MENU, &CMainFrame::OnCopyPaste, this, marvik::CommandId(id));
+    }
 
     m_dayTimer.Start(kDayMs);
     AttachEndpoint();
@@ -522,6 +506,17 @@ void CMainFrame::OnUpdateCopyPaste(wxUpdateUIEvent& event) {
     // Copying and pasting assignments is the time chart's, by view mode.
     const bool copy = event.GetId() == marvik::CommandId(marvik::ID_COPY_ASSIGNMENT);
     event.Enable(m_chart && (copy ? m_chart->CanCopyAssignment() : m_chart->CanPasteAssignment()));
+}
+
+void CMainFrame::OnCopyPaste(wxCommandEvent& event) {
+    if (!m_chart) {
+        return;
+    }
+    if (event.GetId() == marvik::CommandId(marvik::ID_COPY_ASSIGNMENT)) {
+        m_chart->CopyAssignment();
+    } else {
+        m_chart->PasteAssignment();
+    }
 }
 
 // --- initial load site ---

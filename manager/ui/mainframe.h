@@ -103,6 +103,7 @@ private:
     void OnToggleStatusBar(wxCommandEvent& event);
     void OnUpdateDisabled(wxUpdateUIEvent& event);
     void OnUpdateCopyPaste(wxUpdateUIEvent& event);
+    void OnCopyPaste(wxCommandEvent& event);
 
     CMarvikDoc* m_doc;
     CMarvikView* m_view = nullptr;
