@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 #include <wx/app.h>
 #include <wx/arrstr.h>
@@ -252,21 +253,33 @@ void CMarvikView::CreateButtons() {
     for (int id : kHidden) {
         m_buttons[id]->Hide();
     }
-    SetPressed({101, 179, 102, 103, 104}, IDC_SCALE_DAY60);
+    SetPressed(Group::Scale, IDC_SCALE_DAY60);
 }
 
-void CMarvikView::SetPressed(std::initializer_list<int> group, int pressed) {
-    for (int id : group) {
+void CMarvikView::SetPressed(Group group, int pressed) {
+    static const std::vector<int> kScale = {IDC_SCALE_DAY60, IDC_SCALE_DAY120, IDC_SCALE_HOUR1000,
+                                            IDC_SCALE_HOUR2000, IDC_SCALE_HOUR4000};
+    static const std::vector<int> kDisplay = {IDC_DISPLAY_LIST, IDC_THUMBNAIL_LARGE,
+                                              IDC_THUMBNAIL_MEDIUM, IDC_THUMBNAIL_SMALL};
+    static const std::vector<int> kWatch = {IDC_WATCH_START, IDC_WATCH_STOP};
+    const std::vector<int>* ids = &kWatch;
+    switch (group) {
+        case Group::Scale:
+            ids = &kScale;
+            m_pressedScale = pressed;
+            break;
+        case Group::Display:
+            ids = &kDisplay;
+            m_pressedDisplay = pressed;
+            break;
+        case Group::Watch:
+            m_pressedWatch = pressed;
+            break;
+    }
+    for (int id : *ids) {
         if (wxBitmapButton* button = Button(id)) {
             button->SetBitmapLabel(id == pressed ? m_bitmaps[id].selected : m_bitmaps[id].normal);
         }
-    }
-    if (group.size() == 5) {
-        m_pressedScale = pressed;
-    } else if (group.size() == 4) {
-        m_pressedDisplay = pressed;
-    } else {
-        m_pressedWatch = pressed;
     }
 }
 
@@ -442,11 +455,11 @@ void CMarvikView::OnTabSelected(int ctrlId, int mode) {
             SetScale(option);
         }
         if (mode == VIEWMODE_STATUS_LIST) {
-            SetPressed({173, 132, 133, 134}, PressedButtonFor(m_options.Status()));
+            SetPressed(Group::Display, PressedButtonFor(m_options.Status()));
             m_nViewMode = m_options.StatusMode();
-            SetPressed({139, 140}, m_bWatching ? IDC_WATCH_START : IDC_WATCH_STOP);
+            SetPressed(Group::Watch, m_bWatching ? IDC_WATCH_START : IDC_WATCH_STOP);
         } else if (mode == VIEWMODE_SCHEDULE || mode == VIEWMODE_PANEL_SCHEDULE) {
-            SetPressed({101, 179, 102, 103, 104}, PressedButtonFor(m_options.Scale()));
+            SetPressed(Group::Scale, PressedButtonFor(m_options.Scale()));
         }
         ShowButtonsOfMode(m_nViewMode);
         if (CTimeChartPane* chart = Chart()) {
@@ -469,7 +482,7 @@ void CMarvikView::ShowDayInHourlyScale(const os::DateTime& day) {
     if (CTimeChartPane* chart = Chart()) {
         chart->ChartModel().State().SetCurrentDate(day);
     }
-    SetPressed({101, 179, 102, 103, 104}, IDC_SCALE_HOUR1000);
+    SetPressed(Group::Scale, IDC_SCALE_HOUR1000);
     SetScale(3);
     InvalidateHeader();
 }
@@ -507,13 +520,13 @@ void CMarvikView::PressButton(int id) {
         case IDC_SCALE_HOUR1000:
         case IDC_SCALE_HOUR2000:
         case IDC_SCALE_HOUR4000:
-            SetPressed({101, 179, 102, 103, 104}, id);
+            SetPressed(Group::Scale, id);
             SetScale(id - IDC_SCALE_HOUR1000 + 3);
             InvalidateHeader();
             return;
         case IDC_SCALE_DAY60:
         case IDC_SCALE_DAY120: {
-            SetPressed({101, 179, 102, 103, 104}, id);
+            SetPressed(Group::Scale, id);
             timechart::ChartState& s = chart->ChartModel().State();
             const DateRange range = WidenToHold({s.RangeStart(), s.RangeEnd()}, s.CurrentDate());
             s.SetRangeStart(range.start);
@@ -526,19 +539,19 @@ void CMarvikView::PressButton(int id) {
         case IDC_THUMBNAIL_MEDIUM:
         case IDC_THUMBNAIL_SMALL:
             m_nViewMode = VIEWMODE_STATUS_THUMBNAIL;
-            SetPressed({173, 132, 133, 134}, id);
+            SetPressed(Group::Display, id);
             SetScale(id == IDC_THUMBNAIL_LARGE ? 11 : id == IDC_THUMBNAIL_MEDIUM ? 12 : 13);
             return;
         case IDC_DISPLAY_LIST:
             frame->SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, wxEmptyString);
             m_nViewMode = VIEWMODE_STATUS_LIST;
             ShowButtonsOfMode(VIEWMODE_STATUS_LIST);
-            SetPressed({173, 132, 133, 134}, IDC_DISPLAY_LIST);
+            SetPressed(Group::Display, IDC_DISPLAY_LIST);
             SetScale(14);
             UpdateButtonStates();
             return;
         case IDC_WATCH_START:
-            SetPressed({139, 140}, IDC_WATCH_START);
+            SetPressed(Group::Watch, IDC_WATCH_START);
             if (!m_bWatching) {
                 m_bWatching = 1;
                 model.GeneralSettings.AutoWatch = 1;
@@ -547,7 +560,7 @@ void CMarvikView::PressButton(int id) {
             }
             return;
         case IDC_WATCH_STOP:
-            SetPressed({139, 140}, IDC_WATCH_STOP);
+            SetPressed(Group::Watch, IDC_WATCH_STOP);
             if (m_bWatching) {
                 m_bWatching = 0;
                 model.GeneralSettings.AutoWatch = 0;

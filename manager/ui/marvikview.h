@@ -68,7 +68,9 @@ private:
     CMainFrame* Frame() const;
     CTimeChartPane* Chart() const;
     void CreateButtons();
-    void SetPressed(std::initializer_list<int> group, int pressed);
+    // The button groups of which one shows the pressed look.
+    enum class Group { Scale, Display, Watch };
+    void SetPressed(Group group, int pressed);
     void ShowButtonsOfMode(int mode);
     void SetScale(int option);
     void InvalidateHeader();
