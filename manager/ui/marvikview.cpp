@@ -492,18 +492,17 @@ void CMarvikView::OnScaleDaily() {
 }
 
 void CMarvikView::ShowPreviousDay() {
-    if (CTimeChartPane* chart = Chart()) {
-        timechart::ChartState& s = chart->ChartModel().State();
-        s.SetCurrentDate(PreviousDay(s.CurrentDate()));
-        chart->RepaintChart();
-    }
-    InvalidateHeader();
+    MoveDay(PreviousDay);
 }
 
 void CMarvikView::ShowNextDay() {
+    MoveDay(NextDay);
+}
+
+void CMarvikView::MoveDay(os::DateTime (*step)(const os::DateTime&)) {
     if (CTimeChartPane* chart = Chart()) {
         timechart::ChartState& s = chart->ChartModel().State();
-        s.SetCurrentDate(NextDay(s.CurrentDate()));
+        s.SetCurrentDate(step(s.CurrentDate()));
         chart->RepaintChart();
     }
     InvalidateHeader();

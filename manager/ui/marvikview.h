@@ -71,6 +71,7 @@ private:
     // The button groups of which one shows the pressed look.
     enum class Group { Scale, Display, Watch };
     void SetPressed(Group group, int pressed);
+    void MoveDay(os::DateTime (*step)(const os::DateTime&));
     void ShowButtonsOfMode(int mode);
     void SetScale(int option);
     void InvalidateHeader();
