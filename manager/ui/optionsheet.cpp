@@ -499,9 +499,8 @@ void COptionsSheet::Fill() {
     m_http->m_appliedPassword = m_http->m_password = FromUtf8(h.Password);
     m_http->m_appliedPort = m_http->m_port = h.Port;
     m_http->m_appliedFolder = m_http->m_folder = FromUtf8(h.DistributionFolder);
-    for (wxWindow* page : {static_cast<wxWindow*>(m_general), static_cast<wxWindow*>(m_watch),
-                           static_cast<wxWindow*>(m_ftp), static_cast<wxWindow*>(m_http)}) {
-        page->TransferDataToWindow();
+    for (size_t i = 0; i < GetBookCtrl()->GetPageCount(); ++i) {
+        GetBookCtrl()->GetPage(i)->TransferDataToWindow();
     }
 }
 
