@@ -1,5 +1,7 @@
 #include "manager/ui/optionsheet.h"
 
+#include <algorithm>
+
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -478,9 +480,7 @@ COptionsSheet::COptionsSheet(wxWindow* parent, CMarvikDocModel& doc,
 
 void COptionsSheet::Fill() {
     const CMarvikDocModel& d = m_doc;
-    for (int i = 0; i < options::kTabCount; ++i) {
-        m_general->m_tabs[size_t(i)] = d.TabVisible[size_t(i)];
-    }
+    m_general->m_tabs = d.TabVisible;
     m_general->m_pullWarningMinutes = d.PullWarningValue;
     const CGeneralSettings& g = d.GeneralSettings;
     m_watch->m_retrieveReserved = g.RetrieveFileVersion;
@@ -574,18 +574,12 @@ void ApplyOptions(COptionsSheet& sheet, bool ok, CMarvikDocModel& doc, const Opt
     }
     // Tabs and the PULL warning.
     CSetupGeneralPropertyPage& general = *sheet.m_general;
-    bool tabsChanged = false;
-    bool anyOn = false;
-    for (int i = 0; i < options::kTabCount; ++i) {
-        tabsChanged = tabsChanged || doc.TabVisible[size_t(i)] != general.m_tabs[size_t(i)];
-        anyOn = anyOn || general.m_tabs[size_t(i)] != 0;
-    }
-    if (!anyOn) {
+    const bool tabsChanged = doc.TabVisible != general.m_tabs;
+    if (std::none_of(general.m_tabs.begin(), general.m_tabs.end(),
+                     [](int on) { return on != 0; })) {
         general.m_tabs[0] = 1;
     }
-    for (int i = 0; i < options::kTabCount; ++i) {
-        doc.TabVisible[size_t(i)] = general.m_tabs[size_t(i)];
-    }
+    doc.TabVisible = general.m_tabs;
     bool repaint = false;
     if (doc.PullWarningValue != general.m_pullWarningMinutes) {
         repaint = true;
