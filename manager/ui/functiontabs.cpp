@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
-#include <wx/control.h>
 #include <wx/dcbuffer.h>
 #include <wx/intl.h>
 #include <wx/settings.h>
+
+#include "manager/ui/fittext.h"
 
 namespace {
 
@@ -107,10 +108,11 @@ void CMVTabCtrl::OnPaint(wxPaintEvent&) {
         const bool selected = int(i) == m_strip.Selected();
         DrawTabImage(dc, marvik::TabStrip::ImageIndex(items[i].mode, selected), x, 1);
         dc.SetTextForeground(selected ? *wxBLACK : *wxWHITE);
-        const wxRect text = selected ? wxRect(x + 30, 12, 112, 16) : wxRect(x + 16, 12, 132, 16);
-        const wxString label = wxControl::Ellipsize(
-            wxGetTranslation(wxString::FromUTF8(items[i].text)), dc, wxELLIPSIZE_END, text.width);
-        dc.DrawLabel(label, text, wxALIGN_CENTER_HORIZONTAL | wxALIGN_CENTER_VERTICAL);
+        // Two lines fit the cell: a long name wraps before it shrinks.
+        const wxRect text = selected ? wxRect(x + 30, 4, 112, 28) : wxRect(x + 16, 4, 132, 28);
+        const wxString label = marvik::FitText(
+            dc, wxGetTranslation(wxString::FromUTF8(items[i].text)), text.GetSize(), GetFont());
+        dc.DrawLabel(label, text, wxALIGN_CENTER);
     }
 }
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/arrstr.h>
 #include <wx/control.h>
 #include <wx/datectrl.h>
 #include <wx/dcbuffer.h>
@@ -20,6 +19,7 @@
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/requests.h"
 #include "manager/timechart/core/timechartmodel.h"
+#include "manager/ui/fittext.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/panes.h"
@@ -51,26 +51,10 @@ wxBitmap ButtonBitmap(const wxString& label, int width, int height, int state) {
     dc.SetBrush(wxBrush(face));
     dc.DrawRoundedRectangle(0, 0, width, height, 4);
     wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    font.SetPointSize(std::max(6, font.GetPointSize() - 2));
-    dc.SetFont(font);
+    font.SetPointSize(std::max(marvik::kMinLabelPoints, font.GetPointSize() - 2));
     dc.SetTextForeground(state == 2 ? wxColour(140, 140, 140) : *wxWHITE);
-    // Two lines at most, cut where they do not fit.
-    wxString text = label;
-    wxArrayString words = wxSplit(text, ' ');
-    wxString first, second;
-    for (const wxString& word : words) {
-        wxString& line =
-            (second.empty() &&
-             dc.GetTextExtent(first.empty() ? word : first + " " + word).x <= width - 4)
-                ? first
-                : second;
-        line = line.empty() ? word : line + " " + word;
-    }
-    if (first.empty()) {
-        first.swap(second);
-    }
-    dc.DrawLabel(second.empty() ? first : first + "\n" + second, wxRect(2, 0, width - 4, height),
-                 wxALIGN_CENTER);
+    const wxRect box(2, 0, width - 4, height);
+    dc.DrawLabel(marvik::FitText(dc, label, box.GetSize(), font), box, wxALIGN_CENTER);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
 }

@@ -4,11 +4,14 @@
 // day choice reaching the main view. Screenshots per mode.
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
 #include <wx/docview.h>
+#include <wx/settings.h>
 
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/timechart/core/timechartmodel.h"
+#include "manager/ui/fittext.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/marvikview.h"
@@ -183,6 +186,45 @@ TEST_F(MainView, TheChartsDayChoiceAndTheHeadersDateBoxReachTheMainView) {
     EXPECT_EQ(Chart().CurrentDate(), os::DateTime(2024, 6, 1));
     guitest::Pump(100);
     EXPECT_NE(guitest::SaveScreenshot(frame, "marvik-mainview-header"), "");
+}
+
+// Tab and button labels: wrapped at spaces, shrunk where they still do not
+// fit, and never drawn beyond their box (cut mid-letter at both sides).
+TEST(LabelFit, ALabelWrapsThenShrinksAndNeverLeavesItsBox) {
+    wxBitmap bitmap(200, 60);
+    wxMemoryDC dc(bitmap);
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    const wxString ellipsis = "...";  // what wxControl::Ellipsize appends
+    const struct {
+        const char* text;
+        wxSize box;
+        bool whole;  // every word shown, no ellipsis
+    } cases[] = {
+        {"Export", {67, 28}, true},
+        {"Assign schedule", {43, 28}, true},
+        {"Distribution Status(Delivery)", {112, 28}, true},
+        {"Status Monitoring / Control", {112, 28}, true},
+        {"Clear Assigned content", {43, 28}, false},
+        {"Incomprehensibilities", {30, 28}, false},
+    };
+    for (const auto& c : cases) {
+        const wxString label = marvik::FitText(dc, c.text, c.box, font);
+        const wxArrayString lines = wxSplit(label, '\n', '\0');
+        EXPECT_LE(int(lines.size()) * dc.GetCharHeight(), c.box.y) << c.text;
+        for (const wxString& line : lines) {
+            EXPECT_LE(dc.GetTextExtent(line).x, c.box.x) << c.text << ": " << line;
+        }
+        if (c.whole) {
+            wxString words = label;
+            words.Replace("\n", " ");
+            EXPECT_EQ(words, c.text);
+        } else {
+            EXPECT_NE(label.Find(ellipsis), wxNOT_FOUND) << c.text;
+        }
+    }
+    // A label that fits keeps the size it was given.
+    EXPECT_EQ(marvik::FitText(dc, "Export", {67, 28}, font), "Export");
+    EXPECT_EQ(dc.GetFont().GetPointSize(), font.GetPointSize());
 }
 
 }  // namespace
