@@ -38,18 +38,24 @@ wxStaticBoxSizer* Group(wxWindow* parent, const wxString& caption) {
     return new wxStaticBoxSizer(wxVERTICAL, parent, caption);
 }
 
-// A label and its field in one row.
-wxTextCtrl* LabelledEdit(wxWindow* parent, wxSizer* sizer, const wxString& label, long style,
+// Rows of a label and its field in a group box; the fields start at one
+// line, past the longest label.
+wxFlexGridSizer* FieldGrid(wxStaticBoxSizer* group, int columns = 2) {
+    auto* grid = new wxFlexGridSizer(columns, wxSize(6, 6));
+    grid->AddGrowableCol(1);
+    group->Add(grid, 0, wxEXPAND | wxALL, 4);
+    return grid;
+}
+
+wxTextCtrl* LabelledEdit(wxWindow* parent, wxFlexGridSizer* grid, const wxString& label, long style,
                          const wxValidator& validator, unsigned long maxLength = 0) {
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    grid->Add(new wxStaticText(parent, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
     auto* edit = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(200, -1),
                                 style, validator);
     if (maxLength > 0) {
         edit->SetMaxLength(maxLength);
     }
-    row->Add(edit, 1);
-    sizer->Add(row, 0, wxEXPAND | wxALL, 4);
+    grid->Add(edit, 1, wxEXPAND);
     return edit;
 }
 
@@ -164,21 +170,18 @@ CSetupWatchPropertyPage::CSetupWatchPropertyPage(wxWindow* parent, CMarvikDocMod
         new wxRadioButton(db, 1032, _("Open the image with the following application(&X)"));
     dbl->Add(m_associated, 0, wxALL, 3);
     dbl->Add(m_application, 0, wxALL, 3);
-    auto* pathRow = new wxBoxSizer(wxHORIZONTAL);
-    pathRow->Add(new wxStaticText(db, 1035, _("Executable file &path :")), 0,
-                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    wxFlexGridSizer* grid = FieldGrid(dbl, 3);
+    grid->Add(new wxStaticText(db, 1035, _("Executable file &path :")), 0, wxALIGN_CENTER_VERTICAL);
     m_appPath = new wxTextCtrl(db, 1033, wxEmptyString, wxDefaultPosition, wxSize(260, -1));
-    pathRow->Add(m_appPath, 1, wxRIGHT, 6);
+    grid->Add(m_appPath, 1, wxEXPAND);
     auto* browse = new wxButton(db, 8005, _("&Browse..."));
     m_browse = browse;
-    pathRow->Add(browse, 0);
-    dbl->Add(pathRow, 0, wxEXPAND | wxALL, 4);
-    auto* argsRow = new wxBoxSizer(wxHORIZONTAL);
-    argsRow->Add(new wxStaticText(db, 1036, _("Command line ar&guments :")), 0,
-                 wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    grid->Add(browse, 0);
+    grid->Add(new wxStaticText(db, 1036, _("Command line ar&guments :")), 0,
+              wxALIGN_CENTER_VERTICAL);
     m_appArgs = new wxTextCtrl(db, 1034, wxEmptyString, wxDefaultPosition, wxSize(260, -1));
-    argsRow->Add(m_appArgs, 1);
-    dbl->Add(argsRow, 0, wxEXPAND | wxALL, 4);
+    grid->Add(m_appArgs, 1, wxEXPAND);
+    grid->AddSpacer(0);
     top->Add(dbl, 0, wxEXPAND | wxALL, 6);
     SetSizer(top);
 
@@ -258,12 +261,13 @@ CSetupFtpPropertyPage::CSetupFtpPropertyPage(wxWindow* parent) : COptionPage(par
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* group = Group(this, _("Default settings for adding new panel"));
     wxWindow* box = group->GetStaticBox();
-    m_userCtrl = LabelledEdit(box, group, _("&User Name :"), 0, Text(&m_userName), 30);
+    wxFlexGridSizer* grid = FieldGrid(group);
+    m_userCtrl = LabelledEdit(box, grid, _("&User Name :"), 0, Text(&m_userName), 30);
     m_passwordCtrl =
-        LabelledEdit(box, group, _("&Password :"), wxTE_PASSWORD, Text(&m_password), 30);
+        LabelledEdit(box, grid, _("&Password :"), wxTE_PASSWORD, Text(&m_password), 30);
     wxIntegerValidator<int> port(&m_port);
     port.SetRange(1, 32000);
-    m_portCtrl = LabelledEdit(box, group, _("Port &Number :"), 0, port);
+    m_portCtrl = LabelledEdit(box, grid, _("Port &Number :"), 0, port);
     top->Add(group, 0, wxEXPAND | wxALL, 6);
     SetSizer(top);
 }
@@ -286,12 +290,12 @@ CSetupHttpPropertyPage::CSetupHttpPropertyPage(wxWindow* parent, CMarvikDocModel
              0, wxALL, 6);
     auto* setting = Group(this, _("HTTP setting"));
     wxWindow* sb = setting->GetStaticBox();
-    m_userCtrl = LabelledEdit(sb, setting, _("&User Name :"), 0, Text(&m_userName), 30);
-    m_passwordCtrl =
-        LabelledEdit(sb, setting, _("&Password :"), wxTE_PASSWORD, Text(&m_password), 30);
+    wxFlexGridSizer* grid = FieldGrid(setting);
+    m_userCtrl = LabelledEdit(sb, grid, _("&User Name :"), 0, Text(&m_userName), 30);
+    m_passwordCtrl = LabelledEdit(sb, grid, _("&Password :"), wxTE_PASSWORD, Text(&m_password), 30);
     wxIntegerValidator<int> port(&m_port);
     port.SetRange(1, 65535);
-    m_portCtrl = LabelledEdit(sb, setting, _("Port &Number :"), 0, port);
+    m_portCtrl = LabelledEdit(sb, grid, _("Port &Number :"), 0, port);
     top->Add(setting, 0, wxEXPAND | wxALL, 6);
 
     auto* folder = Group(this, _("Distribution folder setting"));
