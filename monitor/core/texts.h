@@ -1,16 +1,18 @@
-// The status monitor's texts by string number: the English text here, or
-// what the program's string loader gives for the number (its Japanese
-// catalog, see SetStringResourceLoader).
+// The status monitor's texts, each written with its string number and its
+// English text. The English text is the key of the program's Japanese
+// catalog: the program installs the translator (wx's catalog lookup), the
+// core alone answers in English.
 #pragma once
 
 #include <string>
 
-#include "shared/datafolder.h"
-
 namespace monitor {
 
-inline std::string Text(int id, const char* english) {
-    return LoadLocalizedString(id, english, english);
-}
+// The text in the program's language; id names the string for the reader.
+std::string Text(int id, const char* english);
+
+using Translator = std::string (*)(const char* english);
+// Installs the catalog lookup; null restores English.
+void SetTranslator(Translator translator);
 
 }  // namespace monitor

@@ -11,6 +11,7 @@
 #include "archive/log.h"
 #include "manager/core/pluginhost/hostcallbacks.h"
 #include "manager/core/pluginhost/xmlplugin.h"
+#include "monitor/core/texts.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
 #include "monitor/pluginlist/pluginlist.h"
@@ -33,47 +34,10 @@ namespace {
 std::shared_ptr<CLog> g_log;
 bool g_secondStart = false;
 
-// The core's texts by number: the English text is the catalog's key, so a
-// Japanese catalog gives the log lines, status lines and tips in Japanese.
-struct NumberedText {
-    int id;
-    const char* english;
-};
-const NumberedText kCoreTexts[] = {
-    {33006, "No Status"},
-    {33007, "Active"},
-    {33008, "No reply"},
-    {33014, "Panel name: %s\nHost name (IP address): %s\nUpdate date and time: %s"},
-    {33015, "No Status"},
-    {33016, "No Reply"},
-    {33017, "Program name: unknown"},
-    {33018, "Program name: %s"},
-    {33019, "ICMP ECHP confirmation to %s"},
-    {33020, "Confirming the response of ECHO packet.... [%s]"},
-    {33021, "ICMP ECHP transmitting error: \n%s"},
-    {33022, "Acquisition of program information from %s"},
-    {33023, "Getting the program information showing picture... [%s]"},
-    {33024, "Acquisition error of program information:\n%s"},
-    {33025, "Acquisition of screen capture from %s"},
-    {33026, "Getting the current screen capture.... [%s]"},
-    {33027, "Acquisition error of screen capture:\n%s"},
-    {33028, "Acquisition of panel status from %s"},
-    {33029, "Getting panel status.... [%s]"},
-    {33030, "Acquisition error of panel status:\n%s"},
-};
-
-bool LoadCatalogString(int id, std::string& text) {
-    for (const NumberedText& t : kCoreTexts) {
-        if (t.id == id) {
-            const wxString translated = wxGetTranslation(wxString::FromUTF8(t.english));
-            if (translated == wxString::FromUTF8(t.english)) {
-                return false;  // no catalog, or no entry: the English text
-            }
-            text = translated.utf8_string();
-            return true;
-        }
-    }
-    return false;
+// The core's texts in the program's language: the English text is the
+// catalog's key.
+std::string TranslateText(const char* english) {
+    return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
 }
 
 }  // namespace
@@ -101,7 +65,7 @@ bool CVigiloApp::OnInit() {
                      file.utf8_string().c_str(), line, msg.utf8_string().c_str());
     });
     InitProgramTranslations("Vigilo");
-    SetStringResourceLoader(&vigilo::LoadCatalogString);
+    monitor::SetTranslator(&vigilo::TranslateText);
     SetAppDisplayName(_("Kolta Orvanta Status Monitoring Tool"));
     m_prompt = std::make_unique<WxPrompt>([this] { return GetTopWindow(); },
                                           _("Kolta Orvanta Status Monitoring Tool"));

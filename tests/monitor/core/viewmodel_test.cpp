@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "monitor/core/texts.h"
 #include "os/fileio.h"
 #include "tests/monitor/core/monitorfixture.h"
 
@@ -34,6 +35,14 @@ TEST(ViewModel, ThumbnailPlanForEveryPanelState) {
     EXPECT_EQ(ThumbnailSide(128), 128);
     EXPECT_EQ(ThumbnailSide(256), 256);
     EXPECT_EQ(ThumbnailSide(100), 192);
+}
+
+TEST(ViewModel, TextsAreInTheLanguageOfTheInstalledTranslator) {
+    SetTranslator([](const char* english) { return "<" + std::string(english) + ">"; });
+    const std::string translated = PlanThumbnail({true, true, false, false, "News"}).statusText;
+    SetTranslator(nullptr);
+    EXPECT_EQ(translated, "<Program name: News>") << "the English text is the catalog's key";
+    EXPECT_EQ(PlanThumbnail({true, true, false, false, "News"}).statusText, "Program name: News");
 }
 
 TEST(ViewModel, ResultTextsAreFlattenedAndCut) {
