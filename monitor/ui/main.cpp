@@ -3,17 +3,12 @@
 // and their power switched.
 #include <wx/app.h>
 
-#include "archive/log.h"
 #include "monitor/ui/vigiloapp.h"
 #include "shared/datafolder.h"
 
 int main(int argc, char** argv) {
     std::string data;
     GetDataFolder(data, os::MAX_PATH_LONG, true);
-    // The program's one log, before anything may write to it.
-    auto log = std::make_shared<CLog>(CLog::Base::kDataFolder);
-    log->SetFilePath("Log/Vigilo.log");
-    vigilo::SetProcessLog(log);
     const int result = wxEntry(argc, argv);
     // A second start that brought the first one forward ends normally.
     return CVigiloApp::EndedAsSecondStart() ? 0 : result;

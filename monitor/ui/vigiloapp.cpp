@@ -31,7 +31,6 @@ namespace vigilo {
 
 namespace {
 
-std::shared_ptr<CLog> g_log;
 bool g_secondStart = false;
 
 // The core's texts in the program's language: the English text is the
@@ -41,14 +40,6 @@ std::string TranslateText(const char* english) {
 }
 
 }  // namespace
-
-void SetProcessLog(std::shared_ptr<CLog> log) {
-    g_log = std::move(log);
-}
-
-std::shared_ptr<CLog> ProcessLog() {
-    return g_log;
-}
 
 }  // namespace vigilo
 
@@ -70,11 +61,9 @@ bool CVigiloApp::OnInit() {
     m_prompt = std::make_unique<WxPrompt>([this] { return GetTopWindow(); },
                                           _("Kolta Orvanta Status Monitoring Tool"));
 
-    objects.log = vigilo::ProcessLog();
-    if (!objects.log) {
-        objects.log = std::make_shared<CLog>(CLog::Base::kDataFolder);
-        objects.log->SetFilePath("Log/Vigilo.log");
-    }
+    // The program's one log, before anything may write to it.
+    objects.log = std::make_shared<CLog>(CLog::Base::kDataFolder);
+    objects.log->SetFilePath("Log/Vigilo.log");
     objects.prompt = m_prompt.get();
 
     // A second start brings the first one's window to the front and ends.

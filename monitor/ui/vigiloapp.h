@@ -14,10 +14,6 @@ namespace vigilo {
 
 constexpr const char* kInstanceMutex = "Global\\Vigilo App";
 
-// The process's one log, made by main() before the application starts.
-void SetProcessLog(std::shared_ptr<CLog> log);
-std::shared_ptr<CLog> ProcessLog();
-
 }  // namespace vigilo
 
 class CVigiloApp : public wxApp {
