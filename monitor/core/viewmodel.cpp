@@ -1,7 +1,6 @@
 #include "monitor/core/viewmodel.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "manager/core/pluginhost/xmlplugin.h"
 #include "monitor/core/texts.h"
@@ -59,6 +58,10 @@ ThumbnailPlan PlanThumbnail(const ThumbnailState& state) {
 
 std::string PanelLabel(const CWatchPanel& panel) {
     return panel.Name + " [" + panel.Host + "]";
+}
+
+std::string PanelLabel(const QVXCOM_POWER_CONTROL_DATA& record) {
+    return QVXCOM_GetText(record.PanelName) + " [" + QVXCOM_GetText(record.Host) + "]";
 }
 
 std::vector<CWatchPanel*> PanelsToShow(const CWatchPanelList& list, uint32_t groupId,
@@ -162,9 +165,6 @@ std::vector<int> SortResults(const std::vector<QVXCOM_POWER_CONTROL_DATA>& recor
     for (size_t i = 0; i < order.size(); ++i) {
         order[i] = int(i);
     }
-    auto field = [](const char* text, size_t size) {
-        return std::string(text, strnlen(text, size));
-    };
     std::stable_sort(order.begin(), order.end(), [&](int ia, int ib) {
         const QVXCOM_POWER_CONTROL_DATA& a = records[size_t(ia)];
         const QVXCOM_POWER_CONTROL_DATA& b = records[size_t(ib)];
@@ -172,12 +172,10 @@ std::vector<int> SortResults(const std::vector<QVXCOM_POWER_CONTROL_DATA>& recor
         if (column == 1) {
             result = a.Result < b.Result ? -1 : (a.Result > b.Result ? 1 : 0);
         } else if (column == 2) {
-            result = Compare(field(a.ResultText, sizeof a.ResultText),
-                             field(b.ResultText, sizeof b.ResultText));
+            result = Compare(QVXCOM_GetText(a.ResultText), QVXCOM_GetText(b.ResultText));
         } else {
-            result = CompareNameThenHost(
-                field(a.PanelName, sizeof a.PanelName), field(a.Host, sizeof a.Host),
-                field(b.PanelName, sizeof b.PanelName), field(b.Host, sizeof b.Host));
+            result = CompareNameThenHost(QVXCOM_GetText(a.PanelName), QVXCOM_GetText(a.Host),
+                                         QVXCOM_GetText(b.PanelName), QVXCOM_GetText(b.Host));
         }
         return ascending ? result < 0 : result > 0;
     });

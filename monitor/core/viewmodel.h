@@ -51,6 +51,7 @@ ThumbnailPlan PlanThumbnail(const ThumbnailState& state);
 
 // "<name> [<host>]": a thumbnail's label and a row's text.
 std::string PanelLabel(const CWatchPanel& panel);
+std::string PanelLabel(const QVXCOM_POWER_CONTROL_DATA& record);
 
 // The panels a group shows (0: all), in the list's order: by group ID, then
 // by name (byte order). Excluded panels only when showExcluded.

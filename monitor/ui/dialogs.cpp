@@ -325,10 +325,7 @@ void CDialogResult::Fill() {
     for (size_t row = 0; row < order.size(); ++row) {
         const QVXCOM_POWER_CONTROL_DATA& r = m_records[size_t(order[row])];
         const bool sent = r.Result != 0;
-        const std::string label =
-            std::string(r.PanelName, strnlen(r.PanelName, sizeof r.PanelName)) + " [" +
-            std::string(r.Host, strnlen(r.Host, sizeof r.Host)) + "]";
-        const long item = m_list->InsertItem(long(row), U(label), sent ? 0 : 1);
+        const long item = m_list->InsertItem(long(row), U(monitor::PanelLabel(r)), sent ? 0 : 1);
         m_list->SetItem(item, 1, sent ? _("Sent") : _("Failed"));
         m_list->SetItem(item, 2, U(monitor::FlattenResultText(r.ResultText)));
         m_list->SetItemData(item, order[row]);

@@ -33,11 +33,6 @@ std::string Text(const char* text) {
     return text ? std::string(text) : std::string();
 }
 
-// A fixed record field that a caller may have left unterminated.
-std::string Field(const char* field, size_t size) {
-    return std::string(field, strnlen(field, size));
-}
-
 FtpTarget Target(const char* host, const char* user, const char* password, int port) {
     return FtpTarget{Text(host), Text(user), Text(password), port};
 }
@@ -96,17 +91,15 @@ bool StoreRequest(const FtpTarget& target, const qvxcom::Settings& settings, con
 // One record of a power command; the record's result fields are filled.
 bool ControlOne(int kind, QVXCOM_POWER_CONTROL_DATA& record, const qvxcom::Settings& settings) {
     qvxcom::ClearLastError();
-    const std::string host = Field(record.Host, sizeof record.Host);
+    const std::string host = QVXCOM_GetText(record.Host);
     bool done = false;
     const char* doneText = "";
     if (kind == QVXCOM_POWER_ON) {
-        done =
-            qvxcom::SendMagicPacket(Field(record.MacAddress, sizeof record.MacAddress), settings);
+        done = qvxcom::SendMagicPacket(QVXCOM_GetText(record.MacAddress), settings);
         doneText = "The power-on packet was sent.";
     } else if (kind == QVXCOM_REBOOT || kind == QVXCOM_POWER_OFF) {
-        const FtpTarget target{host, Field(record.FtpUser, sizeof record.FtpUser),
-                               Field(record.FtpPassword, sizeof record.FtpPassword),
-                               record.FtpPort};
+        const FtpTarget target{host, QVXCOM_GetText(record.FtpUser),
+                               QVXCOM_GetText(record.FtpPassword), record.FtpPort};
         const bool reboot = kind == QVXCOM_REBOOT;
         done = StoreRequest(target, settings, reboot ? "Reboot.req" : "PowerOff.req",
                             RequestText(reboot ? "Reboot" : "PowerOff"));

@@ -19,6 +19,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 // Kinds of QVXCOM_PowerControlArray.
 constexpr int QVXCOM_POWER_ON = 1;
@@ -64,6 +66,11 @@ void QVXCOM_SetTextField(char* field, size_t size, const char* text);
 template <size_t N>
 void QVXCOM_SetText(char (&field)[N], const char* text) {
     QVXCOM_SetTextField(field, N, text);
+}
+// The text of a fixed field: up to its first zero, never past its end.
+template <size_t N>
+std::string QVXCOM_GetText(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
 }
 
 // Text of the calling thread's last failure; valid until its next call.

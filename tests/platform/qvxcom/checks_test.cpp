@@ -99,4 +99,8 @@ TEST(QvxComChecks, RecordTextsAreCutAtACharacterBoundary) {
     EXPECT_EQ(record.MacAddress[0], 'x') << "nothing beyond the field";
     QVXCOM_SetText(record.PanelName, nullptr);
     EXPECT_EQ(record.PanelName[0], '\0');
+    std::memset(record.MacAddress, 'm', sizeof record.MacAddress);
+    EXPECT_EQ(QVXCOM_GetText(record.MacAddress), std::string(16, 'm'))
+        << "an unterminated field is read to its end, not beyond";
+    EXPECT_EQ(QVXCOM_GetText(record.Host), std::string(30, 'h'));
 }
