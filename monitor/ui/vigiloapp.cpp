@@ -58,8 +58,15 @@ bool CVigiloApp::OnInit() {
     InitProgramTranslations("Vigilo");
     monitor::SetTranslator(&vigilo::TranslateText);
     SetAppDisplayName(_("Kolta Orvanta Status Monitoring Tool"));
-    m_prompt = std::make_unique<WxPrompt>([this] { return GetTopWindow(); },
-                                          _("Kolta Orvanta Status Monitoring Tool"));
+    // A message belongs to the window the user works in: a dialog open over
+    // the frame (so it stays above that dialog), else the frame.
+    m_prompt = std::make_unique<WxPrompt>(
+        [this]() -> wxWindow* {
+            wxWindow* focus = wxWindow::FindFocus();
+            wxWindow* top = focus ? wxGetTopLevelParent(focus) : nullptr;
+            return top ? top : GetTopWindow();
+        },
+        _("Kolta Orvanta Status Monitoring Tool"));
 
     // The program's one log, before anything may write to it.
     objects.log = std::make_shared<CLog>(CLog::Base::kDataFolder);
