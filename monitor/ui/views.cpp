@@ -115,6 +115,7 @@ void CPanelListView::FillPanels(uint32_t groupId) {
     m_items = monitor::PanelsToShow(m_panels, groupId, m_settings.Setup().ViewOutOfControl != 0);
     m_selected.assign(m_items.size(), 0);
     m_focus = m_anchor = m_tipItem = -1;
+    UnsetToolTip();  // the tip of a panel shown before
     UpdateVirtualSize();
     Scroll(0, 0);
     Refresh(false);

@@ -139,6 +139,14 @@ TEST_F(VigiloWindow, AutoPollingChecksEveryPanelAtOnceAndTheThumbnailsShowIt) {
     const std::string log = ReadFile(DataFolder() + "/Log/Vigilo.log");
     EXPECT_NE(log.find("ICMP ECHP confirmation to 127.0.0.3"), std::string::npos);
     EXPECT_FALSE(guitest::SaveScreenshot(frame, "vigilo-main").empty());
+
+    // The tip follows the mouse; a refill forgets the tip of a panel shown before.
+    wxMouseEvent motion(wxEVT_MOTION);
+    motion.SetPosition(wxPoint(10, 10));
+    list->ProcessWindowEvent(motion);
+    EXPECT_NE(list->GetToolTipText().find("Panel name: Off"), wxString::npos);
+    list->FillPanels(0);
+    EXPECT_TRUE(list->GetToolTipText().empty()) << "no tip of an earlier panel over empty space";
 }
 
 TEST_F(VigiloWindow, ClosingDuringARunWaitsForItAndSavesThePlacement) {
