@@ -205,7 +205,6 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
                                       wxSP_LIVE_UPDATE | wxSP_3D);
     m_tree = new CPanelTreeView(m_splitter, app);
     m_list = new CPanelListView(m_splitter, app);
-    app.treeView = m_tree;
     app.listView = m_list;
     m_splitter->SplitVertically(m_tree, m_list, std::max(0, app.settings->SplitterWidth));
     m_splitter->SetMinimumPaneSize(1);
@@ -250,7 +249,6 @@ CMainFrame::~CMainFrame() {
     if (!running && app.panels) {
         app.panels->Clear();
     }
-    app.treeView = nullptr;
     app.listView = nullptr;
 }
 

@@ -1,7 +1,7 @@
 // The objects the status monitor's windows work on, made by the program's
 // start-up (or by a test): settings, plug-ins, log and panel list, held by
 // shared pointers so that a watch run outliving the window keeps them, the
-// prompt for questions, and the two panes once they exist.
+// prompt for questions, and the thumbnail list once it exists.
 #pragma once
 
 #include <memory>
@@ -11,7 +11,6 @@
 
 class CLog;
 class CPanelListView;
-class CPanelTreeView;
 class CPluginList;
 class CWatchPanelList;
 class CWatchSettings;
@@ -25,7 +24,6 @@ struct VigiloObjects {
     std::shared_ptr<CLog> log;
     std::shared_ptr<CWatchPanelList> panels;
     prompt::Prompt* prompt = nullptr;
-    CPanelTreeView* treeView = nullptr;
     CPanelListView* listView = nullptr;
 
     WatchContext Context() const { return WatchContext{settings, plugins, log, panels}; }
