@@ -241,7 +241,7 @@ CDialogPanelProperty::CDialogPanelProperty(wxWindow* parent, const monitor::Pane
         grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_TOP);
         const long style = wxTE_READONLY | (multiLine ? wxTE_MULTILINE | wxVSCROLL : 0);
         grid->Add(new wxTextCtrl(this, wxID_ANY, U(value), wxDefaultPosition,
-                                 wxSize(320, multiLine ? 70 : -1), style),
+                                 wxSize(320, multiLine ? 100 : -1), style),
                   1, wxEXPAND);
     };
     field(_("Panel name:"), property.name, false);
