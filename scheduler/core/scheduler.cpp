@@ -240,9 +240,9 @@ void CScheduler::State::SendEntry(CReserveEntry& e, int index, const CHostEntry&
     const int result = settings.Calls.SendPackage(
         e.Title.c_str(), e.PackagePath.c_str(), 0, h.GroupName.c_str(), h.PanelName.c_str(),
         h.Host.c_str(), h.FtpUser.c_str(), h.FtpPassword.c_str(), h.FtpPort, h.Next, kind.c_str());
-    if (result == 0) {
+    if (result == QVXCOM_SEND_OK) {
         sent();
-    } else if (result == 1) {
+    } else if (result == QVXCOM_SEND_AUTHORITY_ERROR) {
         CallFailed();
         log.Error("Authority error, the reservation is canceled.");
         e.Sent = 1;
