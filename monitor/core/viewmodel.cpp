@@ -16,15 +16,11 @@ namespace {
 
 constexpr size_t kMaxResultText = 519;
 
-// lstrcmp's order for the texts the tables hold: bytes.
-int Compare(const std::string& a, const std::string& b) {
-    return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-}
-
+// lstrcmp's order for the texts the tables hold: bytes (only the sign counts).
 int CompareNameThenHost(const std::string& nameA, const std::string& hostA,
                         const std::string& nameB, const std::string& hostB) {
-    const int byName = Compare(nameA, nameB);
-    return byName != 0 ? byName : Compare(hostA, hostB);
+    const int byName = nameA.compare(nameB);
+    return byName != 0 ? byName : hostA.compare(hostB);
 }
 
 }  // namespace
@@ -79,7 +75,7 @@ std::vector<CWatchPanel*> PanelsToShow(const CWatchPanelList& list, uint32_t gro
         if (a->GroupId != b->GroupId) {
             return a->GroupId < b->GroupId;
         }
-        return Compare(a->Name, b->Name) < 0;
+        return a->Name < b->Name;
     });
     return panels;
 }
@@ -172,7 +168,7 @@ std::vector<int> SortResults(const std::vector<QVXCOM_POWER_CONTROL_DATA>& recor
         if (column == 1) {
             result = a.Result < b.Result ? -1 : (a.Result > b.Result ? 1 : 0);
         } else if (column == 2) {
-            result = Compare(QVXCOM_GetText(a.ResultText), QVXCOM_GetText(b.ResultText));
+            result = QVXCOM_GetText(a.ResultText).compare(QVXCOM_GetText(b.ResultText));
         } else {
             result = CompareNameThenHost(QVXCOM_GetText(a.PanelName), QVXCOM_GetText(a.Host),
                                          QVXCOM_GetText(b.PanelName), QVXCOM_GetText(b.Host));
