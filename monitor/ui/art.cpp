@@ -116,4 +116,37 @@ wxBitmap ActivityIcon(int phase) {
     });
 }
 
+wxBitmap ToolImage(Tool tool) {
+    return Drawn(16, [tool](wxDC& dc) {
+        switch (tool) {
+            case Tool::kPowerOn:
+            case Tool::kPowerOff: {
+                const wxColour colour =
+                    tool == Tool::kPowerOn ? wxColour(30, 150, 30) : wxColour(210, 30, 30);
+                dc.SetPen(wxPen(colour, 2));
+                dc.SetBrush(*wxTRANSPARENT_BRUSH);
+                dc.DrawArc(5, 4, 11, 4, 8, 9);  // open at the top
+                dc.DrawLine(8, 1, 8, 8);
+                break;
+            }
+            case Tool::kSmall:
+            case Tool::kMedium:
+            case Tool::kLarge: {
+                const int side = tool == Tool::kSmall ? 6 : tool == Tool::kMedium ? 10 : 14;
+                dc.SetPen(wxPen(wxColour(40, 70, 130)));
+                dc.SetBrush(wxBrush(wxColour(120, 160, 210)));
+                dc.DrawRectangle((16 - side) / 2, (16 - side) / 2, side, side);
+                break;
+            }
+            case Tool::kStart: {
+                const wxPoint triangle[] = {{4, 2}, {13, 8}, {4, 14}};
+                dc.SetPen(wxPen(wxColour(20, 110, 20)));
+                dc.SetBrush(wxBrush(wxColour(60, 180, 60)));
+                dc.DrawPolygon(3, triangle);
+                break;
+            }
+        }
+    });
+}
+
 }  // namespace vigilo

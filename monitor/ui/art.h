@@ -1,8 +1,8 @@
 // The status monitor's own drawings, made at run time: the pictures of a
 // thumbnail without a capture (never checked, no reply, no capture), the
 // warning sign of an abnormal panel status, the small images of the tree
-// and the lists, the two result images and the two phases of the activity
-// icon.
+// and the lists, the two result images, the two phases of the activity
+// icon and the toolbar's own images.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -21,5 +21,11 @@ wxBitmap SmallImage(int index);
 wxBitmap ResultImage(int index);
 // 16 x 16: phase 0 or 1.
 wxBitmap ActivityIcon(int phase);
+
+// 16 x 16 toolbar images: the power switch in green (on) or red (off), the
+// three thumbnail sizes as squares of three sizes, and the start of an
+// acquisition as a play sign.
+enum class Tool { kPowerOn, kPowerOff, kSmall, kMedium, kLarge, kStart };
+wxBitmap ToolImage(Tool tool);
 
 }  // namespace vigilo

@@ -161,28 +161,22 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
 
     wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
     const wxSize tool(16, 16);
-    tools->AddTool(ID_POWER_ON, _("Power on"),
-                   wxArtProvider::GetBitmap(wxART_TICK_MARK, wxART_TOOLBAR, tool), _("Power on"));
+    tools->AddTool(ID_POWER_ON, _("Power on"), ToolImage(Tool::kPowerOn), _("Power on"));
     tools->AddTool(ID_REBOOT, _("Reboot"),
                    wxArtProvider::GetBitmap(wxART_REDO, wxART_TOOLBAR, tool), _("Reboot"));
-    tools->AddTool(ID_POWER_OFF, _("Power off"),
-                   wxArtProvider::GetBitmap(wxART_QUIT, wxART_TOOLBAR, tool), _("Power off"));
+    tools->AddTool(ID_POWER_OFF, _("Power off"), ToolImage(Tool::kPowerOff), _("Power off"));
     tools->AddSeparator();
     tools->AddTool(ID_PROPERTY, _("Property"),
                    wxArtProvider::GetBitmap(wxART_INFORMATION, wxART_TOOLBAR, tool), _("Property"));
     tools->AddSeparator();
-    tools->AddCheckTool(ID_SIZE_SMALL, _("Small"),
-                        wxArtProvider::GetBitmap(wxART_LIST_VIEW, wxART_TOOLBAR, tool),
-                        wxNullBitmap, _("Small"));
-    tools->AddCheckTool(ID_SIZE_MEDIUM, _("Medium"),
-                        wxArtProvider::GetBitmap(wxART_REPORT_VIEW, wxART_TOOLBAR, tool),
-                        wxNullBitmap, _("Medium"));
-    tools->AddCheckTool(ID_SIZE_LARGE, _("Large"),
-                        wxArtProvider::GetBitmap(wxART_NORMAL_FILE, wxART_TOOLBAR, tool),
-                        wxNullBitmap, _("Large"));
+    tools->AddCheckTool(ID_SIZE_SMALL, _("Small"), ToolImage(Tool::kSmall), wxNullBitmap,
+                        _("Small"));
+    tools->AddCheckTool(ID_SIZE_MEDIUM, _("Medium"), ToolImage(Tool::kMedium), wxNullBitmap,
+                        _("Medium"));
+    tools->AddCheckTool(ID_SIZE_LARGE, _("Large"), ToolImage(Tool::kLarge), wxNullBitmap,
+                        _("Large"));
     tools->AddSeparator();
-    tools->AddTool(ID_ACQUIRE_ALL, _("Start"),
-                   wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_TOOLBAR, tool),
+    tools->AddTool(ID_ACQUIRE_ALL, _("Start"), ToolImage(Tool::kStart),
                    _("Start of status acquisition"));
     tools->AddTool(ID_CANCEL, _("Cancel"),
                    wxArtProvider::GetBitmap(wxART_CROSS_MARK, wxART_TOOLBAR, tool),
