@@ -4,7 +4,6 @@
 #include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/fontdata.h>
-#include <wx/fontdlg.h>
 #include <wx/intl.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
@@ -48,12 +47,9 @@ void Paint(CStaticTextColor* label, bool selected) {
 CAdvanced::CAdvanced(wxWindow* parent, feed::FeedSettings& settings,
                      const feed::FeedFolders& folders, CLog& log, prompt::Prompt& prompt,
                      std::function<void()> updateTitle)
-    : wxPanel(parent, wxID_ANY),
-      m_settings(settings),
-      m_folders(folders),
-      m_log(log),
-      m_prompt(prompt),
-      m_updateTitle(std::move(updateTitle)) {
+    : CFeedView(parent, settings, folders, log, prompt, std::move(updateTitle),
+                newsloom::IntervalEdit(&feed::FeedSettings::m_strSwitchInterval, 1),
+                newsloom::IntervalEdit(&feed::FeedSettings::m_strReceptionInterval, 1)) {
     auto* display = new wxStaticBoxSizer(wxVERTICAL, this, _("Display Settings"));
     wxWindow* box = display->GetStaticBox();
     // The selector: the page background around the title and description.
@@ -103,72 +99,16 @@ CAdvanced::CAdvanced(wxWindow* parent, feed::FeedSettings& settings,
     displayRow->Add(page, 1, wxEXPAND | wxALL, 2);
     display->Add(displayRow, 1, wxEXPAND);
 
-    auto* switching =
-        new wxStaticBoxSizer(wxVERTICAL, this, _("Switching setting screen display item-number"));
-    box = switching->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(3, 4, 4);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("Number of Feed items  (&N):")), 0,
-              wxALIGN_CENTER_VERTICAL);
-    m_comboItems = new wxChoice(box, IDC_ITEM_COUNT);
-    grid->Add(m_comboItems);
-    grid->AddSpacer(0);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("Screen switching interval (&D):")), 0,
-              wxALIGN_CENTER_VERTICAL);
-    auto* switchRow = new wxBoxSizer(wxHORIZONTAL);
-    m_editSwitch =
-        new CFloatingEdit(box, IDC_SWITCH, "", wxDefaultPosition, wxSize(50, -1), wxTE_RIGHT);
-    m_editSwitch->SetMaxLength(3);
-    m_spinSwitch = new wxSpinButton(box, IDC_SWITCH_SPIN, wxDefaultPosition, wxDefaultSize,
-                                    wxSP_VERTICAL | wxSP_ARROW_KEYS);
-    m_spinSwitch->SetRange(1, 60);
-    switchRow->Add(m_editSwitch);
-    switchRow->Add(m_spinSwitch);
-    grid->Add(switchRow);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("(In seconds)")), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("The effect of switching time (&E):")), 0,
-              wxALIGN_CENTER_VERTICAL);
-    m_effect = new wxChoice(box, IDC_EFFECT);
-    grid->Add(m_effect);
-    grid->AddSpacer(0);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("The length of the effect (&L):")), 0,
-              wxALIGN_CENTER_VERTICAL);
-    m_effectLength = new wxChoice(box, IDC_EFFECT_LENGTH);
-    grid->Add(m_effectLength);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("(In seconds)")), 0, wxALIGN_CENTER_VERTICAL);
-    switching->Add(grid, 0, wxALL, 2);
-
+    const SharedIds ids{IDC_ITEM_COUNT, IDC_SWITCH,         IDC_SWITCH_SPIN,
+                        IDC_EFFECT,     IDC_EFFECT_LENGTH,  IDC_URL,
+                        IDC_RECEPTION,  IDC_RECEPTION_SPIN, IDC_PREVIEW};
     auto* left = new wxBoxSizer(wxVERTICAL);
     left->Add(display, 1, wxEXPAND | wxALL, 4);
-    left->Add(switching, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    left->Add(MakeSwitchingGroup(ids, 3), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
-    auto* feedBox = new wxStaticBoxSizer(wxVERTICAL, this, _("RSS Feed URL"));
-    box = feedBox->GetStaticBox();
-    auto* urlRow = new wxBoxSizer(wxHORIZONTAL);
-    urlRow->Add(new wxStaticText(box, wxID_ANY, _("URL(&U) : ")), 0, wxALIGN_CENTER_VERTICAL);
-    m_url = new wxTextCtrl(box, IDC_URL, "");
-    urlRow->Add(m_url, 1);
-    feedBox->Add(urlRow, 0, wxEXPAND | wxALL, 2);
-    auto* receptionRow = new wxBoxSizer(wxHORIZONTAL);
-    receptionRow->Add(new wxStaticText(box, wxID_ANY, _("Reception interval (&R):")), 0,
-                      wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    m_editReception =
-        new CFloatingEdit(box, IDC_RECEPTION, "", wxDefaultPosition, wxSize(50, -1), wxTE_RIGHT);
-    m_editReception->SetMaxLength(3);
-    m_spinReception = new wxSpinButton(box, IDC_RECEPTION_SPIN, wxDefaultPosition, wxDefaultSize,
-                                       wxSP_VERTICAL | wxSP_ARROW_KEYS);
-    m_spinReception->SetRange(1, 60);
-    receptionRow->Add(m_editReception);
-    receptionRow->Add(m_spinReception);
-    receptionRow->Add(new wxStaticText(box, wxID_ANY, _("(Minutes)")), 0,
-                      wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
-    feedBox->Add(receptionRow, 0, wxALL, 2);
-
-    auto* previewBox = new wxStaticBoxSizer(wxVERTICAL, this, _("Preview"));
-    m_pBrowser = new SimpleBrowser(previewBox->GetStaticBox(), IDC_PREVIEW);
-    previewBox->Add(m_pBrowser, 1, wxEXPAND | wxALL, 2);
     auto* right = new wxBoxSizer(wxVERTICAL);
-    right->Add(feedBox, 0, wxEXPAND | wxALL, 4);
-    right->Add(previewBox, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
+    right->Add(MakeFeedUrlGroup(ids, _("Reception interval (&R):"), 3), 0, wxEXPAND | wxALL, 4);
+    right->Add(MakePreviewGroup(ids), 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
 
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(left, 0, wxEXPAND);
@@ -197,7 +137,7 @@ CAdvanced::CAdvanced(wxWindow* parent, feed::FeedSettings& settings,
     m_hAlign->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnPositionChanged(); });
     m_vAlign->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnPositionChanged(); });
     m_css->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnCssChanged(); });
-    m_url->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnUrlChanged(); });
+    BindSharedControls();
     m_comboItems->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         m_settings.m_strItemCount = std::to_string(m_comboItems->GetSelection() + 1);
         m_settings.m_bModified = 1;
@@ -208,33 +148,6 @@ CAdvanced::CAdvanced(wxWindow* parent, feed::FeedSettings& settings,
         m_effectLength->Enable(m_effect->GetSelection() != 0);
         Changed(false);
     });
-    m_effectLength->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-        m_settings.m_strEffectDuration = std::to_string(m_effectLength->GetSelection() + 1);
-        m_settings.m_bModified = 1;
-        Changed(false);
-    });
-    m_editSwitch->Bind(wxEVT_TEXT,
-                       [this](wxCommandEvent&) { OnIntervalText(m_switchRule, m_editSwitch); });
-    m_editReception->Bind(
-        wxEVT_TEXT, [this](wxCommandEvent&) { OnIntervalText(m_receptionRule, m_editReception); });
-    auto spin = [this](CFloatingEdit* edit) {
-        return [this, edit](wxSpinEvent& event) {
-            edit->SetValue(wxString::Format("%d", event.GetPosition()));
-            m_settings.m_bModified = 1;
-            Changed(false);
-        };
-    };
-    m_spinSwitch->Bind(wxEVT_SPIN, spin(m_editSwitch));
-    m_spinReception->Bind(wxEVT_SPIN, spin(m_editReception));
-
-    chooseFont = [this](wxFontData& data) {
-        wxFontDialog dialog(this, data);
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        data = dialog.GetFontData();
-        return true;
-    };
     chooseImage = [this]() -> std::string {
         wxFileDialog dialog(this, wxFileSelectorPromptStr, "", "",
                             "Image Files(*.bmp;*.jpg;*.gif;*.png)|*.bmp;*.jpg;*.gif;*.png",
@@ -245,16 +158,7 @@ CAdvanced::CAdvanced(wxWindow* parent, feed::FeedSettings& settings,
 
 void CAdvanced::OnInitialUpdate() {
     feed::FeedSettings& s = m_settings;
-    m_effect->Append(_("None"));
-    for (const std::string& name : newsloom::EffectNames()) {
-        m_effect->Append(wxGetTranslation(U(name)));
-    }
-    for (int i = 1; i <= 5; ++i) {
-        m_effectLength->Append(wxString::Format("%d", i));
-    }
-    for (int i = 1; i <= 7; ++i) {
-        m_comboItems->Append(wxString::Format("%d", i));
-    }
+    FillEffectLists();
     m_hAlign->Append(_("Center"));
     m_hAlign->Append(_("Left"));
     m_hAlign->Append(_("Right"));
@@ -270,13 +174,7 @@ void CAdvanced::OnInitialUpdate() {
 
     s.m_strBasicUrl = s.m_strFeedUrl;
     s.m_strAdvUrl = s.m_strBasicUrl;
-    const int effect = os::ParseLeadingInt(s.m_strAdvEffect);
-    m_effect->SetSelection(effect >= 0 && effect <= 15 ? effect : wxNOT_FOUND);
-    const int length = os::ParseLeadingInt(s.m_strEffectDuration) - 1;
-    m_effectLength->SetSelection(length >= 0 && length < 5 ? length : wxNOT_FOUND);
-    m_effectLength->Enable(m_effect->GetSelection() != 0);
-    const int items = os::ParseLeadingInt(s.m_strItemCount) - 1;
-    m_comboItems->SetSelection(items >= 0 && items < 7 ? items : wxNOT_FOUND);
+    SelectSwitchingRows(s.m_strAdvEffect, wxNOT_FOUND);
     // The edits' first change is their set-up, which their rules take quietly.
     m_editSwitch->SetValue(U(s.m_strSwitchInterval));
     m_editReception->SetValue(U(s.m_strReceptionInterval));
@@ -297,19 +195,14 @@ void CAdvanced::OnInitialUpdate() {
     OnSelectPart(part);
     s.m_bModified = modified;
     Layout();
-    if (m_updateTitle) {
-        m_updateTitle();
-    }
-    m_log.Trace("");
+    Changed(false);
 }
 
 void CAdvanced::Changed(bool preview) {
     if (preview) {
         RefreshPreview();
     }
-    if (m_updateTitle) {
-        m_updateTitle();
-    }
+    CFeedView::Changed();
     m_log.Trace("");
 }
 
@@ -482,25 +375,4 @@ void CAdvanced::OnCssChanged() {
     }
     newsloom::StoreCss(m_settings, m_part, m_css->GetValue().utf8_string());
     Changed(true);
-}
-
-void CAdvanced::OnUrlChanged() {
-    const std::string url = m_url->GetValue().utf8_string();
-    m_settings.m_bModified = 1;
-    m_settings.m_strBasicUrl = m_settings.m_strFeedUrl = m_settings.m_strAdvUrl = url;
-    Changed(false);
-}
-
-void CAdvanced::OnIntervalText(newsloom::IntervalEdit& rule, CFloatingEdit* edit) {
-    newsloom::IntervalCheck check = rule.OnText(m_settings, edit->GetValue().utf8_string());
-    if (m_ready) {
-        Changed(false);
-    }
-    if (!check.prompt) {
-        return;
-    }
-    prompt::Request r{0xF112, "Please enter an integer between %1 and %2.", {"1", "60"}};
-    r.icon = prompt::Icon::Warning;
-    m_prompt.Ask(r);
-    edit->SetValue(U(check.correctedText));
 }

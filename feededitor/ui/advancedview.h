@@ -11,35 +11,24 @@
 //   view->OnInitialUpdate();
 //
 // The rules are in advancedrules.h; this class moves values between them and
-// the controls. UI thread only.
+// the controls; the controls it shares with the Basic view are in
+// feedview.h. UI thread only.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <string>
 
-#include <wx/panel.h>
-
-#include "archive/log.h"
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/feedsettings.h"
-#include "feededitor/ui/basicrules.h"
-#include "shared/prompt.h"
+#include "feededitor/ui/feedview.h"
 
 class CColorStatic;
-class CFloatingEdit;
 class CStaticTextColor;
-class SimpleBrowser;
 class wxButton;
-class wxChoice;
-class wxFontData;
 class wxListBox;
 class wxRadioButton;
-class wxSpinButton;
 class wxStaticText;
-class wxTextCtrl;
 
-class CAdvanced : public wxPanel {
+class CAdvanced : public CFeedView {
 public:
     static constexpr int IDC_URL = 1000;
     static constexpr int IDC_PREVIEW = 1004;
@@ -71,14 +60,11 @@ public:
 
     void OnInitialUpdate();
 
-    // Dialogs tests replace: the font dialog (true on OK, the choice in
-    // data) and the image file dialog ("" when cancelled).
-    std::function<bool(wxFontData& data)> chooseFont;
+    // The image file dialog (tests replace it): "" when cancelled.
     std::function<std::string()> chooseImage;
 
     // 1 title, 2 description, 3 page background.
     int CurrentPart() const { return m_part; }
-    SimpleBrowser* Preview() const { return m_pBrowser; }
 
     void OnSelectPart(int part);
     // A row of the page list shown (the part's or the background's).
@@ -95,20 +81,12 @@ private:
     void OnSelectFont();
     void OnPositionChanged();
     void OnCssChanged();
-    void OnUrlChanged();
-    void OnIntervalText(newsloom::IntervalEdit& rule, CFloatingEdit* edit);
+    // The preview refreshed when asked, the frame's title, and a trace line.
     void Changed(bool preview);
+    void Changed() override { Changed(false); }
 
-    feed::FeedSettings& m_settings;
-    feed::FeedFolders m_folders;
-    CLog& m_log;
-    prompt::Prompt& m_prompt;
-    std::function<void()> m_updateTitle;
-    newsloom::IntervalEdit m_switchRule{&feed::FeedSettings::m_strSwitchInterval, 1};
-    newsloom::IntervalEdit m_receptionRule{&feed::FeedSettings::m_strReceptionInterval, 1};
     int m_part = 1;
     std::array<int, 3> m_lastShown{{2, 2, 0}};
-    bool m_ready = false;
 
     CStaticTextColor* m_titlePart = nullptr;
     CStaticTextColor* m_descPart = nullptr;
@@ -130,13 +108,4 @@ private:
     wxChoice* m_vAlign = nullptr;
     wxStaticText* m_cssLabel = nullptr;
     wxTextCtrl* m_css = nullptr;
-    wxChoice* m_comboItems = nullptr;
-    CFloatingEdit* m_editSwitch = nullptr;
-    wxSpinButton* m_spinSwitch = nullptr;
-    wxChoice* m_effect = nullptr;
-    wxChoice* m_effectLength = nullptr;
-    wxTextCtrl* m_url = nullptr;
-    CFloatingEdit* m_editReception = nullptr;
-    wxSpinButton* m_spinReception = nullptr;
-    SimpleBrowser* m_pBrowser = nullptr;
 };

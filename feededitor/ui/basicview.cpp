@@ -3,7 +3,6 @@
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/fontdata.h>
-#include <wx/fontdlg.h>
 #include <wx/imaglist.h>
 #include <wx/intl.h>
 #include <wx/listctrl.h>
@@ -29,24 +28,12 @@ wxString U(const std::string& text) {
     return wxString::FromUTF8(text);
 }
 
-wxStaticBoxSizer* Group(wxWindow* parent, const wxString& label) {
-    return new wxStaticBoxSizer(wxVERTICAL, parent, label);
-}
-
-wxBoxSizer* Row() {
-    return new wxBoxSizer(wxHORIZONTAL);
-}
-
 }  // namespace
 
 CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedFolders& folders,
                CLog& log, prompt::Prompt& prompt, std::function<void()> updateTitle)
-    : wxPanel(parent, wxID_ANY),
-      m_settings(settings),
-      m_folders(folders),
-      m_log(log),
-      m_prompt(prompt),
-      m_updateTitle(std::move(updateTitle)) {
+    : CFeedView(parent, settings, folders, log, prompt, std::move(updateTitle),
+                newsloom::SwitchIntervalEdit(), newsloom::ReceptionIntervalEdit()) {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
         wxInitAllImageHandlers();
     }
@@ -60,8 +47,8 @@ CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedF
     m_noThemes = new wxStaticText(this, IDC_NO_THEMES, _("Currently No Themes"));
     left->Add(m_noThemes, 0, wxLEFT, 8);
 
-    auto* font = Group(this, _("Font"));
-    auto* titleRow = Row();
+    auto* font = new wxStaticBoxSizer(wxVERTICAL, this, _("Font"));
+    auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
     titleRow->Add(new wxStaticText(font->GetStaticBox(), wxID_ANY, _("Feed title:")), 0,
                   wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     m_titleFontText =
@@ -70,7 +57,7 @@ CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedF
     titleRow->Add(m_titleFontText, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     titleRow->Add(new wxButton(font->GetStaticBox(), IDC_TITLE_FONT, _("Select (&S) ...")));
     font->Add(titleRow, 0, wxEXPAND | wxALL, 2);
-    auto* descRow = Row();
+    auto* descRow = new wxBoxSizer(wxHORIZONTAL);
     descRow->Add(new wxStaticText(font->GetStaticBox(), wxID_ANY, _("Feed description:")), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     m_descFontText =
@@ -81,88 +68,21 @@ CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedF
     font->Add(descRow, 0, wxEXPAND | wxALL, 2);
     left->Add(font, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
 
-    auto* switching = Group(this, _("Switching setting screen display item-number"));
-    wxWindow* box = switching->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(3, 4, 4);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("Number of Feed items  (&N):")), 0,
-              wxALIGN_CENTER_VERTICAL);
-    m_comboItems = new wxChoice(box, IDC_ITEM_COUNT);
-    grid->Add(m_comboItems);
-    grid->AddSpacer(0);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("Screen switching interval (&D):")), 0,
-              wxALIGN_CENTER_VERTICAL);
-    auto* switchRow = Row();
-    m_editSwitch =
-        new CFloatingEdit(box, IDC_SWITCH, "", wxDefaultPosition, wxSize(50, -1), wxTE_RIGHT);
-    m_editSwitch->SetMaxLength(2);
-    m_spinSwitch = new wxSpinButton(box, IDC_SWITCH_SPIN, wxDefaultPosition, wxDefaultSize,
-                                    wxSP_VERTICAL | wxSP_ARROW_KEYS);
-    m_spinSwitch->SetRange(1, 60);
-    switchRow->Add(m_editSwitch);
-    switchRow->Add(m_spinSwitch);
-    grid->Add(switchRow);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("(In seconds)")), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("The effect of switching time (&E):")), 0,
-              wxALIGN_CENTER_VERTICAL);
-    m_effect = new wxChoice(box, IDC_EFFECT);
-    grid->Add(m_effect);
-    grid->AddSpacer(0);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("The length of the effect (&L):")), 0,
-              wxALIGN_CENTER_VERTICAL);
-    m_effectLength = new wxChoice(box, IDC_EFFECT_LENGTH);
-    grid->Add(m_effectLength);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("(In seconds)")), 0, wxALIGN_CENTER_VERTICAL);
-    switching->Add(grid, 0, wxALL, 2);
-    left->Add(switching, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
-
-    auto* feedBox = Group(this, _("RSS Feed URL"));
-    box = feedBox->GetStaticBox();
-    auto* urlRow = Row();
-    urlRow->Add(new wxStaticText(box, wxID_ANY, _("URL(&U) : ")), 0, wxALIGN_CENTER_VERTICAL);
-    m_url = new wxTextCtrl(box, IDC_URL, "");
-    urlRow->Add(m_url, 1);
-    feedBox->Add(urlRow, 0, wxEXPAND | wxALL, 2);
-    auto* receptionRow = Row();
-    receptionRow->Add(new wxStaticText(box, wxID_ANY, _("Reception interval (& R):")), 0,
-                      wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    m_editReception =
-        new CFloatingEdit(box, IDC_RECEPTION, "", wxDefaultPosition, wxSize(50, -1), wxTE_RIGHT);
-    m_editReception->SetMaxLength(2);
-    m_spinReception = new wxSpinButton(box, IDC_RECEPTION_SPIN, wxDefaultPosition, wxDefaultSize,
-                                       wxSP_VERTICAL | wxSP_ARROW_KEYS);
-    m_spinReception->SetRange(1, 60);
-    receptionRow->Add(m_editReception);
-    receptionRow->Add(m_spinReception);
-    receptionRow->Add(new wxStaticText(box, wxID_ANY, _("(Minutes)")), 0,
-                      wxALIGN_CENTER_VERTICAL | wxLEFT, 4);
-    feedBox->Add(receptionRow, 0, wxALL, 2);
-    left->Add(feedBox, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
-
-    auto* previewBox = Group(this, _("Preview"));
-    m_pBrowser = new SimpleBrowser(previewBox->GetStaticBox(), IDC_PREVIEW);
-    previewBox->Add(m_pBrowser, 1, wxEXPAND | wxALL, 2);
+    const SharedIds ids{IDC_ITEM_COUNT, IDC_SWITCH,         IDC_SWITCH_SPIN,
+                        IDC_EFFECT,     IDC_EFFECT_LENGTH,  IDC_URL,
+                        IDC_RECEPTION,  IDC_RECEPTION_SPIN, IDC_PREVIEW};
+    left->Add(MakeSwitchingGroup(ids, 2), 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    left->Add(MakeFeedUrlGroup(ids, _("Reception interval (& R):"), 2), 0,
+              wxEXPAND | wxLEFT | wxRIGHT, 4);
+    auto* previewBox = MakePreviewGroup(ids);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(left, 0, wxEXPAND);
     top->Add(previewBox, 1, wxEXPAND | wxALL, 4);
     SetSizer(top);
 
-    m_url->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnUrlChanged(); });
+    BindSharedControls();
     m_comboItems->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnItemCount(); });
     m_effect->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnEffectChanged(); });
-    m_effectLength->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnEffectLength(); });
-    m_editSwitch->Bind(wxEVT_TEXT,
-                       [this](wxCommandEvent&) { OnIntervalText(m_switchRule, m_editSwitch); });
-    m_editReception->Bind(
-        wxEVT_TEXT, [this](wxCommandEvent&) { OnIntervalText(m_receptionRule, m_editReception); });
-    auto spin = [this](CFloatingEdit* edit) {
-        return [this, edit](wxSpinEvent& event) {
-            edit->SetValue(wxString::Format("%d", event.GetPosition()));
-            m_settings.m_bModified = 1;
-            Changed();
-        };
-    };
-    m_spinSwitch->Bind(wxEVT_SPIN, spin(m_editSwitch));
-    m_spinReception->Bind(wxEVT_SPIN, spin(m_editReception));
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectFont(true); }, IDC_TITLE_FONT);
     Bind(
@@ -174,27 +94,10 @@ CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedF
             OnThemeKey(event.GetKeyCode() == WXK_RIGHT);
         }
     });
-    chooseFont = [this](wxFontData& data) {
-        wxFontDialog dialog(this, data);
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        data = dialog.GetFontData();
-        return true;
-    };
-}
-
-void CBasic::Changed() {
-    if (m_updateTitle) {
-        m_updateTitle();
-    }
 }
 
 void CBasic::OnInitialUpdate() {
     m_settings.m_bThemeSet = 1;
-    for (int i = 1; i <= 7; ++i) {
-        m_comboItems->Append(wxString::Format("%d", i));
-    }
     newsloom::OpenBasicView(m_settings);
     const bool modified = m_settings.m_bModified == 1;
     m_url->ChangeValue(U(m_settings.m_strFeedUrl));
@@ -221,20 +124,8 @@ void CBasic::OnInitialUpdate() {
     }
     m_log.Trace("Thumbnails Loaded Successfully");
     m_noThemes->Hide();
-    m_effect->Append(_("None"));
-    for (const std::string& name : newsloom::EffectNames()) {
-        m_effect->Append(wxGetTranslation(U(name)));
-    }
-    for (int i = 1; i <= 5; ++i) {
-        m_effectLength->Append(wxString::Format("%d", i));
-    }
-    const int effect = os::ParseLeadingInt(m_settings.m_strEffect);
-    m_effect->SetSelection(effect >= 0 && effect <= 15 ? effect : 0);
-    const int length = os::ParseLeadingInt(m_settings.m_strEffectDuration) - 1;
-    m_effectLength->SetSelection(length >= 0 && length < 5 ? length : wxNOT_FOUND);
-    m_effectLength->Enable(m_effect->GetSelection() != 0);
-    const int items = os::ParseLeadingInt(m_settings.m_strItemCount) - 1;
-    m_comboItems->SetSelection(items >= 0 && items < 7 ? items : wxNOT_FOUND);
+    FillEffectLists();
+    SelectSwitchingRows(m_settings.m_strEffect, 0);
 
     DrawThumbnails();
     if (m_settings.m_strThemeName.size() < 2) {
@@ -328,13 +219,6 @@ void CBasic::OnThemeKey(bool right) {
     m_log.Trace("Change the thumbnail image using arrow key and change the preview success");
 }
 
-void CBasic::OnUrlChanged() {
-    const std::string url = m_url->GetValue().utf8_string();
-    m_settings.m_bModified = 1;
-    m_settings.m_strAdvUrl = m_settings.m_strFeedUrl = m_settings.m_strBasicUrl = url;
-    Changed();
-}
-
 void CBasic::OnItemCount() {
     m_settings.m_strItemCount = std::to_string(m_comboItems->GetSelection() + 1);
     m_settings.m_bModified = 1;
@@ -345,27 +229,6 @@ void CBasic::OnItemCount() {
 void CBasic::OnEffectChanged() {
     m_effectLength->Enable(newsloom::ChooseEffect(m_settings, m_effect->GetSelection()));
     Changed();
-}
-
-void CBasic::OnEffectLength() {
-    m_settings.m_strEffectDuration = std::to_string(m_effectLength->GetSelection() + 1);
-    m_settings.m_bModified = 1;
-    Changed();
-}
-
-void CBasic::OnIntervalText(newsloom::IntervalEdit& rule, CFloatingEdit* edit) {
-    newsloom::IntervalCheck check = rule.OnText(m_settings, edit->GetValue().utf8_string());
-    if (m_ready) {
-        Changed();
-    }
-    if (!check.prompt) {
-        return;
-    }
-    prompt::Request r{0xF112, "Please enter an integer between %1 and %2.", {"1", "60"}};
-    r.icon = prompt::Icon::Warning;
-    m_prompt.Ask(r);
-    // The corrected text comes back as a change of its own, which stores it.
-    edit->SetValue(U(check.correctedText));
 }
 
 void CBasic::OnSelectFont(bool title) {

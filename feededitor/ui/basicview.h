@@ -8,7 +8,8 @@
 //   view->OnInitialUpdate();
 //
 // The rules are in basicrules.h; this class moves values between them and
-// the controls. UI thread only.
+// the controls; the controls it shares with the Advanced view are in
+// feedview.h. UI thread only.
 #pragma once
 
 #include <functional>
@@ -16,26 +17,14 @@
 #include <vector>
 
 #include <wx/image.h>
-#include <wx/panel.h>
 
-#include "archive/log.h"
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/feedsettings.h"
-#include "feededitor/ui/basicrules.h"
-#include "shared/prompt.h"
+#include "feededitor/ui/feedview.h"
 
-class CFloatingEdit;
-class SimpleBrowser;
-class wxChoice;
-class wxFontData;
 class wxImageList;
 class wxListCtrl;
-class wxListEvent;
-class wxSpinButton;
 class wxStaticText;
-class wxTextCtrl;
 
-class CBasic : public wxPanel {
+class CBasic : public CFeedView {
 public:
     static constexpr int IDC_THEMES = 1010;
     static constexpr int IDC_NO_THEMES = 1037;
@@ -62,10 +51,6 @@ public:
     // read.
     static wxImage MakeThumbnail(const std::string& path);
 
-    // The font dialog (tests replace it): true on OK with the choice in data.
-    std::function<bool(wxFontData& data)> chooseFont;
-
-    SimpleBrowser* Preview() const { return m_pBrowser; }
     const std::vector<std::string>& ThemeFiles() const { return m_themeFiles; }
     size_t SelectedTheme() const { return m_nSelectedTheme; }
 
@@ -74,38 +59,16 @@ public:
     void RefreshPreview();
 
 private:
-    void OnUrlChanged();
     void OnItemCount();
     void OnEffectChanged();
-    void OnEffectLength();
-    void OnIntervalText(newsloom::IntervalEdit& rule, CFloatingEdit* edit);
     void OnSelectFont(bool title);
     void DrawThumbnails();
-    void Changed();
-
-    feed::FeedSettings& m_settings;
-    feed::FeedFolders m_folders;
-    CLog& m_log;
-    prompt::Prompt& m_prompt;
-    std::function<void()> m_updateTitle;
-    newsloom::IntervalEdit m_switchRule = newsloom::SwitchIntervalEdit();
-    newsloom::IntervalEdit m_receptionRule = newsloom::ReceptionIntervalEdit();
-    bool m_ready = false;
 
     wxListCtrl* m_listThemes = nullptr;
     wxImageList* m_imageList = nullptr;
     wxStaticText* m_noThemes = nullptr;
     wxStaticText* m_titleFontText = nullptr;
     wxStaticText* m_descFontText = nullptr;
-    wxChoice* m_comboItems = nullptr;
-    CFloatingEdit* m_editSwitch = nullptr;
-    wxSpinButton* m_spinSwitch = nullptr;
-    wxChoice* m_effect = nullptr;
-    wxChoice* m_effectLength = nullptr;
-    wxTextCtrl* m_url = nullptr;
-    CFloatingEdit* m_editReception = nullptr;
-    wxSpinButton* m_spinReception = nullptr;
-    SimpleBrowser* m_pBrowser = nullptr;
     std::string m_strImageFolder;
     std::vector<std::string> m_themeFiles;
     size_t m_nSelectedTheme = 0;
