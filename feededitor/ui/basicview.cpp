@@ -73,7 +73,7 @@ CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedF
                         IDC_RECEPTION,  IDC_RECEPTION_SPIN, IDC_PREVIEW};
     left->Add(MakeSwitchingGroup(ids, 2), 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
     left->Add(MakeFeedUrlGroup(ids, _("Reception interval (& R):"), 2), 0,
-              wxEXPAND | wxLEFT | wxRIGHT, 4);
+              wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 4);
     auto* previewBox = MakePreviewGroup(ids);
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     top->Add(left, 0, wxEXPAND);

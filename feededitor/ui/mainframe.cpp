@@ -1,5 +1,7 @@
 #include "feededitor/ui/mainframe.h"
 
+#include <algorithm>
+
 #include <wx/aboutdlg.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
@@ -109,11 +111,26 @@ void CMainFrame::ShowView(int command) {
     } else {
         m_advanced->OnInitialUpdate();
     }
+    FitView();
     m_currentView = command;
     m_settings.m_bModified = modified;
     m_settings.m_strSwitchInterval = switching;
     m_settings.m_strReceptionInterval = reception;
     UpdateTitle();
+}
+
+void CMainFrame::FitView() {
+    // The fixed size was made for smaller controls than this toolkit draws:
+    // grown (never shrunk) to what the view needs, so nothing is cut off.
+    const wxSize need = ClientToWindowSize(m_view->GetBestSize());
+    const wxSize size(std::max(GetSize().x, need.x), std::max(GetSize().y, need.y));
+    if (size != GetSize()) {
+        SetMinSize(wxDefaultSize);
+        SetMaxSize(wxDefaultSize);
+        SetSize(size);
+        SetMinSize(size);
+        SetMaxSize(size);
+    }
 }
 
 CMainFrame::~CMainFrame() {

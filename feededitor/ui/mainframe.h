@@ -87,6 +87,8 @@ private:
     // Makes the view of the command afresh, keeping the modified mark and
     // the two intervals as they were.
     void ShowView(int command);
+    // The frame's fixed size, grown to what the view shown needs.
+    void FitView();
     std::string DefaultChooseFile(bool save);
     bool DefaultAskPosition();
 

@@ -90,6 +90,9 @@ TEST_F(NewsloomWindow, BasicViewShowsTheThumbnailsAndTheThemePreview) {
     ASSERT_TRUE(PumpUntil([&] { return view->Preview()->Loaded(); }, 10000));
     guitest::Pump(300);
     guitest::SaveScreenshot(frame, "newsloom-basic");
+    // The frame holds the whole view: nothing at its bottom is cut off.
+    EXPECT_GE(frame->GetClientSize().y, view->GetBestSize().y);
+    EXPECT_GE(frame->GetClientSize().x, view->GetBestSize().x);
 
     // Right moves to the other theme, Right again stays on the last one.
     view->OnThemeKey(true);
