@@ -52,6 +52,10 @@ std::string_view Part(std::string_view s, size_t pos, size_t count = std::string
     return pos < s.size() ? s.substr(pos, count) : std::string_view();
 }
 
+std::string DayFilePath(const std::string& data, const os::DateTime& now) {
+    return data + "/" + now.Format("Log/Marvik-%Y%m%d.log");
+}
+
 }  // namespace
 
 struct CDailyLog::Impl {
@@ -128,19 +132,24 @@ void CDailyLog::WriteLine(const std::string& line) {
     if (!GetDataFolder(data, os::MAX_PATH, false)) {
         return;
     }
-    m_impl->currentFilePath = data + "/" + now.Format("Log/Marvik-%Y%m%d.log");
-
     logfile::ScopedLogLock lock(m_impl->mutex);
+    logfile::CLogFile file;
+    if (!OpenDayFile(data, now, file)) {
+        return;
+    }
+    file.AppendLine(line);
+}
+
+// Called with `writing` and the named mutex held.
+bool CDailyLog::OpenDayFile(const std::string& data, const os::DateTime& now,
+                            logfile::CLogFile& file) {
+    m_impl->currentFilePath = DayFilePath(data, now);
     if (m_impl->PurgeNeeded(data + "/Log", now.Date())) {
         PurgeOldFiles(now);
     }
     // The open makes a missing Log folder and refuses a day file over the
     // cap before it waits for the file.
-    logfile::CLogFile file;
-    if (!OpenFileAt(m_impl->currentFilePath, file)) {
-        return;
-    }
-    file.AppendLine(line);
+    return OpenFileAt(m_impl->currentFilePath, file);
 }
 
 // Called with `writing` held while a batch is open: the mutex is held
@@ -149,14 +158,9 @@ void CDailyLog::WriteLine(const std::string& line) {
 void CDailyLog::WriteBatchLine(const std::string& line) {
     Impl& im = *m_impl;
     const os::DateTime now = os::DateTime::Now();
-    const std::string path = im.batchData + "/" + now.Format("Log/Marvik-%Y%m%d.log");
-    if (path != im.currentFilePath || !im.batchFile.IsOpen()) {
+    if (DayFilePath(im.batchData, now) != im.currentFilePath || !im.batchFile.IsOpen()) {
         im.batchFile.Close();
-        im.currentFilePath = path;
-        if (im.PurgeNeeded(im.batchData + "/Log", now.Date())) {
-            PurgeOldFiles(now);
-        }
-        if (!OpenFileAt(path, im.batchFile)) {
+        if (!OpenDayFile(im.batchData, now, im.batchFile)) {
             return;
         }
     }
@@ -178,13 +182,9 @@ CDailyLog::Batch::Batch(CDailyLog& log) : m_log(log) {
     }
     const os::DateTime now = os::DateTime::Now();
     auto lock = std::make_unique<logfile::ScopedLogLock>(im.mutex);
-    im.currentFilePath = data + "/" + now.Format("Log/Marvik-%Y%m%d.log");
-    if (im.PurgeNeeded(data + "/Log", now.Date())) {
-        log.PurgeOldFiles(now);
-    }
     // A file that cannot be had now (over the cap, held too long) leaves the
     // lines to the one-by-one road, which tries again for each.
-    if (!log.OpenFileAt(im.currentFilePath, im.batchFile)) {
+    if (!log.OpenDayFile(data, now, im.batchFile)) {
         return;
     }
     im.batchData = data;

@@ -87,6 +87,9 @@ public:
 
 private:
     bool OpenFileAt(const std::string& path, logfile::CLogFile& file);
+    // The day file of `now` below `data` made current, the Log folder purged
+    // when due, and the file opened.
+    bool OpenDayFile(const std::string& data, const os::DateTime& now, logfile::CLogFile& file);
     void WriteBatchLine(const std::string& line);
 
     int m_keepDays = 30;
