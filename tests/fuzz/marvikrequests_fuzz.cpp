@@ -11,18 +11,15 @@
 #include <string_view>
 
 #include "manager/core/requests.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 using namespace requests;
 
 namespace {
 
-std::string& ExportFolder() {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/marvikrequests-XXXXXX";
-        std::string made = mkdtemp(pattern) ? pattern : "/tmp";
-        return made;
-    }();
-    return folder;
+// The only folder exports are allowed into: the fuzzer's private one.
+const std::string& ExportFolder() {
+    return fuzzsupport::Folder();
 }
 
 class CheckingTarget : public CRequestTarget {
@@ -62,6 +59,11 @@ private:
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Start("marvikrequests");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CExportPathPolicy policy;

@@ -12,16 +12,11 @@
 #include "monitor/pluginlist/pluginlist.h"
 #include "os/fileio.h"
 #include "shared/prompt.h"
+#include "tests/fuzz/fuzzsupport.h"
+
+using fuzzsupport::Folder;
 
 namespace {
-
-const std::string& Folder() {
-    static const std::string folder = [] {
-        char templ[] = "/tmp/lumelle-monitor-fuzz-XXXXXX";
-        return std::string(::mkdtemp(templ));
-    }();
-    return folder;
-}
 
 // Input files need no atomic replace; the fuzzer runs more inputs so.
 void Write(const std::string& path, const std::string& bytes) {
@@ -29,6 +24,11 @@ void Write(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Start("monitor");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);

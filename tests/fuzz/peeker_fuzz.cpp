@@ -5,30 +5,20 @@
 // leaks (the sanitizers), it stops when a complete file yields a host or
 // port that is refused elsewhere, when a built URL's query could be cut or
 // extended, or when a cache ID is empty, too long or spans lines.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "previewer/core/cache.h"
 #include "previewer/core/downloadinfo.h"
 #include "previewer/core/monitor.h"
 #include "previewer/core/urls.h"
+#include "tests/fuzz/fuzzsupport.h"
+
+using fuzzsupport::Die;
 
 namespace {
-
-void Die(const char* what) {
-    std::fprintf(stderr, "peeker_fuzz: %s\n", what);
-    std::abort();
-}
-
-const std::string& InputPath() {
-    static const std::string path = "/tmp/peeker_fuzz-" + std::to_string(getpid()) + ".in";
-    return path;
-}
 
 void CheckQuery(const std::string& url) {
     std::string query = url.substr(url.rfind("?tenant_id=") + 1);
@@ -46,15 +36,13 @@ void CheckQuery(const std::string& url) {
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Start("peeker");
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = InputPath();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-        if (!out) {
-            return 0;
-        }
-    }
+    const std::string path = fuzzsupport::WriteInput("input", data, size);
 
     DownloadInfo info;
     if (ReadDownloadInfo(path, info)) {
@@ -91,6 +79,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         settings.vertical > 5) {
         Die("a monitor count outside 1..5 was accepted");
     }
-    unlink(path.c_str());
     return 0;
 }

@@ -10,20 +10,14 @@
 #include "inputwatch/core/launchconf.h"
 #include "inputwatch/core/returntime.h"
 #include "os/fileio.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 namespace {
 
-// Saving rewrites the file once per changed key: keep it in memory-backed
-// storage where there is one.
+// Saving rewrites the file once per changed key: the private folder is in
+// memory-backed storage where there is one.
 const std::string& IniPath() {
-    static const std::string path = [] {
-        std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string folder = base + "/tapwellini-fuzz-XXXXXX";
-        if (!::mkdtemp(folder.data())) {
-            ::abort();
-        }
-        return folder + "/Tapwell.ini";
-    }();
+    static const std::string path = fuzzsupport::PathOf("Tapwell.ini");
     return path;
 }
 
@@ -44,6 +38,11 @@ bool Same(const tapwell::CLaunchConf& a, const tapwell::CLaunchConf& b) {
 }
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Start("tapwellini");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
