@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "os/fileio.h"
+#include "os/text.h"
 #include "shared/datafolder.h"
 
 namespace {
@@ -19,20 +20,6 @@ constexpr size_t kModulePathLimit = 1040;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Calls take(line) for each line of text from pos on, without its line feed;
-// a last line without one counts too.
-template <class Take>
-void ForEachLine(std::string_view text, size_t pos, Take take) {
-    while (pos < text.size()) {
-        size_t eol = text.find('\n', pos);
-        if (eol == std::string_view::npos) {
-            eol = text.size();
-        }
-        take(text.substr(pos, eol - pos));
-        pos = eol + 1;
-    }
 }
 
 }  // namespace
@@ -155,10 +142,7 @@ std::string CLog::Rotate(const std::string& path) {
     if (pos == std::string::npos) {
         return carried;
     }
-    ForEachLine(tail, pos + 1, [&](std::string_view line) {
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
+    os::ForEachLine(std::string_view(tail).substr(pos + 1), [&](std::string_view line) {
         carried.append(line);
         carried += '\n';
     });
@@ -187,7 +171,7 @@ int CLog::ReadAllLines(std::string& out) {
     const bool complete = file.ReadAll(data);
     std::string text;
     int lines = 0;
-    ForEachLine(data, 0, [&](std::string_view line) {
+    os::ForEachLine(data, [&](std::string_view line) {
         while (!line.empty() && IsBlank(line.back())) {
             line.remove_suffix(1);
         }
