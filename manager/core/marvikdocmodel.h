@@ -99,6 +99,7 @@ public:
     // The installation's default accounts: the default FTP account now, the
     // HTTP account when HTTPD.csv does not exist yet.
     void ApplyInstallSettings(const CInstallSettings& settings);
+    const CInstallSettings& InstallSettings() const { return m_install; }
 
     // --- Panel records ---
     size_t GetPanelCount() const { return m_panels.size(); }

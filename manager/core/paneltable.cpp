@@ -56,11 +56,16 @@ public:
         QVXDB_Lock();
         m_table = QVXDB_OpenGroupTable(os::IsRegularFile(path) ? path.c_str() : nullptr);
     }
-    ~GroupTable() {
+    ~GroupTable() { Close(); }
+    void Close() {
         if (m_table) {
             QVXDB_CloseGroupTable(m_table);
+            m_table = 0;
         }
-        QVXDB_Unlock();
+        if (m_locked) {
+            QVXDB_Unlock();
+            m_locked = false;
+        }
     }
     QVXDB_HANDLE get() const { return m_table; }
     bool Save() { return QVXDB_SaveGroupTable(m_table, m_path.c_str()) != 0; }
@@ -68,6 +73,7 @@ public:
 private:
     std::string m_path;
     QVXDB_HANDLE m_table = 0;
+    bool m_locked = true;
 };
 
 PluginPanelInfo InfoOf(const QVXDB_HOST_DATA& r, bool xml) {
@@ -195,6 +201,11 @@ PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HO
     return inserted;
 }
 
+bool CPanelTableService::HostKeyRegistered(const std::string& key) {
+    HostTable table(m_hostsCsv);
+    return table.get() && table.HasKey(key);
+}
+
 void CPanelTableService::DeletePanelRecord(PanelNode& node) {
     if (os::IsRegularFile(m_hostsCsv)) {
         HostTable table(m_hostsCsv);
@@ -267,6 +278,17 @@ PanelNode* CPanelTableService::InsertGroupRecord(const std::string& name, uint32
 
 bool CPanelTableService::UpdateGroupRecord(PanelNode& node, const std::string& name,
                                            uint32_t parentId) {
+    if (parentId == node.item->GroupId) {
+        Say(5023, "You cannot set the parent group to self.");
+        return false;
+    }
+    for (const PanelNode* up = m_tree.FindGroupItem(parentId); up && up->IsGroup();
+         up = up->item->ParentId ? m_tree.FindGroupItem(up->item->ParentId) : nullptr) {
+        if (up->item->ParentId == node.item->GroupId) {
+            Say(5027, "You cannot set the child group to parent.");
+            return false;
+        }
+    }
     QVXDB_GROUP_DATA record{};
     bool stored = false;
     {
@@ -275,13 +297,15 @@ bool CPanelTableService::UpdateGroupRecord(PanelNode& node, const std::string& n
             return false;
         }
         const int index = QVXDB_FindGroup(table.get(), node.item->GroupId, &record);
-        if (index >= 0) {
-            std::memset(record.Name, 0, sizeof record.Name);
-            std::strncpy(record.Name, name.c_str(),
-                         std::min(kGroupNameMax, sizeof record.Name - 1));
-            record.ParentId = parentId;
-            stored = QVXDB_SetGroup(table.get(), index, &record) != 0 && table.Save();
+        if (index < 0) {
+            table.Close();
+            Say(5024, "This group does not exist. This group might be deleted already.");
+            return false;
         }
+        std::memset(record.Name, 0, sizeof record.Name);
+        std::strncpy(record.Name, name.c_str(), std::min(kGroupNameMax, sizeof record.Name - 1));
+        record.ParentId = parentId;
+        stored = QVXDB_SetGroup(table.get(), index, &record) != 0 && table.Save();
     }
     Notify();
     if (!stored) {

@@ -41,7 +41,12 @@ public:
     // later siblings before earlier ones (the plug-ins are not told).
     void DeleteGroupWithContents(PanelNode& node);
     PanelNode* InsertGroupRecord(const std::string& name, uint32_t parentId);
+    // Refuses a parent that is the group itself (5023) or below it (5027),
+    // and a group no longer in the table (5024).
     bool UpdateGroupRecord(PanelNode& node, const std::string& name, uint32_t parentId);
+    // Whether the table holds the key (ASCII case ignored), read in the
+    // lock bracket.
+    bool HostKeyRegistered(const std::string& key);
 
 private:
     void Notify() { m_notices(); }

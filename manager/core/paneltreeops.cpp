@@ -1,0 +1,562 @@
+#include "manager/core/paneltreeops.h"
+
+#include "manager/core/initialload.h"
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/pluginhost/xmlplugin.h"
+#include "os/text.h"
+#include "qvxdb/qvxdb.h"
+#include "shared/dailylog.h"
+
+namespace marvik {
+
+namespace {
+
+constexpr const char* kRootText = "(Root)";
+
+bool IsPull(const CPanelItem& item) {
+    return os::EqualsNoCaseAscii(item.PluginId, kPullPluginId);
+}
+
+PanelNode* FindNode(PanelNode& node, const std::function<bool(const CPanelItem&)>& match) {
+    for (auto& child : node.children) {
+        if (match(*child->item)) {
+            return child.get();
+        }
+        if (PanelNode* found = FindNode(*child, match)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+void ApplyAcceptedValues(PanelInfoValues& v, int kind, const std::string& mac,
+                         const std::string& user, const std::string& password, int port) {
+    v.strMacAddress = mac;
+    if (kind == 2) {
+        v.bPush = 0;
+    } else {
+        v.bPush = 1;
+        v.strUser = user;
+        v.strPassword = password;
+        v.nPort = port;
+    }
+}
+
+std::string Cut(const std::string& text, size_t limit) {
+    return text.substr(0, os::Utf8CutLength(text, limit));
+}
+
+}  // namespace
+
+void OpenPanelInfo(PanelInfoValues& v) {
+    if (!std::string(os::TrimBlanks(v.strMacAddress)).empty()) {
+        v.strMacPart = SplitMac(v.strMacAddress);
+    }
+    if (v.pPlugin) {
+        v.bNotifiedAddress = false;
+    } else {
+        v.bNotifiedAddress = v.bPush && !v.strHostKey.empty() && v.strHostKey[0] == '@';
+    }
+    v.strInitialHostKey = v.strHostKey;
+    if (v.nMode != PANEL_DLG_EDIT_ACCEPTANCE) {
+        v.bInitialPush = v.bPush;
+    }
+}
+
+CPanelTreeOps::CPanelTreeOps(PanelTreeModel& tree, CPanelTableService& table, CMarvikDocModel& doc,
+                             prompt::Prompt& prompt, CPanelDialogSeam& dialogs,
+                             std::function<void(const std::string&)> cancelForceAll)
+    : m_tree(tree),
+      m_table(table),
+      m_doc(doc),
+      m_prompt(prompt),
+      m_dialogs(dialogs),
+      m_cancelForceAll(std::move(cancelForceAll)) {}
+
+std::vector<PanelTreeModel::GroupChoice> CPanelTreeOps::GroupChoices() const {
+    return m_tree.CollectGroupChoices(kRootText);
+}
+
+uint32_t CPanelTreeOps::DefaultGroup() const {
+    return m_selected && m_selected->item ? m_selected->item->GroupId : 0;
+}
+
+bool CPanelTreeOps::HasXmlPlugins() const {
+    return m_doc.XmlPlugins.GetCount() > 0;
+}
+
+PanelNode* CPanelTreeOps::FindPanel(const std::string& hostKey) {
+    PanelNode* found = FindNode(m_tree.Root(), [&](const CPanelItem& item) {
+        return !item.IsGroup() && os::EqualsNoCaseAscii(item.HostKey, hostKey);
+    });
+    if (found) {
+        m_selected = found;
+    }
+    return found;
+}
+
+PanelNode* CPanelTreeOps::FindGroup(uint32_t groupId) {
+    PanelNode* found = m_tree.FindGroupItem(groupId);
+    if (found) {
+        m_selected = found;
+    }
+    return found;
+}
+
+PanelInfoValues CPanelTreeOps::ValuesOf(const CPanelItem& item) const {
+    PanelInfoValues v;
+    v.nMode = PANEL_DLG_EDIT;
+    v.nGroupId = item.GroupId;
+    v.strName = item.Name;
+    v.strHostKey = item.HostKey;
+    v.strComment1 = item.Comment1;
+    v.strComment2 = item.Comment2;
+    v.strComment3 = item.Comment3;
+    v.strMacAddress = item.MacAddress;
+    v.strUser = item.FtpUser;
+    v.strPassword = item.FtpPassword;
+    v.nPort = item.FtpPort;
+    v.bPowerControl = item.PowerControl ? 1 : 0;
+    v.nPowerOnHour = item.PowerOnTime.Hour();
+    v.nPowerOnMinute = item.PowerOnTime.Minute();
+    v.nPowerOffHour = item.PowerOffTime.Hour();
+    v.nPowerOffMinute = item.PowerOffTime.Minute();
+    v.bClockSync = item.ClockSync ? 1 : 0;
+    v.nSyncHour = item.ClockSyncTime.Hour();
+    v.nSyncMinute = item.ClockSyncTime.Minute();
+    v.bPush = IsPull(item) ? 0 : 1;
+    v.strCustom1 = item.Custom1;
+    v.groups = GroupChoices();
+    return v;
+}
+
+void CPanelTreeOps::OnAddPanel() {
+    const int xmlCount = m_doc.XmlPlugins.GetCount();
+    const int fullCount = m_doc.FullPlugins.GetCount();
+    if (xmlCount + fullCount == 0) {
+        AddPanel(nullptr, nullptr, 1, "", "", "", 0, false);
+        return;
+    }
+    std::vector<std::string> items{"Standard terminal"};
+    for (int i = 0; i < xmlCount; ++i) {
+        items.push_back(m_doc.XmlPlugins.GetAt(i)->GetPanelTypeName());
+    }
+    for (int i = 0; i < fullCount; ++i) {
+        items.push_back(m_doc.FullPlugins.GetAt(i)->GetPanelTypeName());
+    }
+    const int choice = m_dialogs.ChooseTerminalType(items);
+    if (choice == 0) {
+        AddPanel(nullptr, nullptr, 1, "", "", "", 0, false);
+    } else if (choice >= 1 && choice <= xmlCount) {
+        AddXmlPluginPanel(choice);
+    } else if (choice > xmlCount && choice <= xmlCount + fullCount) {
+        AddFullPluginPanel(choice - xmlCount);
+    }
+}
+
+bool CPanelTreeOps::AddPanel(const std::string* name, const std::string* hostKey, int kind,
+                             const std::string& mac, const std::string& user,
+                             const std::string& password, int port, bool noDialog) {
+    PanelInfoValues v;
+    v.strCaption =
+        HasXmlPlugins() ? "Add New Panel (Normal terminal)" : "Add New Panel (Viewer PC)";
+    v.strOkText = "Add";
+    v.nGroupId = DefaultGroup();
+    if (name) {
+        v.strName = *name;
+    }
+    if (hostKey) {
+        v.strHostKey = *hostKey;
+    }
+    v.strUser = m_doc.FtpAccount.UserName;
+    v.strPassword = m_doc.FtpAccount.Password;
+    v.nPort = m_doc.FtpAccount.Port;
+    v.groups = GroupChoices();
+    if (hostKey) {
+        ApplyAcceptedValues(v, kind, mac, user, password, port);
+    }
+    OpenPanelInfo(v);
+    if (noDialog) {
+        v.strMacAddress = JoinMac(v.strMacPart);
+    } else if (!m_dialogs.ShowPanelInfo(v)) {
+        return false;
+    }
+    QVXDB_HOST_DATA record;
+    FillHostRecord(v, record);
+    PanelNode* node = m_table.InsertPanelRecord(record, nullptr, nullptr);
+    if (!node) {
+        return false;
+    }
+    m_selected = node;
+    return true;
+}
+
+bool CPanelTreeOps::EditPanel(const std::string* hostKey, int kind, const std::string& mac,
+                              const std::string& user, const std::string& password, int port,
+                              bool noDialog) {
+    if (hostKey) {
+        FindPanel(*hostKey);
+        if (!m_selected || !m_selected->IsPanel() ||
+            !os::EqualsNoCaseAscii(m_selected->item->HostKey, *hostKey)) {
+            return false;
+        }
+    } else if (!m_selected || !m_selected->IsPanel()) {
+        return false;
+    }
+    PanelNode& node = *m_selected;
+    const CPanelItem& item = *node.item;
+    PanelInfoValues v = ValuesOf(item);
+    v.strCaption = HasXmlPlugins() ? "Edit Panel (Normal terminal)" : "Edit Panel (Viewer PC)";
+    v.strOkText = "Change";
+    if (hostKey) {
+        v.nMode = PANEL_DLG_EDIT_ACCEPTANCE;
+        v.strHostKey = *hostKey;
+        v.bInitialPush = v.bPush;
+        ApplyAcceptedValues(v, kind, mac, user, password, port);
+    }
+    // Without the dialog too, the initial key and type are the panel's, so
+    // that only a real change ends its distributions.
+    OpenPanelInfo(v);
+    if (noDialog) {
+        v.strMacAddress = JoinMac(v.strMacPart);
+    } else if (!m_dialogs.ShowPanelInfo(v)) {
+        return false;
+    }
+    if (v.bPush != v.bInitialPush || !os::EqualsNoCaseAscii(v.strHostKey, v.strInitialHostKey)) {
+        if (m_cancelForceAll) {
+            m_cancelForceAll(item.HostKey);
+        }
+    }
+    QVXDB_HOST_DATA record;
+    FillHostRecord(v, record);
+    if (!v.bPush) {
+        record.PowerControl = item.PowerControl ? 1 : 0;
+        record.PowerOnHour = static_cast<uint32_t>(item.PowerOnTime.Hour());
+        record.PowerOnMinute = static_cast<uint32_t>(item.PowerOnTime.Minute());
+        record.PowerOffHour = static_cast<uint32_t>(item.PowerOffTime.Hour());
+        record.PowerOffMinute = static_cast<uint32_t>(item.PowerOffTime.Minute());
+        record.ClockSync = item.ClockSync ? 1 : 0;
+        record.ClockSyncHour = static_cast<uint32_t>(item.ClockSyncTime.Hour());
+        record.ClockSyncMinute = static_cast<uint32_t>(item.ClockSyncTime.Minute());
+    }
+    SetRecordField(record.Custom1, sizeof record.Custom1, item.Custom1);
+    SetRecordField(record.Custom2, sizeof record.Custom2, item.Custom2);
+    // Null after a refusal (the node stays) or 5022 (it left the tree);
+    // either way nothing more is selected.
+    m_selected = m_table.UpdatePanelRecord(node, record);
+    return m_selected != nullptr;
+}
+
+bool CPanelTreeOps::AddXmlPluginPanel(int n) {
+    CXmlPlugin* plugin = m_doc.XmlPlugins.GetAtOneBased(n);
+    if (!plugin) {
+        return false;
+    }
+    PanelInfoValues v;
+    v.pPlugin = plugin;
+    v.strCaption = prompt::FormatText("Add New Panel (%s)", {plugin->GetPanelTypeName()});
+    v.strOkText = "Add";
+    v.nGroupId = DefaultGroup();
+    v.strUser = m_doc.FtpAccount.UserName;
+    v.strPassword = m_doc.FtpAccount.Password;
+    v.nPort = m_doc.FtpAccount.Port;
+    v.groups = GroupChoices();
+    OpenPanelInfo(v);
+    if (!m_dialogs.ShowPanelInfo(v)) {
+        return false;
+    }
+    QVXDB_HOST_DATA record;
+    FillHostRecord(v, record);
+    PanelNode* node = m_table.InsertPanelRecord(record, nullptr, plugin);
+    m_selected = node ? node : m_selected;
+    return node != nullptr;
+}
+
+bool CPanelTreeOps::AddFullPluginPanel(int n) {
+    CFullPlugin* plugin = m_doc.FullPlugins.GetAtOneBased(n);
+    if (!plugin) {
+        return false;
+    }
+    PluginPanelValues v;
+    v.pPlugin = plugin;
+    v.strCaption = prompt::FormatText("Add New Panel (%s)", {plugin->GetPanelTypeName()});
+    v.strOkText = "Add";
+    v.nGroupId = DefaultGroup();
+    v.groups = GroupChoices();
+    if (!m_dialogs.ShowPluginPanelInfo(v)) {
+        return false;
+    }
+    QVXDB_HOST_DATA record{};
+    record.GroupId = v.nGroupId;
+    SetRecordField(record.Name, sizeof record.Name, v.strPanelName);
+    SetRecordField(record.HostKey, sizeof record.HostKey, v.strTerminalId);
+    SetRecordField(record.Comment1, sizeof record.Comment1, v.strRemarks[0]);
+    SetRecordField(record.Comment2, sizeof record.Comment2, v.strRemarks[1]);
+    SetRecordField(record.Comment3, sizeof record.Comment3, v.strRemarks[2]);
+    SetRecordField(record.Custom1, sizeof record.Custom1, v.strCustom1);
+    SetRecordField(record.Custom2, sizeof record.Custom2, v.strCustom2);
+    SetRecordField(record.PluginId, sizeof record.PluginId, plugin->GetPluginID());
+    PanelNode* node = m_table.InsertPanelRecord(record, plugin, nullptr);
+    m_selected = node ? node : m_selected;
+    return node != nullptr;
+}
+
+bool CPanelTreeOps::HostKeyFree(const std::string& oldKey, const std::string& newKey, int messageId,
+                                const char* text) {
+    if (oldKey == newKey || !m_table.HostKeyRegistered(newKey)) {
+        return true;
+    }
+    prompt::Request request{messageId, text, {}};
+    request.icon = prompt::Icon::Warning;
+    m_prompt.Ask(request);
+    return false;
+}
+
+bool CPanelTreeOps::EditXmlPluginPanel() {
+    if (!m_selected || !m_selected->IsPanel()) {
+        return false;
+    }
+    PanelNode& node = *m_selected;
+    const CPanelItem& item = *node.item;
+    CXmlPlugin* plugin = m_doc.XmlPlugins.FindById(item.PluginId);
+    if (!plugin) {
+        return false;
+    }
+    PanelInfoValues v = ValuesOf(item);
+    v.pPlugin = plugin;
+    v.bPush = 1;
+    v.strCaption = prompt::FormatText("Edit Panel(%s)", {plugin->GetPanelTypeName()});
+    v.strOkText = "Change";
+    const PluginCustomField& custom = plugin->Info.PanelDialog.Custom1;
+    v.nCustomIndex = custom.Type == PLUGIN_CUSTOM_COMBO ? os::ParseLeadingInt(item.Custom1) : -1;
+    OpenPanelInfo(v);
+    if (!m_dialogs.ShowPanelInfo(v)) {
+        return false;
+    }
+    if (!HostKeyFree(item.HostKey, v.strHostKey, 5015,
+                     "This hostname(IP address) is already registered.")) {
+        return false;
+    }
+    const PluginPanelInfo before{item.Name.c_str(), item.HostKey.c_str(), item.GroupId,
+                                 item.Custom1.c_str(), item.Custom2.c_str()};
+    const PluginPanelInfo after{v.strName.c_str(), v.strHostKey.c_str(), v.nGroupId,
+                                v.strCustom1.c_str(), ""};
+    if (plugin->CallOnPanelInfoEdited(&before, &after) == 0) {
+        return false;
+    }
+    QVXDB_HOST_DATA record;
+    FillHostRecord(v, record);
+    SetRecordField(record.Custom2, sizeof record.Custom2, item.Custom2);
+    SetRecordField(record.PluginId, sizeof record.PluginId, item.PluginId);
+    m_selected = m_table.UpdatePanelRecord(node, record);
+    return true;
+}
+
+bool CPanelTreeOps::EditFullPluginPanel() {
+    if (!m_selected || !m_selected->IsPanel()) {
+        return false;
+    }
+    PanelNode& node = *m_selected;
+    const CPanelItem& item = *node.item;
+    CFullPlugin* plugin = m_doc.FullPlugins.FindById(item.PluginId);
+    if (!plugin) {
+        return false;
+    }
+    PluginPanelValues v;
+    v.pPlugin = plugin;
+    v.strCaption = prompt::FormatText("Edit Panel(%s)", {plugin->GetPanelTypeName()});
+    v.strOkText = "Change";
+    v.nGroupId = item.GroupId;
+    v.groups = GroupChoices();
+    v.strPanelName = item.Name;
+    v.strTerminalId = item.HostKey;
+    v.strRemarks = {item.Comment1, item.Comment2, item.Comment3};
+    v.strCustom1 = item.Custom1;
+    v.strCustom2 = item.Custom2;
+    if (!m_dialogs.ShowPluginPanelInfo(v)) {
+        return false;
+    }
+    if (!HostKeyFree(item.HostKey, v.strTerminalId, 265,
+                     "The same Terminal ID is already registered.")) {
+        return false;
+    }
+    const PluginPanelInfo before{item.Name.c_str(), item.HostKey.c_str(), item.GroupId,
+                                 item.Custom1.c_str(), item.Custom2.c_str()};
+    const PluginPanelInfo after{v.strPanelName.c_str(), v.strTerminalId.c_str(), v.nGroupId,
+                                v.strCustom1.c_str(), v.strCustom2.c_str()};
+    if (plugin->CallOnPanelInfoEdited(&before, &after) == 0) {
+        return false;
+    }
+    QVXDB_HOST_DATA record{};
+    record.GroupId = v.nGroupId;
+    SetRecordField(record.Name, sizeof record.Name, v.strPanelName);
+    SetRecordField(record.HostKey, sizeof record.HostKey, v.strTerminalId);
+    SetRecordField(record.Comment1, sizeof record.Comment1, v.strRemarks[0]);
+    SetRecordField(record.Comment2, sizeof record.Comment2, v.strRemarks[1]);
+    SetRecordField(record.Comment3, sizeof record.Comment3, v.strRemarks[2]);
+    SetRecordField(record.Custom1, sizeof record.Custom1, v.strCustom1);
+    SetRecordField(record.Custom2, sizeof record.Custom2, v.strCustom2);
+    SetRecordField(record.PluginId, sizeof record.PluginId, item.PluginId);
+    m_selected = m_table.UpdatePanelRecord(node, record);
+    return true;
+}
+
+void CPanelTreeOps::OnEditItem() {
+    if (!m_selected || m_selected->IsRoot()) {
+        return;
+    }
+    if (m_selected->IsPanel()) {
+        const std::string& id = m_selected->item->PluginId;
+        if (m_doc.FullPlugins.FindById(id)) {
+            EditFullPluginPanel();
+        } else if (m_doc.XmlPlugins.FindById(id)) {
+            EditXmlPluginPanel();
+        } else {
+            EditPanel(nullptr, 1, "", "", "", 0, false);
+        }
+        return;
+    }
+    PanelNode& node = *m_selected;
+    GroupDialogValues v;
+    v.strCaption = "Edit Group";
+    v.strOkText = "Change";
+    v.strName = node.item->Name;
+    v.nParentId = node.item->ParentId;
+    v.nOwnDepth = PanelTreeModel::NestedGroupDepth(node);
+    v.groups = GroupChoices();
+    v.selected = ChoiceIndexOf(v.groups, v.nParentId);
+    if (!m_dialogs.ShowCreateGroup(v)) {
+        return;
+    }
+    m_table.UpdateGroupRecord(node, Cut(v.strName, 255), v.nParentId);
+}
+
+void CPanelTreeOps::OnAddGroup() {
+    GroupDialogValues v;
+    v.strCaption = "Add New Group";
+    v.strOkText = "Add";
+    v.nParentId = DefaultGroup();
+    v.groups = GroupChoices();
+    v.selected = ChoiceIndexOf(v.groups, v.nParentId);
+    if (!m_dialogs.ShowCreateGroup(v)) {
+        return;
+    }
+    if (PanelNode* node = m_table.InsertGroupRecord(Cut(v.strName, 255), v.nParentId)) {
+        m_selected = node;
+    }
+}
+
+void CPanelTreeOps::OnDeleteItem() {
+    if (!m_selected || m_selected->IsRoot()) {
+        return;
+    }
+    PanelNode& node = *m_selected;
+    PanelNode* parent = node.parent;
+    const CPanelItem& item = *node.item;
+    prompt::Request request;
+    request.buttons = prompt::Buttons::OkCancel;
+    request.icon = prompt::Icon::Question;
+    if (node.IsPanel()) {
+        request.stringId = 5025;
+        request.text = "The following selected panel will be deleted. Are you sure? \n\n  %s [%s]";
+        request.args = {item.Name, item.HostKey};
+        if (m_prompt.Ask(request) != prompt::Answer::Ok) {
+            return;
+        }
+        const PluginPanelInfo info{item.Name.c_str(), item.HostKey.c_str(), item.GroupId,
+                                   item.Custom1.c_str(), item.Custom2.c_str()};
+        CPluginBase* plugin = m_doc.XmlPlugins.FindById(item.PluginId);
+        if (!plugin) {
+            plugin = m_doc.FullPlugins.FindById(item.PluginId);
+        }
+        if (plugin && plugin->CallOnPanelDeleted(&info) == 0) {
+            return;
+        }
+        m_table.DeletePanelRecord(node);
+    } else {
+        request.stringId = 5026;
+        request.text =
+            "The following selected group will be deleted. Are you sure? \n\n  %s \n\n(*) The "
+            "panels under this group will be also deleted.";
+        request.args = {item.Name};
+        if (m_prompt.Ask(request) != prompt::Answer::Ok) {
+            return;
+        }
+        m_table.DeleteGroupWithContents(node);
+    }
+    m_selected = parent;
+}
+
+void CPanelTreeOps::RegisterAcceptedViewers(CAcceptanceSeam& acceptance) {
+    const uint32_t defaultGroup = DefaultGroup();
+    RegisterArrays chosen;
+    bool oneByOne = false;
+    while (acceptance.ShowAcceptance(chosen, oneByOne)) {
+        if (chosen.viewerId.empty()) {
+            return;
+        }
+        auto registerOne = [&](size_t i, bool noDialog) {
+            const std::string& id = chosen.viewerId[i];
+            const int kind = os::EqualsNoCaseAscii(chosen.panelKind[i], kPullPluginId) ? 2 : 1;
+            if (AddOrUpdateAcceptedPanel(id, id, kind, chosen.macAddress[i], chosen.ftpUser[i],
+                                         chosen.ftpPassword[i],
+                                         os::ParseLeadingInt(chosen.ftpPort[i]), noDialog)) {
+                acceptance.ResetRequestFlag(id);
+            }
+        };
+        if (oneByOne) {
+            for (size_t i = 0; i < chosen.viewerId.size(); ++i) {
+                registerOne(i, false);
+            }
+        } else {
+            SelectGroupValues group;
+            group.nGroupId = defaultGroup;
+            group.groups = GroupChoices();
+            group.selected = ChoiceIndexOf(group.groups, defaultGroup);
+            if (!m_dialogs.ShowSelectGroup(group)) {
+                continue;
+            }
+            for (size_t i = 0; i < chosen.viewerId.size(); ++i) {
+                PanelNode* target = group.nGroupId ? m_tree.FindGroupItem(group.nGroupId) : nullptr;
+                m_selected = target ? target : &m_tree.Root();
+                registerOne(i, true);
+            }
+        }
+        // -1 (the database cannot be read) ends the loop as 0 does.
+        if (acceptance.PendingAcceptanceCount() <= 0) {
+            return;
+        }
+    }
+}
+
+bool CPanelTreeOps::AddOrUpdateAcceptedPanel(const std::string& name, const std::string& hostKey,
+                                             int kind, const std::string& mac,
+                                             const std::string& user, const std::string& password,
+                                             int port, bool noDialog) {
+    if (noDialog) {
+        if (const int refusal = CheckViewerId(hostKey)) {
+            theLog().Trace("[Acceptance] viewer ID refused (" + std::to_string(refusal) +
+                           "), left waiting: " + hostKey);
+            return false;
+        }
+    }
+    PanelNode* remembered = m_selected;
+    PanelNode* found = FindPanel(hostKey);
+    std::string panelName = name;
+    if (!panelName.empty() && panelName[0] == '@') {
+        panelName.erase(0, 1);
+    }
+    if (found) {
+        const bool ok = EditPanel(&hostKey, kind, mac, user, password, port, noDialog);
+        // The edit replaces the panel's node: when it was the one selected,
+        // the new node stays selected.
+        if (remembered != found) {
+            m_selected = remembered;
+        }
+        return ok;
+    }
+    m_selected = remembered;
+    return AddPanel(&panelName, &hostKey, kind, mac, user, password, port, noDialog);
+}
+
+}  // namespace marvik

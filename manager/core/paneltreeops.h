@@ -1,0 +1,137 @@
+// What the Panel Management tree does with its commands, without windows:
+// add, edit and delete panels and groups through the panel, group and
+// plug-in panel dialogs, store them through CPanelTableService, and keep
+// the tree's selection. The dialogs are reached through CPanelDialogSeam,
+// which the windows implement and tests script.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "manager/core/acceptance.h"
+#include "manager/core/paneldialogs.h"
+#include "manager/core/paneltable.h"
+#include "manager/core/paneltree.h"
+#include "shared/prompt.h"
+
+class CMarvikDocModel;
+class CFullPlugin;
+
+namespace marvik {
+
+// CPluginPanelInfoDlg's members: the panel dialog of full-kind plug-ins.
+struct PluginPanelValues {
+    std::string strCaption;
+    std::string strOkText;
+    CFullPlugin* pPlugin = nullptr;
+    uint32_t nGroupId = 0;
+    std::vector<PanelTreeModel::GroupChoice> groups;
+    std::string strPanelName;
+    std::string strTerminalId;
+    std::array<std::string, 3> strRemarks;
+    std::string strCustom1;
+    std::string strCustom2;
+};
+
+class CPanelDialogSeam {
+public:
+    virtual ~CPanelDialogSeam() = default;
+    // Each shows its dialog over the values; true when it closed with OK.
+    // The panel dialog's OK runs CheckPanelInfo, the group dialog's
+    // CheckGroupDialog.
+    virtual bool ShowPanelInfo(PanelInfoValues& values) = 0;
+    virtual bool ShowCreateGroup(GroupDialogValues& values) = 0;
+    virtual bool ShowSelectGroup(SelectGroupValues& values) = 0;
+    virtual bool ShowPluginPanelInfo(PluginPanelValues& values) = 0;
+    // The terminal-type menu of Add Panel: the index chosen, -1 for none.
+    virtual int ChooseTerminalType(const std::vector<std::string>& items) = 0;
+};
+
+// The acceptance list as the registration loop uses it: one object for the
+// whole loop, shown again while viewers wait.
+class CAcceptanceSeam {
+public:
+    virtual ~CAcceptanceSeam() = default;
+    // True when a register button closed the list; `chosen` holds the
+    // viewers and `oneByOne` the button.
+    virtual bool ShowAcceptance(RegisterArrays& chosen, bool& oneByOne) = 0;
+    virtual void ResetRequestFlag(const std::string& viewerId) = 0;
+    virtual int PendingAcceptanceCount() = 0;
+};
+
+// What the panel dialog does as it opens, beyond filling its controls: the
+// six MAC fields, check box 1071 for a push viewer ID, and the initial host
+// key and distribution type that the edit questions compare with.
+void OpenPanelInfo(PanelInfoValues& v);
+
+class CPanelTreeOps {
+public:
+    // `cancelForceAll` ends every distribution of a panel (by host key)
+    // whose type or host key the edit changes.
+    CPanelTreeOps(PanelTreeModel& tree, CPanelTableService& table, CMarvikDocModel& doc,
+                  prompt::Prompt& prompt, CPanelDialogSeam& dialogs,
+                  std::function<void(const std::string&)> cancelForceAll);
+
+    PanelNode* Selected() const { return m_selected; }
+    void Select(PanelNode* node) { m_selected = node; }
+    // Selects the panel with the host key (ASCII case ignored), or the group
+    // with the ID; null and the selection unchanged when there is none.
+    PanelNode* FindPanel(const std::string& hostKey);
+    PanelNode* FindGroup(uint32_t groupId);
+
+    // Commands 8000-8003 of the tree.
+    void OnAddPanel();
+    void OnAddGroup();
+    void OnEditItem();
+    void OnDeleteItem();
+
+    // kind 2: a pull viewer (MAC address only); otherwise push. A null name
+    // or host key leaves the dialog's default.
+    bool AddPanel(const std::string* name, const std::string* hostKey, int kind,
+                  const std::string& mac, const std::string& user, const std::string& password,
+                  int port, bool noDialog);
+    bool EditPanel(const std::string* hostKey, int kind, const std::string& mac,
+                   const std::string& user, const std::string& password, int port, bool noDialog);
+    bool AddXmlPluginPanel(int n);
+    bool AddFullPluginPanel(int n);
+    bool EditXmlPluginPanel();
+    bool EditFullPluginPanel();
+
+    // Registers one viewer that asked for acceptance: edits the panel with
+    // its host key, or adds one under the selected group. Without the
+    // dialog the viewer ID must pass the dialog's host key checks (a
+    // refusal is logged and answers false).
+    bool AddOrUpdateAcceptedPanel(const std::string& name, const std::string& hostKey, int kind,
+                                  const std::string& mac, const std::string& user,
+                                  const std::string& password, int port, bool noDialog);
+
+    // The acceptance loop: registers the viewers chosen in the list, one
+    // by one through the panel dialog or all at once into a chosen group,
+    // resets the request flag of each one registered, and shows the list
+    // again while viewers wait.
+    void RegisterAcceptedViewers(CAcceptanceSeam& acceptance);
+
+    std::vector<PanelTreeModel::GroupChoice> GroupChoices() const;
+
+private:
+    uint32_t DefaultGroup() const;
+    bool HasXmlPlugins() const;
+    PanelInfoValues ValuesOf(const CPanelItem& item) const;
+    // The duplicate test of a plug-in terminal's changed ID (exact change,
+    // ASCII case ignored against the table): false after `messageId`.
+    bool HostKeyFree(const std::string& oldKey, const std::string& newKey, int messageId,
+                     const char* text);
+
+    PanelTreeModel& m_tree;
+    CPanelTableService& m_table;
+    CMarvikDocModel& m_doc;
+    prompt::Prompt& m_prompt;
+    CPanelDialogSeam& m_dialogs;
+    std::function<void(const std::string&)> m_cancelForceAll;
+    PanelNode* m_selected = nullptr;
+};
+
+}  // namespace marvik
