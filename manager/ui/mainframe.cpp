@@ -10,9 +10,11 @@
 #include <wx/utils.h>
 
 #include "manager/timechart/core/timechartmodel.h"
+#include "manager/ui/acceptancedlg.h"
 #include "manager/ui/marvikapp.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/optionsheet.h"
+#include "manager/ui/panelmng.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
@@ -149,8 +151,7 @@ bool CMainFrame::Create() {
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { marvik::RunOptionsCommand(*this); },
         marvik::CommandId(marvik::ID_OPTIONS));
-    // Panel Management comes with its own window.
-    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateDisabled, this,
+    Bind(wxEVT_MENU, &CMainFrame::OnPanelManagement, this,
          marvik::CommandId(marvik::ID_PANEL_MANAGEMENT));
     for (int id : {marvik::ID_COPY_ASSIGNMENT, marvik::ID_PASTE_ASSIGNMENT}) {
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this, marvik::CommandId(id));
@@ -467,8 +468,22 @@ void CMainFrame::OnFilterChanged(wxCommandEvent&) {
     ApplyFilter();
 }
 
-void CMainFrame::OnShowAcceptanceList(wxCommandEvent&) {
-    // Panel Management comes with its own window.
+void CMainFrame::OnShowAcceptanceList(wxCommandEvent& event) {
+    OnPanelManagement(event);
+}
+
+void CMainFrame::OnPanelManagement(wxCommandEvent&) {
+    CMarvikDocModel& model = m_doc->Model();
+    {
+        CPanelMngDlg dlg(
+            this, model, model.Prompt(),
+            [this](const std::string& hostKey) { m_doc->Cancels().CancelForceAll(hostKey); },
+            [this] { return PendingAcceptanceCount(); });
+        dlg.ShowModal();
+    }
+    // The changes reach the main window only now.
+    m_chart->DeleteAllRows();
+    m_tree->ReloadTree();
 }
 
 void CMainFrame::OnRequestCommand(wxCommandEvent& event) {
@@ -549,8 +564,7 @@ void CMainFrame::CollapseTopLevel() {
 }
 
 int CMainFrame::PendingAcceptanceCount() {
-    // The viewer acceptance comes with Panel Management.
-    return -1;
+    return PendingAcceptanceCountIn(m_doc->Model().DataFolder());
 }
 
 void CMainFrame::PostShowAcceptanceList() {

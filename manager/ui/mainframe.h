@@ -95,6 +95,7 @@ private:
     void OnWatchAllCancel(wxCommandEvent& event);
     void OnFilterChanged(wxCommandEvent& event);
     void OnShowAcceptanceList(wxCommandEvent& event);
+    void OnPanelManagement(wxCommandEvent& event);
     void OnRequestCommand(wxCommandEvent& event);
     void OnRefresh(wxCommandEvent& event);
     void OnExit(wxCommandEvent& event);

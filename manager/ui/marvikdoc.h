@@ -43,6 +43,7 @@ public:
 
     CMarvikDocModel& Model() { return m_model; }
     marvik::CDocOperations& Operations() { return m_operations; }
+    CDistributionCancels& Cancels() { return m_operations.Cancels(); }
 
     // Whether the start-up load read the state files; closing saves them
     // only then, so a start that ended early leaves every file as it was.

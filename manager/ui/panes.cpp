@@ -12,6 +12,7 @@
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/uitexts.h"
 #include "shared/dailylog.h"
+#include "shared/datafolder.h"
 
 namespace {
 
@@ -187,6 +188,25 @@ void CPanelTreeView::SelectRoot() {
         // The root may have been selected already, which reports no change.
         wxQueueEvent(m_frame, new wxCommandEvent(EVT_PANEL_SELECTION_CHANGED));
     }
+}
+
+void CPanelTreeView::ReloadTree() {
+    // The document's records must not keep the items about to go.
+    m_frame->Doc()->Model().MarkAllPanelsStale();
+    std::string groups, hosts;
+    GetGroupsCsvPath(groups);
+    GetHostsCsvPath(hosts);
+    LoadTree(groups, hosts);
+    SyncDocumentPanels();
+    SelectRoot();
+    CollapseTopLevel();
+}
+
+void CPanelTreeView::SyncDocumentPanels() {
+    CMarvikDoc* doc = m_frame->Doc();
+    doc->Model().RebuildPanels(AllPanels());
+    doc->Operations().RefreshReserveStatus();
+    doc->Model().RequestQueue.FlushDeleteReserve(0);
 }
 
 void CPanelTreeView::CollapseTopLevel() {

@@ -73,6 +73,10 @@ public:
     bool GetGroupPath(uint32_t groupId, std::string& path);
     void SelectRoot();
     void CollapseTopLevel();
+    // After Panel Management: reads the tables again, rebuilds the
+    // document's panel records from them, selects the root.
+    void ReloadTree();
+    void SyncDocumentPanels();
     wxTreeCtrl* Tree() const { return m_tree; }
 
     // The panels under the current selection.

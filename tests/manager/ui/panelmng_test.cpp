@@ -1,0 +1,236 @@
+// Panel Management opened from the manager's main window under Xvfb: a group
+// and a panel added through the real group and panel dialogs (filled by the
+// test as an operator would), the tree and the buttons that follow the
+// selection, and the main window's tree and document after Close. The tip
+// combo box's list height. Screenshots of the dialogs.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/docview.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include "manager/core/initialload.h"
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/panelstatus.h"
+#include "manager/ui/mainframe.h"
+#include "manager/ui/marvikdoc.h"
+#include "manager/ui/marvikview.h"
+#include "manager/ui/paneldlgs.h"
+#include "manager/ui/panelmng.h"
+#include "manager/ui/panes.h"
+#include "manager/ui/tipcombo.h"
+#include "manager/ui/uitexts.h"
+#include "os/fileio.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+#include "tests/support/guitest.h"
+#include "tests/support/scriptedprompt.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+// The dialogs shown without their own loop, filled by the test, then OK.
+class FilledDialogs : public marvik::CPanelDialogSeam {
+public:
+    FilledDialogs(wxWindow* parent, prompt::Prompt& prompt) : m_parent(parent), m_prompt(prompt) {}
+
+    std::function<void(CPanelInfoDlg&)> fillPanel;
+    std::function<void(CCreateGroupDlg&)> fillGroup;
+
+    bool ShowPanelInfo(marvik::PanelInfoValues& v) override {
+        CPanelInfoDlg dlg(m_parent, m_prompt, v);
+        dlg.InitDialog();
+        dlg.Show();
+        guitest::Pump(150);
+        fillPanel(dlg);
+        guitest::Pump(150);
+        guitest::SaveScreenshot(&dlg, "marvik-panel-dialog");
+        const bool ok = dlg.Confirm();
+        dlg.Hide();
+        return ok;
+    }
+    bool ShowCreateGroup(marvik::GroupDialogValues& v) override {
+        CCreateGroupDlg dlg(m_parent, m_prompt, v);
+        dlg.InitDialog();
+        dlg.Show();
+        guitest::Pump(100);
+        fillGroup(dlg);
+        guitest::SaveScreenshot(&dlg, "marvik-group-dialog");
+        const bool ok = dlg.Confirm();
+        dlg.Hide();
+        return ok;
+    }
+    bool ShowSelectGroup(marvik::SelectGroupValues&) override { return false; }
+    bool ShowPluginPanelInfo(marvik::PluginPanelValues&) override { return false; }
+    int ChooseTerminalType(const std::vector<std::string>&) override { return -1; }
+
+private:
+    wxWindow* m_parent;
+    prompt::Prompt& m_prompt;
+};
+
+class PanelManagement : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetDataFolderCacheForTest();
+        const std::string data = env.DefaultDataFolder();
+        CreateFolderPath(data);
+        manager = new wxDocManager;
+        auto* docTemplate = new wxDocTemplate(manager, "Marvik", "*.marvik", "", "marvik",
+                                              "CMarvikDoc", "CMarvikView", CLASSINFO(CMarvikDoc),
+                                              CLASSINFO(CMarvikView), wxTEMPLATE_INVISIBLE);
+        doc = wxDynamicCast(docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT),
+                            CMarvikDoc);
+        ASSERT_NE(doc, nullptr);
+        CMarvikDocModel& model = doc->Model();
+        model.SetDataFolder(data);
+        const std::string work = os::JoinPath(data, "Marvik");
+        marvik::CreateWorkFolders(work);
+        model.SetWorkFolder(work);
+        model.SetPrompt(&prompt);
+        model.FtpAccount.UserName = "viewer";
+        model.FtpAccount.Password = "secret";
+        frame = new CMainFrame(manager, doc);
+        ASSERT_TRUE(frame->Create());
+        wxTheApp->SetTopWindow(frame);
+        ASSERT_TRUE(docTemplate->CreateView(doc, 0));
+        frame->RunInitialLoad(nullptr);
+        frame->RestoreWindowLayout();
+        guitest::Pump(300);
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->Close(true);
+            guitest::Pump(100);
+        }
+        wxTheApp->SetTopWindow(nullptr);
+        delete manager;
+        ResetDataFolderCacheForTest();
+    }
+    // Opens Panel Management from the frame's command and runs `drive`
+    // inside its loop; the dialog is closed afterwards.
+    void WithPanelManagement(const std::function<void(CPanelMngDlg&)>& drive) {
+        bool ran = false;
+        frame->CallAfter([&] {
+            CPanelMngDlg* dlg = CPanelMngDlg::Current();
+            ASSERT_NE(dlg, nullptr);
+            guitest::PumpUntil([dlg] { return dlg->IsShownOnScreen(); }, 5000);
+            guitest::Pump(200);
+            drive(*dlg);
+            ran = true;
+            dlg->EndModal(wxID_OK);
+        });
+        wxCommandEvent command(wxEVT_MENU, marvik::CommandId(marvik::ID_PANEL_MANAGEMENT));
+        frame->GetEventHandler()->ProcessEvent(command);
+        EXPECT_TRUE(ran);
+        guitest::Pump(200);
+    }
+    wxString SelectedText(CPanelMngDlg& dlg) {
+        return dlg.m_tree->GetItemText(dlg.m_tree->GetSelection());
+    }
+
+    testsupport::ScopedTestEnvironment env;
+    testsupport::ScriptedPrompt prompt;
+    wxDocManager* manager = nullptr;
+    CMarvikDoc* doc = nullptr;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
+    WithPanelManagement([&](CPanelMngDlg& dlg) {
+        EXPECT_EQ(dlg.m_tree->GetItemText(dlg.m_tree->GetRootItem()), "(Root)");
+        EXPECT_FALSE(dlg.AcceptanceTimerRunning());
+        // The root is selected: nothing to edit or delete.
+        guitest::Pump(100);
+        EXPECT_FALSE(dlg.Button(marvik::IDC_EDIT_ITEM)->IsEnabled());
+
+        FilledDialogs dialogs(&dlg, prompt);
+        dlg.m_tree->SetDialogs(&dialogs);
+        dialogs.fillGroup = [](CCreateGroupDlg& g) { g.m_name->SetValue("Station Hall"); };
+        wxCommandEvent addGroup(wxEVT_BUTTON, marvik::IDC_ADD_GROUP);
+        dlg.GetEventHandler()->ProcessEvent(addGroup);
+        guitest::Pump(100);
+        EXPECT_EQ(SelectedText(dlg), "Station Hall");
+        EXPECT_TRUE(dlg.Button(marvik::IDC_EDIT_ITEM)->IsEnabled());
+
+        dialogs.fillPanel = [](CPanelInfoDlg& p) {
+            // The group list opened on the selected group.
+            EXPECT_EQ(p.m_cbGroup->GetValue(), "Station Hall");
+            EXPECT_EQ(p.GetTitle(), "Add New Panel (Viewer PC)");
+            p.m_name->SetValue("Platform 1");
+            p.m_hostKey->SetValue("platform-1");
+            p.m_mac[0]->SetValue("0a");
+        };
+        wxCommandEvent addPanel(wxEVT_BUTTON, marvik::IDC_ADD_PANEL);
+        dlg.GetEventHandler()->ProcessEvent(addPanel);
+        guitest::Pump(150);
+        EXPECT_EQ(SelectedText(dlg), "Platform 1 [platform-1]");
+        guitest::SaveScreenshot(&dlg, "marvik-panel-management");
+        dlg.m_tree->SetDialogs(nullptr);
+    });
+    EXPECT_EQ(prompt.Unexpected(), 0);
+
+    // The main window's tree and the document have them now.
+    wxTreeCtrl* tree = frame->TreeView()->Tree();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId group = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    ASSERT_TRUE(group.IsOk());
+    EXPECT_EQ(tree->GetItemText(group), "Station Hall");
+    CPanelStatus* panel = doc->Model().FindPanel("platform-1", nullptr);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_NE(panel->Item, nullptr);
+    EXPECT_EQ(panel->Item->MacAddress, "0A0000000000");
+    EXPECT_EQ(panel->Item->FtpUser, "viewer");
+    guitest::SaveScreenshot(frame, "marvik-after-panel-management");
+}
+
+TEST_F(PanelManagement, PanelDialogRefusesAndFocusesTheHostKey) {
+    marvik::PanelInfoValues v;
+    v.strUser = "u";
+    v.strPassword = "p";
+    CPanelInfoDlg dlg(frame, prompt, v);
+    dlg.InitDialog();
+    dlg.Show();
+    guitest::Pump(150);
+    // PULL: the viewer ID label, no power control.
+    dlg.m_pull->SetValue(true);
+    dlg.OnPull();
+    EXPECT_FALSE(dlg.m_power->IsEnabled());
+    dlg.m_hostKey->SetValue("@");
+    EXPECT_FALSE(dlg.Confirm());
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{254});
+    EXPECT_TRUE(dlg.m_hostKey->HasFocus());
+    guitest::SaveScreenshot(&dlg, "marvik-panel-dialog-pull");
+    dlg.Hide();
+}
+
+TEST_F(PanelManagement, TipComboListIsAsHighAsItsRowsOrScrolls) {
+    wxDialog host(frame, wxID_ANY, "tips");
+    auto* few = new CTipComboBox(&host, wxID_ANY, false, wxSize(200, -1));
+    auto* many = new CTipComboBox(&host, wxID_ANY, false, wxSize(200, -1));
+    many->SetPosition(wxPoint(0, 40));
+    for (int i = 0; i < 3; ++i) {
+        few->SetItemTip(few->Append(wxString::Format("Group %d", i), i), "tip");
+    }
+    for (int i = 0; i < 20; ++i) {
+        many->Append(wxString::Format("Group %d", i), i);
+    }
+    host.Show();
+    guitest::Pump(100);
+    few->Popup();
+    guitest::Pump(150);
+    wxRect row;
+    ASSERT_TRUE(few->List().GetItemRect(0, row));
+    // Three rows and the list's frame, no fourth row.
+    EXPECT_GE(few->List().GetClientSize().y, 3 * row.height);
+    EXPECT_LT(few->List().GetClientSize().y, 4 * row.height);
+    guitest::SaveScreenshot(&host, "marvik-tipcombo");
+    few->Dismiss();
+    many->Popup();
+    guitest::Pump(150);
+    EXPECT_LT(many->List().GetClientSize().y, 20 * row.height);
+    many->Dismiss();
+}
+
+}  // namespace
