@@ -67,6 +67,16 @@ bool GetModuleFolder(std::string& folder, size_t size) {
     return true;
 }
 
+std::string GetOemString(int id) {
+    std::string folder;
+    if (!GetModuleFolder(folder, os::MAX_PATH_LONG)) {
+        return "";
+    }
+    const std::string ini = os::JoinPath(folder, "QVXOem.ini");
+    return os::IsRegularFile(ini) ? os::GetProfileString("Strings", std::to_string(id), "", ini)
+                                  : "";
+}
+
 bool GetCommonDataFolder(std::string& folder, size_t size) {
     if (size < os::MAX_PATH) {
         return false;

@@ -30,6 +30,9 @@ bool GetGroupsCsvPath(std::string& path);
 bool GetDefaultDataFolder(std::string& folder, size_t size, bool create);
 bool GetCommonDataFolder(std::string& folder, size_t size);
 bool GetModuleFolder(std::string& folder, size_t size);
+// String `id` of [Strings] in the customisation file "QVXOem.ini" beside the
+// program; "" when the file or the string is missing.
+std::string GetOemString(int id);
 // Cuts the path at its last '/'; "" and "/" are left alone and give false.
 bool RemoveLastPathComponent(std::string& path);
 bool GetProgramIniPath(std::string& path, size_t size);

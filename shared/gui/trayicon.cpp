@@ -95,37 +95,16 @@ bool CTrayIcon::Add(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
         Error("Tray icon is already created.");
         return false;
     }
-    if (!m_shell) {
-        m_shell = std::make_unique<WxShell>();
-    }
-    // From here on a Remove asks the shell to delete the icon, even when no
-    // try succeeded.
-    m_added = true;
-    m_record.iconId = iconId;
-    m_record.icon = icon;
-    m_record.notify = std::move(notify);
-    m_record.tip = tip ? CutTip(*tip) : std::string();
     int error = 0;
     int tries = 0;
-    for (;;) {
-        if (m_shell->Add(m_record)) {
-            break;
-        }
-        error = m_shell->LastError();
-        if (m_shell->Modify(m_record)) {
-            char line[128];
-            std::snprintf(line, sizeof line,
-                          "Shell_NotifyIcon(ADD) failed(%d), but Shell_NotifyIcon(MODIFY) "
-                          "succeed(%d).",
-                          error, tries);
-            Error(line);
-            break;
-        }
+    while (!TryAdd(notify, icon, iconId, tip, tries, &error)) {
         m_shell->Sleep(kRetryDelayMs);
         if (++tries >= kAddTries) {
             char line[96];
             std::snprintf(line, sizeof line, "Shell_NotifyIcon Failed... %d, %d", error, kAddTries);
             Error(line);
+            // A later Remove still asks the shell to delete the icon.
+            m_added = true;
             return false;
         }
     }
@@ -133,6 +112,40 @@ bool CTrayIcon::Add(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
         Trace("Shell_NotifyIcon Retried... " + std::to_string(tries));
     }
     return true;
+}
+
+bool CTrayIcon::TryAdd(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
+                       const std::string* tip, int triesBefore, int* error) {
+    if (m_added) {
+        Error("Tray icon is already created.");
+        return false;
+    }
+    if (!m_shell) {
+        m_shell = std::make_unique<WxShell>();
+    }
+    m_record.iconId = iconId;
+    m_record.icon = icon;
+    m_record.notify = std::move(notify);
+    m_record.tip = tip ? CutTip(*tip) : std::string();
+    if (m_shell->Add(m_record)) {
+        m_added = true;
+        return true;
+    }
+    const int lastError = m_shell->LastError();
+    if (error) {
+        *error = lastError;
+    }
+    if (m_shell->Modify(m_record)) {
+        char line[128];
+        std::snprintf(line, sizeof line,
+                      "Shell_NotifyIcon(ADD) failed(%d), but Shell_NotifyIcon(MODIFY) "
+                      "succeed(%d).",
+                      lastError, triesBefore);
+        Error(line);
+        m_added = true;
+        return true;
+    }
+    return false;
 }
 
 bool CTrayIcon::SetIcon(const wxBitmapBundle& icon) {

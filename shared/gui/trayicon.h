@@ -78,6 +78,12 @@ public:
     // data.") or an icon already added fails. tip: null for none.
     bool Create(Notify notify, const wxBitmapBundle& icon, unsigned iconId, const std::string* tip);
     bool Add(Notify notify, const wxBitmapBundle& icon, unsigned iconId, const std::string* tip);
+    // One try of Add without waiting, for an owner that retries on a timer of
+    // its own: the shell's add, else its modify of an icon that is already
+    // there (logged with `triesBefore`). On a refusal the shell's error is
+    // left in *error and the icon counts as not added.
+    bool TryAdd(Notify notify, const wxBitmapBundle& icon, unsigned iconId, const std::string* tip,
+                int triesBefore, int* error);
     // Changes the image of an added icon.
     bool SetIcon(const wxBitmapBundle& icon);
     // The tip's first 63 bytes (cut at a character boundary); null: none.

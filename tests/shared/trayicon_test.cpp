@@ -105,6 +105,23 @@ TEST(TrayIcon, ARefusedAddIsRetriedOrTakenOverByModify) {
         EXPECT_EQ(f.state.calls.back(), "delete");
     }
     {
+        // Single tries for an owner that retries on its own timer: a refusal
+        // returns at once with the shell's error and leaves nothing added.
+        TrayFixture f;
+        f.state.addRefusals = 1;
+        f.state.modifyWorks = false;
+        int error = 0;
+        EXPECT_FALSE(f.tray.TryAdd(nullptr, f.icon, 128, nullptr, 0, &error));
+        EXPECT_EQ(error, 1460);
+        EXPECT_FALSE(f.tray.IsAdded());
+        EXPECT_TRUE(f.tray.Remove());
+        EXPECT_TRUE(f.tray.TryAdd(nullptr, f.icon, 128, nullptr, 1, &error));
+        EXPECT_TRUE(f.tray.IsAdded());
+        EXPECT_EQ(f.state.slept, 0);
+        EXPECT_EQ(f.state.calls, (std::vector<std::string>{"add", "modify", "add"}));
+        EXPECT_TRUE(f.lines.empty());
+    }
+    {
         TrayFixture f;
         EXPECT_FALSE(f.tray.Create(nullptr, wxBitmapBundle(), 128, nullptr));
         EXPECT_EQ(f.lines, std::vector<std::string>{"E Cannot load tray icon data."});

@@ -1,0 +1,158 @@
+// Tempora as a program, started from bin/ on a data folder of its own with
+// fake viewer PCs: what is due goes out, the tables' owners are heard, a
+// second start ends, and another program's close ends it.
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "endpoint/child_process.h"
+#include "os/datetime.h"
+#include "os/fileio.h"
+#include "os/messages.h"
+#include "os/single_instance.h"
+#include "os/wm_messages.h"
+#include "qvxdb/qvxdb.h"
+#include "scheduler/core/scheduler.h"
+#include "shared/datafolder.h"
+#include "tests/support/testsupport.h"
+#include "viewer/fake_viewer.h"
+
+namespace {
+
+constexpr const char* kViewer = "127.0.0.2";
+
+template <size_t N>
+void Put(char (&field)[N], const std::string& text) {
+    std::strncpy(field, text.c_str(), N - 1);
+}
+
+int CountText(const std::vector<std::string>& lines, const std::string& text) {
+    int n = 0;
+    for (const std::string& line : lines) {
+        n += line.find(text) != std::string::npos;
+    }
+    return n;
+}
+
+bool WaitForCount(const std::string& log, const std::string& text, int count, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (CountText(fakes::ReadLines(log), text) >= count) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::vector<int> ReserveIds(const std::string& table) {
+    std::vector<int> ids;
+    QVXDB_Lock();
+    const QVXDB_HANDLE t = QVXDB_OpenReserveTable(table.c_str());
+    for (int i = 0; i < QVXDB_GetReserveCount(t); ++i) {
+        QVXDB_RESERVE_DATA r{};
+        QVXDB_GetReserve(t, i, &r);
+        ids.push_back(r.Id);
+    }
+    QVXDB_CloseReserveTable(t);
+    QVXDB_Unlock();
+    return ids;
+}
+
+std::string TimeText(time_t t) {
+    return os::DateTime::FromTimeT(t).Format("%Y/%m/%d %H:%M:%S");
+}
+
+class TemporaProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
+        folders = MakeSchedulerFolders(data);
+        log = data + "/Log/Tempora.log";
+        viewer.Add(kViewer);
+        ASSERT_TRUE(viewer.Start());
+        viewer.WriteQvxComIni(data);
+
+        const QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+        QVXDB_SaveGroupTable(g, (folders.Etc + "/Groups.csv").c_str());
+        QVXDB_CloseGroupTable(g);
+        QVXDB_HOST_DATA h{};
+        Put(h.Name, "Lobby");
+        Put(h.HostKey, kViewer);
+        Put(h.FtpUser, viewer.Viewer(kViewer).user);
+        Put(h.FtpPassword, viewer.Viewer(kViewer).password);
+        h.FtpPort = uint32_t(viewer.Port());
+        const QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+        ASSERT_NE(QVXDB_InsertHost(t, -1, &h), 0);
+        ASSERT_NE(QVXDB_SaveHostTable(t, (folders.Etc + "/Hosts.csv").c_str()), 0);
+        QVXDB_CloseHostTable(t);
+    }
+
+    // A package in the Reserve folder and its reservation, added as the
+    // outside program adds it (which also tells a running scheduler).
+    int Reserve(const std::string& name, time_t when) {
+        const std::string package = folders.Reserve + "/" + name;
+        testsupport::WriteFile(package, std::string(2000, 'p'));
+        const pid_t child =
+            fakes::SpawnChild({testsupport::HelperPath("fake_reserver"),
+                               folders.Reserve + "/Reserve.csv", kViewer, package, TimeText(when)});
+        return fakes::WaitChildExit(child);
+    }
+
+    std::string ReserveTable() const { return folders.Reserve + "/Reserve.csv"; }
+
+    std::string data;
+    SchedulerFolders folders;
+    std::string log;
+    testsupport::TempFolder tmp;
+    fakes::FakeViewer viewer{tmp / "viewers"};
+};
+
+TEST_F(TemporaProgram, SendsWhatIsDueHearsNewReservationsAndEndsOnClose) {
+    // Due a minute ago: the first pass after the start sends it.
+    EXPECT_EQ(Reserve("Morning.pkg", std::time(nullptr) - 60), 2) << "saved, nobody told yet";
+    fakes::ScopedChild tempora({testsupport::HelperPath("Tempora")});
+    ASSERT_GT(tempora.Pid(), 0);
+    ASSERT_TRUE(os::SingleInstance::WaitForWindow(kTemporaClassName, 20000));
+    EXPECT_TRUE(viewer.WaitForJournal(
+        std::string(kViewer) + " RENAMED Packages/.Morning.pkg.part -> Packages/Morning.pkg",
+        20000));
+    for (int i = 0; i < 200 && !ReserveIds(ReserveTable()).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(ReserveIds(ReserveTable()).empty()) << "the finished row leaves Reserve.csv";
+
+    // A new reservation, already due, is told with WM_RESERVE_DATA_CHANGED:
+    // its pass comes at once, not at the next minute.
+    const time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_sec > 45) {
+        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
+    }
+    ASSERT_TRUE(WaitForCount(log, "Reserve process start...", 1, 0));
+    EXPECT_EQ(Reserve("Noon.pkg", std::time(nullptr) - 1), 0);
+    EXPECT_TRUE(WaitForCount(log, "Reserve data is changed.", 1, 2000));
+    EXPECT_TRUE(WaitForCount(log, "Reserve process start...", 2, 2000));
+    EXPECT_TRUE(viewer.WaitForJournal(
+        std::string(kViewer) + " RENAMED Packages/.Noon.pkg.part -> Packages/Noon.pkg", 20000));
+
+    // A second start leaves the first running and ends.
+    fakes::ScopedChild second({testsupport::HelperPath("Tempora")});
+    EXPECT_EQ(second.Exit(20000), 0);
+    const std::vector<std::string> lines = fakes::ReadLines(log);
+    EXPECT_EQ(CountText(lines, "Terminate this program for prevention of multi-execution."), 1);
+    EXPECT_EQ(CountText(lines, "Tempora Start..."), 1);
+    EXPECT_TRUE(os::FindWindowByClass(kTemporaClassName));
+
+    // Another program's close ends the hidden scheduler.
+    ASSERT_TRUE(os::PostMessageToClass(kTemporaClassName, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(tempora.Exit(10000), 0);
+}
+
+}  // namespace
