@@ -30,5 +30,5 @@ void CLogView::RefreshLog() {
 void CLogView::ScrollToEnd() {
     // Showing the last line leaves the end of the log in view: the last
     // kShownLines lines when the view has room for them.
-    m_edit->ShowPosition(m_lines > 0 ? m_edit->XYToPosition(0, m_lines - 1) : 0);
+    m_edit->ShowPosition(m_lines > 0 ? m_edit->GetLastPosition() : 0);
 }

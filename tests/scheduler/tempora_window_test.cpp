@@ -1,0 +1,194 @@
+// The scheduler's hidden frame in-process under Xvfb: it starts hidden and
+// keeps answering its endpoint while the tray is missing, its tray icon
+// carries the title, and the log view shows the end of the log, refreshed
+// and cleared from the menus.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+
+#include "archive/log.h"
+#include "os/fileio.h"
+#include "os/messages.h"
+#include "os/text.h"
+#include "os/wm_messages.h"
+#include "scheduler/core/scheduler.h"
+#include "scheduler/ui/logview.h"
+#include "scheduler/ui/mainframe.h"
+#include "tests/support/guitest.h"
+#include "tests/support/testsupport.h"
+
+using guitest::Pump;
+using guitest::PumpUntil;
+
+namespace {
+
+// A notification area that takes every icon and remembers the last record.
+class RecordingShell : public CTrayIcon::Shell {
+public:
+    struct State {
+        int adds = 0;
+        int modifies = 0;
+        unsigned iconId = 0;
+        std::string tip;
+        bool present = false;
+    };
+    explicit RecordingShell(State& state) : m_state(state) {}
+    bool Add(const Record& r) override {
+        ++m_state.adds;
+        return Take(r);
+    }
+    bool Modify(const Record& r) override {
+        ++m_state.modifies;
+        return Take(r);
+    }
+    bool Delete(const Record&) override {
+        m_state.present = false;
+        return true;
+    }
+    bool PopupMenu(wxMenu*) override { return true; }
+
+private:
+    bool Take(const Record& r) {
+        m_state.iconId = r.iconId;
+        m_state.tip = r.tip;
+        m_state.present = true;
+        return true;
+    }
+    State& m_state;
+};
+
+struct FrameFixture {
+    explicit FrameFixture(bool trayAvailable) {
+        SchedulerSettings settings;
+        settings.DataFolder = root.Path();
+        const SchedulerFolders folders = MakeSchedulerFolders(root.Path());
+        settings.ReserveFolder = folders.Reserve;
+        settings.EtcFolder = folders.Etc;
+        settings.TempFolder = folders.Temp;
+        log.SetFilePath(root / "Log/Tempora.log");
+        frame = new CMainFrame(
+            log, settings, std::make_unique<CTrayIcon>(std::make_unique<RecordingShell>(shell)));
+        frame->SetTrayAvailable([trayAvailable] { return trayAvailable; });
+        EXPECT_TRUE(frame->Create("Kolta Orvanta Tempora"));
+    }
+    ~FrameFixture() {
+        if (frame) {
+            frame->Close(true);
+            Pump(50);
+        }
+    }
+    std::vector<std::string> LogLines() const {
+        std::string text;
+        os::ReadWholeFile(root / "Log/Tempora.log", text);
+        std::vector<std::string> lines;
+        os::ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+        return lines;
+    }
+    bool Logged(const std::string& text) const {
+        for (const auto& line : LogLines()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    std::string ViewText() const { return frame->LogView()->Edit()->GetValue().utf8_string(); }
+
+    testsupport::TempFolder root;
+    CLog log;
+    RecordingShell::State shell;
+    CMainFrame* frame = nullptr;
+};
+
+}  // namespace
+
+TEST(TemporaWindow, StartsHiddenAndAnswersItsEndpointWhileTheTrayIsMissing) {
+    FrameFixture f(false);
+    EXPECT_FALSE(f.frame->IsShown());
+    EXPECT_EQ(f.frame->TrayTries(), 1);
+    EXPECT_EQ(f.shell.adds, 0) << "no notification area: nothing to add to";
+
+    ASSERT_TRUE(os::PostMessageToClass(kTemporaClassName, os::WM_HOST_DATA_CHANGED, 0, 0));
+    EXPECT_TRUE(PumpUntil([&] { return f.Logged("Host data is changed."); }, 5000));
+    // The next try comes on its timer, 3 s later, while the frame serves.
+    EXPECT_TRUE(PumpUntil([&] { return f.frame->TrayTries() == 2; }, 6000));
+    EXPECT_FALSE(f.frame->IsShown());
+    EXPECT_FALSE(f.frame->Tray().IsAdded());
+
+    // A second start's activation leaves the hidden frame hidden.
+    ASSERT_TRUE(os::ActivateWindowByClass(kTemporaClassName));
+    Pump(300);
+    EXPECT_FALSE(f.frame->IsShown());
+}
+
+TEST(TemporaWindow, TheTrayIconCarriesTheTitleAndTheMenusKeepTheLogInView) {
+    FrameFixture f(true);
+    EXPECT_TRUE(f.frame->Tray().IsAdded());
+    EXPECT_EQ(f.shell.iconId, CMainFrame::kTrayIconId);
+    EXPECT_EQ(f.shell.tip, "Kolta Orvanta Tempora");
+    EXPECT_FALSE(f.frame->IsShown());
+
+    // A hundred lines with trailing blanks: the view shows them without,
+    // ending with the last.
+    for (int i = 1; i <= 100; ++i) {
+        f.log.Trace("line " + std::to_string(i) + " \t ");
+    }
+    f.frame->UpdateTrayMenu();
+    EXPECT_TRUE(f.frame->TrayMenu()->IsEnabled(wxID_ABOUT));
+    f.frame->OnViewLog();
+    ASSERT_TRUE(PumpUntil([&] { return f.frame->IsShown(); }, 5000));
+    Pump(300);
+    wxTextCtrl* edit = f.frame->LogView()->Edit();
+    const std::string text = f.ViewText();
+    EXPECT_EQ(edit->GetNumberOfLines(), 101) << "100 lines and the empty one after the last";
+    EXPECT_NE(text.find(": line 100\n"), std::string::npos);
+    EXPECT_EQ(text.find(" \t"), std::string::npos);
+    guitest::SaveScreenshot(f.frame, "tempora-log-view");
+    f.frame->UpdateTrayMenu();
+    EXPECT_FALSE(f.frame->TrayMenu()->IsEnabled(f.frame->TrayMenu()->FindItem(_("View the &Log"))))
+        << "the log shows already";
+
+    f.log.Trace("after the view opened");
+    f.frame->OnRefreshLog();
+    EXPECT_NE(f.ViewText().find("after the view opened"), std::string::npos);
+    f.frame->OnClearLog();
+    EXPECT_EQ(f.ViewText(), "");
+    EXPECT_TRUE(os::IsRegularFile(f.root / "Log/Tempora.log")) << "the read makes it again";
+    f.log.Trace("a new start");
+    f.frame->OnRefreshLog();
+    EXPECT_EQ(f.frame->LogView()->Edit()->GetNumberOfLines(), 2);
+
+    // A close hides the visible frame; the next one, on the hidden frame,
+    // ends it.
+    f.frame->Close();
+    Pump(100);
+    EXPECT_FALSE(f.frame->IsShown());
+    EXPECT_TRUE(f.frame->Tray().IsAdded());
+    f.frame->Close();
+    EXPECT_FALSE(f.shell.present) << "the icon leaves with the frame";
+    f.frame = nullptr;
+    Pump(100);
+}
+
+TEST(TemporaWindow, TheVersionBoxOpensOnceAndPostponesThePass) {
+    FrameFixture f(true);
+    bool sawOpen = false;
+    bool secondIgnored = false;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        sawOpen = f.frame->AboutOpen();
+        f.frame->UpdateTrayMenu();
+        secondIgnored = !f.frame->TrayMenu()->IsEnabled(wxID_ABOUT);
+        f.frame->OnAppAbout();  // returns at once: the box is open
+        if (auto* box = dynamic_cast<wxDialog*>(wxWindow::FindWindowById(100))) {
+            box->EndModal(wxID_OK);
+        }
+    });
+    timer.StartOnce(300);
+    f.frame->OnAppAbout();
+    EXPECT_TRUE(sawOpen);
+    EXPECT_TRUE(secondIgnored);
+    EXPECT_FALSE(f.frame->AboutOpen());
+}
