@@ -19,6 +19,7 @@ enum {
     ID_REFRESH_LOG,                      // 32772
     ID_CLEAR_LOG,                        // 32773
     ID_VIEW_LOG,                         // 32777
+    ID_APP_EXIT,                         // 32780 (not the stock exit: no accelerator)
 };
 
 }  // namespace
@@ -62,7 +63,7 @@ bool CMainFrame::Create(const wxString& caption) {
     m_trayMenu->AppendSeparator();
     m_trayMenu->Append(wxID_ABOUT, _("&Version..."));
     m_trayMenu->AppendSeparator();
-    m_trayMenu->Append(wxID_EXIT, _("E&xit Tempora"));
+    m_trayMenu->Append(ID_APP_EXIT, _("E&xit Tempora"));
 
     auto command = [this](int id, void (CMainFrame::*handler)()) {
         auto call = [this, handler](wxCommandEvent&) { (this->*handler)(); };
@@ -74,7 +75,7 @@ bool CMainFrame::Create(const wxString& caption) {
     command(ID_CLEAR_LOG, &CMainFrame::OnClearLog);
     command(ID_VIEW_LOG, &CMainFrame::OnViewLog);
     command(wxID_ABOUT, &CMainFrame::OnAppAbout);
-    command(wxID_EXIT, &CMainFrame::OnAppExit);
+    command(ID_APP_EXIT, &CMainFrame::OnAppExit);
     Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnReservationTimer, this, IDT_RESERVATION);
     Bind(wxEVT_TIMER, &CMainFrame::OnTrayAnimation, this, IDT_TRAY_ANIMATION);

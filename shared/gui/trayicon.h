@@ -91,6 +91,8 @@ public:
     // True when there was no icon.
     bool Remove();
     bool IsAdded() const { return m_added; }
+    // The tip as the shell was given it.
+    const std::string& Tip() const { return m_record.tip; }
     // Shows a menu at the icon (the owner's reaction to a right click).
     bool PopupMenu(wxMenu* menu);
 

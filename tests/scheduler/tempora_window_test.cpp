@@ -4,11 +4,14 @@
 // and cleared from the menus.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include "archive/log.h"
+#include "endpoint/child_process.h"
 #include "os/fileio.h"
 #include "os/messages.h"
 #include "os/text.h"
@@ -60,7 +63,9 @@ private:
 };
 
 struct FrameFixture {
-    explicit FrameFixture(bool trayAvailable) {
+    // trayAvailable: a scripted notification area that is there or not;
+    // unset: the desktop's own.
+    explicit FrameFixture(std::optional<bool> trayAvailable) {
         SchedulerSettings settings;
         settings.DataFolder = root.Path();
         const SchedulerFolders folders = MakeSchedulerFolders(root.Path());
@@ -68,9 +73,14 @@ struct FrameFixture {
         settings.EtcFolder = folders.Etc;
         settings.TempFolder = folders.Temp;
         log.SetFilePath(root / "Log/Tempora.log");
-        frame = new CMainFrame(
-            log, settings, std::make_unique<CTrayIcon>(std::make_unique<RecordingShell>(shell)));
-        frame->SetTrayAvailable([trayAvailable] { return trayAvailable; });
+        if (trayAvailable) {
+            frame = new CMainFrame(
+                log, settings,
+                std::make_unique<CTrayIcon>(std::make_unique<RecordingShell>(shell)));
+            frame->SetTrayAvailable([available = *trayAvailable] { return available; });
+        } else {
+            frame = new CMainFrame(log, settings);
+        }
         EXPECT_TRUE(frame->Create("Kolta Orvanta Tempora"));
     }
     ~FrameFixture() {
@@ -191,4 +201,24 @@ TEST(TemporaWindow, TheVersionBoxOpensOnceAndPostponesThePass) {
     EXPECT_TRUE(sawOpen);
     EXPECT_TRUE(secondIgnored);
     EXPECT_FALSE(f.frame->AboutOpen());
+}
+
+TEST(TemporaWindow, AnIconInARealNotificationAreaOnTheFirstTry) {
+    // trayer gives the display a notification area (this suite runs alone).
+    fakes::ScopedChild trayer({"/usr/bin/trayer", "--edge", "top", "--align", "right",
+                               "--widthtype", "pixel", "--width", "96", "--heighttype", "pixel",
+                               "--height", "32", "--transparent", "false", "--tint", "0x404040"});
+    ASSERT_GT(trayer.Pid(), 0);
+    ASSERT_TRUE(PumpUntil([] { return CTrayIcon::IsAvailable(); }, 10000));
+    FrameFixture f(std::nullopt);
+    EXPECT_TRUE(f.frame->Tray().IsAdded());
+    EXPECT_EQ(f.frame->TrayTries(), 0);
+    EXPECT_EQ(f.frame->Tray().Tip(), "Kolta Orvanta Tempora");
+    EXPECT_FALSE(f.frame->IsShown());
+    Pump(500);
+    const wxSize screen = wxGetDisplaySize();
+    guitest::SaveScreenRect(screen.x - 96, 0, 96, 32, "tempora-tray");
+    for (const auto& line : f.LogLines()) {
+        EXPECT_EQ(line.find("Shell_NotifyIcon"), std::string::npos) << line;
+    }
 }
