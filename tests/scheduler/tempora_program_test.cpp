@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "endpoint/child_process.h"
+#include "endpoint/fake_program.h"
 #include "os/datetime.h"
 #include "os/fileio.h"
 #include "os/messages.h"
@@ -17,7 +21,9 @@
 #include "qvxdb/qvxdb.h"
 #include "scheduler/core/scheduler.h"
 #include "shared/datafolder.h"
+#include "tests/fakes/plugins/plugin_folders.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xdisplay.h"
 #include "viewer/fake_viewer.h"
 
 namespace {
@@ -64,6 +70,20 @@ std::vector<int> ReserveIds(const std::string& table) {
     return ids;
 }
 
+// Waits for a window of that name on the display and presses Return in it.
+bool AnswerBox(const std::string& name, int timeoutMs = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!testsupport::RunXdotool({"search", "--onlyvisible", "--name", name})) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return testsupport::RunXdotool(
+               {"search", "--onlyvisible", "--name", name, "windowfocus", "--sync"}) &&
+           testsupport::RunXdotool({"key", "Return"});
+}
+
 std::string TimeText(time_t t) {
     return os::DateTime::FromTimeT(t).Format("%Y/%m/%d %H:%M:%S");
 }
@@ -74,6 +94,8 @@ protected:
         ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
         folders = MakeSchedulerFolders(data);
         log = data + "/Log/Tempora.log";
+        // Each case reads only its own start's lines.
+        ::unlink(log.c_str());
         viewer.Add(kViewer);
         ASSERT_TRUE(viewer.Start());
         viewer.WriteQvxComIni(data);
@@ -105,6 +127,20 @@ protected:
     }
 
     std::string ReserveTable() const { return folders.Reserve + "/Reserve.csv"; }
+
+    // A program folder of its own holding a copy of Tempora; its path.
+    std::string CopiedProgram() const {
+        const std::string folder = tmp / "program";
+        CreateFolderPath(folder + "/plugins/Common");
+        const std::string program = folder + "/Tempora";
+        EXPECT_TRUE(os::CopyFileNoReplace(testsupport::HelperPath("Tempora"), program));
+        ::chmod(program.c_str(), 0755);
+        return program;
+    }
+    void CopyInto(const std::string& from, const std::string& to) const {
+        EXPECT_TRUE(os::CopyFileNoReplace(from, to)) << from;
+        ::chmod(to.c_str(), 0755);
+    }
 
     std::string data;
     SchedulerFolders folders;
@@ -153,6 +189,55 @@ TEST_F(TemporaProgram, SendsWhatIsDueHearsNewReservationsAndEndsOnClose) {
     // Another program's close ends the hidden scheduler.
     ASSERT_TRUE(os::PostMessageToClass(kTemporaClassName, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(tempora.Exit(10000), 0);
+}
+
+TEST_F(TemporaProgram, ARunningFerrowIsReportedOnceAndTheStartGoesOn) {
+    testsupport::PrivateDisplay display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    fakes::FakeProgram ferrow;
+    ASSERT_TRUE(ferrow.Start("Lumelle Ferrow MainWndClass", "Kolta Orvanta Ferrow"));
+    fakes::ScopedChild tempora({testsupport::HelperPath("Tempora")});
+    ASSERT_TRUE(AnswerBox("Kolta Orvanta Tempora")) << "the message about Ferrow";
+    ASSERT_TRUE(os::SingleInstance::WaitForWindow(kTemporaClassName, 20000));
+    const std::vector<std::string> lines = fakes::ReadLines(log);
+    ASSERT_EQ(CountText(lines, "Ferrow is working, also."), 1);
+    EXPECT_EQ(CountText(lines, "Tempora Start..."), 1);
+    ASSERT_TRUE(os::PostMessageToClass(kTemporaClassName, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(tempora.Exit(10000), 0);
+}
+
+TEST_F(TemporaProgram, PlugInsLoadFromItsFolderAndTwoWithOneIdStopTheStart) {
+    const std::string program = CopiedProgram();
+    const std::string folder = tmp / "program";
+    {
+        // The FTP push plug-in with the programs it starts.
+        const std::string hoister = folder + "/plugins/Common/Hoister";
+        CreateFolderPath(hoister);
+        const std::string built = testsupport::BinaryDir() + "/plugins/Common/Hoister";
+        CopyInto(built + "/Hoister.so", hoister + "/Hoister.so");
+        CopyInto(built + "/PluginInfo.xml", hoister + "/PluginInfo.xml");
+        CopyInto(testsupport::HelperPath("fake_recorder"), folder + "/zunaArchive");
+        CopyInto(testsupport::HelperPath("fake_recorder"), folder + "/zunaSkedda");
+        fakes::ScopedChild tempora({program});
+        EXPECT_TRUE(fakes::WaitForText(log, "Plugin [ZUNA-FTP-PUSH] loaded.", 20000));
+        ASSERT_TRUE(os::SingleInstance::WaitForWindow(kTemporaClassName, 20000));
+        ASSERT_TRUE(os::PostMessageToClass(kTemporaClassName, os::WM_CLOSE, 0, 0));
+        EXPECT_EQ(tempora.Exit(10000), 0);
+    }
+
+    testsupport::PrivateDisplay display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    for (const char* name : {"A", "B"}) {
+        const std::string plugin = folder + "/plugins/Common/" + name;
+        CreateFolderPath(plugin);
+        CopyInto(testsupport::HelperPath("fake_xml_plugin.so"), plugin + "/Hoister.so");
+        testsupport::WriteFile(plugin + "/PluginInfo.xml", PluginProgramFolder::BasicInfo("TWIN"));
+    }
+    fakes::ScopedChild tempora({program});
+    ASSERT_TRUE(AnswerBox("Kolta Orvanta Tempora")) << "the message about the twins";
+    EXPECT_GT(tempora.Exit(20000), 0) << "the start ends";
+    EXPECT_EQ(CountText(fakes::ReadLines(log), "Plugin [TWIN] loaded."), 1);
+    EXPECT_FALSE(os::FindWindowByClass(kTemporaClassName));
 }
 
 }  // namespace
