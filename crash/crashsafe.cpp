@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <string_view>
+
+#include "os/text.h"
 
 namespace crash {
 
@@ -601,28 +604,10 @@ int CountDownProfileInt(const char* file, const char* section, const char* key, 
         return defaultValue;
     }
 
-    // The leading decimal number, as strtol reads it.
-    size_t i = 0;
-    while (i < valueLength && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r')))
-        ++i;
-    bool negative = false;
-    if (i < valueLength && (value[i] == '+' || value[i] == '-')) {
-        negative = value[i] == '-';
-        ++i;
-    }
-    if (i == valueLength || value[i] < '0' || value[i] > '9') {
+    int result = defaultValue;
+    if (!os::ReadLeadingInt(std::string_view(value, valueLength), result)) {
         return defaultValue;
     }
-    int64_t number = 0;
-    for (; i < valueLength && value[i] >= '0' && value[i] <= '9'; ++i) {
-        if (number <= int64_t(INT_MAX) + 1) {
-            number = number * 10 + (value[i] - '0');
-        }
-    }
-    if (negative) {
-        number = -number;
-    }
-    int result = number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : int(number);
     if (result <= 0) {
         return result;
     }

@@ -4,13 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <ctime>
 #include <mutex>
 #include <string_view>
 
 #include "os/named_mutex.h"
 #include "os/profile.h"
+#include "os/text.h"
 #include "shared/datafolder.h"
 #include "shared/logfile.h"
 
@@ -25,27 +25,6 @@ bool IsDayFileName(std::string_view name) {
     return name.size() >= kDayFilePrefix.size() + kDayFileSuffix.size() &&
            name.substr(0, kDayFilePrefix.size()) == kDayFilePrefix &&
            name.substr(name.size() - kDayFileSuffix.size()) == kDayFileSuffix;
-}
-
-// The number at the start of text, read the way atoi reads it: leading
-// blanks, an optional sign, then digits up to the first other character.
-int LeadingNumber(std::string_view text) {
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        if (value < 100000000) {  // far beyond every accepted range; no overflow
-            value = value * 10 + (text[i] - '0');
-        }
-    }
-    return int(negative ? -value : value);
 }
 
 std::string_view Part(std::string_view s, size_t pos, size_t count = std::string_view::npos) {
@@ -259,15 +238,15 @@ bool CDailyLog::IsKeptFile(const std::string& name, const os::DateTime& today) c
         return false;
     }
     const std::string_view text = std::string_view(name).substr(kDayFilePrefix.size());
-    const int year = LeadingNumber(Part(text, 0, 4));
+    const int year = os::ParseLeadingInt(Part(text, 0, 4));
     if (year < 1970 || year > 3000) {
         return false;
     }
-    const int month = LeadingNumber(Part(text, 4, 2));
+    const int month = os::ParseLeadingInt(Part(text, 4, 2));
     if (month < 1 || month > 12) {
         return false;
     }
-    const int day = LeadingNumber(Part(text, 6));
+    const int day = os::ParseLeadingInt(Part(text, 6));
     if (day < 1 || day > 31) {
         return false;
     }

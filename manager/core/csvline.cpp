@@ -1,9 +1,8 @@
 #include "manager/core/csvline.h"
 
-#include <cctype>
 #include <charconv>
-#include <climits>
 
+#include "os/text.h"
 #include "shared/filefuncs.h"
 
 void CCsvLineWriter::Text(const std::string& text, bool last) {
@@ -64,39 +63,10 @@ std::string CCsvLineReader::Text() {
 }
 
 int CCsvLineReader::Int() {
-    return ParseCsvInt(NextField());
+    return os::ParseLeadingInt(NextField());
 }
 
 os::DateTime CCsvLineReader::Date() {
     os::DateTime date = os::DateTime::Parse(NextField());
     return date.IsValid() ? date : os::DateTime::NoDate();
-}
-
-int ParseCsvInt(const std::string& text) {
-    const char* p = text.c_str();
-    while (*p == ' ' || *p == '\t') {
-        ++p;
-    }
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
-    }
-    long long value = 0;
-    while (std::isdigit(static_cast<unsigned char>(*p))) {
-        if (value <= LLONG_MAX / 10 - 10) {
-            value = value * 10 + (*p - '0');
-        }
-        ++p;
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value > INT_MAX) {
-        return INT_MAX;
-    }
-    if (value < INT_MIN) {
-        return INT_MIN;
-    }
-    return int(value);
 }

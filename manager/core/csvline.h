@@ -50,8 +50,6 @@ private:
     std::string m_field;
 };
 
-int ParseCsvInt(const std::string& text);
-
 // Calls `onLine` with each line of `data` that is not empty, without its
 // CR LF or LF.
 template <typename F>

@@ -255,7 +255,7 @@ CPanelFilter ParseFilterCsvLine(const std::string& line) {
     // line ends the conditions instead of adding ones that always hold.
     auto number = [&r]() {
         const std::string text = r.Text();
-        return text.empty() ? -1 : ParseCsvInt(text);
+        return text.empty() ? -1 : os::ParseLeadingInt(text);
     };
     f.Name = r.Text();
     for (int k = 0; k < kFilterConditions; ++k) {

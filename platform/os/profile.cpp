@@ -407,17 +407,9 @@ int Profile::GetInt(const std::string& section, const std::string& key, int defa
     if (!line) {
         return defaultValue;
     }
-    const char* p = line->value.c_str();
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(p, &end, 10);
-    if (end == p) {
-        return defaultValue;
-    }
-    if (errno == ERANGE || v > 2147483647L || v < -2147483647L - 1) {
-        return v < 0 ? int(-2147483647 - 1) : 2147483647;
-    }
-    return int(v);
+    int value = defaultValue;
+    ReadLeadingInt(line->value, value);
+    return value;
 }
 
 bool Profile::HasKey(const std::string& section, const std::string& key) const {

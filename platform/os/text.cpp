@@ -65,7 +65,7 @@ size_t Utf8CutLength(std::string_view text, size_t limit) {
     return (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80 ? limit : n;
 }
 
-int ParseLeadingInt(std::string_view text) {
+bool ReadLeadingInt(std::string_view text, int& value) {
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
         ++i;
@@ -75,19 +75,30 @@ int ParseLeadingInt(std::string_view text) {
         negative = text[i] == '-';
         ++i;
     }
+    if (i == text.size() || text[i] < '0' || text[i] > '9') {
+        return false;
+    }
     // One past INT_MAX is enough to decide saturation both ways.
     constexpr long long kCap = 2147483648LL;
-    long long value = 0;
+    long long number = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 + (text[i] - '0');
-        if (value > kCap) {
-            value = kCap;
+        number = number * 10 + (text[i] - '0');
+        if (number > kCap) {
+            number = kCap;
         }
     }
     if (negative) {
-        return int(-value);
+        value = int(-number);
+    } else {
+        value = number >= kCap ? 2147483647 : int(number);
     }
-    return value >= kCap ? 2147483647 : int(value);
+    return true;
+}
+
+int ParseLeadingInt(std::string_view text) {
+    int value = 0;
+    ReadLeadingInt(text, value);
+    return value;
 }
 
 }  // namespace os

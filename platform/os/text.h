@@ -24,6 +24,10 @@ size_t Utf8CutLength(std::string_view text, size_t limit);
 // space, an optional sign, then digits up to the first other character; 0
 // when there are none. Values past the int range saturate.
 int ParseLeadingInt(std::string_view text);
+// The same reading, false (value untouched) when no digit follows the white
+// space and sign, so a caller can keep its default. Touches no memory but
+// its arguments: safe in a signal handler.
+bool ReadLeadingInt(std::string_view text, int& value);
 
 // Calls onLine with each line of text without its LF or CR LF, empty lines
 // included; a last line without a line end counts, an empty text has none.

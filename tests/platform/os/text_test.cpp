@@ -38,22 +38,29 @@ TEST(Text, LeadingIntReadsLikeAtoiAndSaturates) {
     struct Case {
         const char* text;
         int expected;
+        bool hasDigits;
     };
     const Case cases[] = {
-        {"42", 42},
-        {"  \t\n-17xyz", -17},
-        {"+8", 8},
-        {"", 0},
-        {"x1", 0},
-        {"- 1", 0},
-        {"2147483647", 2147483647},
-        {"2147483648", 2147483647},
-        {"-2147483648", -2147483647 - 1},
-        {"99999999999999999999999", 2147483647},
-        {"-99999999999999999999999", -2147483647 - 1},
+        {"42", 42, true},
+        {"  \t\n-17xyz", -17, true},
+        {"+8", 8, true},
+        {"-0", 0, true},
+        {"", 0, false},
+        {"  ", 0, false},
+        {"x1", 0, false},
+        {"- 1", 0, false},
+        {"+", 0, false},
+        {"2147483647", 2147483647, true},
+        {"2147483648", 2147483647, true},
+        {"-2147483648", -2147483647 - 1, true},
+        {"99999999999999999999999", 2147483647, true},
+        {"-99999999999999999999999", -2147483647 - 1, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(os::ParseLeadingInt(c.text), c.expected) << '"' << c.text << '"';
+        int value = 77;
+        EXPECT_EQ(os::ReadLeadingInt(c.text, value), c.hasDigits) << '"' << c.text << '"';
+        EXPECT_EQ(value, c.hasDigits ? c.expected : 77) << '"' << c.text << '"';
     }
 }
 
