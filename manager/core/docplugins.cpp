@@ -2,6 +2,7 @@
 // duplicate-ID check, and unloading them at exit.
 #include "manager/core/marvikdocmodel.h"
 #include "os/fileio.h"
+#include "os/text.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
 
@@ -14,18 +15,13 @@ constexpr const char* kDuplicatePluginIdText =
 
 // A list's load text as day-log lines, up to its first empty line.
 void WriteLoadText(const std::string& text) {
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
+    bool ended = false;
+    os::ForEachLine(text, [&](std::string_view line) {
+        ended = ended || line.empty();
+        if (!ended) {
+            theLog().Trace(std::string(line));
         }
-        if (end == start) {
-            return;
-        }
-        theLog().Trace(text.substr(start, end - start));
-        start = end + 1;
-    }
+    });
 }
 
 // The first ID two plug-ins share, in the order: pairs within `a`, pairs

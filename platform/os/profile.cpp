@@ -46,13 +46,7 @@ std::vector<Line> ReadLines(const std::string& file, bool* exists, bool* byteOrd
     if (byteOrderMark) {
         *byteOrderMark = mark;
     }
-    while (!rest.empty()) {
-        size_t nl = rest.find('\n');
-        std::string_view raw = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-        if (!raw.empty() && raw.back() == '\r') {
-            raw.remove_suffix(1);
-        }
+    ForEachLine(rest, [&](std::string_view raw) {
         Line line;
         line.text = std::string(raw);
         std::string_view t = TrimBlanks(raw);
@@ -76,7 +70,7 @@ std::vector<Line> ReadLines(const std::string& file, bool* exists, bool* byteOrd
             }
         }
         lines.push_back(std::move(line));
-    }
+    });
     return lines;
 }
 

@@ -149,19 +149,7 @@ bool SplitLines(const std::string& text, std::vector<std::string_view>& lines) {
     if (text.find('\0') != std::string::npos) {
         return false;
     }
-    std::string_view rest(text);
-    while (!rest.empty()) {
-        size_t lf = rest.find('\n');
-        std::string_view line = rest.substr(0, lf);
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        lines.push_back(line);
-        if (lf == std::string_view::npos) {
-            break;
-        }
-        rest.remove_prefix(lf + 1);
-    }
+    os::ForEachLine(text, [&](std::string_view line) { lines.push_back(line); });
     return true;
 }
 
