@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "os/datetime.h"
 #include "os/text.h"
 
 namespace crash {
@@ -142,19 +143,6 @@ bool IsSecretKey(const char* key, size_t length) {
         --length;
     }
     return ContainsIgnoringCase(key, length, "pass") || ContainsIgnoringCase(key, length, "pwd");
-}
-
-// Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void CivilFromDayNumber(int64_t z, int& year, int& month, int& day) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    day = int(doy - (153 * mp + 2) / 5 + 1);
-    month = int(mp < 10 ? mp + 3 : mp - 9);
-    year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
 }
 
 int32_t OffsetAt(time_t t) {
@@ -316,7 +304,7 @@ CrashTime LocalTimeTable::ToLocal(time_t t) const {
     int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
     int64_t seconds = local - days * 86400;
     CrashTime out;
-    CivilFromDayNumber(days, out.year, out.month, out.day);
+    os::CivilFromDays(days, out.year, out.month, out.day);
     out.hour = int(seconds / 3600);
     out.minute = int(seconds / 60 % 60);
     out.second = int(seconds % 60);
