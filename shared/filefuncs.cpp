@@ -29,10 +29,6 @@ bool MatchesMask(const char* name, const std::string& mask) {
     return fnmatch(os::AsciiLower(mask).c_str(), os::AsciiLower(name).c_str(), FNM_PERIOD) == 0;
 }
 
-bool IsDots(const char* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
-}
-
 void AddSizesAt(int dirfd, const std::string& mask, bool recurse, uint64_t& total) {
     DIR* dir = fdopendir(dirfd);
     if (!dir) {
@@ -40,7 +36,7 @@ void AddSizesAt(int dirfd, const std::string& mask, bool recurse, uint64_t& tota
         return;
     }
     while (dirent* e = readdir(dir)) {
-        if (IsDots(e->d_name)) {
+        if (os::IsDots(e->d_name)) {
             continue;
         }
         struct stat st {};
@@ -205,7 +201,7 @@ void DeleteFilesInFolder(const std::string& folder, const std::string& mask) {
         return;
     }
     while (dirent* e = readdir(dir)) {
-        if (IsDots(e->d_name) || !MatchesMask(e->d_name, mask)) {
+        if (os::IsDots(e->d_name) || !MatchesMask(e->d_name, mask)) {
             continue;
         }
         struct stat st {};
@@ -252,7 +248,7 @@ void CopyMissingFiles(const std::string& source, const std::string& target) {
         return;
     }
     while (dirent* e = readdir(dir)) {
-        if (IsDots(e->d_name)) {
+        if (os::IsDots(e->d_name)) {
             continue;
         }
         std::string from = os::JoinPath(source, e->d_name);

@@ -43,10 +43,10 @@ std::vector<Entry> ListFolder(const std::string& folder) {
         return entries;
     }
     while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name == "." || name == "..") {
+        if (os::IsDots(e->d_name)) {
             continue;
         }
+        const std::string name = e->d_name;
         struct stat st {};
         const bool isFolder =
             ::lstat(os::JoinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -13,13 +13,6 @@
 
 namespace {
 
-// Names inside stores are bare file names; anything else would reach outside
-// the folder it is looked for in.
-bool IsBareName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string::npos;
-}
-
 bool StartsWithFolder(const std::string& path, const std::string& folder) {
     if (folder.empty() || path.size() <= folder.size()) {
         return false;
@@ -121,7 +114,7 @@ int CMarvikDocModel::LoadScheduleInfo(const std::string& path) {
         }
         std::string file;
         CopyText(file, day.TimetableFile);
-        if (!IsBareName(file)) {
+        if (!os::IsBareFileName(file)) {
             result = 0;
             continue;
         }
@@ -189,7 +182,7 @@ int CMarvikDocModel::LoadTimetableInfo(const std::string& path) {
         }
         std::string file;
         CopyText(file, item.ProgramFile);
-        if (!IsBareName(file)) {
+        if (!os::IsBareFileName(file)) {
             continue;
         }
         const std::string programPath =

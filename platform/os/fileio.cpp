@@ -40,9 +40,8 @@ void ListFilesBelowAt(const std::string& root, const std::string& rel,
     }
     std::vector<std::string> names;
     while (dirent* e = ::readdir(dir)) {
-        std::string n = e->d_name;
-        if (n != "." && n != "..") {
-            names.push_back(n);
+        if (!IsDots(e->d_name)) {
+            names.emplace_back(e->d_name);
         }
     }
     ::closedir(dir);
@@ -59,10 +58,6 @@ void ListFilesBelowAt(const std::string& root, const std::string& rel,
             out.push_back(relName);
         }
     }
-}
-
-bool IsDots(const char* name) {
-    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
 }
 
 // Removes everything inside the directory fd (which it closes), never
@@ -229,6 +224,16 @@ bool WriteAll(int fd, const void* data, size_t size) {
 
 void ListFilesBelow(const std::string& root, std::vector<std::string>& out) {
     ListFilesBelowAt(root, "", out);
+}
+
+bool IsDots(const char* name) {
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+bool IsBareFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of("/\\") == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
 }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {

@@ -90,6 +90,14 @@ bool IsPathInsideFolder(const std::string& path, const std::string& folder);
 bool RemoveFolderContents(const std::string& folder, const std::string& root);
 bool RemoveTree(const std::string& path, const std::string& root);
 
+// True for the "." and ".." entries a folder listing returns.
+bool IsDots(const char* name);
+
+// A bare file name: not empty, not "." or "..", no '/', '\\' or NUL. Names
+// read from stores, requests and plug-ins must be one before they are
+// joined to a folder, so they cannot reach outside it.
+bool IsBareFileName(std::string_view name);
+
 // Joins a folder and a name with exactly one '/' between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
 

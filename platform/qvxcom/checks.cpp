@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "os/fileio.h"
 #include "qvxcom/internal.h"
 
 namespace qvxcom {
@@ -116,11 +117,11 @@ void BuildMagicPacket(const uint8_t mac[6], uint8_t packet[kMagicPacketSize]) {
 }
 
 bool IsSafeRemoteName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") {
+    if (!os::IsBareFileName(name)) {
         return false;
     }
     for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') {
+        if (c < 0x20 || c == 0x7F) {
             return false;
         }
     }

@@ -169,12 +169,6 @@ bool ParseI32(std::string_view text, int32_t& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool IsBareFileName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of("/\\") == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
-}
-
 std::string AbsolutePath(const std::string& path) {
     if (path.empty() || path[0] == '/') {
         return path;

@@ -72,7 +72,6 @@ bool ParseU32(std::string_view text, uint32_t& value);
 bool ParseI32(std::string_view text, int32_t& value);
 
 // A bare file name: not empty, no '/', no '\', not "." or "..".
-bool IsBareFileName(std::string_view name);
 // path made absolute against the current folder (no link resolving).
 std::string AbsolutePath(const std::string& path);
 std::string FolderOf(const std::string& path);

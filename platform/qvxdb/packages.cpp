@@ -587,7 +587,7 @@ int QVXDB_AddInterruptItem(QVXDB_HANDLE handle, int index, const QVXDB_INTERRUPT
     }
     QVXDB_INTERRUPT_ITEM copy = *item;
     NormalizeField(copy.ProgramFile, sizeof copy.ProgramFile);
-    if (!IsBareFileName(FieldText(copy.ProgramFile, sizeof copy.ProgramFile))) {
+    if (!os::IsBareFileName(FieldText(copy.ProgramFile, sizeof copy.ProgramFile))) {
         Fail("The break-in program must be named by a file name, not \"" +
              FieldText(copy.ProgramFile, sizeof copy.ProgramFile) + "\".");
         return 0;

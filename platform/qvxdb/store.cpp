@@ -109,7 +109,7 @@ bool Text(const std::string& text, size_t width, std::string& why) {
 }
 
 bool BareName(const std::string& name, std::string& why) {
-    if (!IsBareFileName(name) || name.size() > 519) {
+    if (!os::IsBareFileName(name) || name.size() > 519) {
         why = "\"" + name + "\" is not a file name inside the folder";
         return false;
     }

@@ -40,11 +40,10 @@ std::vector<std::string> FilesIn(const std::string& folder) {
         return files;
     }
     while (dirent* e = readdir(dir)) {
-        std::string name = e->d_name;
-        if (name == "." || name == "..") {
+        if (os::IsDots(e->d_name)) {
             continue;
         }
-        std::string path = os::JoinPath(folder, name);
+        std::string path = os::JoinPath(folder, e->d_name);
         if (os::IsRegularFile(path)) {
             files.push_back(path);
         }

@@ -26,8 +26,7 @@ bool StorePath(const char* what, const std::string& folder, const char* name, st
         return false;
     }
     const std::string_view text(name);
-    if (text.empty() || text == "." || text == ".." ||
-        text.find_first_of("/\\") != std::string_view::npos) {
+    if (!os::IsBareFileName(text)) {
         os::LogError(std::string("[Plugin] ") + what + ": refused the file name \"" +
                      ShownName(text) + "\"");
         return false;

@@ -104,6 +104,17 @@ TEST(FileIo, JoinPath) {
     EXPECT_EQ(os::JoinPath("", "b"), "b");
 }
 
+// A name that could reach outside the folder it is joined to is no bare name.
+TEST(FileIo, BareFileNames) {
+    for (std::string_view good : {"a.db", "..a", "a..", ".hidden", "a b"}) {
+        EXPECT_TRUE(os::IsBareFileName(good)) << good;
+    }
+    using namespace std::string_view_literals;
+    for (std::string_view bad : {""sv, "."sv, ".."sv, "a/b"sv, "/a"sv, "..\\a"sv, "a\0b"sv}) {
+        EXPECT_FALSE(os::IsBareFileName(bad)) << bad;
+    }
+}
+
 // The walk and the removals never follow a link: what a link points at, in
 // or outside the tree, is neither listed nor removed.
 TEST(FileIo, WalkAndRemovalStayInsideTheTree) {
