@@ -18,14 +18,6 @@ extern char** environ;
 
 namespace crashtest {
 
-namespace {
-
-constexpr const char* kSanitizerOptions =
-    "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0:"
-    "allow_user_segv_handler=1:detect_leaks=0";
-
-}  // namespace
-
 ProbeResult RunProbe(const std::string& program, const std::vector<std::string>& args) {
     testsupport::TempFolder outputs;
     std::string path = std::string(CRASH_PROBE_DIR) + "/" + program;
@@ -38,9 +30,7 @@ ProbeResult RunProbe(const std::string& program, const std::vector<std::string>&
             env.emplace_back(*e);
         }
     }
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") +
-                  kSanitizerOptions);
+    env.push_back("ASAN_OPTIONS=" + testsupport::CrashHandlerSanitizerOptions());
 
     std::vector<char*> argvPointers, envPointers;
     for (auto& a : argv)

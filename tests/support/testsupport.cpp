@@ -214,4 +214,27 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
     return names;
 }
 
+std::string CrashHandlerSanitizerOptions() {
+    const char* old = std::getenv("ASAN_OPTIONS");
+    std::string options = old && *old ? std::string(old) + ":" : std::string();
+    return options +
+           "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0:"
+           "allow_user_segv_handler=1:detect_leaks=0";
+}
+
+ScopedCrashHandlerSanitizer::ScopedCrashHandlerSanitizer() {
+    const char* old = std::getenv("ASAN_OPTIONS");
+    m_had = old != nullptr;
+    m_old = old ? old : "";
+    ::setenv("ASAN_OPTIONS", CrashHandlerSanitizerOptions().c_str(), 1);
+}
+
+ScopedCrashHandlerSanitizer::~ScopedCrashHandlerSanitizer() {
+    if (m_had) {
+        ::setenv("ASAN_OPTIONS", m_old.c_str(), 1);
+    } else {
+        ::unsetenv("ASAN_OPTIONS");
+    }
+}
+
 }  // namespace testsupport

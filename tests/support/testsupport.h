@@ -34,6 +34,25 @@ std::vector<std::string> ListFolder(const std::string& folder);
 // ELF file (a module, or a program that exports names to its modules).
 std::set<std::string> DefinedDynamicSymbols(const std::string& path);
 
+// ASAN_OPTIONS for a child whose own crash handler is under test: this
+// process's options, then the sanitizer leaves SIGSEGV, SIGABRT and the
+// other crash signals to the program, as in a build without it, and checks
+// no leaks of a process that ends by crashing.
+std::string CrashHandlerSanitizerOptions();
+// Sets ASAN_OPTIONS to CrashHandlerSanitizerOptions() for the scope of the
+// object (children started meanwhile inherit it), then restores it.
+class ScopedCrashHandlerSanitizer {
+public:
+    ScopedCrashHandlerSanitizer();
+    ~ScopedCrashHandlerSanitizer();
+    ScopedCrashHandlerSanitizer(const ScopedCrashHandlerSanitizer&) = delete;
+    ScopedCrashHandlerSanitizer& operator=(const ScopedCrashHandlerSanitizer&) = delete;
+
+private:
+    std::string m_old;
+    bool m_had = false;
+};
+
 // Folder of the test programs (and the helper programs built with them).
 std::string BinaryDir();
 std::string HelperPath(const std::string& name);

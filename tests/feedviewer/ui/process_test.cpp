@@ -91,16 +91,8 @@ TEST_F(NewsglassProcess, CrashTestEndsTheViewerThroughItsCrashHandler) {
 
     // The sanitizer leaves SIGABRT to the program's own handler, as in a
     // build without it.
-    const char* old = std::getenv("ASAN_OPTIONS");
-    std::string saved = old ? old : "";
-    ::setenv("ASAN_OPTIONS",
-             (saved + (saved.empty() ? "" : ":") +
-              "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0:"
-              "allow_user_segv_handler=1:detect_leaks=0")
-                 .c_str(),
-             1);
+    testsupport::ScopedCrashHandlerSanitizer crashSignalsToProgram;
     Start({feeds / "Show.tkp", "0", "0", "400", "200"});
-    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
     // Running: the feed is fetched once the page has loaded. The window is
     // reachable before its browser has started, which a loaded PC takes long
     // for.

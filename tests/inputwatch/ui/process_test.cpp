@@ -82,16 +82,8 @@ TEST_F(TapwellProcess, TheWatchersOwnCrashTestEndsItThroughTheCrashHandler) {
 
     // The sanitizer leaves SIGABRT to the program's own handler, as in a
     // build without it.
-    const char* old = std::getenv("ASAN_OPTIONS");
-    std::string saved = old ? old : "";
-    ::setenv("ASAN_OPTIONS",
-             (saved + (saved.empty() ? "" : ":") +
-              "handle_segv=0:handle_sigbus=0:handle_sigill=0:handle_sigfpe=0:handle_abort=0:"
-              "allow_user_segv_handler=1:detect_leaks=0")
-                 .c_str(),
-             1);
+    testsupport::ScopedCrashHandlerSanitizer crashSignalsToProgram;
     Child watcher({Tapwell()});
-    ::setenv("ASAN_OPTIONS", saved.c_str(), 1);
     ASSERT_GT(watcher.Pid(), 0);
     ASSERT_TRUE(WaitForWatcher());
 
