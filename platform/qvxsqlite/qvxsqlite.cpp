@@ -187,6 +187,26 @@ bool Exec(sqlite3* db, const char* sql) {
     return true;
 }
 
+// A write transaction taken at once, so a busy database fails here and not
+// half-way through the change.
+bool BeginWrite(sqlite3* db) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LogFailure("the database is busy", db);
+        return false;
+    }
+    return true;
+}
+
+// Commits; a commit that fails is rolled back, leaving the file as it was.
+bool CommitWrite(sqlite3* db) {
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        LogFailure("a change cannot be saved", db);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return true;
+}
+
 bool IsColumn(std::string_view name) {
     for (int i = 0; i < kColumnCount; ++i) {
         if (name == kColumns[i])
@@ -294,10 +314,8 @@ int UpdateColumns(const char* dbPath, const char* viewerId, const std::string& a
     if (!c)
         return 0;
     // The new row and its values reach the file together, in one commit.
-    if (sqlite3_exec(c.Get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        LogFailure("the database is busy", c.Get());
+    if (!BeginWrite(c.Get()))
         return 0;
-    }
     int changed = 0;
     if (!addRow || EnsureRow(c.Get(), viewerId)) {
         Statement st(c.Get(),
@@ -315,12 +333,7 @@ int UpdateColumns(const char* dbPath, const char* viewerId, const std::string& a
         sqlite3_exec(c.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
         return 0;
     }
-    if (sqlite3_exec(c.Get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        LogFailure("a change cannot be saved", c.Get());
-        sqlite3_exec(c.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    return 1;
+    return CommitWrite(c.Get()) ? 1 : 0;
 }
 
 }  // namespace
@@ -468,10 +481,8 @@ int QVXSQLITE_DeleteViewerInfoList(const char* dbPath, const char* const* viewer
     Connection c(dbPath, false);
     if (!c)
         return 0;
-    if (sqlite3_exec(c.Get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        LogFailure("the database is busy", c.Get());
+    if (!BeginWrite(c.Get()))
         return 0;
-    }
     {
         Statement st(c.Get(), "DELETE FROM viewerinfo WHERE viewerid = ?1");
         if (!st) {
@@ -486,12 +497,7 @@ int QVXSQLITE_DeleteViewerInfoList(const char* dbPath, const char* const* viewer
             sqlite3_reset(st.Get());
         }
     }
-    if (sqlite3_exec(c.Get(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        LogFailure("a change cannot be saved", c.Get());
-        sqlite3_exec(c.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    return 1;
+    return CommitWrite(c.Get()) ? 1 : 0;
 }
 
 int QVXSQLITE_DeleteOldViewerInfo(const char* dbPath, int days) {
