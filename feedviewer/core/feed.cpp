@@ -52,6 +52,17 @@ std::string Text(xmlNode* node) {
 // No network, no DTD loading, no external entities; errors are not printed.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
+// Reads a parsed feed into `feed` and frees it; false when it did not parse.
+bool WalkDocument(CFeed& feed, xmlDoc* doc) {
+    if (!doc) {
+        return false;
+    }
+    feed.m_nDepth = 0;
+    feed.WalkNode(reinterpret_cast<xmlNode*>(doc));
+    xmlFreeDoc(doc);
+    return true;
+}
+
 void InitOnce() {
     static const bool done = [] {
         xmlInitParser();
@@ -148,26 +159,13 @@ void CFeed::Fetch(const std::string& url) {
 
 bool CFeed::ParseFile(const std::string& path) {
     InitOnce();
-    xmlDoc* doc = xmlReadFile(path.c_str(), nullptr, kParseOptions);
-    if (!doc) {
-        return false;
-    }
-    m_nDepth = 0;
-    WalkNode(reinterpret_cast<xmlNode*>(doc));
-    xmlFreeDoc(doc);
-    return true;
+    return WalkDocument(*this, xmlReadFile(path.c_str(), nullptr, kParseOptions));
 }
 
 bool CFeed::ParseMemory(std::string_view xml) {
     InitOnce();
-    xmlDoc* doc = xmlReadMemory(xml.data(), int(xml.size()), "RssFeed.xml", nullptr, kParseOptions);
-    if (!doc) {
-        return false;
-    }
-    m_nDepth = 0;
-    WalkNode(reinterpret_cast<xmlNode*>(doc));
-    xmlFreeDoc(doc);
-    return true;
+    return WalkDocument(
+        *this, xmlReadMemory(xml.data(), int(xml.size()), "RssFeed.xml", nullptr, kParseOptions));
 }
 
 void CFeed::WalkNode(xmlNode* node) {
