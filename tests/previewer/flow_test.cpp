@@ -35,17 +35,6 @@ using testsupport::WriteFile;
 using peekertest::kPreviewInfoPage;
 using peekertest::kSchedulePage;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        lines.push_back(text.substr(pos, end - pos));
-        pos = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
 std::vector<std::string> CacheFolders(const std::string& cache) {
     std::vector<std::string> names;
     for (const std::string& name : testsupport::ListFolder(cache)) {
@@ -118,7 +107,9 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    std::vector<std::string> PlayerArgs() { return Lines(ReadFile(program / "argv.txt")); }
+    std::vector<std::string> PlayerArgs() {
+        return testsupport::TextLines(ReadFile(program / "argv.txt"));
+    }
 
     testsupport::ScopedTestEnvironment env;
     TempFolder program;

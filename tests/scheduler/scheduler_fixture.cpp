@@ -213,11 +213,9 @@ std::string SchedulerFixture::Schedule(const std::string& name, int value) {
 }
 
 std::vector<std::string> SchedulerFixture::LogLines() const {
-    std::vector<std::string> lines;
     std::string text;
     os::ReadWholeFile(dataFolder + "/Log/Tempora.log", text);
-    os::ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
-    return lines;
+    return testsupport::TextLines(text);
 }
 
 int SchedulerFixture::CountLogged(const std::string& text) const {

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "os/text.h"
 #include "shared/filefuncs.h"
 
 namespace testsupport {
@@ -185,6 +186,12 @@ TestProcessEnvironment::TestProcessEnvironment(const char* programName)
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
+}
+
+std::vector<std::string> TextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    os::ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
 }
 
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {

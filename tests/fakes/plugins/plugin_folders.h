@@ -17,25 +17,7 @@
 #include "shared/filefuncs.h"
 #include "tests/support/testsupport.h"
 
-// The lines of a text (load logs, calls.log, day logs), without their line
-// feeds and carriage returns.
-inline std::vector<std::string> TextLines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
+using testsupport::TextLines;
 
 class PluginProgramFolder {
 public:
