@@ -10,9 +10,11 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "manager/core/acceptance.h"
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
+#include "manager/ui/acceptancedlg.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/marvikview.h"
@@ -22,6 +24,7 @@
 #include "manager/ui/tipcombo.h"
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
+#include "qvxsqlite/qvxsqlite.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 #include "tests/support/guitest.h"
@@ -168,6 +171,15 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
         EXPECT_EQ(SelectedText(dlg), "Platform 1 [platform-1]");
         guitest::SaveScreenshot(&dlg, "marvik-panel-management");
         dlg.m_tree->SetDialogs(nullptr);
+
+        // Edit and Delete follow the selection.
+        const wxTreeItemId panelItem = dlg.m_tree->GetSelection();
+        dlg.m_tree->SelectItem(dlg.m_tree->GetRootItem());
+        guitest::Pump(100);
+        EXPECT_FALSE(dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled());
+        dlg.m_tree->SelectItem(panelItem);
+        guitest::Pump(100);
+        EXPECT_TRUE(dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled());
     });
     EXPECT_EQ(prompt.Unexpected(), 0);
 
@@ -231,6 +243,45 @@ TEST_F(PanelManagement, TipComboListIsAsHighAsItsRowsOrScrolls) {
     guitest::Pump(150);
     EXPECT_LT(many->List().GetClientSize().y, 20 * row.height);
     many->Dismiss();
+}
+
+TEST_F(PanelManagement, AcceptanceListShowsVerdictsAndDeletesRequests) {
+    const std::string data = doc->Model().DataFolder();
+    const std::string db = os::JoinPath(data, marvik::kViewerInfoDbName);
+    ASSERT_NE(QVXSQLITE_MigrateDB(db.c_str()), 0);
+    for (const char* id : {"@lobby", "@dup1", "@dup2"}) {
+        const char* mac = id[1] == 'l' ? "001122334455" : "00AABBCCDDEE";
+        ASSERT_NE(QVXSQLITE_SetRequestForAcceptance(db.c_str(), id, "2", mac, "", "", "21"), 0);
+    }
+    EXPECT_EQ(frame->PendingAcceptanceCount(), 3);
+    std::string hosts;
+    GetHostsCsvPath(hosts);
+    CPanelAcceptanceDlg dlg(frame, prompt, data, hosts, CInstallSettings{});
+    dlg.Load();
+    dlg.Show();
+    guitest::Pump(200);
+    ASSERT_EQ(dlg.List()->GetItemCount(), 3);
+    // The clean viewer alone is selected; the two duplicates are red.
+    EXPECT_EQ(dlg.SelectedRows(), std::vector<int>{2});
+    EXPECT_EQ(dlg.List()->GetItemText(2, 1), "New");
+    EXPECT_TRUE(dlg.Rows()[0].IsRed());
+    EXPECT_EQ(dlg.List()->GetItemText(0, 6), "N/A");
+    dlg.UpdateButtons();
+    EXPECT_TRUE(dlg.Button(marvik::IDC_REGISTER_ONE_BY_ONE)->IsEnabled());
+    EXPECT_FALSE(dlg.Button(marvik::IDC_REGISTER_ALL)->IsEnabled());
+    guitest::SaveScreenshot(&dlg, "marvik-acceptance-list");
+
+    // Deleting one duplicate's request clears the other's mark.
+    dlg.List()->SetItemState(2, 0, wxLIST_STATE_SELECTED);
+    dlg.List()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    prompt.Push(prompt::Answer::Yes);
+    dlg.DeleteSelected();
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{251});
+    ASSERT_EQ(dlg.List()->GetItemCount(), 2);
+    EXPECT_EQ(dlg.List()->GetItemText(0, 1), "New");
+    EXPECT_FALSE(dlg.Rows()[0].IsRed());
+    EXPECT_EQ(frame->PendingAcceptanceCount(), 2);
+    dlg.Hide();
 }
 
 }  // namespace
