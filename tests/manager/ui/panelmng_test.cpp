@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/docview.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -14,6 +15,7 @@
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
+#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/ui/acceptancedlg.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
@@ -214,6 +216,39 @@ TEST_F(PanelManagement, PanelDialogRefusesAndFocusesTheHostKey) {
     EXPECT_EQ(prompt.AskedIds(), std::vector<int>{254});
     EXPECT_TRUE(dlg.m_hostKey->HasFocus());
     guitest::SaveScreenshot(&dlg, "marvik-panel-dialog-pull");
+    dlg.Hide();
+}
+
+TEST_F(PanelManagement, PanelDialogShapedByAnXmlPlugin) {
+    CXmlPlugin plugin;
+    plugin.Info.PluginId = "TEST-XML";
+    plugin.Info.Type.PanelTypeName = "Test terminal";
+    plugin.Info.PanelDialog.MacAddress = 0;
+    plugin.Info.PanelDialog.Custom1.Type = PLUGIN_CUSTOM_COMBO;
+    plugin.Info.PanelDialog.Custom1.Label = "Store :";
+    plugin.Info.PanelDialog.Custom1.Preset = " Disk A ; Disk B ;; Disk C";
+    marvik::PanelInfoValues v;
+    v.pPlugin = &plugin;
+    v.strCustom1 = "1";
+    v.strUser = "u";
+    v.strPassword = "p";
+    CPanelInfoDlg dlg(frame, prompt, v);
+    dlg.InitDialog();
+    dlg.Show();
+    guitest::Pump(150);
+    EXPECT_FALSE(dlg.m_push->IsShown());
+    EXPECT_FALSE(dlg.m_options->IsShown());
+    EXPECT_TRUE(dlg.m_user->IsShown());
+    EXPECT_FALSE(dlg.m_mac[0]->IsEnabled());
+    ASSERT_EQ(dlg.m_cbCustom1->GetCount(), 3u);
+    EXPECT_EQ(dlg.m_cbCustom1->GetString(2), "Disk C");
+    EXPECT_EQ(dlg.m_cbCustom1->GetSelection(), 1);
+    guitest::SaveScreenshot(&dlg, "marvik-panel-dialog-xml-plugin");
+    dlg.m_name->SetValue("Kiosk");
+    dlg.m_hostKey->SetValue("kiosk-1");
+    dlg.m_cbCustom1->SetSelection(2);
+    EXPECT_TRUE(dlg.Confirm());
+    EXPECT_EQ(v.strCustom1, "2");
     dlg.Hide();
 }
 
