@@ -11,6 +11,7 @@
 
 #include "manager/timechart/core/timechartmodel.h"
 #include "manager/ui/acceptancedlg.h"
+#include "manager/ui/filterview.h"
 #include "manager/ui/marvikapp.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/optionsheet.h"
@@ -242,7 +243,7 @@ void CMainFrame::CreateSplitters() {
                                              wxDefaultSize, wxSP_LIVE_UPDATE | wxSP_3D);
     m_wndSplitterLeft->SetMinimumPaneSize(kMinPane);
     m_tree = new CPanelTreeView(m_wndSplitterLeft, this);
-    m_filter = new CFilterView(m_wndSplitterLeft);
+    m_filter = new CFilterView(m_wndSplitterLeft, m_doc, this);
     // The chart serves the document as its chart services while it lives.
     m_chart = CreateTimeChartPane(m_wndSplitterColumns, m_doc);
 

@@ -45,6 +45,7 @@ public:
     CMarvikDoc* Doc() const { return m_doc; }
     CMarvikView* MainView() const { return m_view; }
     CPanelTreeView* TreeView() const { return m_tree; }
+    CFilterView* FilterView() const { return m_filter; }
     CTimeChartPane* Chart() const { return m_chart; }
     wxWindow* MainViewPane() const { return m_mainViewPane; }
     void SetMainView(CMarvikView* view) { m_view = view; }

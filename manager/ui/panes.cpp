@@ -244,14 +244,3 @@ void CPanelTreeView::OnSelChanged(wxTreeEvent&) {
     CollectSelected();
     wxQueueEvent(m_frame, new wxCommandEvent(EVT_PANEL_SELECTION_CHANGED));
 }
-
-// --- filter ---
-
-CFilterView::CFilterView(wxWindow* parent)
-    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100)) {
-    SetBackgroundColour(wxColour(191, 191, 191));
-}
-
-bool CFilterView::Matches(const CPanelStatus*) const {
-    return true;
-}

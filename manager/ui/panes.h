@@ -1,8 +1,8 @@
 // The panes of the main window below the main view (manager/ui/marvikview.h):
-// the panel tree (CPanelTreeView) and the filter view (CFilterView) on the
-// left, the time chart on the right (CreateTimeChartPane). The tree and
-// filter here are plain stand-ins behind the calls the frame and the core
-// make.
+// the panel tree (CPanelTreeView) on the left above the filter pane
+// (manager/ui/filterview.h), the time chart on the right
+// (CreateTimeChartPane). The tree here is a plain stand-in behind the calls
+// the frame and the core make.
 #pragma once
 
 #include <memory>
@@ -89,11 +89,4 @@ private:
     CMainFrame* m_frame;
     wxTreeCtrl* m_tree;
     marvik::PanelTreeModel m_model;
-};
-
-// The filter pane: no filter is current, so every panel matches.
-class CFilterView : public wxPanel {
-public:
-    explicit CFilterView(wxWindow* parent);
-    bool Matches(const CPanelStatus* panel) const;
 };
