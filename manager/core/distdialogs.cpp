@@ -1,0 +1,130 @@
+#include "manager/core/distdialogs.h"
+
+#include <charconv>
+
+#include "manager/core/pluginhost/xmlplugin.h"
+
+namespace marvik {
+
+DistributionControls InitDistribution(DistributionOptions& o, bool pullMode,
+                                      const XmlScheduleDialogOptions* plugin) {
+    DistributionControls c;
+    if (pullMode) {
+        // Pull viewers fetch what is waiting: never "now", never woken up.
+        o.timing = 1;
+        c.nowEnabled = false;
+        c.pullText = true;
+        c.powerOnEnabled = false;
+        c.differenceEnabled = true;
+    }
+    if (plugin) {
+        if (plugin->PowerControl == 0) {
+            c.powerOnEnabled = false;
+            c.powerOffEnabled = false;
+        }
+        if (plugin->AddMode == 0) {
+            c.mergeEnabled = false;
+        }
+        // Plug-in terminals always receive whole contents.
+        o.differenceOnly = 0;
+        c.differenceEnabled = false;
+    }
+    c.contentOptionsShown = o.hideContentOptions == 0;
+    c.dateEnabled = DateControlsEnabled(o.timing);
+    return c;
+}
+
+InterruptControls InitInterrupt(int& differenceOnly, const XmlInterruptDialogOptions* plugin) {
+    InterruptControls c;
+    if (plugin) {
+        if (plugin->PanelControl == 0) {
+            c.panelControlEnabled = false;
+        }
+        differenceOnly = 0;
+        c.differenceEnabled = false;
+    }
+    return c;
+}
+
+int64_t InterruptDurationSeconds(int hours, int minutes) {
+    return (int64_t(hours) * 60 + minutes) * 60;
+}
+
+std::vector<InputSourceEntry> InputSourceEntries(const std::string& inputText,
+                                                 const std::string& tvText) {
+    std::vector<InputSourceEntry> entries;
+    for (int i = 1; i <= 15; ++i) {
+        entries.push_back({inputText + " " + std::to_string(i), i});
+    }
+    entries.push_back({tvText, kInputSourceTv});
+    return entries;
+}
+
+int InputSourceIndex(int source) {
+    if (source >= 1 && source <= 15) {
+        return source - 1;
+    }
+    return source == kInputSourceTv ? 15 : -1;
+}
+
+int InputSourceAt(int index) {
+    if (index >= 0 && index < 15) {
+        return index + 1;
+    }
+    return index == 15 ? kInputSourceTv : 1;
+}
+
+namespace {
+
+// Characters of a UTF-8 text (the limits count characters, not bytes).
+size_t CharCount(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) {
+        n += (c & 0xC0) != 0x80;
+    }
+    return n;
+}
+
+}  // namespace
+
+PushSettingsCheck CheckPushSettings(const std::string& user, const std::string& password,
+                                    const std::string& portText) {
+    const std::string tooLong =
+        "Enter no more than " + std::to_string(kFtpFieldMax) + " characters.";
+    if (CharCount(user) > kFtpFieldMax || CharCount(password) > kFtpFieldMax) {
+        return {false, 0, tooLong};
+    }
+    int port = 0;
+    const char* end = portText.data() + portText.size();
+    const auto [ptr, ec] = std::from_chars(portText.data(), end, port);
+    if (portText.empty() || ec != std::errc() || ptr != end || port < kFtpPortMin ||
+        port > kFtpPortMax) {
+        return {false, 0,
+                "Please enter an integer between " + std::to_string(kFtpPortMin) + " and " +
+                    std::to_string(kFtpPortMax) + "."};
+    }
+    if (user.empty()) {
+        return {false, 5007, "Please specify FTP user name."};
+    }
+    if (password.empty()) {
+        return {false, 5008, "Please specify FTP password."};
+    }
+    return {};
+}
+
+os::DateTime FirstCalendarDate() {
+    return os::DateTime(2005, 1, 1);
+}
+
+os::DateTime LastCalendarDate() {
+    return os::DateTime(2035, 12, 31, 23, 59, 59);
+}
+
+os::DateTime ClampCalendarDate(const os::DateTime& date) {
+    if (!date.IsValid() || date < FirstCalendarDate()) {
+        return FirstCalendarDate();
+    }
+    return date > LastCalendarDate() ? LastCalendarDate().Date() : date;
+}
+
+}  // namespace marvik

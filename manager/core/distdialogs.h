@@ -1,0 +1,102 @@
+// The rules of the small distribution dialogs, without windows: which
+// controls the schedule distribution and break-in dialogs enable for pull
+// viewers and plug-in terminals, the break-in duration, the panel-control
+// input sources, the FTP settings' checks and the date range of the
+// calendars.
+//
+//   marvik::DistributionOptions o;
+//   marvik::DistributionControls c = marvik::InitDistribution(o, pull,
+//   &plugin->Info.ScheduleDialog);
+//   // c says what to enable; o holds the values the dialog shows
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "os/datetime.h"
+
+struct XmlScheduleDialogOptions;
+struct XmlInterruptDialogOptions;
+
+namespace marvik {
+
+// The values of the schedule distribution dialog.
+struct DistributionOptions {
+    int timing = 0;  // 0 now, 1 at the date and time
+    int powerOnBefore = 0;
+    int powerOffAfter = 0;
+    int merge = 0;
+    int differenceOnly = 1;
+    int hideContentOptions = 0;
+};
+
+// What the dialog enables and shows after its initialisation.
+struct DistributionControls {
+    bool nowEnabled = true;
+    bool powerOnEnabled = true;
+    bool powerOffEnabled = true;
+    bool mergeEnabled = true;
+    bool differenceEnabled = true;
+    bool contentOptionsShown = true;
+    bool dateEnabled = false;  // the picker, the hour and minute lists
+    // The text of the "at the date and time" button: pull viewers fetch it.
+    bool pullText = false;
+};
+constexpr const char* kPullTimingText =
+    "Distribute when accessed by PC for display after specified date and time(&D)";
+
+// Pull viewers cannot be reached now nor powered on; plug-in terminals get
+// whole contents and what their options allow. `plugin` null for none.
+DistributionControls InitDistribution(DistributionOptions& options, bool pullMode,
+                                      const XmlScheduleDialogOptions* plugin);
+// The date controls follow the timing choice.
+inline bool DateControlsEnabled(int timing) {
+    return timing == 1;
+}
+
+// The break-in dialog: panel control as the plug-in allows, whole contents
+// for plug-in terminals.
+struct InterruptControls {
+    bool panelControlEnabled = true;
+    bool differenceEnabled = true;
+};
+InterruptControls InitInterrupt(int& differenceOnly, const XmlInterruptDialogOptions* plugin);
+// The display duration in seconds; 00:00 is accepted (0 seconds).
+int64_t InterruptDurationSeconds(int hours, int minutes);
+// The duration lists' first selection: 00 hours, 01 minute.
+constexpr int kDefaultDurationHours = 0;
+constexpr int kDefaultDurationMinutes = 1;
+
+// The input sources of the panel-control dialog: "INPUT 1".."INPUT 15"
+// (1..15), then "TV" (1001).
+struct InputSourceEntry {
+    std::string text;
+    int source = 0;
+};
+constexpr int kInputSourceTv = 1001;
+std::vector<InputSourceEntry> InputSourceEntries(const std::string& inputText = "INPUT",
+                                                 const std::string& tvText = "TV");
+// The list index of a source (-1 when it is none of them) and the source of
+// a list index (1 when nothing is selected).
+int InputSourceIndex(int source);
+int InputSourceAt(int index);
+
+// The checks of the PUSH options dialog, in their order.
+struct PushSettingsCheck {
+    bool ok = true;
+    int stringId = 0;  // 0: the validation message of a field
+    std::string text;  // English
+};
+constexpr size_t kFtpFieldMax = 30;
+constexpr int kFtpPortMin = 1;
+constexpr int kFtpPortMax = 32000;
+PushSettingsCheck CheckPushSettings(const std::string& user, const std::string& password,
+                                    const std::string& portText);
+
+// The calendars offer 2005-01-01 .. 2035-12-31.
+os::DateTime FirstCalendarDate();
+os::DateTime LastCalendarDate();
+os::DateTime ClampCalendarDate(const os::DateTime& date);
+
+}  // namespace marvik

@@ -1,0 +1,46 @@
+#include "manager/core/popuprules.h"
+
+namespace marvik {
+
+namespace {
+
+constexpr int kEdgeMargin = 10;
+
+}  // namespace
+
+bool FadeStep(int& alpha) {
+    alpha += (120 - alpha) / 2;
+    if (alpha >= 100) {
+        alpha = 100;
+        return false;
+    }
+    return true;
+}
+
+PopupRect PlacePopup(PopupKind kind, int x, int y, int width, int height, const PopupRect& area) {
+    int dx = 50;
+    int dy = -170;
+    if (kind == PopupKind::Message) {
+        dx = -350;
+    } else if (kind == PopupKind::Thumbnail) {
+        dy = -230;
+    }
+    PopupRect r{x + dx, y + dy, width, height};
+    const int right = area.x + area.width;
+    const int bottom = area.y + area.height;
+    if (r.x + width > right) {
+        r.x = right - width - kEdgeMargin;
+    }
+    if (r.x - kEdgeMargin < area.x) {
+        r.x = area.x + kEdgeMargin;
+    }
+    if (r.y + height > bottom) {
+        r.y = bottom - height - kEdgeMargin;
+    }
+    if (r.y - kEdgeMargin < area.y) {
+        r.y = area.y + kEdgeMargin;
+    }
+    return r;
+}
+
+}  // namespace marvik

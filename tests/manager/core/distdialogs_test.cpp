@@ -1,0 +1,168 @@
+// The distribution dialogs' rules and the popups' fade and placement.
+#include "manager/core/distdialogs.h"
+
+#include <gtest/gtest.h>
+
+#include "manager/core/optionpages.h"
+#include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/core/popuprules.h"
+
+namespace {
+
+using namespace marvik;
+
+}  // namespace
+
+TEST(DistributionDialogs, TimeSlotsAtSeveralClockTimes) {
+    struct Case {
+        int hour, minute, slot;
+    } cases[] = {{10, 57, 55}, {10, 0, 0}, {0, 4, 0}, {23, 59, 55}, {12, 5, 5}};
+    for (const Case& c : cases) {
+        const auto t = options::PreselectTime(c.hour, c.minute);
+        EXPECT_EQ(t.hour, c.hour);
+        EXPECT_EQ(t.minute, c.slot) << c.hour << ":" << c.minute;
+    }
+}
+
+TEST(DistributionDialogs, PullModeAndPluginTerminals) {
+    DistributionOptions ordinary;
+    DistributionControls c = InitDistribution(ordinary, false, nullptr);
+    EXPECT_TRUE(c.nowEnabled && c.powerOnEnabled && c.powerOffEnabled && c.mergeEnabled &&
+                c.differenceEnabled && c.contentOptionsShown);
+    EXPECT_FALSE(c.dateEnabled);
+    EXPECT_EQ(ordinary.differenceOnly, 1);
+
+    DistributionOptions pull;
+    c = InitDistribution(pull, true, nullptr);
+    EXPECT_EQ(pull.timing, 1) << "untouched radio buttons still give the timed choice";
+    EXPECT_FALSE(c.nowEnabled);
+    EXPECT_FALSE(c.powerOnEnabled);
+    EXPECT_TRUE(c.powerOffEnabled);
+    EXPECT_TRUE(c.dateEnabled);
+    EXPECT_TRUE(c.pullText);
+
+    XmlScheduleDialogOptions closed;
+    closed.PowerControl = 0;
+    closed.AddMode = 0;
+    DistributionOptions plugin;
+    plugin.hideContentOptions = 1;
+    c = InitDistribution(plugin, false, &closed);
+    EXPECT_EQ(plugin.differenceOnly, 0);
+    EXPECT_FALSE(c.differenceEnabled);
+    EXPECT_FALSE(c.powerOnEnabled || c.powerOffEnabled || c.mergeEnabled);
+    EXPECT_FALSE(c.contentOptionsShown);
+    XmlScheduleDialogOptions open;
+    DistributionOptions openPlugin;
+    c = InitDistribution(openPlugin, false, &open);
+    EXPECT_TRUE(c.powerOnEnabled && c.powerOffEnabled && c.mergeEnabled);
+    EXPECT_FALSE(c.differenceEnabled);
+
+    int difference = 1;
+    XmlInterruptDialogOptions noControl;
+    noControl.PanelControl = 0;
+    InterruptControls i = InitInterrupt(difference, &noControl);
+    EXPECT_FALSE(i.panelControlEnabled);
+    EXPECT_FALSE(i.differenceEnabled);
+    EXPECT_EQ(difference, 0);
+    difference = 1;
+    i = InitInterrupt(difference, nullptr);
+    EXPECT_TRUE(i.panelControlEnabled && i.differenceEnabled);
+    EXPECT_EQ(difference, 1);
+}
+
+TEST(DistributionDialogs, DurationAndInputSources) {
+    EXPECT_EQ(InterruptDurationSeconds(kDefaultDurationHours, kDefaultDurationMinutes), 60);
+    EXPECT_EQ(InterruptDurationSeconds(23, 59), 86340);
+    EXPECT_EQ(InterruptDurationSeconds(0, 0), 0) << "accepted";
+
+    const auto entries = InputSourceEntries();
+    ASSERT_EQ(entries.size(), 16u);
+    EXPECT_EQ(entries[0].text, "INPUT 1");
+    EXPECT_EQ(entries[14].text, "INPUT 15");
+    EXPECT_EQ(entries[15].text, "TV");
+    EXPECT_EQ(entries[15].source, kInputSourceTv);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_EQ(InputSourceIndex(InputSourceAt(i)), i);
+    }
+    EXPECT_EQ(InputSourceAt(-1), 1) << "nothing selected";
+    EXPECT_EQ(InputSourceIndex(0), -1);
+}
+
+TEST(DistributionDialogs, PushSettingsChecksInOrder) {
+    const std::string u30(30, 'u');
+    struct Case {
+        std::string user, password, port;
+        bool ok;
+        int id;
+        const char* start;
+    } cases[] = {
+        {"ftp", "pw", "21", true, 0, ""},
+        {u30, "pw", "32000", true, 0, ""},
+        {u30 + "u", "pw", "21", false, 0, "Enter no more"},
+        {"ftp", "pw", "0", false, 0, "Please enter an integer between 1 and 32000"},
+        {"ftp", "pw", "32001", false, 0, "Please enter an integer"},
+        {"ftp", "pw", "2a", false, 0, "Please enter an integer"},
+        {"ftp", "pw", "", false, 0, "Please enter an integer"},
+        {"", "", "21", false, 5007, "Please specify FTP user name."},
+        {"ftp", "", "21", false, 5008, "Please specify FTP password."},
+    };
+    for (const Case& c : cases) {
+        const PushSettingsCheck r = CheckPushSettings(c.user, c.password, c.port);
+        EXPECT_EQ(r.ok, c.ok) << c.user << "/" << c.port;
+        EXPECT_EQ(r.stringId, c.id) << c.user << "/" << c.port;
+        EXPECT_EQ(r.text.rfind(c.start, 0), 0u) << r.text;
+    }
+}
+
+TEST(DistributionDialogs, CalendarRange) {
+    EXPECT_EQ(ClampCalendarDate(os::DateTime(2004, 12, 31)), os::DateTime(2005, 1, 1));
+    EXPECT_EQ(ClampCalendarDate(os::DateTime(2036, 1, 1)), os::DateTime(2035, 12, 31));
+    EXPECT_EQ(ClampCalendarDate(os::DateTime(2026, 5, 6)), os::DateTime(2026, 5, 6));
+    EXPECT_EQ(ClampCalendarDate(os::DateTime()), os::DateTime(2005, 1, 1));
+}
+
+TEST(Popups, FadeInThreeSteps) {
+    int alpha = 0;
+    std::vector<int> opacities;
+    bool more = true;
+    while (more) {
+        more = FadeStep(alpha);
+        opacities.push_back(OpacityOf(alpha));
+    }
+    EXPECT_EQ(opacities, (std::vector<int>{153, 229, 255}));
+}
+
+TEST(Popups, PlacementStaysInsideEveryEdge) {
+    const PopupRect area{0, 0, 1280, 1000};
+    struct Case {
+        PopupKind kind;
+        int x, y;
+        int left, top;
+    } cases[] = {
+        {PopupKind::Message, 700, 500, 350, 330},  // the plain offsets
+        {PopupKind::PcStatus, 700, 500, 750, 330},
+        {PopupKind::Thumbnail, 700, 500, 750, 270},
+        {PopupKind::Message, 1275, 500, 890, 330},  // right edge
+        {PopupKind::PcStatus, 1275, 500, 1000, 330},
+        {PopupKind::Message, 700, 20, 350, 10},         // top edge
+        {PopupKind::Message, 100, 500, 10, 330},        // left edge
+        {PopupKind::PcStatus, 700, 1100, 750, 720},     // bottom edge
+        {PopupKind::Thumbnail, 1279, 1100, 1070, 790},  // bottom right corner
+    };
+    for (const Case& c : cases) {
+        const int width = c.kind == PopupKind::Message    ? 380
+                          : c.kind == PopupKind::PcStatus ? 270
+                                                          : 200;
+        const int height = c.kind == PopupKind::Message    ? 120
+                           : c.kind == PopupKind::PcStatus ? 270
+                                                           : 200;
+        const PopupRect r = PlacePopup(c.kind, c.x, c.y, width, height, area);
+        EXPECT_EQ(r.x, c.left) << c.x << "," << c.y;
+        EXPECT_EQ(r.y, c.top) << c.x << "," << c.y;
+    }
+    // An area not at the origin (a second monitor's work area).
+    const PopupRect second{1280, 40, 1024, 728};
+    const PopupRect r = PlacePopup(PopupKind::Message, 1300, 50, 380, 120, second);
+    EXPECT_EQ(r.x, 1290);
+    EXPECT_EQ(r.y, 50);
+}
