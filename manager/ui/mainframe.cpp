@@ -17,6 +17,7 @@
 #include "manager/ui/optionsheet.h"
 #include "manager/ui/panelmng.h"
 #include "manager/ui/panes.h"
+#include "manager/ui/popups.h"
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
 #include "os/messages.h"
@@ -105,6 +106,9 @@ bool CMainFrame::Create() {
     CreateLaunchBar();
     CreateStatusBarFields();
     CreateSplitters();
+    m_wndMessage = new CMessageWnd(this);
+    m_wndPCStatus = new CPCStatusWnd(this);
+    m_wndThumbnail = new CThumbnailWnd(this);
 
     CMarvikDocModel& model = m_doc->Model();
     m_exportPolicy.AddAllowedFolder(os::JoinPath(model.WorkFolder(), "export"));

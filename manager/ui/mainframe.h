@@ -22,6 +22,9 @@ class CMarvikDoc;
 class CMarvikView;
 class CPanelTreeView;
 class CFilterView;
+class CMessageWnd;
+class CPCStatusWnd;
+class CThumbnailWnd;
 class CTimeChartPane;
 class wxStaticBitmap;
 
@@ -46,6 +49,9 @@ public:
     CMarvikView* MainView() const { return m_view; }
     CPanelTreeView* TreeView() const { return m_tree; }
     CFilterView* FilterView() const { return m_filter; }
+    CMessageWnd* MessageWnd() const { return m_wndMessage; }
+    CPCStatusWnd* PCStatusWnd() const { return m_wndPCStatus; }
+    CThumbnailWnd* ThumbnailWnd() const { return m_wndThumbnail; }
     CTimeChartPane* Chart() const { return m_chart; }
     wxWindow* MainViewPane() const { return m_mainViewPane; }
     void SetMainView(CMarvikView* view) { m_view = view; }
@@ -116,6 +122,10 @@ private:
     CPanelTreeView* m_tree = nullptr;
     CFilterView* m_filter = nullptr;
     CTimeChartPane* m_chart = nullptr;
+    // The popups over the chart, made hidden (children of the frame).
+    CMessageWnd* m_wndMessage = nullptr;
+    CPCStatusWnd* m_wndPCStatus = nullptr;
+    CThumbnailWnd* m_wndThumbnail = nullptr;
     wxStaticBitmap* m_busyIcon = nullptr;
     wxTimer m_watchTimer;
     wxTimer m_dayTimer;

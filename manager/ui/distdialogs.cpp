@@ -1,0 +1,519 @@
+#include "manager/ui/distdialogs.h"
+
+#include <wx/button.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/valnum.h>
+#include <wx/valtext.h>
+
+#include "manager/core/distdialogs.h"
+#include "manager/core/optionpages.h"
+#include "manager/core/pluginhost/xmlplugin.h"
+
+namespace {
+
+wxDateTime ToWx(const os::DateTime& d) {
+    return wxDateTime(wxDateTime::wxDateTime_t(d.Day()), wxDateTime::Month(d.Month() - 1), d.Year(),
+                      wxDateTime::wxDateTime_t(d.Hour()), wxDateTime::wxDateTime_t(d.Minute()),
+                      wxDateTime::wxDateTime_t(d.Second()));
+}
+
+os::DateTime FromWx(const wxDateTime& d) {
+    if (!d.IsValid()) {
+        return os::DateTime();
+    }
+    return os::DateTime(d.GetYear(), int(d.GetMonth()) + 1, d.GetDay(), d.GetHour(), d.GetMinute(),
+                        d.GetSecond());
+}
+
+wxChoice* NumberList(wxWindow* parent, int id, int last, int step) {
+    auto* list = new wxChoice(parent, id);
+    for (int n = 0; n <= last; n += step) {
+        list->Append(wxString::Format("%02d", n));
+    }
+    return list;
+}
+
+// The picker, the hour and the 5-minute lists with the current slot chosen.
+TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime& now) {
+    TimeControls t;
+    const os::DateTime first = marvik::FirstCalendarDate();
+    const os::DateTime last = marvik::LastCalendarDate();
+    t.date = new wxDatePickerCtrl(parent, 1007, now.IsValid() ? now : wxDateTime::Now());
+    t.date->SetRange(ToWx(first), ToWx(last));
+    t.hours = NumberList(parent, 1011, 23, 1);
+    t.colon = new wxStaticText(parent, 1012, ":");
+    t.minutes = NumberList(parent, 1008, 55, 5);
+    const auto slot = options::PreselectTime(now.GetHour(), now.GetMinute());
+    t.hours->SetSelection(slot.hour);
+    t.minutes->SetSelection(slot.minute / 5);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(t.date, 0, wxRIGHT, 8);
+    row->Add(t.hours);
+    row->Add(t.colon, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    row->Add(t.minutes);
+    into->Add(row, 0, wxALL, 6);
+    return t;
+}
+
+int CheckValue(wxCheckBox* box) {
+    return box->GetValue() ? 1 : 0;
+}
+
+}  // namespace
+
+// --- the date ---
+
+CDateDialog::CDateDialog(wxWindow* parent, const wxString& caption)
+    : wxDialog(parent, wxID_ANY, wxString()),
+      m_dtDate(wxDateTime::Today()),
+      m_strCaption(caption.IsEmpty() ? _("Date Setting") : caption) {
+    m_calendar = new wxGenericCalendarCtrl(this, 1002, m_dtDate, wxDefaultPosition, wxDefaultSize,
+                                           wxCAL_SHOW_HOLIDAYS | wxCAL_SEQUENTIAL_MONTH_SELECTION);
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_calendar, 1, wxEXPAND | wxALL, 4);
+    SetSizer(top);
+    // A day clicked is the answer; a month change only browses.
+    m_calendar->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
+        e.Skip();
+        wxDateTime day;
+        if (m_calendar->HitTest(e.GetPosition(), &day) != wxCAL_HITTEST_DAY || !day.IsValid() ||
+            FromWx(day) < marvik::FirstCalendarDate() || FromWx(day) > marvik::LastCalendarDate()) {
+            return;
+        }
+        m_dtDate = day;
+        CallAfter([this] {
+            if (IsModal()) {
+                EndModal(wxID_OK);
+            }
+        });
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) {
+            EndModal(wxID_OK);  // the date stays as it was
+            return;
+        }
+        if (e.GetKeyCode() == WXK_ESCAPE) {
+            EndModal(wxID_CANCEL);
+            return;
+        }
+        e.Skip();
+    });
+}
+
+int CDateDialog::ShowModal() {
+    SetTitle(m_strCaption);
+    m_calendar->SetDateRange(ToWx(marvik::FirstCalendarDate()), ToWx(marvik::LastCalendarDate()));
+    m_calendar->SetDate(ToWx(marvik::ClampCalendarDate(FromWx(m_dtDate))));
+    Fit();
+    CentreOnParent();
+    return wxDialog::ShowModal();
+}
+
+// --- shared time controls ---
+
+void TimeControls::Enable(bool on) {
+    for (wxWindow* w : {static_cast<wxWindow*>(date), static_cast<wxWindow*>(hours),
+                        static_cast<wxWindow*>(minutes), static_cast<wxWindow*>(colon)}) {
+        w->Enable(on);
+    }
+}
+
+int TimeControls::Hour() const {
+    const int i = hours->GetSelection();
+    return i == wxNOT_FOUND ? 0 : i;
+}
+
+int TimeControls::Minute() const {
+    const int i = minutes->GetSelection();
+    return i == wxNOT_FOUND ? 0 : i * 5;
+}
+
+// --- schedule distribution ---
+
+CDistributionDialog::CDistributionDialog(wxWindow* parent, const wxDateTime& now)
+    : wxDialog(parent, wxID_ANY, _("Distribution Settings")), m_dtDate(now), m_nowTime(now) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, _("Please specify distribution date and options.")),
+             0, wxALL, 10);
+    auto* when = new wxStaticBoxSizer(wxVERTICAL, this, _("Distribution date and time"));
+    wxWindow* box = when->GetStaticBox();
+    m_now = new wxRadioButton(box, 107, _("Distribute &Now"), wxDefaultPosition, wxDefaultSize,
+                              wxRB_GROUP);
+    m_atDate = new wxRadioButton(box, 1006, _("Distribute at the &specified date & time"));
+    when->Add(m_now, 0, wxALL, 4);
+    when->Add(m_atDate, 0, wxALL, 4);
+    m_time = MakeTimeControls(box, when, now);
+    top->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+
+    auto* options = new wxStaticBoxSizer(wxVERTICAL, this, _("Distribution Options"));
+    wxWindow* obox = options->GetStaticBox();
+    m_powerOn = new wxCheckBox(obox, 1009, _("Turn &ON Viewer PC before starting distribution"));
+    m_powerOff = new wxCheckBox(obox, 1010, _("Turn O&FF Viewer PC after distribution"));
+    m_merge = new wxCheckBox(obox, 1017, _("&Merge this schedule with Viewer PC schedule"));
+    m_difference = new wxCheckBox(
+        obox, 1018, _("Distribute only &differences from content files on Viewer PC"));
+    for (wxWindow* w : {static_cast<wxWindow*>(m_powerOn), static_cast<wxWindow*>(m_powerOff),
+                        static_cast<wxWindow*>(m_merge), static_cast<wxWindow*>(m_difference)}) {
+        options->Add(w, 0, wxALL, 4);
+    }
+    top->Add(options, 0, wxEXPAND | wxALL, 10);
+    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizer(top);
+
+    auto radio = [this](wxCommandEvent&) {
+        ReadControls();
+        m_time.Enable(marvik::DateControlsEnabled(m_nTiming));
+    };
+    m_now->Bind(wxEVT_RADIOBUTTON, radio);
+    m_atDate->Bind(wxEVT_RADIOBUTTON, radio);
+    Bind(wxEVT_BUTTON, &CDistributionDialog::OnOK, this, wxID_OK);
+}
+
+void CDistributionDialog::Init() {
+    marvik::DistributionOptions o;
+    o.timing = m_nTiming;
+    o.powerOnBefore = m_bPowerOnBefore;
+    o.powerOffAfter = m_bPowerOffAfter;
+    o.merge = m_bMerge;
+    o.differenceOnly = m_bDifferenceOnly;
+    o.hideContentOptions = m_bHideContentOptions;
+    const marvik::DistributionControls c =
+        marvik::InitDistribution(o, m_pPullKind != nullptr, m_pPlugin);
+    m_nTiming = o.timing;
+    m_bDifferenceOnly = o.differenceOnly;
+    m_now->Enable(c.nowEnabled);
+    if (c.pullText) {
+        m_atDate->SetLabel(
+            _("Distribute when accessed by PC for display after specified date and "
+              "time(&D)"));
+    }
+    (m_nTiming == 1 ? m_atDate : m_now)->SetValue(true);
+    m_time.Enable(c.dateEnabled);
+    m_powerOn->SetValue(m_bPowerOnBefore != 0);
+    m_powerOff->SetValue(m_bPowerOffAfter != 0);
+    m_merge->SetValue(m_bMerge != 0);
+    m_difference->SetValue(m_bDifferenceOnly != 0);
+    m_powerOn->Enable(c.powerOnEnabled);
+    m_powerOff->Enable(c.powerOffEnabled);
+    m_merge->Enable(c.mergeEnabled);
+    m_difference->Enable(c.differenceEnabled);
+    m_merge->Show(c.contentOptionsShown);
+    m_difference->Show(c.contentOptionsShown);
+    Fit();
+}
+
+int CDistributionDialog::ShowModal() {
+    Init();
+    CentreOnParent();
+    return wxDialog::ShowModal();
+}
+
+void CDistributionDialog::ReadControls() {
+    m_nTiming = m_atDate->GetValue() ? 1 : 0;
+    m_bPowerOnBefore = CheckValue(m_powerOn);
+    m_bPowerOffAfter = CheckValue(m_powerOff);
+    m_bMerge = CheckValue(m_merge);
+    m_bDifferenceOnly = CheckValue(m_difference);
+}
+
+void CDistributionDialog::OnOK(wxCommandEvent&) {
+    ReadControls();
+    const wxDateTime picked = m_time.date->GetValue();
+    m_dtDate = picked.IsValid() ? picked : wxDateTime::Now();
+    m_nHour = m_time.Hour();
+    m_nMinute = m_time.Minute();
+    EndModal(wxID_OK);
+}
+
+// --- break-in program ---
+
+CInterruptDialog::CInterruptDialog(wxWindow* parent, prompt::Prompt& prompt, const wxDateTime& now)
+    : wxDialog(parent, wxID_ANY, _("Start time and duration of Break-in Program")),
+      m_prompt(prompt) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, 1026, _("Please enter time to display Break-in program.")), 0,
+             wxALL, 10);
+    auto* when = new wxStaticBoxSizer(wxVERTICAL, this, _("Display time of Break-in program"));
+    wxWindow* box = when->GetStaticBox();
+    m_afterDistribution = new wxRadioButton(
+        box, 107,
+        _("Start displaying Break-in program immediately after distribution is completed(&I)"),
+        wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_atTime =
+        new wxRadioButton(box, 1006, _("Start displaying Break-in program at specified time(&A)"));
+    when->Add(m_afterDistribution, 0, wxALL, 4);
+    when->Add(m_atTime, 0, wxALL, 4);
+    auto* start = new wxBoxSizer(wxHORIZONTAL);
+    m_hours = NumberList(box, 1011, 23, 1);
+    m_colon = new wxStaticText(box, 1012, ":");
+    m_minutes = NumberList(box, 1008, 55, 5);
+    const auto slot = options::PreselectTime(now.GetHour(), now.GetMinute());
+    m_hours->SetSelection(slot.hour);
+    m_minutes->SetSelection(slot.minute / 5);
+    start->Add(m_hours);
+    start->Add(m_colon, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
+    start->Add(m_minutes);
+    when->Add(start, 0, wxALL, 6);
+    top->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+
+    auto* duration = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Duration"));
+    wxWindow* dbox = duration->GetStaticBox();
+    m_durationHours = NumberList(dbox, 8051, 23, 1);
+    m_durationMinutes = NumberList(dbox, 8052, 59, 1);
+    m_durationHours->SetSelection(marvik::kDefaultDurationHours);
+    m_durationMinutes->SetSelection(marvik::kDefaultDurationMinutes);
+    duration->Add(m_durationHours, 0, wxALL, 4);
+    duration->Add(new wxStaticText(dbox, wxID_ANY, _("hours")), 0,
+                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
+    duration->Add(m_durationMinutes, 0, wxALL, 4);
+    duration->Add(new wxStaticText(dbox, wxID_ANY, _("minutes")), 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(duration, 0, wxEXPAND | wxALL, 10);
+
+    m_panelControl =
+        new wxCheckBox(this, 8055, _("Perform Panel control before and after Program display(&P)"));
+    m_difference =
+        new wxCheckBox(this, 1018, _("Distribute differences from content files on viewer PC(&N)"));
+    top->Add(m_panelControl, 0, wxLEFT | wxRIGHT, 14);
+    top->Add(m_difference, 0, wxLEFT | wxRIGHT | wxTOP, 14);
+    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizer(top);
+
+    auto radio = [this](wxCommandEvent&) {
+        m_nTiming = m_atTime->GetValue() ? 1 : 0;
+        ApplyTiming();
+    };
+    m_afterDistribution->Bind(wxEVT_RADIOBUTTON, radio);
+    m_atTime->Bind(wxEVT_RADIOBUTTON, radio);
+    Bind(wxEVT_BUTTON, &CInterruptDialog::OnOK, this, wxID_OK);
+}
+
+void CInterruptDialog::ApplyTiming() {
+    const bool on = marvik::DateControlsEnabled(m_nTiming);
+    m_hours->Enable(on);
+    m_minutes->Enable(on);
+    m_colon->Enable(on);
+}
+
+void CInterruptDialog::Init() {
+    const marvik::InterruptControls c = marvik::InitInterrupt(m_bDifferenceOnly, m_pPlugin);
+    (m_nTiming == 1 ? m_atTime : m_afterDistribution)->SetValue(true);
+    m_panelControl->SetValue(m_bPanelControl != 0);
+    m_difference->SetValue(m_bDifferenceOnly != 0);
+    m_panelControl->Enable(c.panelControlEnabled);
+    m_difference->Enable(c.differenceEnabled);
+    ApplyTiming();
+    Fit();
+}
+
+int CInterruptDialog::ShowModal() {
+    Init();
+    CentreOnParent();
+    return wxDialog::ShowModal();
+}
+
+void CInterruptDialog::OnOK(wxCommandEvent&) {
+    m_nTiming = m_atTime->GetValue() ? 1 : 0;
+    m_bPanelControl = CheckValue(m_panelControl);
+    m_bDifferenceOnly = CheckValue(m_difference);
+    const int hour = m_hours->GetSelection();
+    const int minute = m_minutes->GetSelection();
+    m_nHour = hour == wxNOT_FOUND ? 0 : hour;
+    m_nMinute = minute == wxNOT_FOUND ? 0 : minute * 5;
+    const int dh = m_durationHours->GetSelection();
+    const int dm = m_durationMinutes->GetSelection();
+    m_nDuration =
+        marvik::InterruptDurationSeconds(dh == wxNOT_FOUND ? 0 : dh, dm == wxNOT_FOUND ? 0 : dm);
+    if (m_bPanelControl) {
+        CInterruptPanelControlDialog control(this);
+        if (control.ShowModal() != wxID_OK) {
+            return;  // this dialog stays open with its values
+        }
+        m_bPowerOnBefore = control.m_bPowerOnBefore;
+        m_bInputBefore = control.m_bInputBefore;
+        m_bPowerOffAfter = control.m_bPowerOffAfter;
+        m_bInputAfter = control.m_bInputAfter;
+        m_nInputBefore = control.m_nInputBefore;
+        m_nInputAfter = control.m_nInputAfter;
+    }
+    EndModal(wxID_OK);
+}
+
+// --- panel control of the break-in ---
+
+CInterruptPanelControlDialog* CInterruptPanelControlDialog::s_active = nullptr;
+
+CInterruptPanelControlDialog::CInterruptPanelControlDialog(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("Panel Control Command Setting")) {
+    s_active = this;
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(new wxStaticText(this, wxID_ANY, _("Please specify Panel control commands.")), 0,
+             wxALL, 10);
+    wxArrayString sources;
+    for (const auto& entry :
+         marvik::InputSourceEntries(_("INPUT").utf8_string(), _("TV").utf8_string())) {
+        sources.Add(wxString::FromUTF8(entry.text));
+    }
+    auto group = [&](const wxString& title, int powerId, const wxString& powerText, int inputId,
+                     const wxString& inputText, int listId, wxCheckBox*& power, wxCheckBox*& input,
+                     wxChoice*& list) {
+        auto* sizer = new wxStaticBoxSizer(wxVERTICAL, this, title);
+        wxWindow* box = sizer->GetStaticBox();
+        power = new wxCheckBox(box, powerId, powerText);
+        input = new wxCheckBox(box, inputId, inputText);
+        list = new wxChoice(box, listId, wxDefaultPosition, wxDefaultSize, sources);
+        sizer->Add(power, 0, wxALL, 4);
+        sizer->Add(input, 0, wxALL, 4);
+        sizer->Add(list, 0, wxLEFT | wxBOTTOM, 24);
+        top->Add(sizer, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 10);
+        input->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { ApplyChecks(); });
+    };
+    group(_("Before displaying Break-in program"), 8059,
+          _("Turn ON the panel power before program is displayed(&O)"), 8060,
+          _("Change panel input as following before program is displayed(&I)"), 8061, m_powerOn,
+          m_inputBefore, m_listBefore);
+    group(_("After displaying Break-in program"), 8062,
+          _("Turn OFF the panel power after program is displayed(&F)"), 8063,
+          _("Change panel input as following after program is displayed(&P)"), 8064, m_powerOff,
+          m_inputAfter, m_listAfter);
+    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, &CInterruptPanelControlDialog::OnOK, this, wxID_OK);
+}
+
+CInterruptPanelControlDialog::~CInterruptPanelControlDialog() {
+    if (s_active == this) {
+        s_active = nullptr;
+    }
+}
+
+void CInterruptPanelControlDialog::ApplyChecks() {
+    m_listBefore->Enable(m_inputBefore->GetValue());
+    m_listAfter->Enable(m_inputAfter->GetValue());
+}
+
+int CInterruptPanelControlDialog::ShowModal() {
+    m_powerOn->SetValue(m_bPowerOnBefore != 0);
+    m_inputBefore->SetValue(m_bInputBefore != 0);
+    m_powerOff->SetValue(m_bPowerOffAfter != 0);
+    m_inputAfter->SetValue(m_bInputAfter != 0);
+    m_listBefore->SetSelection(marvik::InputSourceIndex(m_nInputBefore));
+    m_listAfter->SetSelection(marvik::InputSourceIndex(m_nInputAfter));
+    ApplyChecks();
+    CentreOnParent();
+    return wxDialog::ShowModal();
+}
+
+void CInterruptPanelControlDialog::OnOK(wxCommandEvent&) {
+    m_bPowerOnBefore = CheckValue(m_powerOn);
+    m_bInputBefore = CheckValue(m_inputBefore);
+    m_bPowerOffAfter = CheckValue(m_powerOff);
+    m_bInputAfter = CheckValue(m_inputAfter);
+    m_nInputBefore = marvik::InputSourceAt(m_listBefore->GetSelection());
+    m_nInputAfter = marvik::InputSourceAt(m_listAfter->GetSelection());
+    EndModal(wxID_OK);
+}
+
+// --- PUSH and PULL options ---
+
+CPushSettingsDlg::CPushSettingsDlg(wxWindow* parent, prompt::Prompt& prompt)
+    : wxDialog(parent, wxID_ANY, _("PUSH type distribution options")), m_prompt(prompt) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto text = [&](const wxString& t) {
+        auto* label = new wxStaticText(this, wxID_ANY, t);
+        label->Wrap(460);
+        top->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
+    };
+    text(
+        _("In PUSH type distribution, this PC distributes schedule data and media files to FTP "
+          "server on Viewer PC."));
+    text(_("* Please choose PUSH type on the Network setting dialog of Cadenza in Viewer PC."));
+    text(_("* Please specify the user name and password of FTP server on Viewer PC."));
+    auto* ftp = new wxStaticBoxSizer(wxVERTICAL, this, _("FTP setting"));
+    wxWindow* box = ftp->GetStaticBox();
+    auto* grid = new wxFlexGridSizer(2, 6, 8);
+    m_user = new wxTextCtrl(box, 8038);
+    m_password =
+        new wxTextCtrl(box, 8039, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
+    m_port = new wxTextCtrl(box, 8040);
+    m_port->SetValidator(wxTextValidator(wxFILTER_DIGITS));
+    grid->Add(new wxStaticText(box, wxID_ANY, _("&User Name :")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_user, 1, wxEXPAND);
+    grid->Add(new wxStaticText(box, wxID_ANY, _("&Password :")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_password, 1, wxEXPAND);
+    grid->Add(new wxStaticText(box, wxID_ANY, _("&Port Number :")), 0, wxALIGN_CENTER_VERTICAL);
+    grid->Add(m_port, 1, wxEXPAND);
+    grid->AddGrowableCol(1);
+    ftp->Add(grid, 0, wxEXPAND | wxALL, 6);
+    top->Add(ftp, 0, wxEXPAND | wxALL, 10);
+    auto* notified = new wxStaticBoxSizer(
+        wxVERTICAL, this, _("Distribute the IP address which viewer PC notified to this PC."));
+    m_notifiedGroup = notified->GetStaticBox();
+    for (const wxString& note :
+         {_("* Please specify Viewer ID and notification interval time on the Network setting "
+            "dialog of Cadenza in Viewer PC."),
+          _("* Please open [Tool]-[Options] on Marvik and then confirm that HTTP server is started "
+            "automatically.")}) {
+        auto* label = new wxStaticText(m_notifiedGroup, wxID_ANY, note);
+        label->Wrap(440);
+        notified->Add(label, 0, wxALL, 4);
+    }
+    top->Add(notified, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+    Bind(wxEVT_BUTTON, &CPushSettingsDlg::OnOK, this, wxID_OK);
+}
+
+int CPushSettingsDlg::ShowModal() {
+    m_user->ChangeValue(m_strUser);
+    m_password->ChangeValue(m_strPassword);
+    m_port->ChangeValue(wxString::Format("%d", m_nPort));
+    m_notifiedGroup->Enable(m_bNotifiedAddress != 0);
+    CentreOnParent();
+    return wxDialog::ShowModal();
+}
+
+void CPushSettingsDlg::OnOK(wxCommandEvent&) {
+    const marvik::PushSettingsCheck check = marvik::CheckPushSettings(
+        m_user->GetValue().utf8_string(), m_password->GetValue().utf8_string(),
+        m_port->GetValue().utf8_string());
+    if (!check.ok) {
+        prompt::Request request;
+        request.stringId = check.stringId;
+        request.text = check.text;
+        request.icon = prompt::Icon::Warning;
+        if (check.stringId != 0) {
+            request.title = "FTP setting";
+        }
+        m_prompt.Ask(request);
+        return;
+    }
+    m_strUser = m_user->GetValue();
+    m_strPassword = m_password->GetValue();
+    m_nPort = wxAtoi(m_port->GetValue());
+    EndModal(wxID_OK);
+}
+
+CPullSettingsDlg::CPullSettingsDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, _("PULL type distribution options")) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* intro = new wxStaticText(this, wxID_ANY,
+                                   _("In PULL type distribution, Viewer PC will access HTTP server "
+                                     "periodically and download distribution data."));
+    intro->Wrap(460);
+    top->Add(intro, 0, wxALL, 10);
+    auto* note = new wxStaticText(
+        this, wxID_ANY,
+        _("* Please choose PULL type on the Network setting dialog of Cadenza in Viewer PC."));
+    note->Wrap(460);
+    top->Add(note, 0, wxLEFT | wxRIGHT, 10);
+    auto* http = new wxStaticBoxSizer(wxVERTICAL, this, _("HTTP setting"));
+    auto* open = new wxStaticText(http->GetStaticBox(), wxID_ANY,
+                                  _("* Please open [Tool]-[Options] on Marvik and then confirm "
+                                    "that HTTP server is started automatically."));
+    open->Wrap(440);
+    http->Add(open, 0, wxALL, 4);
+    top->Add(http, 0, wxEXPAND | wxALL, 10);
+    top->Add(CreateSeparatedButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+}

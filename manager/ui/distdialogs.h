@@ -1,0 +1,182 @@
+// The small distribution dialogs: the date of the main view's header
+// (CDateDialog), the schedule distribution's date and options
+// (CDistributionDialog), the break-in program's start and duration
+// (CInterruptDialog) with its panel control (CInterruptPanelControlDialog),
+// and the PUSH / PULL options of the panel dialog (CPushSettingsDlg,
+// CPullSettingsDlg). Each is filled through its members before ShowModal
+// and read after wxID_OK; none touches the document.
+#pragma once
+
+#include <cstdint>
+
+#include <wx/calctrl.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/datectrl.h>
+#include <wx/datetime.h>
+#include <wx/dialog.h>
+#include <wx/generic/calctrlg.h>
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "shared/prompt.h"
+
+struct XmlScheduleDialogOptions;
+struct XmlInterruptDialogOptions;
+
+class CDateDialog : public wxDialog {
+public:
+    explicit CDateDialog(wxWindow* parent, const wxString& caption = wxString());
+
+    int ShowModal() override;
+
+    wxDateTime m_dtDate;  // in: shown selected; out: the day clicked
+    wxString m_strCaption;
+    wxGenericCalendarCtrl* Calendar() const { return m_calendar; }
+
+private:
+    wxGenericCalendarCtrl* m_calendar = nullptr;
+};
+
+// The date, hour and 5-minute lists shared by the timed dialogs.
+struct TimeControls {
+    wxDatePickerCtrl* date = nullptr;
+    wxChoice* hours = nullptr;
+    wxChoice* minutes = nullptr;
+    wxStaticText* colon = nullptr;
+    void Enable(bool on);
+    int Hour() const;
+    int Minute() const;
+};
+
+class CDistributionDialog : public wxDialog {
+public:
+    // `now`: the local time the lists preselect.
+    explicit CDistributionDialog(wxWindow* parent, const wxDateTime& now = wxDateTime::Now());
+
+    int ShowModal() override;
+
+    int m_bPowerOffAfter = 0;
+    int m_bPowerOnBefore = 0;
+    int m_nTiming = 0;
+    wxDateTime m_dtDate;
+    int m_nHour = 0;
+    int m_nMinute = 0;
+    int m_bMerge = 0;
+    int m_bDifferenceOnly = 1;
+    int m_bHideContentOptions = 0;
+    // In: non-null for pull viewers; the xml-kind plug-in's options.
+    const void* m_pPullKind = nullptr;
+    const XmlScheduleDialogOptions* m_pPlugin = nullptr;
+
+    // Builds the controls' states from the members (ShowModal runs it).
+    void Init();
+    void OnOK(wxCommandEvent& event);
+
+    wxRadioButton* m_now = nullptr;
+    wxRadioButton* m_atDate = nullptr;
+    wxCheckBox* m_powerOn = nullptr;
+    wxCheckBox* m_powerOff = nullptr;
+    wxCheckBox* m_merge = nullptr;
+    wxCheckBox* m_difference = nullptr;
+    TimeControls m_time;
+
+private:
+    void ReadControls();
+    wxDateTime m_nowTime;
+};
+
+class CInterruptDialog : public wxDialog {
+public:
+    CInterruptDialog(wxWindow* parent, prompt::Prompt& prompt,
+                     const wxDateTime& now = wxDateTime::Now());
+
+    int ShowModal() override;
+
+    int m_nHour = 0;
+    int m_nMinute = 0;
+    int64_t m_nDuration = 0;
+    int m_nTiming = 0;
+    int m_bPanelControl = 0;
+    int m_bDifferenceOnly = 1;
+    int m_bPowerOnBefore = 0;
+    int m_bInputBefore = 0;
+    int m_bPowerOffAfter = 0;
+    int m_bInputAfter = 0;
+    int m_nInputBefore = 0;
+    int m_nInputAfter = 0;
+    const XmlInterruptDialogOptions* m_pPlugin = nullptr;
+
+    void Init();
+    void OnOK(wxCommandEvent& event);
+
+    wxRadioButton* m_afterDistribution = nullptr;
+    wxRadioButton* m_atTime = nullptr;
+    wxChoice* m_hours = nullptr;
+    wxChoice* m_minutes = nullptr;
+    wxStaticText* m_colon = nullptr;
+    wxChoice* m_durationHours = nullptr;
+    wxChoice* m_durationMinutes = nullptr;
+    wxCheckBox* m_panelControl = nullptr;
+    wxCheckBox* m_difference = nullptr;
+
+private:
+    void ApplyTiming();
+    prompt::Prompt& m_prompt;
+};
+
+class CInterruptPanelControlDialog : public wxDialog {
+public:
+    explicit CInterruptPanelControlDialog(wxWindow* parent);
+
+    int m_bPowerOnBefore = 0;
+    int m_bInputBefore = 0;
+    int m_bPowerOffAfter = 0;
+    int m_bInputAfter = 0;
+    int m_nInputBefore = 1;
+    int m_nInputAfter = 1;
+
+    int ShowModal() override;
+    void OnOK(wxCommandEvent& event);
+    // The dialog on the screen, if any (tests answer it).
+    static CInterruptPanelControlDialog* Active() { return s_active; }
+    ~CInterruptPanelControlDialog() override;
+
+    wxCheckBox* m_powerOn = nullptr;
+    wxCheckBox* m_inputBefore = nullptr;
+    wxCheckBox* m_powerOff = nullptr;
+    wxCheckBox* m_inputAfter = nullptr;
+    wxChoice* m_listBefore = nullptr;
+    wxChoice* m_listAfter = nullptr;
+
+private:
+    void ApplyChecks();
+    static CInterruptPanelControlDialog* s_active;
+};
+
+class CPushSettingsDlg : public wxDialog {
+public:
+    CPushSettingsDlg(wxWindow* parent, prompt::Prompt& prompt);
+
+    wxString m_strUser;
+    wxString m_strPassword;
+    int m_nPort = 21;
+    int m_bNotifiedAddress = 1;
+
+    int ShowModal() override;
+    void OnOK(wxCommandEvent& event);
+
+    wxTextCtrl* m_user = nullptr;
+    wxTextCtrl* m_password = nullptr;
+    wxTextCtrl* m_port = nullptr;
+    wxWindow* m_notifiedGroup = nullptr;
+
+private:
+    prompt::Prompt& m_prompt;
+};
+
+class CPullSettingsDlg : public wxDialog {
+public:
+    explicit CPullSettingsDlg(wxWindow* parent);
+};

@@ -1,0 +1,230 @@
+// The distribution dialogs and the popups on the screen: the date dialog
+// answers a day click and not a month change, Cancel in the panel-control
+// dialog keeps the break-in dialog open, the pull-mode distribution dialog,
+// and a message popup near the screen's right edge stays on the screen.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+
+#include <functional>
+
+#include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/ui/distdialogs.h"
+#include "manager/ui/popups.h"
+#include "tests/support/guitest.h"
+#include "tests/support/scriptedprompt.h"
+
+namespace {
+
+// Runs `step` once the event loop of the dialog about to open turns.
+void WhenOpen(std::function<void()> step) {
+    wxTheApp->CallAfter([step] {
+        guitest::Pump(200);
+        step();
+    });
+}
+
+void Press(wxWindow* dialog, int id) {
+    wxWindow* button = dialog->FindWindow(id);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// A point of the calendar where the hit test gives `kind`.
+bool FindPoint(wxGenericCalendarCtrl* calendar, wxCalendarHitTestResult kind, wxPoint& at,
+               wxDateTime* date = nullptr) {
+    const wxSize size = calendar->GetClientSize();
+    for (int y = 2; y < size.y; y += 3) {
+        for (int x = 2; x < size.x; x += 3) {
+            wxDateTime d;
+            if (calendar->HitTest(wxPoint(x, y), &d) == kind) {
+                at = wxPoint(x, y);
+                if (date) {
+                    *date = d;
+                }
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void Click(wxWindow* window, const wxPoint& at) {
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetPosition(at);
+    down.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(down);
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(at);
+    up.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(up);
+}
+
+}  // namespace
+
+TEST(DistributionWindows, DateDialogClosesOnADayNotOnAMonthChange) {
+    CDateDialog dialog(nullptr, "Set start date");
+    dialog.m_dtDate = wxDateTime(15, wxDateTime::Mar, 2026);
+    bool openAfterMonth = false;
+    wxDateTime clicked;
+    WhenOpen([&] {
+        wxGenericCalendarCtrl* calendar = dialog.Calendar();
+        wxPoint next;
+        ASSERT_TRUE(FindPoint(calendar, wxCAL_HITTEST_INCMONTH, next));
+        Click(calendar, next);
+        guitest::Pump(200);
+        openAfterMonth = dialog.IsModal();
+        EXPECT_EQ(calendar->GetDate().GetMonth(), wxDateTime::Apr);
+        guitest::SaveScreenshot(&dialog, "marvik-date-dialog");
+        wxPoint day;
+        ASSERT_TRUE(FindPoint(calendar, wxCAL_HITTEST_DAY, day, &clicked));
+        Click(calendar, day);
+        guitest::Pump(200);
+        if (dialog.IsModal()) {
+            dialog.EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(openAfterMonth);
+    EXPECT_EQ(dialog.GetTitle(), "Set start date");
+    EXPECT_TRUE(dialog.m_dtDate.IsSameDate(clicked));
+
+    // Enter answers OK and keeps the date.
+    CDateDialog keep(nullptr);
+    keep.m_dtDate = wxDateTime(1, wxDateTime::Jan, 2001);  // before the range: shown clamped
+    WhenOpen([&keep] {
+        EXPECT_EQ(keep.Calendar()->GetDate().GetYear(), 2005);
+        wxKeyEvent enter(wxEVT_CHAR_HOOK);
+        enter.m_keyCode = WXK_RETURN;
+        keep.GetEventHandler()->ProcessEvent(enter);
+        guitest::Pump(100);
+        if (keep.IsModal()) {
+            keep.EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_EQ(keep.ShowModal(), wxID_OK);
+    EXPECT_EQ(keep.m_dtDate.GetYear(), 2001);
+}
+
+TEST(DistributionWindows, PanelControlCancelKeepsTheBreakInDialogOpen) {
+    testsupport::ScriptedPrompt prompt;
+    CInterruptDialog dialog(nullptr, prompt, wxDateTime(1, wxDateTime::Jan, 2026, 10, 57));
+    bool openAfterCancel = false;
+    bool controlShown = false;
+    WhenOpen([&] {
+        EXPECT_EQ(dialog.m_hours->GetSelection(), 10);
+        EXPECT_EQ(dialog.m_minutes->GetSelection(), 11) << "10:55";
+        EXPECT_FALSE(dialog.m_hours->IsEnabled());
+        dialog.m_panelControl->SetValue(true);
+        dialog.m_durationHours->SetSelection(23);
+        dialog.m_durationMinutes->SetSelection(59);
+        WhenOpen([&controlShown] {
+            CInterruptPanelControlDialog* control = CInterruptPanelControlDialog::Active();
+            ASSERT_NE(control, nullptr);
+            controlShown = control->IsModal();
+            EXPECT_FALSE(control->m_listBefore->IsEnabled());
+            EXPECT_EQ(control->m_listBefore->GetString(15), "TV");
+            guitest::SaveScreenshot(control, "marvik-panel-control-dialog");
+            Press(control, wxID_CANCEL);
+        });
+        Press(&dialog, wxID_OK);
+        openAfterCancel = dialog.IsModal();
+        guitest::SaveScreenshot(&dialog, "marvik-breakin-dialog");
+        dialog.m_panelControl->SetValue(false);
+        Press(&dialog, wxID_OK);
+        if (dialog.IsModal()) {
+            dialog.EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(controlShown);
+    EXPECT_TRUE(openAfterCancel);
+    EXPECT_EQ(dialog.m_nDuration, 86340);
+    EXPECT_EQ(dialog.m_nTiming, 0);
+    EXPECT_EQ(dialog.m_bDifferenceOnly, 1);
+}
+
+TEST(DistributionWindows, PullViewersGetTheTimedChoiceOnly) {
+    CDistributionDialog dialog(nullptr, wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
+    int pullKind = 0;
+    dialog.m_pPullKind = &pullKind;
+    XmlScheduleDialogOptions plugin;
+    plugin.AddMode = 0;
+    dialog.m_pPlugin = &plugin;
+    WhenOpen([&dialog] {
+        EXPECT_FALSE(dialog.m_now->IsEnabled());
+        EXPECT_TRUE(dialog.m_atDate->GetValue());
+        EXPECT_FALSE(dialog.m_powerOn->IsEnabled());
+        EXPECT_FALSE(dialog.m_merge->IsEnabled());
+        EXPECT_FALSE(dialog.m_difference->IsEnabled());
+        EXPECT_TRUE(dialog.m_time.hours->IsEnabled());
+        EXPECT_EQ(dialog.m_time.minutes->GetSelection(), 0);
+        guitest::SaveScreenshot(&dialog, "marvik-distribution-dialog-pull");
+        Press(&dialog, wxID_OK);
+        if (dialog.IsModal()) {
+            dialog.EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog.m_nTiming, 1);
+    EXPECT_EQ(dialog.m_nHour, 10);
+    EXPECT_EQ(dialog.m_nMinute, 0);
+    EXPECT_EQ(dialog.m_bDifferenceOnly, 0);
+}
+
+TEST(DistributionWindows, PushOptionsRefuseBadFieldsAndKeepTheDialog) {
+    testsupport::ScriptedPrompt prompt{prompt::Answer::Ok, prompt::Answer::Ok};
+    CPushSettingsDlg dialog(nullptr, prompt);
+    dialog.m_strUser = "viewer";
+    dialog.m_nPort = 32001;
+    WhenOpen([&dialog] {
+        Press(&dialog, wxID_OK);  // the port
+        dialog.m_port->SetValue("2121");
+        Press(&dialog, wxID_OK);  // the password
+        EXPECT_TRUE(dialog.IsModal());
+        dialog.m_password->SetValue("secret");
+        Press(&dialog, wxID_OK);
+        if (dialog.IsModal()) {
+            dialog.EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    ASSERT_EQ(prompt.AskedIds(), (std::vector<int>{0, 5008}));
+    EXPECT_EQ(dialog.m_nPort, 2121);
+    EXPECT_EQ(dialog.m_strPassword, "secret");
+}
+
+TEST(Popups, AMessageNearTheRightEdgeStaysOnTheScreenAndFadesIn) {
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", area.GetPosition(), area.GetSize());
+    owner->Show();
+    auto* popup = new CMessageWnd(owner);
+    guitest::Pump(200);
+    const wxPoint pointer = owner->ScreenToClient(wxPoint(area.GetRight() - 5, area.y + 40));
+    popup->PlaceNear(owner, pointer.x, pointer.y);
+    popup->ShowText("Distribution error: the viewer PC did not answer.", "Hall East");
+    ASSERT_TRUE(guitest::PumpUntil([popup] { return popup->Alpha() == 100; }, 3000));
+    guitest::Pump(200);
+    const wxRect r = popup->GetScreenRect();
+    EXPECT_TRUE(area.Contains(r)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    EXPECT_EQ(popup->GetTitle(), "Hall East");
+    guitest::SaveScreenRect(area.x, area.y, area.width, area.height, "marvik-message-popup");
+
+    // Closing hides it; showing it again fades from 0 where it was left.
+    popup->Close();
+    guitest::Pump(100);
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_EQ(popup->Alpha(), 0);
+    const wxPoint before = popup->GetPosition();
+    popup->PlaceNear(owner, 10, 10);
+    popup->Show(true);
+    guitest::Pump(60);
+    EXPECT_LT(popup->Alpha(), 100);
+    EXPECT_EQ(popup->GetPosition(), before) << "placed only before the first showing";
+    owner->Destroy();
+    guitest::Pump(100);
+}
