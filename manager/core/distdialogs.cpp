@@ -1,7 +1,5 @@
 #include "manager/core/distdialogs.h"
 
-#include <charconv>
-
 #include "manager/core/pluginhost/xmlplugin.h"
 
 namespace marvik {
@@ -72,44 +70,6 @@ int InputSourceAt(int index) {
         return index + 1;
     }
     return index == 15 ? kInputSourceTv : 1;
-}
-
-namespace {
-
-// Characters of a UTF-8 text (the limits count characters, not bytes).
-size_t CharCount(const std::string& text) {
-    size_t n = 0;
-    for (unsigned char c : text) {
-        n += (c & 0xC0) != 0x80;
-    }
-    return n;
-}
-
-}  // namespace
-
-PushSettingsCheck CheckPushSettings(const std::string& user, const std::string& password,
-                                    const std::string& portText) {
-    const std::string tooLong =
-        "Enter no more than " + std::to_string(kFtpFieldMax) + " characters.";
-    if (CharCount(user) > kFtpFieldMax || CharCount(password) > kFtpFieldMax) {
-        return {false, 0, tooLong};
-    }
-    int port = 0;
-    const char* end = portText.data() + portText.size();
-    const auto [ptr, ec] = std::from_chars(portText.data(), end, port);
-    if (portText.empty() || ec != std::errc() || ptr != end || port < kFtpPortMin ||
-        port > kFtpPortMax) {
-        return {false, 0,
-                "Please enter an integer between " + std::to_string(kFtpPortMin) + " and " +
-                    std::to_string(kFtpPortMax) + "."};
-    }
-    if (user.empty()) {
-        return {false, 5007, "Please specify FTP user name."};
-    }
-    if (password.empty()) {
-        return {false, 5008, "Please specify FTP password."};
-    }
-    return {};
 }
 
 os::DateTime FirstCalendarDate() {

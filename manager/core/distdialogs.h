@@ -1,8 +1,7 @@
 // The rules of the small distribution dialogs, without windows: which
 // controls the schedule distribution and break-in dialogs enable for pull
 // viewers and plug-in terminals, the break-in duration, the panel-control
-// input sources, the FTP settings' checks and the date range of the
-// calendars.
+// input sources and the date range of the calendars.
 //
 //   marvik::DistributionOptions o;
 //   marvik::DistributionControls c = marvik::InitDistribution(o, pull,
@@ -81,18 +80,6 @@ std::vector<InputSourceEntry> InputSourceEntries(const std::string& inputText = 
 // a list index (1 when nothing is selected).
 int InputSourceIndex(int source);
 int InputSourceAt(int index);
-
-// The checks of the PUSH options dialog, in their order.
-struct PushSettingsCheck {
-    bool ok = true;
-    int stringId = 0;  // 0: the validation message of a field
-    std::string text;  // English
-};
-constexpr size_t kFtpFieldMax = 30;
-constexpr int kFtpPortMin = 1;
-constexpr int kFtpPortMax = 32000;
-PushSettingsCheck CheckPushSettings(const std::string& user, const std::string& password,
-                                    const std::string& portText);
 
 // The calendars offer 2005-01-01 .. 2035-12-31.
 os::DateTime FirstCalendarDate();

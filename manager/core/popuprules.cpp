@@ -1,5 +1,8 @@
 #include "manager/core/popuprules.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace marvik {
 
 namespace {
@@ -41,6 +44,21 @@ PopupRect PlacePopup(PopupKind kind, int x, int y, int width, int height, const 
         r.y = area.y + kEdgeMargin;
     }
     return r;
+}
+
+PopupRect FitImage(int imageWidth, int imageHeight, const PopupRect& box) {
+    if (imageWidth <= 0 || imageHeight <= 0 || box.width <= 0 || box.height <= 0) {
+        return box;
+    }
+    int width = box.width;
+    int height = int(int64_t(imageHeight) * box.width / imageWidth);
+    if (height > box.height) {
+        height = box.height;
+        width = int(int64_t(imageWidth) * box.height / imageHeight);
+    }
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    return {box.x + (box.width - width) / 2, box.y + (box.height - height) / 2, width, height};
 }
 
 }  // namespace marvik

@@ -32,4 +32,8 @@ struct PopupRect {
 PopupRect PlacePopup(PopupKind kind, int x, int y, int width, int height,
                      const PopupRect& workArea);
 
+// The largest rectangle of an image's aspect inside a box, centred in it;
+// the box itself when the image's size is unknown.
+PopupRect FitImage(int imageWidth, int imageHeight, const PopupRect& box);
+
 }  // namespace marvik

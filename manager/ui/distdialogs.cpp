@@ -3,8 +3,6 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
-#include <wx/valnum.h>
-#include <wx/valtext.h>
 
 #include "manager/core/distdialogs.h"
 #include "manager/core/optionpages.h"
@@ -412,108 +410,4 @@ void CInterruptPanelControlDialog::OnOK(wxCommandEvent&) {
     m_nInputBefore = marvik::InputSourceAt(m_listBefore->GetSelection());
     m_nInputAfter = marvik::InputSourceAt(m_listAfter->GetSelection());
     EndModal(wxID_OK);
-}
-
-// --- PUSH and PULL options ---
-
-CPushSettingsDlg::CPushSettingsDlg(wxWindow* parent, prompt::Prompt& prompt)
-    : wxDialog(parent, wxID_ANY, _("PUSH type distribution options")), m_prompt(prompt) {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto text = [&](const wxString& t) {
-        auto* label = new wxStaticText(this, wxID_ANY, t);
-        label->Wrap(460);
-        top->Add(label, 0, wxLEFT | wxRIGHT | wxTOP, 10);
-    };
-    text(
-        _("In PUSH type distribution, this PC distributes schedule data and media files to FTP "
-          "server on Viewer PC."));
-    text(_("* Please choose PUSH type on the Network setting dialog of Cadenza in Viewer PC."));
-    text(_("* Please specify the user name and password of FTP server on Viewer PC."));
-    auto* ftp = new wxStaticBoxSizer(wxVERTICAL, this, _("FTP setting"));
-    wxWindow* box = ftp->GetStaticBox();
-    auto* grid = new wxFlexGridSizer(2, 6, 8);
-    m_user = new wxTextCtrl(box, 8038);
-    m_password =
-        new wxTextCtrl(box, 8039, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
-    m_port = new wxTextCtrl(box, 8040);
-    m_port->SetValidator(wxTextValidator(wxFILTER_DIGITS));
-    grid->Add(new wxStaticText(box, wxID_ANY, _("&User Name :")), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_user, 1, wxEXPAND);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("&Password :")), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_password, 1, wxEXPAND);
-    grid->Add(new wxStaticText(box, wxID_ANY, _("&Port Number :")), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(m_port, 1, wxEXPAND);
-    grid->AddGrowableCol(1);
-    ftp->Add(grid, 0, wxEXPAND | wxALL, 6);
-    top->Add(ftp, 0, wxEXPAND | wxALL, 10);
-    auto* notified = new wxStaticBoxSizer(
-        wxVERTICAL, this, _("Distribute the IP address which viewer PC notified to this PC."));
-    m_notifiedGroup = notified->GetStaticBox();
-    for (const wxString& note :
-         {_("* Please specify Viewer ID and notification interval time on the Network setting "
-            "dialog of Cadenza in Viewer PC."),
-          _("* Please open [Tool]-[Options] on Marvik and then confirm that HTTP server is started "
-            "automatically.")}) {
-        auto* label = new wxStaticText(m_notifiedGroup, wxID_ANY, note);
-        label->Wrap(440);
-        notified->Add(label, 0, wxALL, 4);
-    }
-    top->Add(notified, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(top);
-    Bind(wxEVT_BUTTON, &CPushSettingsDlg::OnOK, this, wxID_OK);
-}
-
-int CPushSettingsDlg::ShowModal() {
-    m_user->ChangeValue(m_strUser);
-    m_password->ChangeValue(m_strPassword);
-    m_port->ChangeValue(wxString::Format("%d", m_nPort));
-    m_notifiedGroup->Enable(m_bNotifiedAddress != 0);
-    CentreOnParent();
-    return wxDialog::ShowModal();
-}
-
-void CPushSettingsDlg::OnOK(wxCommandEvent&) {
-    const marvik::PushSettingsCheck check = marvik::CheckPushSettings(
-        m_user->GetValue().utf8_string(), m_password->GetValue().utf8_string(),
-        m_port->GetValue().utf8_string());
-    if (!check.ok) {
-        prompt::Request request;
-        request.stringId = check.stringId;
-        request.text = check.text;
-        request.icon = prompt::Icon::Warning;
-        if (check.stringId != 0) {
-            request.title = "FTP setting";
-        }
-        m_prompt.Ask(request);
-        return;
-    }
-    m_strUser = m_user->GetValue();
-    m_strPassword = m_password->GetValue();
-    m_nPort = wxAtoi(m_port->GetValue());
-    EndModal(wxID_OK);
-}
-
-CPullSettingsDlg::CPullSettingsDlg(wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, _("PULL type distribution options")) {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* intro = new wxStaticText(this, wxID_ANY,
-                                   _("In PULL type distribution, Viewer PC will access HTTP server "
-                                     "periodically and download distribution data."));
-    intro->Wrap(460);
-    top->Add(intro, 0, wxALL, 10);
-    auto* note = new wxStaticText(
-        this, wxID_ANY,
-        _("* Please choose PULL type on the Network setting dialog of Cadenza in Viewer PC."));
-    note->Wrap(460);
-    top->Add(note, 0, wxLEFT | wxRIGHT, 10);
-    auto* http = new wxStaticBoxSizer(wxVERTICAL, this, _("HTTP setting"));
-    auto* open = new wxStaticText(http->GetStaticBox(), wxID_ANY,
-                                  _("* Please open [Tool]-[Options] on Marvik and then confirm "
-                                    "that HTTP server is started automatically."));
-    open->Wrap(440);
-    http->Add(open, 0, wxALL, 4);
-    top->Add(http, 0, wxEXPAND | wxALL, 10);
-    top->Add(CreateSeparatedButtonSizer(wxOK), 0, wxEXPAND | wxALL, 10);
-    SetSizerAndFit(top);
 }

@@ -1,10 +1,9 @@
 // The small distribution dialogs: the date of the main view's header
 // (CDateDialog), the schedule distribution's date and options
 // (CDistributionDialog), the break-in program's start and duration
-// (CInterruptDialog) with its panel control (CInterruptPanelControlDialog),
-// and the PUSH / PULL options of the panel dialog (CPushSettingsDlg,
-// CPullSettingsDlg). Each is filled through its members before ShowModal
-// and read after wxID_OK; none touches the document.
+// (CInterruptDialog) with its panel control (CInterruptPanelControlDialog).
+// Each is filled through its members before ShowModal and read after
+// wxID_OK; none touches the document.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +17,6 @@
 #include <wx/generic/calctrlg.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
-#include <wx/textctrl.h>
 
 #include "shared/prompt.h"
 
@@ -153,30 +151,4 @@ public:
 private:
     void ApplyChecks();
     static CInterruptPanelControlDialog* s_active;
-};
-
-class CPushSettingsDlg : public wxDialog {
-public:
-    CPushSettingsDlg(wxWindow* parent, prompt::Prompt& prompt);
-
-    wxString m_strUser;
-    wxString m_strPassword;
-    int m_nPort = 21;
-    int m_bNotifiedAddress = 1;
-
-    int ShowModal() override;
-    void OnOK(wxCommandEvent& event);
-
-    wxTextCtrl* m_user = nullptr;
-    wxTextCtrl* m_password = nullptr;
-    wxTextCtrl* m_port = nullptr;
-    wxWindow* m_notifiedGroup = nullptr;
-
-private:
-    prompt::Prompt& m_prompt;
-};
-
-class CPullSettingsDlg : public wxDialog {
-public:
-    explicit CPullSettingsDlg(wxWindow* parent);
 };

@@ -88,32 +88,6 @@ TEST(DistributionDialogs, DurationAndInputSources) {
     EXPECT_EQ(InputSourceIndex(0), -1);
 }
 
-TEST(DistributionDialogs, PushSettingsChecksInOrder) {
-    const std::string u30(30, 'u');
-    struct Case {
-        std::string user, password, port;
-        bool ok;
-        int id;
-        const char* start;
-    } cases[] = {
-        {"ftp", "pw", "21", true, 0, ""},
-        {u30, "pw", "32000", true, 0, ""},
-        {u30 + "u", "pw", "21", false, 0, "Enter no more"},
-        {"ftp", "pw", "0", false, 0, "Please enter an integer between 1 and 32000"},
-        {"ftp", "pw", "32001", false, 0, "Please enter an integer"},
-        {"ftp", "pw", "2a", false, 0, "Please enter an integer"},
-        {"ftp", "pw", "", false, 0, "Please enter an integer"},
-        {"", "", "21", false, 5007, "Please specify FTP user name."},
-        {"ftp", "", "21", false, 5008, "Please specify FTP password."},
-    };
-    for (const Case& c : cases) {
-        const PushSettingsCheck r = CheckPushSettings(c.user, c.password, c.port);
-        EXPECT_EQ(r.ok, c.ok) << c.user << "/" << c.port;
-        EXPECT_EQ(r.stringId, c.id) << c.user << "/" << c.port;
-        EXPECT_EQ(r.text.rfind(c.start, 0), 0u) << r.text;
-    }
-}
-
 TEST(DistributionDialogs, CalendarRange) {
     EXPECT_EQ(ClampCalendarDate(os::DateTime(2004, 12, 31)), os::DateTime(2005, 1, 1));
     EXPECT_EQ(ClampCalendarDate(os::DateTime(2036, 1, 1)), os::DateTime(2035, 12, 31));
@@ -165,4 +139,22 @@ TEST(Popups, PlacementStaysInsideEveryEdge) {
     const PopupRect r = PlacePopup(PopupKind::Message, 1300, 50, 380, 120, second);
     EXPECT_EQ(r.x, 1290);
     EXPECT_EQ(r.y, 50);
+}
+
+TEST(Popups, ThumbnailsKeepTheirAspect) {
+    const PopupRect box{0, 0, 200, 200};
+    struct Case {
+        int w, h;
+        PopupRect fit;
+    } cases[] = {
+        {400, 300, {0, 25, 200, 150}}, {90, 160, {44, 0, 112, 200}}, {50, 50, {0, 0, 200, 200}},
+        {0, 10, {0, 0, 200, 200}},     {10000, 1, {0, 99, 200, 1}},
+    };
+    for (const Case& c : cases) {
+        const PopupRect r = FitImage(c.w, c.h, box);
+        EXPECT_EQ(r.x, c.fit.x) << c.w << "x" << c.h;
+        EXPECT_EQ(r.y, c.fit.y) << c.w << "x" << c.h;
+        EXPECT_EQ(r.width, c.fit.width) << c.w << "x" << c.h;
+        EXPECT_EQ(r.height, c.fit.height) << c.w << "x" << c.h;
+    }
 }

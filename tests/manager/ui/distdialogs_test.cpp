@@ -176,28 +176,6 @@ TEST(DistributionWindows, PullViewersGetTheTimedChoiceOnly) {
     EXPECT_EQ(dialog.m_bDifferenceOnly, 0);
 }
 
-TEST(DistributionWindows, PushOptionsRefuseBadFieldsAndKeepTheDialog) {
-    testsupport::ScriptedPrompt prompt{prompt::Answer::Ok, prompt::Answer::Ok};
-    CPushSettingsDlg dialog(nullptr, prompt);
-    dialog.m_strUser = "viewer";
-    dialog.m_nPort = 32001;
-    WhenOpen([&dialog] {
-        Press(&dialog, wxID_OK);  // the port
-        dialog.m_port->SetValue("2121");
-        Press(&dialog, wxID_OK);  // the password
-        EXPECT_TRUE(dialog.IsModal());
-        dialog.m_password->SetValue("secret");
-        Press(&dialog, wxID_OK);
-        if (dialog.IsModal()) {
-            dialog.EndModal(wxID_CANCEL);
-        }
-    });
-    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
-    ASSERT_EQ(prompt.AskedIds(), (std::vector<int>{0, 5008}));
-    EXPECT_EQ(dialog.m_nPort, 2121);
-    EXPECT_EQ(dialog.m_strPassword, "secret");
-}
-
 TEST(Popups, AMessageNearTheRightEdgeStaysOnTheScreenAndFadesIn) {
     const wxRect area = wxDisplay(0u).GetClientArea();
     auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", area.GetPosition(), area.GetSize());
