@@ -437,6 +437,16 @@ void CMainFrame::OnServerStatusChanged(os::WPARAM wParam) {
     m_busyIcon->Hide();
 }
 
+void CMainFrame::HidePopups() {
+    for (CPopupWnd* popup :
+         {static_cast<CPopupWnd*>(m_wndMessage), static_cast<CPopupWnd*>(m_wndPCStatus),
+          static_cast<CPopupWnd*>(m_wndThumbnail)}) {
+        if (popup && popup->IsShown()) {
+            popup->Show(false);
+        }
+    }
+}
+
 void CMainFrame::RefreshAll() {
     marvik::RefreshAllData(m_doc->Model(), &m_doc->Operations());
     m_chart->RepaintChart();

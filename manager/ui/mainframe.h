@@ -52,6 +52,8 @@ public:
     CMessageWnd* MessageWnd() const { return m_wndMessage; }
     CPCStatusWnd* PCStatusWnd() const { return m_wndPCStatus; }
     CThumbnailWnd* ThumbnailWnd() const { return m_wndThumbnail; }
+    // The function tabs hide the popups of the chart.
+    void HidePopups();
     CTimeChartPane* Chart() const { return m_chart; }
     wxWindow* MainViewPane() const { return m_mainViewPane; }
     void SetMainView(CMarvikView* view) { m_view = view; }

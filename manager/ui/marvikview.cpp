@@ -19,6 +19,7 @@
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/requests.h"
 #include "manager/timechart/core/timechartmodel.h"
+#include "manager/ui/distdialogs.h"
 #include "manager/ui/fittext.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
@@ -92,19 +93,12 @@ CMarvikView::Dialogs& HeaderDialogs() {
 }
 
 bool ChooseDateInDialog(const wxString& caption, os::DateTime& date) {
-    wxDialog dialog(wxTheApp->GetTopWindow(), wxID_ANY, caption);
-    auto* picker = new wxDatePickerCtrl(
-        &dialog, wxID_ANY,
-        wxDateTime(date.Day(), wxDateTime::Month(date.Month() - 1), date.Year()));
-    picker->SetRange(wxDateTime(1, wxDateTime::Jan, 2005), wxDateTime(31, wxDateTime::Dec, 2035));
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(picker, 0, wxALL | wxEXPAND, 12);
-    sizer->Add(dialog.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
-    dialog.SetSizerAndFit(sizer);
+    CDateDialog dialog(wxTheApp->GetTopWindow(), caption);
+    dialog.m_dtDate = wxDateTime(date.Day(), wxDateTime::Month(date.Month() - 1), date.Year());
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
-    const wxDateTime chosen = picker->GetValue();
+    const wxDateTime chosen = dialog.m_dtDate;
     date = os::DateTime(chosen.GetYear(), int(chosen.GetMonth()) + 1, chosen.GetDay());
     return true;
 }
@@ -430,6 +424,7 @@ void CMarvikView::RebuildTabs() {
 void CMarvikView::OnTabSelected(int ctrlId, int mode) {
     if (CMainFrame* frame = Frame()) {
         frame->SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, wxEmptyString);
+        frame->HidePopups();
     }
     if (ctrlId == kTabsId && mode >= 1 && mode <= 9 && mode != VIEWMODE_STATUS_THUMBNAIL) {
         m_nViewMode = mode;

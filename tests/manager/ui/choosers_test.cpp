@@ -1,0 +1,120 @@
+// The choosers on the screen over a store made with qvxdb-tool: "Assign
+// Schedule" lists the folder's schedules and returns the one chosen;
+// "Assign Program" shows the chosen program's thumbnail and returns it.
+#include <gtest/gtest.h>
+
+#include <wx/image.h>
+
+#include <functional>
+
+#include "manager/core/choosers.h"
+#include "manager/ui/choosers.h"
+#include "os/fileio.h"
+#include "os/process.h"
+#include "shared/filefuncs.h"
+#include "shared/imagekit.h"
+#include "tests/support/guitest.h"
+#include "tests/support/scriptedprompt.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+class ChooserWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data = dir.Path();
+        CreateFolderPath(data + "/Data/Schedules");
+        CreateFolderPath(data + "/Data/Programs");
+        LoadImageKit();
+    }
+    void Tool(std::vector<std::string> argv) {
+        argv.insert(argv.begin(), testsupport::HelperPath("qvxdb-tool"));
+        os::SpawnOptions wait;
+        wait.wait = true;
+        int status = -1;
+        os::SpawnProcess(argv, wait, &status);
+        ASSERT_EQ(status, 0) << argv[1];
+    }
+    // Runs `step` once the dialog's event loop turns; cancels what is left open.
+    static void WhenOpen(wxDialog& dialog, std::function<void()> step) {
+        wxTheApp->CallAfter([&dialog, step] {
+            guitest::Pump(200);
+            step();
+            if (dialog.IsModal()) {
+                dialog.EndModal(wxID_CANCEL);
+            }
+        });
+    }
+    static void Select(wxListCtrl* list, long row) {
+        list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        guitest::Pump(100);
+    }
+    static void Press(wxWindow* dialog, int id) {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(dialog->FindWindow(id));
+        dialog->FindWindow(id)->GetEventHandler()->ProcessEvent(click);
+    }
+
+    testsupport::TempFolder dir;
+    std::string data;
+};
+
+}  // namespace
+
+TEST_F(ChooserWindows, AssignScheduleListsTheStoreAndReturnsTheChosenOne) {
+    Tool({"schedule", data + "/Data/Schedules/west.sch", "--name", "Hall West"});
+    Tool({"schedule", data + "/Data/Schedules/east.sch", "--name", "Hall East"});
+    COpenSchDlg dialog(nullptr, data);
+    WhenOpen(dialog, [&dialog] {
+        ASSERT_EQ(dialog.m_list->GetItemCount(), 2);
+        EXPECT_EQ(dialog.m_list->GetItemText(0), "Hall East") << "sorted by name";
+        EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+        Select(dialog.m_list, 1);
+        EXPECT_EQ(dialog.m_name->GetValue(), "Hall West");
+        EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
+        guitest::SaveScreenshot(&dialog, "marvik-assign-schedule");
+        Press(&dialog, wxID_OK);
+    });
+    ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetScheduleName(), "Hall West");
+    EXPECT_EQ(dialog.GetSchedulePath(), data + "/Data/Schedules/west.sch");
+    EXPECT_TRUE(os::IsRegularFile(data + "/Data/SchTree/SchTree.csv"));
+}
+
+TEST_F(ChooserWindows, AssignProgramShowsTheThumbnail) {
+    wxImage picture(320, 180);
+    picture.SetRGB(wxRect(0, 0, 320, 180), 30, 90, 200);
+    picture.SetRGB(wxRect(100, 40, 120, 100), 250, 200, 40);
+    ASSERT_TRUE(
+        picture.SaveFile(wxString::FromUTF8(data + "/Data/Programs/promo.png"), wxBITMAP_TYPE_PNG));
+    Tool({"program", data + "/Data/Programs/promo.prg", "--name", "Promo", "--playtime", "3725",
+          "--thumbnail", "promo.png"});
+    Tool({"program", data + "/Data/Programs/news.prg", "--name", "News", "--playtime", "30"});
+    testsupport::ScriptedPrompt prompt;
+    CPrgOpenDlg dialog(nullptr, prompt, data);
+    WhenOpen(dialog, [&dialog] {
+        ASSERT_EQ(dialog.m_list->GetItemCount(), 2);
+        long promo = dialog.m_list->FindItem(-1, "Promo");
+        ASSERT_NE(promo, -1);
+        wxListItem duration;
+        duration.SetId(promo);
+        duration.SetColumn(1);
+        duration.SetMask(wxLIST_MASK_TEXT);
+        dialog.m_list->GetItem(duration);
+        EXPECT_EQ(duration.GetText(), "01:02:05");
+        Select(dialog.m_list, promo);
+        EXPECT_TRUE(dialog.m_thumbnail->HasImage());
+        EXPECT_EQ(dialog.m_name->GetValue(), "Promo");
+        guitest::Pump(200);
+        guitest::SaveScreenshot(&dialog, "marvik-assign-program");
+        Select(dialog.m_list, dialog.m_list->FindItem(-1, "News"));
+        EXPECT_FALSE(dialog.m_thumbnail->HasImage()) << "no thumbnail: the area stays empty";
+        Select(dialog.m_list, promo);
+        Press(&dialog, wxID_OK);
+    });
+    ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog.m_strName, "Promo");
+    EXPECT_EQ(dialog.m_strPath, data + "/Data/Programs/promo.prg");
+    EXPECT_TRUE(prompt.Asked().empty());
+}
