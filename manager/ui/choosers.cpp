@@ -363,7 +363,9 @@ bool CPrgIODlg::Commit() {
 
 CPrgOpenDlg::CPrgOpenDlg(wxWindow* parent, prompt::Prompt& prompt, const std::string& dataFolder)
     : CPrgIODlg(parent, _("Assign Program"), prompt, dataFolder) {
+    // The tree's first use may list the store into folder 0: fill again.
     m_tree->Init();
     m_tree->SelectItem(m_tree->GetRootItem());
+    FillList(0);
     m_name->SetEditable(false);
 }
