@@ -185,7 +185,7 @@ std::string SafeFolderName(const std::string& text) {
     std::string name = text;
     SanitizeFileName(&name);
     if (name.empty() || name == "." || name == "..") {
-        name.insert(0, "_");
+        name.insert(name.begin(), '_');  // a character: GCC 12 warns on the literal
     }
     return name;
 }
