@@ -183,7 +183,9 @@ void CAdvanced::OnInitialUpdate() {
     m_url->ChangeValue(U(s.m_strFeedUrl));
     m_pBrowser->Disable();
     s.m_bAdvanced = 1;
-    s.m_strThemeName = " ";
+    // One blank: an Advanced item has no theme. Assigned as a character,
+    // since GCC 12 misreads the copy of a literal here as an overflow.
+    s.m_strThemeName.assign(1, ' ');
 
     // Opening shows a part without changing the item.
     const int modified = s.m_strFeedUrl.empty() ? 0 : s.m_bModified;
