@@ -58,7 +58,7 @@ int ScopedChild::Exit(int timeoutMs) {
     return WaitChildExit(std::exchange(m_pid, -1), timeoutMs);
 }
 
-int ScopedChild::Status(int timeoutMs) {
+int ScopedChild::WaitStatus(int timeoutMs) {
     return WaitChildStatus(std::exchange(m_pid, -1), timeoutMs);
 }
 

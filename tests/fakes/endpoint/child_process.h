@@ -29,7 +29,7 @@ public:
     pid_t Pid() const { return m_pid; }
     // WaitChildExit and WaitChildStatus; the child is the caller's no more.
     int Exit(int timeoutMs = 30000);
-    int Status(int timeoutMs = 30000);
+    int WaitStatus(int timeoutMs = 30000);
 
 private:
     pid_t m_pid;

@@ -98,7 +98,7 @@ TEST_F(TapwellProcess, TheWatchersOwnCrashTestEndsItThroughTheCrashHandler) {
     ASSERT_TRUE(noticed);
     ASSERT_TRUE(testsupport::RunXdotool({"key", "Return"}));
 
-    int status = watcher.Status();
+    int status = watcher.WaitStatus();
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGABRT);
     ASSERT_TRUE(cadenza.WaitForCount(1, 10000));
