@@ -25,9 +25,9 @@
 #include "archive/log.h"
 #include "feedviewer/ui/newsglassdlg.h"
 #include "shared/datafolder.h"
+#include "tests/feedviewer/viewerfixture.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
-#include "viewerfixture.h"
 
 namespace {
 
