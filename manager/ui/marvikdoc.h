@@ -8,16 +8,25 @@
 #include "manager/core/cancels.h"
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/panelcommands.h"
+#include "manager/core/purge.h"
 #include "manager/core/statusupdates.h"
+#include "manager/core/viewerfiles.h"
 
-// The document's operations on the distribution state: status updates and
-// cancels forward to the core. Seam: the purge and clean-up operations
-// (PurgeInvalidData, DropMissingAssignments, DeleteInvalidFiles) are being
-// built in manager/core; when they land their overrides here forward to
-// them. Until then they do nothing.
+// The document's operations on the distribution state: status updates,
+// cancels, the commands to viewer PCs, the files they bring back and the
+// purge of what nothing refers to any more, each forwarded to the core.
+// The viewer-file readers are handed to the status road at construction.
 class CMarvikDocOperations : public marvik::CDocOperations {
 public:
-    explicit CMarvikDocOperations(CMarvikDocModel& model) : m_status(model), m_cancels(model) {}
+    explicit CMarvikDocOperations(CMarvikDocModel& model)
+        : m_status(model),
+          m_cancels(model),
+          m_commands(model, m_status),
+          m_viewerFiles(model),
+          m_purge(model) {
+        m_viewerFiles.Attach(m_status);
+    }
 
     void RefreshReserveStatus() override { m_status.RefreshReserveStatus(); }
     void RefreshInterruptStatus() override { m_status.RefreshInterruptStatus(); }
@@ -27,13 +36,22 @@ public:
     void OnCommandStatusChanged() override { m_status.OnCommandStatusChanged(); }
     void CancelAllPanelCommands() override { m_cancels.CancelAllPanelCommands(); }
     void CancelAllPanelWatches() override { m_cancels.CancelAllPanelWatches(); }
+    void PurgeInvalidData() override { m_purge.PurgeInvalidData(); }
+    void DeleteInvalidFiles() override { m_purge.DeleteInvalidFiles(); }
+    void DropMissingAssignments() override { m_purge.DropMissingAssignments(); }
 
     CDistributionStatus& Status() { return m_status; }
     CDistributionCancels& Cancels() { return m_cancels; }
+    CPanelCommands& Commands() { return m_commands; }
+    CViewerFiles& ViewerFiles() { return m_viewerFiles; }
+    marvik::CPurge& Purge() { return m_purge; }
 
 private:
     CDistributionStatus m_status;
     CDistributionCancels m_cancels;
+    CPanelCommands m_commands;
+    CViewerFiles m_viewerFiles;
+    marvik::CPurge m_purge;
 };
 
 class CMarvikDoc : public wxDocument {
@@ -42,7 +60,7 @@ public:
     ~CMarvikDoc() override;
 
     CMarvikDocModel& Model() { return m_model; }
-    marvik::CDocOperations& Operations() { return m_operations; }
+    CMarvikDocOperations& Operations() { return m_operations; }
     CDistributionCancels& Cancels() { return m_operations.Cancels(); }
 
     // Whether the start-up load read the state files; closing saves them
