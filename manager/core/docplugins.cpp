@@ -143,5 +143,10 @@ XmlPluginCapabilities ReadXmlPluginCapabilities(const CXmlPlugin* plugin) {
     caps.ScreenCapture = f.ScreenCapture != 0;
     // Log files are never retrieved from plug-in panels.
     caps.LogRetrieval = false;
+    caps.PowerOn = f.PowerOn != 0;
+    caps.PowerOff = f.PowerOff != 0;
+    caps.Reboot = f.Reboot != 0;
+    caps.PanelControl = f.PanelControl != 0;
+    caps.ProgramControl = f.ProgramControl != 0;
     return caps;
 }

@@ -46,6 +46,12 @@ struct XmlPluginCapabilities {
     bool PcStatus = false;
     bool ScreenCapture = false;
     bool LogRetrieval = false;
+    // The viewer PC and monitor commands.
+    bool PowerOn = false;
+    bool PowerOff = false;
+    bool Reboot = false;
+    bool PanelControl = false;
+    bool ProgramControl = false;
 };
 
 // The capabilities of an xml-kind plug-in's SUPPORTEDFUNCTIONS; all false

@@ -147,6 +147,22 @@ bool CMainFrame::Create() {
         Bind(wxEVT_MENU, &CMainFrame::OnRequestCommand, this, id);
     }
     Bind(wxEVT_MENU, &CMainFrame::OnRefresh, this, marvik::CommandId(marvik::ID_REFRESH));
+    for (int id : {marvik::ID_CLEAR_DIST_STATUS, marvik::ID_CLEAR_DIST_STATUS2,
+                   marvik::ID_CLEAR_DIST_STATUS3}) {
+        Bind(
+            wxEVT_MENU, [this](wxCommandEvent&) { m_chart->ClearDistributionStatus(); },
+            marvik::CommandId(id));
+    }
+    // The editors' commands start them without a file.
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_PROGRAM_EDITOR); },
+        marvik::CommandId(marvik::ID_PROGRAM_EDITOR));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_TIMETABLE_EDITOR); },
+        marvik::CommandId(marvik::ID_TIMETABLE_EDITOR));
+    Bind(
+        wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_SCHEDULE_EDITOR); },
+        marvik::CommandId(marvik::ID_SCHEDULE_EDITOR));
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, wxID_EXIT);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnToggleLaunchBar, this,

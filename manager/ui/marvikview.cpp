@@ -637,7 +637,7 @@ void CMarvikView::DoAction(int id) {
             chart->PostPrivateMessage(timechart::WM_CANCEL_FILE, 0, 0);
             break;
         case IDC_REDISTRIBUTE:
-            theLog().Trace("[Re-distribute] the chart re-distributes nothing yet");
+            chart->Redistribute();
             break;
         default:
             break;
@@ -676,14 +676,18 @@ void CMarvikView::ShowMenuAndPost(int id) {
                 }
                 inputs->Append(marvik::CommandId(32919), "&TV");
                 items.push_back({32919, "", 1001, 6});
-                menu.AppendSubMenu(inputs, Tr("Select video input source(&E)"));
+                menu.AppendSubMenu(inputs, Tr("Select video input source(&E)"))
+                    ->Enable(Chart()->CanSendPanelCommand(6));
             }
-            menu.Append(marvik::CommandId(kControl[i].command), Tr(kControl[i].text));
+            menu.Append(marvik::CommandId(kControl[i].command), Tr(kControl[i].text))
+                ->Enable(Chart()->CanSendPanelCommand(kControl[i].lParam));
             items.push_back(kControl[i]);
         }
     } else {
+        // Files are retrieved from standard panels only (code 10).
+        const bool retrievable = Chart()->CanSendPanelCommand(10);
         for (const MenuItem& item : kRetrieve) {
-            menu.Append(marvik::CommandId(item.command), Tr(item.text));
+            menu.Append(marvik::CommandId(item.command), Tr(item.text))->Enable(retrievable);
             items.push_back(item);
         }
     }

@@ -10,6 +10,7 @@
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
+#include "manager/ui/plugindialogs.h"
 #include "manager/ui/uitexts.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
@@ -23,10 +24,15 @@ CMarvikView* MainViewOf(CMarvikDoc* doc) {
 // The time chart in the right-hand pane: the frame's calls go to the
 // chart's model, the chart's calls to the main view and the frame. Lives
 // as long as the chart's window.
-class CTimeChartAdapter : public CTimeChartPane, public timechart::MainWindow {
+class CTimeChartAdapter : public CTimeChartPane,
+                          public timechart::MainWindow,
+                          public timechart::Dialogs {
 public:
     CTimeChartAdapter(wxWindow* parent, CMarvikDoc* doc) : m_doc(doc) {
-        m_view = new CTimeChartFormView(parent, doc->Model(), this);
+        CMarvikDocOperations& ops = doc->Operations();
+        const timechart::DocumentCommands commands{ops.Cancels(), ops.Commands(), ops.Purge()};
+        m_view = new CTimeChartFormView(parent, doc->Model(), this, &commands);
+        m_view->SetDialogs(this);
         m_view->Model().SetMissingAssignmentsDropper(
             [doc] { doc->Operations().DropMissingAssignments(); });
         m_view->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
@@ -66,8 +72,42 @@ public:
     void WritePanelAlertSummary(const std::string& path) override {
         m_view->WritePanelAlertSummary(path);
     }
-    // The push watch pass comes with the panel commands.
-    void OnTimerPanelWatch() override {}
+    void OnTimerPanelWatch() override { m_view->Model().OnTimerPanelWatch(); }
+    void OnTimerPanelWatchPull() override { m_view->Model().OnTimerPanelWatchPull(); }
+    void Redistribute() override {
+        timechart::DistributionActions& actions = m_view->Distribution();
+        switch (ViewMode()) {
+            case VIEWMODE_DELIVERY_STATUS:
+                actions.RedistributeSchedule();
+                break;
+            case VIEWMODE_INTERRUPT:
+                actions.RedistributeProgram();
+                break;
+            case VIEWMODE_TELOP:
+                actions.RedistributeTelop();
+                break;
+            case VIEWMODE_UPDATER:
+                actions.RedistributeUpdater();
+                break;
+            default:
+                return;
+        }
+        m_view->Model().RestartRefreshTimer();
+    }
+    void ClearDistributionStatus() override { m_view->Distribution().ClearDistributionStatus(); }
+    bool CanSendPanelCommand(int code) override {
+        return m_view->Distribution().CanSendPanelCommand(code);
+    }
+    void OpenEditor(int command) override {
+        timechart::DistributionActions& actions = m_view->Distribution();
+        if (command == marvik::ID_PROGRAM_EDITOR) {
+            actions.OpenProgramEditor("");
+        } else if (command == marvik::ID_TIMETABLE_EDITOR) {
+            actions.OpenTimetableEditor("");
+        } else if (command == marvik::ID_SCHEDULE_EDITOR) {
+            actions.OpenScheduleEditor("");
+        }
+    }
     void RepaintChart() override { m_view->RefreshRows(); }
     std::string PanelCountsText() const override { return m_view->Model().PanelCountsText(); }
     timechart::CTimeChartModel& ChartModel() override { return m_view->Model(); }
@@ -103,6 +143,17 @@ public:
             frame->SetStatusPaneText(paneId, wxString::FromUTF8(text));
         }
     }
+
+    // timechart::Dialogs
+    bool SelectTerminalType(const std::string& message, std::vector<int>& counts) override {
+        CSelectTerminalTypeDialog dialog(nullptr, m_doc->Model());
+        dialog.m_pCounts = &counts;
+        dialog.m_strPrompt = wxString::FromUTF8(message);
+        return dialog.ShowModal() == wxID_OK;
+    }
+    // The distribution settings dialog is not built yet: a schedule's
+    // re-distribution ends as if cancelled.
+    bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
 
 private:
     // Runs the call on the main view; false when there is none.

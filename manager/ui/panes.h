@@ -47,6 +47,14 @@ public:
     virtual void ExportStatusHtml(requests::ReportKind kind, const std::string& path) = 0;
     virtual void WritePanelAlertSummary(const std::string& path) = 0;
     virtual void OnTimerPanelWatch() = 0;
+    // The re-distribution of the view mode's failed panels; the clearing of
+    // the selected panels' status (Ctrl+Shift+D and its two other keys).
+    virtual void Redistribute() = 0;
+    virtual void ClearDistributionStatus() = 0;
+    // Whether a selected panel takes the panel-control code (1 to 12).
+    virtual bool CanSendPanelCommand(int code) = 0;
+    // The editor of the command (ID_PROGRAM_EDITOR ...), without a file.
+    virtual void OpenEditor(int command) = 0;
     virtual void RepaintChart() = 0;
     // Pane 178's text: the rows and the selected rows.
     virtual std::string PanelCountsText() const = 0;

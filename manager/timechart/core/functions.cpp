@@ -142,7 +142,7 @@ int TerminalTypeOf(const CPanelStatus& panel, DocumentOps& doc) {
     return 0;
 }
 
-bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc) {
+bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc, bool fullKinds) {
     if (panel.IsPull()) {
         return true;
     }
@@ -162,17 +162,18 @@ bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc)
         }
     }
     if (panel.FullPlugin) {
-        return viewMode == VIEWMODE_SCHEDULE;
+        return fullKinds && viewMode == VIEWMODE_SCHEDULE;
     }
     return true;
 }
 
-std::vector<int> CountTerminalTypes(const RowModel& rows, int viewMode, DocumentOps& doc) {
+std::vector<int> CountTerminalTypes(const RowModel& rows, int viewMode, DocumentOps& doc,
+                                    bool fullKinds) {
     std::vector<int> counts(size_t(TerminalTypeCount(doc)), 0);
     for (size_t row : rows.SelectedRows()) {
         CPanelItem* item = rows.ItemAt(row);
         CPanelStatus* panel = item ? doc.FindPanel(item) : nullptr;
-        if (!panel || !TypeTakesContent(*panel, viewMode, doc)) {
+        if (!panel || !TypeTakesContent(*panel, viewMode, doc, fullKinds)) {
             continue;
         }
         const int type = TerminalTypeOf(*panel, doc);
@@ -196,8 +197,9 @@ std::string SelectTypeMessage(int viewMode) {
     }
 }
 
-int SelectTerminalType(RowModel& rows, int viewMode, DocumentOps& doc, Dialogs& dialogs) {
-    std::vector<int> counts = CountTerminalTypes(rows, viewMode, doc);
+int SelectTerminalType(RowModel& rows, int viewMode, DocumentOps& doc, Dialogs& dialogs,
+                       bool fullKinds) {
+    std::vector<int> counts = CountTerminalTypes(rows, viewMode, doc, fullKinds);
     int distinct = 0;
     for (int c : counts) {
         distinct += c > 0 ? 1 : 0;
@@ -209,7 +211,7 @@ int SelectTerminalType(RowModel& rows, int viewMode, DocumentOps& doc, Dialogs& 
         CPanelItem* item = rows.ItemAt(row);
         CPanelStatus* panel = item ? doc.FindPanel(item) : nullptr;
         bool keep = false;
-        if (panel && TypeTakesContent(*panel, viewMode, doc)) {
+        if (panel && TypeTakesContent(*panel, viewMode, doc, fullKinds)) {
             const int type = TerminalTypeOf(*panel, doc);
             keep = type >= 0 && size_t(type) < counts.size() && counts[size_t(type)] > 0;
         }

@@ -39,9 +39,13 @@ int TerminalTypeOf(const CPanelStatus& panel, DocumentOps& doc);
 int TerminalTypeCount(DocumentOps& doc);
 // Whether a panel of that type can take the content of the view mode
 // (1 schedule, 6 break-in program, 7 scroll message, 8 viewer update).
-bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc);
+// A re-distribution never reaches full-kind plug-in panels: with
+// `fullKinds` false they take nothing.
+bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc,
+                      bool fullKinds = true);
 // The per-type count array of the selected panels for the view mode.
-std::vector<int> CountTerminalTypes(const RowModel& rows, int viewMode, DocumentOps& doc);
+std::vector<int> CountTerminalTypes(const RowModel& rows, int viewMode, DocumentOps& doc,
+                                    bool fullKinds = true);
 
 // The message of the terminal-type dialog for the view mode ("" for 1).
 std::string SelectTypeMessage(int viewMode);
@@ -51,6 +55,7 @@ std::string SelectTypeMessage(int viewMode);
 // selection unchanged), deselects the rows of every other type and of
 // panels that cannot take the content, and returns the chosen type number,
 // or -1 when nothing is left.
-int SelectTerminalType(RowModel& rows, int viewMode, DocumentOps& doc, Dialogs& dialogs);
+int SelectTerminalType(RowModel& rows, int viewMode, DocumentOps& doc, Dialogs& dialogs,
+                       bool fullKinds = true);
 
 }  // namespace timechart

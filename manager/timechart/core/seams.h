@@ -16,6 +16,7 @@ class CPanelItem;
 class CPanelStatus;
 class CScheduleInfo;
 class CTimetableInfo;
+struct CScheduleOptions;
 struct XmlPluginCapabilities;
 
 namespace timechart {
@@ -168,6 +169,11 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual bool SelectTerminalType(const std::string& message, std::vector<int>& counts) = 0;
+    // "Distribution Settings" of a schedule's re-distribution: merging and
+    // distributing differences greyed (the package is not built again).
+    // The panels' built-in pull kind and xml kind by their one-based number
+    // in their lists, 0 none. False on Cancel.
+    virtual bool RedistributionSettings(int pullKind, int xmlKind, CScheduleOptions& options) = 0;
 };
 
 // The open-file dialog of an assignment: default extension (without the

@@ -78,6 +78,62 @@ constexpr Entry kTexts[] = {
     {IDS_CLEAR_UPDATER_QUESTION,
      "Viewer update will be cleared.\n\n* You cannot clear \"distributed\" viewer update\n\nDo "
      "you want to clear it?"},
+    {IDS_CANCEL_FILE_QUESTION, "Do you want to cancel the distribution of selected panel(s)?"},
+    {IDS_CANCEL_PULL_QUESTION,
+     "The selected panel(s) has not downloaded data yet. \r\nDo you want to cancel the data "
+     "distribution?"},
+    {IDS_REDISTRIBUTE_ERROR_ONLY,
+     "Re-distribution can be done for distribution error panel only.\r\nPlease select "
+     "appropriate panel and re-distribute."},
+    {IDS_REDISTRIBUTE_PROGRAM_QUESTION, "Program will be re-distributed.\r\nIs it OK?"},
+    {IDS_REDISTRIBUTE_TELOP_QUESTION, "Scroll message will be re-distributed.\r\nIs it OK?"},
+    {IDS_REDISTRIBUTE_UPDATER_QUESTION, "System file will be distributed again.\r\nIs it OK?"},
+    {IDS_CLEAR_STATUS_QUESTION,
+     "Distribution status of selected panel will be cleared.\r\nIs it OK?"},
+    {IDS_CANCEL_SCHEDULE_CONFIRMATION,
+     "Distribution of schedule will be cancelled (Distribution status data will be also cleared "
+     "simultaneously).\n\n*The program under schedule distribution cannot be "
+     "cancelled.\n\nIs it OK?"},
+    {IDS_CANCEL_PROGRAM_CONFIRMATION,
+     "Distribution of program will be cancelled (Distribution status data will be also cleared "
+     "simultaneously).\n\n*The program under schedule distribution cannot be "
+     "cancelled.\n\nIs it OK?"},
+    {IDS_CANCEL_TELOP_CONFIRMATION,
+     "Distribution of scroll message will be cancelled (Distribution status data will be also "
+     "cleared simultaneously).\n\n*The scroll message under schedule distribution cannot be "
+     "cancelled.\n\nIs it OK?"},
+    {IDS_CANCEL_UPDATER_CONFIRMATION,
+     "Distribution of system file will be cancelled (Distribution status data will be also "
+     "cleared simultaneously).\n\n*The system file under schedule distribution cannot be "
+     "cancelled.\n\nIs it OK?"},
+    {IDS_PULL_POWER_ON_REFUSED,
+     "Power ON for Viewer PC is not able to do by PULL type distribution."},
+    {IDS_PC_OFF_QUESTION, "Turn OFF the power of selected Viewer PC. \r\nIs it OK?"},
+    {IDS_PC_OFF, "Turn off the Viewer PC"},
+    {IDS_PC_REBOOT_QUESTION, "Reboot the selected Viewer PC.\r\nIs it OK?"},
+    {IDS_PC_REBOOT, "Restart the viewer PC"},
+    {IDS_SET_CLOCK_QUESTION, "The time of selected Viewer PC will be adjusted.\r\nIs it OK?"},
+    {IDS_SET_CLOCK, "System time adjustment"},
+    {IDS_MONITOR_ON_QUESTION, "Do you want to turn on the selected LCD monitor(s)?"},
+    {IDS_MONITOR_ON, "Turn On the monitor"},
+    {IDS_PC_ON_QUESTION, "Power ON selected Viewer PC.\r\n Is it OK?"},
+    {IDS_PC_ON, "Turn On the Viewer PC"},
+    {IDS_MONITOR_OFF_QUESTION, "Do you want to turn off the selected LCD monitor(s)?"},
+    {IDS_MONITOR_OFF, "Turn off the monitor"},
+    {IDS_INPUT_QUESTION, "Do you want to switch the video input source of the selected panel(s)?"},
+    {IDS_INPUT_TV, "Switch video input source (TV)"},
+    {IDS_INPUT_NUMBER, "Switch video input source (%d)"},
+    {IDS_PAUSE_QUESTION, "Do you want to pause displaying programs on the selected Viewer PC(s)?"},
+    {IDS_PAUSE, "Pause program"},
+    {IDS_RESTART_QUESTION,
+     "Do you want to restart displaying programs on the selected Viewer PC(s)?"},
+    {IDS_RESTART, "Restart program"},
+    {IDS_GET_LOG_FILES, "Get log files"},
+    {IDS_GET_SETTING_FILES, "Get Setting file "},
+    {IDS_GET_MY_CONTENTS, "Get My content list "},
+    {IDS_GET_NETWORK, "Get network information"},
+    {IDS_GET_DIRECTX, "Get DirectX information"},
+    {IDS_GET_ALL_FILES, "Get all system files"},
 };
 
 Translator g_translator = nullptr;

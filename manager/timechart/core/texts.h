@@ -57,6 +57,46 @@ constexpr int IDS_CLEAR_SCHEDULE_QUESTION = 1165;
 constexpr int IDS_CLEAR_PROGRAM_QUESTION = 1166;
 constexpr int IDS_CLEAR_TELOP_QUESTION = 1167;
 constexpr int IDS_CLEAR_UPDATER_QUESTION = 1168;
+// Cancels, re-distribution, status clearing.
+constexpr int IDS_CANCEL_FILE_QUESTION = 503;
+constexpr int IDS_CANCEL_PULL_QUESTION = 504;
+constexpr int IDS_REDISTRIBUTE_ERROR_ONLY = 540;
+constexpr int IDS_REDISTRIBUTE_PROGRAM_QUESTION = 541;
+constexpr int IDS_REDISTRIBUTE_TELOP_QUESTION = 542;
+constexpr int IDS_REDISTRIBUTE_UPDATER_QUESTION = 543;
+constexpr int IDS_CLEAR_STATUS_QUESTION = 544;
+constexpr int IDS_CANCEL_SCHEDULE_CONFIRMATION = 1171;
+constexpr int IDS_CANCEL_PROGRAM_CONFIRMATION = 1172;
+constexpr int IDS_CANCEL_TELOP_CONFIRMATION = 1173;
+constexpr int IDS_CANCEL_UPDATER_CONFIRMATION = 1174;
+// Panel and PC control: questions and the texts the control section shows.
+constexpr int IDS_PULL_POWER_ON_REFUSED = 525;
+constexpr int IDS_PC_OFF_QUESTION = 526;
+constexpr int IDS_PC_OFF = 527;
+constexpr int IDS_PC_REBOOT_QUESTION = 528;
+constexpr int IDS_PC_REBOOT = 529;
+constexpr int IDS_SET_CLOCK_QUESTION = 530;
+constexpr int IDS_SET_CLOCK = 531;
+constexpr int IDS_MONITOR_ON_QUESTION = 532;
+constexpr int IDS_MONITOR_ON = 533;
+constexpr int IDS_PC_ON_QUESTION = 560;
+constexpr int IDS_PC_ON = 561;
+constexpr int IDS_MONITOR_OFF_QUESTION = 563;
+constexpr int IDS_MONITOR_OFF = 564;
+constexpr int IDS_INPUT_QUESTION = 565;
+constexpr int IDS_INPUT_TV = 566;
+constexpr int IDS_INPUT_NUMBER = 567;
+constexpr int IDS_PAUSE_QUESTION = 568;
+constexpr int IDS_PAUSE = 569;
+constexpr int IDS_RESTART_QUESTION = 570;
+constexpr int IDS_RESTART = 571;
+// Retrieval of files from viewers.
+constexpr int IDS_GET_LOG_FILES = 554;
+constexpr int IDS_GET_SETTING_FILES = 555;
+constexpr int IDS_GET_MY_CONTENTS = 556;
+constexpr int IDS_GET_NETWORK = 557;
+constexpr int IDS_GET_DIRECTX = 558;
+constexpr int IDS_GET_ALL_FILES = 559;
 
 // The English text of a resource number ("" for an unknown one).
 const char* EnglishText(int id);

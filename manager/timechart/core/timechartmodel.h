@@ -65,6 +65,8 @@ public:
     // selection allows it.
     virtual void RetrieveSchedule() {}
     virtual bool CanRetrieveSchedule() { return false; }
+    // The status-watch passes of the push and the pull panels.
+    virtual void TimerPanelWatch(bool /*pull*/) {}
 };
 
 // A mouse position on the chart list: the row (-1 none), x in list
@@ -146,6 +148,8 @@ public:
     void RedrawPanelRow(CPanelStatus* panel) override;
     void RestartRefreshTimer() override;
     int GetViewMode() const override { return ViewMode(); }
+    void OnTimerPanelWatchPull() override { m_actions->TimerPanelWatch(true); }
+    void OnTimerPanelWatch() { m_actions->TimerPanelWatch(false); }
 
     int GetSelectedCount() const { return int(m_rows.SelectedCount()); }
     int GetEnabledFunctions();

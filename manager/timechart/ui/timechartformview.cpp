@@ -1,6 +1,7 @@
 #include "manager/timechart/ui/timechartformview.h"
 
 #include <wx/dcclient.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
@@ -10,8 +11,13 @@
 #include <algorithm>
 #include <array>
 
+#include "manager/core/cancels.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/packagebuilder.h"
+#include "manager/core/panelcommands.h"
+#include "manager/core/purge.h"
+#include "manager/core/schedulepackages.h"
+#include "manager/core/statusupdates.h"
 #include "manager/timechart/core/chartexports.h"
 #include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/texts.h"
@@ -118,13 +124,83 @@ private:
 };
 
 // The view's actions, menus and choosers over wx.
-class CTimeChartFormView::Actions : public ChartActions, public ContentChoosers, public MenuHost {
+class CTimeChartFormView::Actions : public ChartActions,
+                                    public ContentChoosers,
+                                    public MenuHost,
+                                    public Dialogs {
 public:
-    Actions(CTimeChartFormView& view, CMarvikDocModel& doc)
+    Actions(CTimeChartFormView& view, CMarvikDocModel& doc, const DocumentCommands* commands)
         : m_view(view),
           m_doc(doc),
           m_prompt([&view] { return wxGetTopLevelParent(&view); }),
-          assignments(view.Model(), doc, m_prompt, *this) {}
+          assignments(view.Model(), doc, m_prompt, *this) {
+        if (!commands) {
+            // A view without the manager's document: objects of its own.
+            m_ownStatus = std::make_unique<CDistributionStatus>(doc);
+            m_ownCancels = std::make_unique<CDistributionCancels>(doc);
+            m_ownCommands = std::make_unique<CPanelCommands>(doc, *m_ownStatus);
+            m_ownPurge = std::make_unique<marvik::CPurge>(doc);
+        }
+        const DocumentCommands document =
+            commands ? *commands : DocumentCommands{*m_ownCancels, *m_ownCommands, *m_ownPurge};
+        distribution = std::make_unique<DistributionActions>(view.Model(), doc, m_prompt, *this,
+                                                             document, view.m_seams->launcher);
+    }
+
+    // Dialogs: the manager's, once it gives them; without, Cancel.
+    void SetDialogs(Dialogs* dialogs) { m_dialogs = dialogs; }
+    bool SelectTerminalType(const std::string& message, std::vector<int>& counts) override {
+        return m_dialogs && m_dialogs->SelectTerminalType(message, counts);
+    }
+    bool RedistributionSettings(int pullKind, int xmlKind, CScheduleOptions& options) override {
+        return m_dialogs && m_dialogs->RedistributionSettings(pullKind, xmlKind, options);
+    }
+
+    // ChartActions of distributions, commands and editors.
+    void CancelScheduleDistribution() override { distribution->CancelScheduleDistribution(); }
+    void CancelProgramDistribution() override { distribution->CancelProgramDistribution(); }
+    void CancelTelopDistribution() override { distribution->CancelTelopDistribution(); }
+    void CancelUpdaterDistribution() override { distribution->CancelUpdaterDistribution(); }
+    void CancelFile() override {
+        wxBusyCursor busy;
+        distribution->OnCancelFile();
+    }
+    void PanelControl(int code, int input) override {
+        wxBusyCursor busy;
+        distribution->OnPanelControl(input, code);
+    }
+    void RetrieveViewerFiles(int command) override {
+        wxBusyCursor busy;
+        distribution->OnRetrieveViewerFiles(command);
+    }
+    void TimerPanelWatch(bool pull) override {
+        wxBusyCursor busy;
+        if (pull) {
+            distribution->OnTimerPanelWatchPull();
+        } else {
+            distribution->OnTimerPanelWatch();
+        }
+    }
+    void RetrieveSchedule() override { distribution->OnControlGetCabFromViewer(); }
+    bool CanRetrieveSchedule() override {
+        return distribution->CanSendPanelCommand(PANEL_CONTROL_GET_SCHEDULE);
+    }
+    void OpenTelopEditor(const std::string& file) override { distribution->OpenTelopEditor(file); }
+    void OpenScheduleEditor(const std::string& file) override {
+        distribution->OpenScheduleEditor(file);
+    }
+    void OpenTimetableEditor(const std::string& file) override {
+        distribution->OpenTimetableEditor(file);
+    }
+    void OpenProgramEditor(const std::string& file) override {
+        distribution->OpenProgramEditor(file);
+    }
+    void PreviewProgram(const std::string& file) override {
+        // The primary screen as it is now.
+        const wxRect screen = wxDisplay(0u).GetGeometry();
+        distribution->SetScreenSize(screen.width, screen.height);
+        distribution->PreviewProgram(file);
+    }
 
     // ChartActions.
     void AssignSchedule() override { assignments.AssignSchedule(); }
@@ -207,12 +283,19 @@ private:
     CTimeChartFormView& m_view;
     CMarvikDocModel& m_doc;
     WxPrompt m_prompt;
+    Dialogs* m_dialogs = nullptr;
+    std::unique_ptr<CDistributionStatus> m_ownStatus;
+    std::unique_ptr<CDistributionCancels> m_ownCancels;
+    std::unique_ptr<CPanelCommands> m_ownCommands;
+    std::unique_ptr<marvik::CPurge> m_ownPurge;
 
 public:
     AssignActions assignments;
+    std::unique_ptr<DistributionActions> distribution;
 };
 
-CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, MainWindow* main)
+CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, MainWindow* main,
+                                       const DocumentCommands* commands)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN),
       m_doc(doc),
       m_seams(std::make_unique<Seams>(*this, doc, main)),
@@ -228,7 +311,7 @@ CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, M
     m_panelList = new CPanelListCtrl(this, *this);
     m_chartList = new CTimeChartListCtrl(this, *this);
     m_model->SetWindow(m_seams.get());
-    m_actions = std::make_unique<Actions>(*this, doc);
+    m_actions = std::make_unique<Actions>(*this, doc, commands);
     m_model->SetActions(m_actions.get());
     m_model->SetInteraction(nullptr, m_actions.get());
     m_model->SetThumbnailSink([this](int size) { m_chartList->SetThumbnailSize(size); });
@@ -254,6 +337,14 @@ CTimeChartFormView::~CTimeChartFormView() {
 
 AssignActions& CTimeChartFormView::Assignments() {
     return m_actions->assignments;
+}
+
+DistributionActions& CTimeChartFormView::Distribution() {
+    return *m_actions->distribution;
+}
+
+void CTimeChartFormView::SetDialogs(Dialogs* dialogs) {
+    m_actions->SetDialogs(dialogs);
 }
 
 bool CTimeChartFormView::ChooseDisplayInterval() {

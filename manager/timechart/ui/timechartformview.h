@@ -16,6 +16,7 @@
 #include "manager/core/requests.h"
 #include "manager/timechart/core/assignactions.h"
 #include "manager/timechart/core/chartexports.h"
+#include "manager/timechart/core/distactions.h"
 #include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/timechartmodel.h"
 
@@ -30,14 +31,22 @@ class CTimeChartFormView : public wxWindow {
 public:
     // `main` is the main view and frame; null gives a view in mode 1 that
     // writes no status panes (for a window without its frame).
+    // `commands`: the manager's document's cancels, commands and purge;
+    // null gives the view objects of its own over `doc`.
     CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc,
-                       timechart::MainWindow* main = nullptr);
+                       timechart::MainWindow* main = nullptr,
+                       const timechart::DocumentCommands* commands = nullptr);
     ~CTimeChartFormView() override;
 
     timechart::CTimeChartModel& Model() { return *m_model; }
     // Assigning, clearing, copy and paste of the selected panels (the main
     // frame's Copy and Paste reach them by view mode).
     timechart::AssignActions& Assignments();
+    // Cancels, re-distribution, status clearing, viewer commands, editors.
+    timechart::DistributionActions& Distribution();
+    // The terminal-type and distribution-settings dialogs of the manager;
+    // null: every such question ends as Cancel.
+    void SetDialogs(timechart::Dialogs* dialogs);
     // The display interval dialog over the chart's hours; on OK the hourly
     // scale shows the chosen hours. False on Cancel.
     bool ChooseDisplayInterval();

@@ -202,6 +202,7 @@ struct ScriptedDialogs : Dialogs {
         }
         return chosen >= 0;
     }
+    bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
 };
 
 TEST_F(ChartTest, TerminalTypesNarrowTheSelection) {
