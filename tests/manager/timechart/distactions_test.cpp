@@ -22,8 +22,8 @@
 #include "manager/core/purge.h"
 #include "manager/core/statusupdates.h"
 #include "os/fileio.h"
-#include "shared/datafolder.h"
 #include "shared/filefuncs.h"
+#include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/scriptedprompt.h"
 
 namespace tctest {
@@ -88,10 +88,6 @@ protected:
         caps[&xmlWithout] = XmlPluginCapabilities{};
         doc.SetPrompt(&prompt);
         // The distribution store lives in the (test's) data folder.
-        ResetDataFolderCacheForTest();
-        CreateFolderPath(env.DefaultDataFolder());
-        QVXDIST_Uninitialize();
-        QVXDIST_Initialize(1);
 
         // What reaches the store, in order: the call and the identifiers or
         // the records' host keys.
@@ -122,11 +118,7 @@ protected:
         };
         doc.RequestQueue.SetDistApi(api);
     }
-    ~DistTest() override {
-        doc.SetPrompt(nullptr);
-        QVXDIST_Uninitialize();
-        ResetDataFolderCacheForTest();
-    }
+    ~DistTest() override { doc.SetPrompt(nullptr); }
 
     // Ferrow's notices so far (each waits briefly for the last one).
     size_t Notices(size_t expected) {
@@ -137,6 +129,9 @@ protected:
         ASSERT_TRUE(ferrow.Start(CMessageQueue::kFerrowClassName, CMessageQueue::FerrowCaption()));
     }
 
+    // The distribution store in the test's data folder.
+    bool storeFolder = CreateFolderPath(env.DefaultDataFolder()) == os::S_OK;
+    fakes::ScopedStore distStore;
     CFullPlugin full;
     CXmlPlugin xmlWith, xmlWithout;
     testsupport::ScriptedPrompt prompt;
