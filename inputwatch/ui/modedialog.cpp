@@ -147,15 +147,7 @@ void CModeSetDlg::OnOK(wxCommandEvent&) {
 }
 
 std::string OemProductLine() {
-    std::string folder;
-    if (!GetModuleFolder(folder, os::MAX_PATH_LONG)) {
-        return "";
-    }
-    std::string ini = os::JoinPath(folder, "QVXOem.ini");
-    if (!os::IsRegularFile(ini)) {
-        return "";
-    }
-    return os::GetProfileString("Strings", "205", "", ini);
+    return GetOemString(205);
 }
 
 CAboutDlg::CAboutDlg(wxWindow* parent, const std::string& productLine)

@@ -16,12 +16,7 @@ std::string OemIniPath() {
 }
 
 std::string OemString(int id) {
-    std::string ini = OemIniPath();
-    if (ini.empty()) {
-        return "";
-    }
-    // An unreadable file reads as one without the key.
-    return os::GetProfileString("Strings", std::to_string(id), "", ini);
+    return GetOemString(id);
 }
 
 wxString MainCaption() {

@@ -194,3 +194,12 @@ TEST_F(DataFolderTest, LoadLocalizedString) {
     EXPECT_EQ(LoadLocalizedString(0, "日本語", "English"), "日本語");  // id 0: no resources
     SetStringResourceLoader(nullptr);
 }
+
+TEST_F(DataFolderTest, OemStringsComeFromTheFileBesideTheProgram) {
+    EXPECT_EQ(GetOemString(205), "") << "no file";
+    WriteFile(programFolder + "/QVXOem.ini",
+              "[Strings]\r\n205=Acme Signage\r\n212=Acme Manager\r\n");
+    EXPECT_EQ(GetOemString(205), "Acme Signage");
+    EXPECT_EQ(GetOemString(212), "Acme Manager");
+    EXPECT_EQ(GetOemString(211), "") << "no such string";
+}
