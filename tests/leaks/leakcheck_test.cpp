@@ -24,7 +24,7 @@ namespace {
 
 // The leak records of a report ("Direct leak of ..." and "Indirect leak of
 // ..." with their stacks), one text each.
-std::vector<std::string> LeakRecords(const std::string& report) {
+[[maybe_unused]] std::vector<std::string> LeakRecords(const std::string& report) {
     std::vector<std::string> records;
     for (const std::string& line : testsupport::TextLines(report)) {
         if (line.find("Direct leak of") != std::string::npos ||
