@@ -114,36 +114,30 @@ void DistributionActions::Show(int id) {
 
 // --- "Cancel Confirmation" ---
 
-void DistributionActions::CancelScheduleDistribution() {
-    if (m_chart.GetSelectedCount() == 0 || !Ask(IDS_CANCEL_SCHEDULE_CONFIRMATION)) {
+void DistributionActions::CancelConfirmations(int question, ConfirmationCancel cancel) {
+    if (m_chart.GetSelectedCount() == 0 || !Ask(question)) {
         return;
     }
-    CAssignments(m_model).CancelScheduleConfirmations(SelectedPanels());
+    (CAssignments(m_model).*cancel)(SelectedPanels());
     m_chart.RepaintRows();
+}
+
+void DistributionActions::CancelScheduleDistribution() {
+    CancelConfirmations(IDS_CANCEL_SCHEDULE_CONFIRMATION,
+                        &CAssignments::CancelScheduleConfirmations);
 }
 
 void DistributionActions::CancelProgramDistribution() {
-    if (m_chart.GetSelectedCount() == 0 || !Ask(IDS_CANCEL_PROGRAM_CONFIRMATION)) {
-        return;
-    }
-    CAssignments(m_model).CancelInterruptConfirmations(SelectedPanels());
-    m_chart.RepaintRows();
+    CancelConfirmations(IDS_CANCEL_PROGRAM_CONFIRMATION,
+                        &CAssignments::CancelInterruptConfirmations);
 }
 
 void DistributionActions::CancelTelopDistribution() {
-    if (m_chart.GetSelectedCount() == 0 || !Ask(IDS_CANCEL_TELOP_CONFIRMATION)) {
-        return;
-    }
-    CAssignments(m_model).CancelTelopConfirmations(SelectedPanels());
-    m_chart.RepaintRows();
+    CancelConfirmations(IDS_CANCEL_TELOP_CONFIRMATION, &CAssignments::CancelTelopConfirmations);
 }
 
 void DistributionActions::CancelUpdaterDistribution() {
-    if (m_chart.GetSelectedCount() == 0 || !Ask(IDS_CANCEL_UPDATER_CONFIRMATION)) {
-        return;
-    }
-    CAssignments(m_model).CancelUpdaterConfirmations(SelectedPanels());
-    m_chart.RepaintRows();
+    CancelConfirmations(IDS_CANCEL_UPDATER_CONFIRMATION, &CAssignments::CancelUpdaterConfirmations);
 }
 
 // --- WM_CANCEL_FILE ---
@@ -199,6 +193,22 @@ long DistributionActions::OnCancelFile() {
     return 1;
 }
 
+template <typename Each>
+void DistributionActions::ForSelectedAfter(int question, Each each) {
+    if (!Ask(question) || m_chart.GetSelectedCount() == 0) {
+        return;
+    }
+    for (CPanelStatus* panel : SelectedPanels()) {
+        each(panel);
+    }
+    m_chart.RepaintRows();
+}
+
+bool DistributionActions::TakesKind(const CPanelStatus& panel,
+                                    bool XmlPluginCapabilities::*flag) const {
+    return !panel.FullPlugin && (!panel.XmlPlugin || m_chart.Doc().Capabilities(&panel).*flag);
+}
+
 void DistributionActions::CancelScheduleFile() {
     if (!Ask(IDS_CANCEL_FILE_QUESTION) || m_chart.GetSelectedCount() == 0) {
         return;
@@ -220,66 +230,44 @@ void DistributionActions::CancelScheduleFile() {
 }
 
 void DistributionActions::CancelProgramFile() {
-    if (!Ask(IDS_CANCEL_FILE_QUESTION) || m_chart.GetSelectedCount() == 0) {
-        return;
-    }
-    for (CPanelStatus* panel : SelectedPanels()) {
-        if (!panel->FullPlugin &&
-            (!panel->XmlPlugin || m_chart.Doc().Capabilities(panel).Program)) {
+    ForSelectedAfter(IDS_CANCEL_FILE_QUESTION, [this](CPanelStatus* panel) {
+        if (TakesKind(*panel, &XmlPluginCapabilities::Program)) {
             m_document.cancels.CancelInterrupt(panel);
         }
-    }
-    m_chart.RepaintRows();
+    });
 }
 
 void DistributionActions::CancelTelopFile() {
-    if (!Ask(IDS_CANCEL_FILE_QUESTION) || m_chart.GetSelectedCount() == 0) {
-        return;
-    }
-    for (CPanelStatus* panel : SelectedPanels()) {
-        if (!panel->FullPlugin && (!panel->XmlPlugin || m_chart.Doc().Capabilities(panel).Telop)) {
+    ForSelectedAfter(IDS_CANCEL_FILE_QUESTION, [this](CPanelStatus* panel) {
+        if (TakesKind(*panel, &XmlPluginCapabilities::Telop)) {
             m_document.cancels.CancelTelop(panel);
         }
-    }
-    m_chart.RepaintRows();
+    });
 }
 
 void DistributionActions::CancelUpdaterFile() {
-    if (!Ask(IDS_CANCEL_FILE_QUESTION) || m_chart.GetSelectedCount() == 0) {
-        return;
-    }
-    for (CPanelStatus* panel : SelectedPanels()) {
-        // PluginInfo.xml has no system-file flag beyond UPDATER.
-        if (!panel->FullPlugin &&
-            (!panel->XmlPlugin || m_chart.Doc().Capabilities(panel).Updater)) {
+    // PluginInfo.xml has no system-file flag beyond UPDATER.
+    ForSelectedAfter(IDS_CANCEL_FILE_QUESTION, [this](CPanelStatus* panel) {
+        if (TakesKind(*panel, &XmlPluginCapabilities::Updater)) {
             m_document.cancels.CancelUpdater(panel);
         }
-    }
-    m_chart.RepaintRows();
+    });
 }
 
 void DistributionActions::CancelPullWatchAndControl() {
-    if (!Ask(IDS_CANCEL_PULL_QUESTION) || m_chart.GetSelectedCount() == 0) {
-        return;
-    }
-    for (CPanelStatus* panel : SelectedPanels()) {
+    ForSelectedAfter(IDS_CANCEL_PULL_QUESTION, [this](CPanelStatus* panel) {
         if (panel->IsPull()) {
             m_document.cancels.CancelWatchAndControl(panel);
         }
-    }
-    m_chart.RepaintRows();
+    });
 }
 
 void DistributionActions::CancelPullFromViewer() {
-    if (!Ask(IDS_CANCEL_PULL_QUESTION) || m_chart.GetSelectedCount() == 0) {
-        return;
-    }
-    for (CPanelStatus* panel : SelectedPanels()) {
+    ForSelectedAfter(IDS_CANCEL_PULL_QUESTION, [this](CPanelStatus* panel) {
         if (panel->IsPull()) {
             m_document.cancels.CancelDataRequest(panel);
         }
-    }
-    m_chart.RepaintRows();
+    });
 }
 
 // --- Re-distribution ---

@@ -22,10 +22,12 @@
 #include "manager/timechart/core/seams.h"
 #include "shared/prompt.h"
 
+class CAssignments;
 class CDistributionCancels;
 class CMarvikDocModel;
 class CPanelCommands;
 class CPanelStatus;
+struct XmlPluginCapabilities;
 
 namespace marvik {
 class CPurge;
@@ -138,6 +140,14 @@ private:
     std::vector<CPanelStatus*> SelectedPanels() const;
     bool Ask(int id, prompt::Buttons buttons = prompt::Buttons::YesNo);
     void Show(int id);
+    // A confirmation taken back from the selected panels, after the question.
+    using ConfirmationCancel = void (CAssignments::*)(const std::vector<CPanelStatus*>&);
+    void CancelConfirmations(int question, ConfirmationCancel cancel);
+    // After a Yes to `question`, `each` on every selected panel, then a repaint.
+    template <typename Each>
+    void ForSelectedAfter(int question, Each each);
+    // Not a full-kind plug-in panel, and an xml-kind one only with the flag.
+    bool TakesKind(const CPanelStatus& panel, bool XmlPluginCapabilities::*flag) const;
     // The common run of a control code: log line, question, the selected
     // panels that take it, one flush.
     void RunControl(int code, int input);
