@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/timechart/headless_chart.h"
 #include "manager/core/cancels.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelcommands.h"
@@ -23,29 +24,10 @@
 namespace {
 
 using namespace timechart;
+using namespace timechart::bench;
 
 constexpr int kPanels = 10000;
 
-struct Main : MainWindow {
-    int mode = VIEWMODE_STATUS_LIST;
-    int ViewMode() const override { return mode; }
-    void UpdateButtonStates() override {}
-    bool ShowDayInHourlyScale(const os::DateTime&) override { return true; }
-    bool OnScaleDaily() override { return true; }
-    bool ShowPreviousDay() override { return true; }
-    bool ShowNextDay() override { return true; }
-    void SetStatusPaneText(int, const std::string&) override {}
-};
-struct Timer : RefreshTimer {
-    void Start(int) override {}
-    void Stop() override {}
-};
-struct NoViewers : ViewerInfo {
-    bool GetIPAddress(const std::string&, std::array<int, 4>&, os::DateTime&) override {
-        return false;
-    }
-    bool GetNextAccessTime(const std::string&, os::DateTime&, int&) override { return false; }
-};
 struct NoDialogs : Dialogs {
     bool SelectTerminalType(const std::string&, std::vector<int>&) override { return false; }
     bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
@@ -88,8 +70,8 @@ struct Chart {
     Yes yes;
     CMarvikDocModel doc;
     ModelDocumentOps ops{doc};
-    Main main;
-    Timer timer;
+    HeadlessMain main;
+    NoTimer timer;
     NoViewers viewers;
     SystemClock clock;
     NoDialogs dialogs;
@@ -105,6 +87,7 @@ struct Chart {
 
 void BM_WatchTick10000PushPanels(benchmark::State& state) {
     Chart c;
+    c.main.mode = VIEWMODE_STATUS_LIST;  // the tick repaints the status rows
     for (size_t i = 0; i < c.ops.PanelCount(); ++i) {
         c.ops.PanelAt(i)->AutoWatch = 1;
     }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/timechart/headless_chart.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/pluginhost/pluginbase.h"
 #include "manager/timechart/core/sorting.h"
@@ -23,6 +24,7 @@
 #include "tests/support/testsupport.h"
 
 using namespace timechart;
+using namespace timechart::bench;
 
 namespace {
 
@@ -85,26 +87,6 @@ struct Fixture {
             p->Schedule.State = int(i % 3);
         }
     }
-};
-
-struct HeadlessMain : MainWindow {
-    int ViewMode() const override { return VIEWMODE_SCHEDULE; }
-    void UpdateButtonStates() override {}
-    bool ShowDayInHourlyScale(const os::DateTime&) override { return true; }
-    bool OnScaleDaily() override { return true; }
-    bool ShowPreviousDay() override { return true; }
-    bool ShowNextDay() override { return true; }
-    void SetStatusPaneText(int, const std::string&) override {}
-};
-struct NoTimer : RefreshTimer {
-    void Start(int) override {}
-    void Stop() override {}
-};
-struct NoViewers : ViewerInfo {
-    bool GetIPAddress(const std::string&, std::array<int, 4>&, os::DateTime&) override {
-        return false;
-    }
-    bool GetNextAccessTime(const std::string&, os::DateTime&, int&) override { return false; }
 };
 
 }  // namespace
