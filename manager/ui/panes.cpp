@@ -7,7 +7,10 @@
 #include <wx/sizer.h>
 
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/core/schedulepackages.h"
 #include "manager/timechart/ui/timechartformview.h"
+#include "manager/ui/distdialogs.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/plugindialogs.h"
@@ -151,9 +154,28 @@ public:
         dialog.m_strPrompt = wxString::FromUTF8(message);
         return dialog.ShowModal() == wxID_OK;
     }
-    // The distribution settings dialog is not built yet: a schedule's
-    // re-distribution ends as if cancelled.
-    bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
+    bool RedistributionSettings(int pullKind, int xmlKind, CScheduleOptions& options) override {
+        CMarvikDocModel& model = m_doc->Model();
+        CDistributionDialog dialog(nullptr);
+        // The package is sent again as it was built: no merge, no difference.
+        dialog.m_bHideContentOptions = 1;
+        dialog.m_pPullKind = model.BuiltInPlugins.GetAtOneBased(pullKind);
+        if (CXmlPlugin* plugin = model.XmlPlugins.GetAtOneBased(xmlKind)) {
+            dialog.m_pPlugin = &plugin->Info.ScheduleDialog;
+        }
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        options.Timing = dialog.m_nTiming;
+        const wxDateTime& date = dialog.m_dtDate;
+        options.Date = os::DateTime(date.GetYear(), int(date.GetMonth()) + 1, date.GetDay());
+        options.Hour = dialog.m_nHour;
+        options.Minute = dialog.m_nMinute;
+        options.PowerOnBefore = dialog.m_bPowerOnBefore;
+        options.PowerOffAfter = dialog.m_bPowerOffAfter;
+        options.Merge = dialog.m_bMerge;
+        return true;
+    }
 
 private:
     // Runs the call on the main view; false when there is none.

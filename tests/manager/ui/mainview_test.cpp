@@ -8,9 +8,14 @@
 #include <wx/docview.h>
 #include <wx/settings.h>
 
+#include <functional>
+
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/schedulepackages.h"
+#include "manager/timechart/core/seams.h"
 #include "manager/timechart/core/timechartmodel.h"
+#include "manager/ui/distdialogs.h"
 #include "manager/ui/fittext.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
@@ -186,6 +191,67 @@ TEST_F(MainView, TheChartsDayChoiceAndTheHeadersDateBoxReachTheMainView) {
     EXPECT_EQ(Chart().CurrentDate(), os::DateTime(2024, 6, 1));
     guitest::Pump(100);
     EXPECT_NE(guitest::SaveScreenshot(frame, "marvik-mainview-header"), "");
+}
+
+// The settings a schedule's re-distribution asks for: the pull viewers'
+// timed choice, the content options hidden (the package is sent as built),
+// and the time and power choices handed back; Cancel hands back nothing.
+TEST_F(MainView, AScheduleRedistributionAsksForTimeAndPowerOnly) {
+    auto* dialogs = dynamic_cast<timechart::Dialogs*>(frame->Chart());
+    ASSERT_NE(dialogs, nullptr);
+    ASSERT_GE(doc->Model().BuiltInPlugins.GetCount(), 1);
+    auto openDialog = [] {
+        for (wxWindow* w : wxTopLevelWindows) {
+            if (auto* d = dynamic_cast<CDistributionDialog*>(w); d && d->IsModal()) {
+                return d;
+            }
+        }
+        return static_cast<CDistributionDialog*>(nullptr);
+    };
+    auto whenOpen = [&](std::function<void(CDistributionDialog&)> step) {
+        wxTheApp->CallAfter([=] {
+            ASSERT_TRUE(guitest::PumpUntil([&] { return openDialog() != nullptr; }, 3000));
+            guitest::Pump(100);
+            CDistributionDialog& d = *openDialog();
+            step(d);
+            if (d.IsModal()) {
+                d.EndModal(wxID_CANCEL);
+            }
+        });
+    };
+
+    CScheduleOptions options;
+    options.Hour = 7;
+    whenOpen([](CDistributionDialog& d) {
+        EXPECT_FALSE(d.m_now->IsEnabled());
+        EXPECT_TRUE(d.m_atDate->GetValue());
+        EXPECT_FALSE(d.m_merge->IsShown());
+        EXPECT_FALSE(d.m_difference->IsShown());
+    });
+    EXPECT_FALSE(dialogs->RedistributionSettings(1, 0, options));
+    EXPECT_EQ(options.Hour, 7);
+
+    whenOpen([](CDistributionDialog& d) {
+        EXPECT_TRUE(d.m_now->IsEnabled());
+        EXPECT_FALSE(d.m_merge->IsShown());
+        d.m_atDate->SetValue(true);
+        d.m_time.date->SetValue(wxDateTime(20, wxDateTime::Jun, 2026));
+        d.m_time.hours->SetSelection(14);
+        d.m_time.minutes->SetSelection(6);
+        d.m_powerOff->SetValue(true);
+        guitest::SaveScreenshot(&d, "marvik-redistribution-settings");
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(d.FindWindow(wxID_OK));
+        d.ProcessWindowEvent(ok);
+    });
+    ASSERT_TRUE(dialogs->RedistributionSettings(0, 0, options));
+    EXPECT_EQ(options.Timing, 1);
+    EXPECT_EQ(options.Date, os::DateTime(2026, 6, 20));
+    EXPECT_EQ(options.Hour, 14);
+    EXPECT_EQ(options.Minute, 30);
+    EXPECT_EQ(options.PowerOnBefore, 0);
+    EXPECT_EQ(options.PowerOffAfter, 1);
+    EXPECT_EQ(options.Merge, 0);
 }
 
 // Tab and button labels: wrapped at spaces, shrunk where they still do not
