@@ -41,7 +41,11 @@ bool CMainFrame::Create(const wxString& caption) {
         m_log.Error("Failed to create the main window.");
         return false;
     }
-    SetIcons(wxIconBundle(tempora::IdleIcon().GetIcon(wxSize(32, 32))));
+    // Drawn once: the tray blinks between the two every second while a
+    // worker runs.
+    m_idleImage = tempora::IdleIcon();
+    m_busyImage = tempora::BusyIcon();
+    SetIcons(wxIconBundle(m_idleImage.GetIcon(wxSize(32, 32))));
 
     // Menu 128.
     auto* file = new wxMenu;
@@ -159,11 +163,11 @@ void CMainFrame::OnTrayAnimation(wxTimerEvent&) {
         return;
     }
     if (m_scheduler->WorkerRunning()) {
-        m_busyIcon = !m_busyIcon;
-        m_tray->SetIcon(m_busyIcon ? tempora::BusyIcon() : tempora::IdleIcon());
-    } else if (m_busyIcon) {
-        m_busyIcon = false;
-        m_tray->SetIcon(tempora::IdleIcon());
+        m_busyShown = !m_busyShown;
+        m_tray->SetIcon(m_busyShown ? m_busyImage : m_idleImage);
+    } else if (m_busyShown) {
+        m_busyShown = false;
+        m_tray->SetIcon(m_idleImage);
     }
 }
 
@@ -179,7 +183,7 @@ void CMainFrame::TryTray() {
     // Without a notification area the icon could not be seen: a failed try.
     if (available &&
         m_tray->TryAdd([this](unsigned id, unsigned mouse) { OnTrayNotify(id, mouse); },
-                       tempora::IdleIcon(), kTrayIconId, nullptr, m_trayTries, &m_trayError)) {
+                       m_idleImage, kTrayIconId, nullptr, m_trayTries, &m_trayError)) {
         if (m_trayTries > 0) {
             m_log.Trace("Shell_NotifyIcon Retried... " + std::to_string(m_trayTries));
         }

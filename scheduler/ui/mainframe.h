@@ -95,7 +95,9 @@ private:
     std::string m_tip;
     int m_trayTries = 0;
     int m_trayError = 0;
-    bool m_busyIcon = false;
+    wxBitmapBundle m_idleImage;
+    wxBitmapBundle m_busyImage;
+    bool m_busyShown = false;
     bool m_aboutOpen = false;
     bool m_shutDown = false;
 };
