@@ -14,7 +14,6 @@
 #include "endpoint/child_process.h"
 #include "os/fileio.h"
 #include "os/messages.h"
-#include "os/text.h"
 #include "os/wm_messages.h"
 #include "scheduler/core/scheduler.h"
 #include "scheduler/ui/logview.h"
@@ -92,9 +91,7 @@ struct FrameFixture {
     std::vector<std::string> LogLines() const {
         std::string text;
         os::ReadWholeFile(root / "Log/Tempora.log", text);
-        std::vector<std::string> lines;
-        os::ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
-        return lines;
+        return testsupport::TextLines(text);
     }
     bool Logged(const std::string& text) const {
         for (const auto& line : LogLines()) {
