@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "shared/gui/i18n.h"
+#include "shared/gui/programstart.h"
 #include "shared/gui/wxprompt.h"
 #include "tests/support/guitest.h"
 
@@ -25,6 +26,19 @@ TEST(GuiSupport, JapaneseLocaleTranslatesPromptTextsBeforeFillingThem) {
               "\xe3\x81\xbe\xe3\x81\x99\xe3\x80\x82");
     wxTranslations::Set(nullptr);
     ::setenv("LANG", "C.UTF-8", 1);
+}
+
+TEST(GuiSupport, AProgramsOwnWxMessagesAndAssertionsGoToStderrWithItsName) {
+    ::setenv("LANG", "C.UTF-8", 1);
+    EXPECT_FALSE(InitWindowProgram("Probe")) << "no Japanese catalog under an English locale";
+    testing::internal::CaptureStderr();
+    wxLogError("a message of wx");
+    wxFAIL_MSG("a failed check");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    guitest::InstallHeadlessHandlers();
+    EXPECT_NE(printed.find("a message of wx"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Probe: assertion"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("a failed check"), std::string::npos) << printed;
 }
 
 TEST(GuiSupport, ScreenshotShowsThePaintedWindow) {
