@@ -1,14 +1,11 @@
 #include "feedviewer/ui/newsglassapp.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include <wx/log.h>
-
 #include "archive/log.h"
 #include "feedviewer/ui/newsglassdlg.h"
-#include "shared/gui/i18n.h"
+#include "shared/gui/programstart.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CNewsglassApp);
 
@@ -28,16 +25,7 @@ bool CNewsglassApp::EndedAtStart() {
 }
 
 bool CNewsglassApp::OnInit() {
-    // A display runs unattended: wx's own messages go to stderr, never to a
-    // box that nobody may be there to close.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
-                          const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "Newsglass: assertion %s failed in %s (%s:%d) %s\n",
-                     cond.utf8_string().c_str(), func.utf8_string().c_str(),
-                     file.utf8_string().c_str(), line, msg.utf8_string().c_str());
-    });
-    InitProgramTranslations("Newsglass");
+    InitWindowProgram("Newsglass");
     if (!g_log) {
         return false;
     }

@@ -1,8 +1,5 @@
 #include "inputwatch/ui/tapwellapp.h"
 
-#include <cstdio>
-
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 
 #include "inputwatch/core/returntime.h"
@@ -12,7 +9,7 @@
 #include "inputwatch/ui/modedialog.h"
 #include "inputwatch/ui/uitext.h"
 #include "os/messages.h"
-#include "shared/gui/i18n.h"
+#include "shared/gui/programstart.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CTapwellApp);
 
@@ -32,16 +29,7 @@ bool CTapwellApp::EndedAsSecondStart() {
 }
 
 bool CTapwellApp::OnInit() {
-    // The watcher writes no log; wx's own messages go to stderr instead of
-    // boxes that nobody may be there to close.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
-                          const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "Tapwell: assertion %s failed in %s (%s:%d) %s\n",
-                     cond.utf8_string().c_str(), func.utf8_string().c_str(),
-                     file.utf8_string().c_str(), line, msg.utf8_string().c_str());
-    });
-    InitProgramTranslations("Tapwell");
+    InitWindowProgram("Tapwell");
     SetAppDisplayName(Tr(tapwell::kTitle));
 
     // The whole argument text is the return time.

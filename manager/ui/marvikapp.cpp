@@ -1,10 +1,7 @@
 #include "manager/ui/marvikapp.h"
 
-#include <cstdio>
-
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
-#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/propdlg.h>
 #include <wx/sizer.h>
@@ -24,7 +21,7 @@
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
-#include "shared/gui/i18n.h"
+#include "shared/gui/programstart.h"
 #include "shared/gui/wxprompt.h"
 #include "shared/imagekit.h"
 #include "shared/runprocess.h"
@@ -197,15 +194,7 @@ std::string CMarvikApp::GetTrashFolder() {
 }
 
 bool CMarvikApp::OnInit() {
-    // wx's own messages go to stderr, never to boxes nobody may close.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
-                          const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "Marvik: assertion %s failed in %s (%s:%d) %s\n",
-                     cond.utf8_string().c_str(), func.utf8_string().c_str(),
-                     file.utf8_string().c_str(), line, msg.utf8_string().c_str());
-    });
-    InitProgramTranslations("Marvik");
+    InitWindowProgram("Marvik");
     SetAppDisplayName(marvik::MainCaption());
 
     QVXDB_Initialize();

@@ -1,9 +1,6 @@
 #include "monitor/ui/vigiloapp.h"
 
-#include <cstdio>
-
 #include <wx/display.h>
-#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
@@ -21,7 +18,7 @@
 #include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
-#include "shared/gui/i18n.h"
+#include "shared/gui/programstart.h"
 #include "shared/gui/wxprompt.h"
 #include "shared/imagekit.h"
 
@@ -48,14 +45,7 @@ bool CVigiloApp::EndedAsSecondStart() {
 }
 
 bool CVigiloApp::OnInit() {
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
-                          const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "Vigilo: assertion %s failed in %s (%s:%d) %s\n",
-                     cond.utf8_string().c_str(), func.utf8_string().c_str(),
-                     file.utf8_string().c_str(), line, msg.utf8_string().c_str());
-    });
-    InitProgramTranslations("Vigilo");
+    InitWindowProgram("Vigilo");
     monitor::SetTranslator(&vigilo::TranslateText);
     SetAppDisplayName(_("Kolta Orvanta Status Monitoring Tool"));
     // A message belongs to the window the user works in: a dialog open over

@@ -1,8 +1,5 @@
 #include "scheduler/ui/temporaapp.h"
 
-#include <cstdio>
-
-#include <wx/log.h>
 #include <wx/translation.h>
 
 #include "archive/log.h"
@@ -16,7 +13,7 @@
 #include "scheduler/core/scheduler.h"
 #include "scheduler/ui/mainframe.h"
 #include "shared/datafolder.h"
-#include "shared/gui/i18n.h"
+#include "shared/gui/programstart.h"
 #include "shared/gui/wxprompt.h"
 
 wxIMPLEMENT_APP_NO_MAIN(CTemporaApp);
@@ -37,20 +34,11 @@ bool CTemporaApp::EndedAsSecondStart() {
 }
 
 bool CTemporaApp::OnInit() {
-    // Nothing modal from wx's own logging or asserts: the program runs
-    // unattended.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
-                          const wxString& cond, const wxString& msg) {
-        std::fprintf(stderr, "Tempora: assertion %s failed in %s (%s:%d) %s\n",
-                     cond.utf8_string().c_str(), func.utf8_string().c_str(),
-                     file.utf8_string().c_str(), line, msg.utf8_string().c_str());
-    });
+    InitWindowProgram("Tempora");
     if (!g_log) {
         return false;
     }
     CLog& log = *g_log;
-    InitProgramTranslations("Tempora");
     // The title, by the locale: the catalog's Japanese title on Japanese.
     const wxString caption = _("Kolta Orvanta Tempora");
     SetAppDisplayName(caption);
