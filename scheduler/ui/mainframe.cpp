@@ -29,8 +29,7 @@ CMainFrame::CMainFrame(CLog& log, SchedulerSettings settings, std::unique_ptr<CT
       m_settings(std::move(settings)),
       m_tray(std::move(tray)),
       m_reservationTimer(this, IDT_RESERVATION),
-      m_trayAnimation(this, IDT_TRAY_ANIMATION),
-      m_trayAdd(this, IDT_TRAY_ADD) {}
+      m_trayAnimation(this, IDT_TRAY_ANIMATION) {}
 
 CMainFrame::~CMainFrame() {
     Shutdown();
@@ -83,7 +82,6 @@ bool CMainFrame::Create(const wxString& caption) {
     Bind(wxEVT_MENU_OPEN, &CMainFrame::OnMenuOpen, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnReservationTimer, this, IDT_RESERVATION);
     Bind(wxEVT_TIMER, &CMainFrame::OnTrayAnimation, this, IDT_TRAY_ANIMATION);
-    Bind(wxEVT_TIMER, &CMainFrame::OnTrayAdd, this, IDT_TRAY_ADD);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
 
     // Found by a second start and by the programs that change the tables.
@@ -106,11 +104,12 @@ bool CMainFrame::Create(const wxString& caption) {
 
     // The tray icon is tried now and then every 3 s, never waited for: a
     // desktop without a notification area still gets its reservations.
-    m_tip = GetTitle().utf8_string();
     m_tray->SetLog([this](bool error, const std::string& line) {
         error ? m_log.Error(line) : m_log.Trace(line);
     });
-    TryTray();
+    const std::string tip = GetTitle().utf8_string();
+    m_tray->CreateWithoutWaiting([this](unsigned id, unsigned mouse) { OnTrayNotify(id, mouse); },
+                                 m_idleImage, kTrayIconId, &tip);
 
     m_scheduler = std::make_unique<CScheduler>(m_settings, m_log);
     m_scheduler->StartUp();
@@ -169,33 +168,6 @@ void CMainFrame::OnTrayAnimation(wxTimerEvent&) {
         m_busyShown = false;
         m_tray->SetIcon(m_idleImage);
     }
-}
-
-void CMainFrame::OnTrayAdd(wxTimerEvent&) {
-    TryTray();
-}
-
-void CMainFrame::TryTray() {
-    if (m_shutDown || m_tray->IsAdded()) {
-        return;
-    }
-    const bool available = m_trayAvailable ? m_trayAvailable() : CTrayIcon::IsAvailable();
-    // Without a notification area the icon could not be seen: a failed try.
-    if (available &&
-        m_tray->TryAdd([this](unsigned id, unsigned mouse) { OnTrayNotify(id, mouse); },
-                       m_idleImage, kTrayIconId, nullptr, m_trayTries, &m_trayError)) {
-        if (m_trayTries > 0) {
-            m_log.Trace("Shell_NotifyIcon Retried... " + std::to_string(m_trayTries));
-        }
-        m_tray->SetTip(&m_tip);
-        return;
-    }
-    if (++m_trayTries >= CTrayIcon::kAddTries) {
-        m_log.Error("Shell_NotifyIcon Failed... " + std::to_string(m_trayError) + ", " +
-                    std::to_string(CTrayIcon::kAddTries));
-        return;
-    }
-    m_trayAdd.StartOnce(CTrayIcon::kRetryDelayMs);
 }
 
 void CMainFrame::OnTrayNotify(unsigned iconId, unsigned mouseMessage) {
@@ -274,7 +246,6 @@ void CMainFrame::Shutdown() {
     m_endpoint.Unregister();
     m_reservationTimer.Stop();
     m_trayAnimation.Stop();
-    m_trayAdd.Stop();
     if (m_scheduler) {
         // Up to 10 s for a running worker; one that runs on keeps its own
         // state and touches nothing of the frame.

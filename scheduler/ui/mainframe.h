@@ -11,7 +11,6 @@
 // version box and the exit.
 #pragma once
 
-#include <functional>
 #include <memory>
 
 #include <wx/frame.h>
@@ -31,7 +30,6 @@ public:
     // Timer identifiers.
     static constexpr int IDT_RESERVATION = 17954;
     static constexpr int IDT_TRAY_ANIMATION = 17956;
-    static constexpr int IDT_TRAY_ADD = 17957;
     static constexpr unsigned kTrayIconId = 132;
 
     // tray: the tray icon to use (tests give one with a scripted shell).
@@ -60,24 +58,17 @@ public:
     CTrayIcon& Tray() { return *m_tray; }
     wxMenu* TrayMenu() const { return m_trayMenu.get(); }
     bool AboutOpen() const { return m_aboutOpen; }
-    int TrayTries() const { return m_trayTries; }
     // The tray menu as it would pop up now (items greyed as they should be).
     void UpdateTrayMenu();
-    // Whether a notification area is there; by default CTrayIcon's answer.
-    void SetTrayAvailable(std::function<bool()> available) {
-        m_trayAvailable = std::move(available);
-    }
     void OnTrayNotify(unsigned iconId, unsigned mouseMessage);
 
 private:
     void OnReservationTimer(wxTimerEvent& event);
     void OnTrayAnimation(wxTimerEvent& event);
-    void OnTrayAdd(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnMenuOpen(wxMenuEvent& event);
     os::LRESULT OnMessage(uint32_t message, os::WPARAM wParam, os::LPARAM lParam);
     void OnActivate();
-    void TryTray();
     void Shutdown();
 
     CLog& m_log;
@@ -88,13 +79,8 @@ private:
     CLogView* m_view = nullptr;
     wxTimer m_reservationTimer;
     wxTimer m_trayAnimation;
-    wxTimer m_trayAdd;
     CClockWatch m_clockWatch;
     os::MessageEndpoint m_endpoint;
-    std::function<bool()> m_trayAvailable;
-    std::string m_tip;
-    int m_trayTries = 0;
-    int m_trayError = 0;
     wxBitmapBundle m_idleImage;
     wxBitmapBundle m_busyImage;
     bool m_busyShown = false;

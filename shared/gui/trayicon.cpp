@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <wx/taskbar.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include "os/text.h"
@@ -56,6 +57,10 @@ void CTrayIcon::Shell::Sleep(int ms) {
     wxMilliSleep(unsigned(ms));
 }
 
+bool CTrayIcon::Shell::IsAvailable() {
+    return CTrayIcon::IsAvailable();
+}
+
 CTrayIcon::CTrayIcon() : CTrayIcon(nullptr) {}
 
 CTrayIcon::CTrayIcon(std::unique_ptr<Shell> shell) : m_shell(std::move(shell)) {}
@@ -91,32 +96,41 @@ bool CTrayIcon::Create(Notify notify, const wxBitmapBundle& icon, unsigned iconI
 
 bool CTrayIcon::Add(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
                     const std::string* tip) {
-    if (m_added) {
-        Error("Tray icon is already created.");
+    if (!Prepare(std::move(notify), icon, iconId, tip)) {
         return false;
     }
-    int error = 0;
-    int tries = 0;
-    while (!TryAdd(notify, icon, iconId, tip, tries, &error)) {
+    while (!TryOnce()) {
         m_shell->Sleep(kRetryDelayMs);
-        if (++tries >= kAddTries) {
-            char line[96];
-            std::snprintf(line, sizeof line, "Shell_NotifyIcon Failed... %d, %d", error, kAddTries);
-            Error(line);
+        if (Refused()) {
             // A later Remove still asks the shell to delete the icon.
             m_added = true;
             return false;
         }
     }
-    if (tries > 0) {
-        Trace("Shell_NotifyIcon Retried... " + std::to_string(tries));
-    }
+    Added();
     return true;
 }
 
-bool CTrayIcon::TryAdd(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
-                       const std::string* tip, int triesBefore, int* error) {
-    if (m_added) {
+bool CTrayIcon::CreateWithoutWaiting(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
+                                     const std::string* tip) {
+    if (!icon.IsOk()) {
+        Error("Cannot load tray icon data.");
+        return false;
+    }
+    if (!Prepare(std::move(notify), icon, iconId, tip)) {
+        return false;
+    }
+    if (!m_retry) {
+        m_retry = std::make_unique<wxTimer>();
+        m_retry->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { TryOnTimer(); });
+    }
+    TryOnTimer();
+    return true;
+}
+
+bool CTrayIcon::Prepare(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
+                        const std::string* tip) {
+    if (m_added || (m_retry && m_retry->IsRunning())) {
         Error("Tray icon is already created.");
         return false;
     }
@@ -127,25 +141,52 @@ bool CTrayIcon::TryAdd(Notify notify, const wxBitmapBundle& icon, unsigned iconI
     m_record.icon = icon;
     m_record.notify = std::move(notify);
     m_record.tip = tip ? CutTip(*tip) : std::string();
+    m_tries = 0;
+    m_error = 0;
+    return true;
+}
+
+bool CTrayIcon::TryOnce() {
     if (m_shell->Add(m_record)) {
-        m_added = true;
         return true;
     }
-    const int lastError = m_shell->LastError();
-    if (error) {
-        *error = lastError;
-    }
+    m_error = m_shell->LastError();
     if (m_shell->Modify(m_record)) {
         char line[128];
         std::snprintf(line, sizeof line,
                       "Shell_NotifyIcon(ADD) failed(%d), but Shell_NotifyIcon(MODIFY) "
                       "succeed(%d).",
-                      lastError, triesBefore);
+                      m_error, m_tries);
         Error(line);
-        m_added = true;
         return true;
     }
     return false;
+}
+
+void CTrayIcon::Added() {
+    m_added = true;
+    if (m_tries > 0) {
+        Trace("Shell_NotifyIcon Retried... " + std::to_string(m_tries));
+    }
+}
+
+bool CTrayIcon::Refused() {
+    if (++m_tries < kAddTries) {
+        return false;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "Shell_NotifyIcon Failed... %d, %d", m_error, kAddTries);
+    Error(line);
+    return true;
+}
+
+void CTrayIcon::TryOnTimer() {
+    // Without a notification area the icon could not be seen: a refused try.
+    if (m_shell->IsAvailable() && TryOnce()) {
+        Added();
+    } else if (!Refused()) {
+        m_retry->StartOnce(kRetryDelayMs);
+    }
 }
 
 bool CTrayIcon::SetIcon(const wxBitmapBundle& icon) {
@@ -165,6 +206,9 @@ bool CTrayIcon::SetTip(const std::string* tip) {
 }
 
 bool CTrayIcon::Remove() {
+    if (m_retry) {
+        m_retry->Stop();
+    }
     if (!m_added) {
         return true;
     }

@@ -22,9 +22,10 @@
 //
 // Adding is retried: when the shell refuses the icon it is asked to modify
 // an icon that may already be there (a restarted shell), else it is asked
-// again every 3 s, up to 120 times, on the calling thread. Lines about
-// refusals go to the log set with SetLog (none by default). Use on the UI
-// thread only.
+// again every 3 s, up to 120 times: on the calling thread (Create), or on a
+// timer of the icon's own while the caller goes on (CreateWithoutWaiting).
+// Lines about refusals go to the log set with SetLog (none by default). Use
+// on the UI thread only.
 #pragma once
 
 #include <functional>
@@ -34,6 +35,7 @@
 #include <wx/bmpbndl.h>
 
 class wxMenu;
+class wxTimer;
 
 class CTrayIcon {
 public:
@@ -61,6 +63,8 @@ public:
         virtual bool PopupMenu(wxMenu* menu) = 0;
         virtual int LastError() { return 0; }
         virtual void Sleep(int ms);
+        // Whether a notification area is there to show the icon.
+        virtual bool IsAvailable();
     };
 
     CTrayIcon();
@@ -78,19 +82,22 @@ public:
     // data.") or an icon already added fails. tip: null for none.
     bool Create(Notify notify, const wxBitmapBundle& icon, unsigned iconId, const std::string* tip);
     bool Add(Notify notify, const wxBitmapBundle& icon, unsigned iconId, const std::string* tip);
-    // One try of Add without waiting, for an owner that retries on a timer of
-    // its own: the shell's add, else its modify of an icon that is already
-    // there (logged with `triesBefore`). On a refusal the shell's error is
-    // left in *error and the icon counts as not added.
-    bool TryAdd(Notify notify, const wxBitmapBundle& icon, unsigned iconId, const std::string* tip,
-                int triesBefore, int* error);
+    // As Create, but only the first try happens now; the others come on the
+    // icon's timer, and a try while no notification area is there counts as
+    // refused, so an owner that must keep serving never waits for the
+    // desktop. True when the adding began (IsAdded tells when it is done).
+    bool CreateWithoutWaiting(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
+                              const std::string* tip);
     // Changes the image of an added icon.
     bool SetIcon(const wxBitmapBundle& icon);
     // The tip's first 63 bytes (cut at a character boundary); null: none.
     bool SetTip(const std::string* tip);
+    // Removes the icon, or ends the tries of an adding without waiting.
     // True when there was no icon.
     bool Remove();
     bool IsAdded() const { return m_added; }
+    // The refused tries of the last adding.
+    int Tries() const { return m_tries; }
     // The tip as the shell was given it.
     const std::string& Tip() const { return m_record.tip; }
     // Shows a menu at the icon (the owner's reaction to a right click).
@@ -103,9 +110,18 @@ public:
 private:
     void Error(const std::string& line) const;
     void Trace(const std::string& line) const;
+    bool Prepare(Notify notify, const wxBitmapBundle& icon, unsigned iconId,
+                 const std::string* tip);
+    bool TryOnce();
+    void Added();
+    bool Refused();
+    void TryOnTimer();
 
     std::unique_ptr<Shell> m_shell;
     Shell::Record m_record;
     bool m_added = false;
+    int m_tries = 0;
+    int m_error = 0;
+    std::unique_ptr<wxTimer> m_retry;  // the tries of an adding without waiting
     Log m_log;
 };

@@ -26,10 +26,12 @@ using guitest::PumpUntil;
 
 namespace {
 
-// A notification area that takes every icon and remembers the last record.
+// A notification area that is there or not and, when there, takes every
+// icon and remembers the last record.
 class RecordingShell : public CTrayIcon::Shell {
 public:
     struct State {
+        bool available = true;
         int adds = 0;
         int modifies = 0;
         unsigned iconId = 0;
@@ -50,6 +52,7 @@ public:
         return true;
     }
     bool PopupMenu(wxMenu*) override { return true; }
+    bool IsAvailable() override { return m_state.available; }
 
 private:
     bool Take(const Record& r) {
@@ -73,10 +76,10 @@ struct FrameFixture {
         settings.TempFolder = folders.Temp;
         log.SetFilePath(root / "Log/Tempora.log");
         if (trayAvailable) {
+            shell.available = *trayAvailable;
             frame = new CMainFrame(
                 log, settings,
                 std::make_unique<CTrayIcon>(std::make_unique<RecordingShell>(shell)));
-            frame->SetTrayAvailable([available = *trayAvailable] { return available; });
         } else {
             frame = new CMainFrame(log, settings);
         }
@@ -114,13 +117,13 @@ struct FrameFixture {
 TEST(TemporaWindow, StartsHiddenAndAnswersItsEndpointWhileTheTrayIsMissing) {
     FrameFixture f(false);
     EXPECT_FALSE(f.frame->IsShown());
-    EXPECT_EQ(f.frame->TrayTries(), 1);
+    EXPECT_EQ(f.frame->Tray().Tries(), 1);
     EXPECT_EQ(f.shell.adds, 0) << "no notification area: nothing to add to";
 
     ASSERT_TRUE(os::PostMessageToClass(kTemporaClassName, os::WM_HOST_DATA_CHANGED, 0, 0));
     EXPECT_TRUE(PumpUntil([&] { return f.Logged("Host data is changed."); }, 5000));
     // The next try comes on its timer, 3 s later, while the frame serves.
-    EXPECT_TRUE(PumpUntil([&] { return f.frame->TrayTries() == 2; }, 6000));
+    EXPECT_TRUE(PumpUntil([&] { return f.frame->Tray().Tries() == 2; }, 6000));
     EXPECT_FALSE(f.frame->IsShown());
     EXPECT_FALSE(f.frame->Tray().IsAdded());
 
@@ -209,7 +212,7 @@ TEST(TemporaWindow, AnIconInARealNotificationAreaOnTheFirstTry) {
     ASSERT_TRUE(PumpUntil([] { return CTrayIcon::IsAvailable(); }, 10000));
     FrameFixture f(std::nullopt);
     EXPECT_TRUE(f.frame->Tray().IsAdded());
-    EXPECT_EQ(f.frame->TrayTries(), 0);
+    EXPECT_EQ(f.frame->Tray().Tries(), 0);
     EXPECT_EQ(f.frame->Tray().Tip(), "Kolta Orvanta Tempora");
     EXPECT_FALSE(f.frame->IsShown());
     Pump(500);

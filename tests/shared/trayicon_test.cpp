@@ -3,6 +3,7 @@
 #include <wx/bitmap.h>
 
 #include "shared/gui/trayicon.h"
+#include "tests/support/guitest.h"
 
 namespace {
 
@@ -12,6 +13,7 @@ public:
     struct State {
         int addRefusals = 0;  // the first n adds fail
         bool modifyWorks = true;
+        bool available = true;
         std::vector<std::string> calls;
         std::string tip;
         int slept = 0;
@@ -34,6 +36,7 @@ public:
     bool PopupMenu(wxMenu*) override { return true; }
     int LastError() override { return 1460; }
     void Sleep(int ms) override { m_state.slept += ms; }
+    bool IsAvailable() override { return m_state.available; }
 
 private:
     State& m_state;
@@ -105,28 +108,41 @@ TEST(TrayIcon, ARefusedAddIsRetriedOrTakenOverByModify) {
         EXPECT_EQ(f.state.calls.back(), "delete");
     }
     {
-        // Single tries for an owner that retries on its own timer: a refusal
-        // returns at once with the shell's error and leaves nothing added.
-        TrayFixture f;
-        f.state.addRefusals = 1;
-        f.state.modifyWorks = false;
-        int error = 0;
-        EXPECT_FALSE(f.tray.TryAdd(nullptr, f.icon, 128, nullptr, 0, &error));
-        EXPECT_EQ(error, 1460);
-        EXPECT_FALSE(f.tray.IsAdded());
-        EXPECT_TRUE(f.tray.Remove());
-        EXPECT_TRUE(f.tray.TryAdd(nullptr, f.icon, 128, nullptr, 1, &error));
-        EXPECT_TRUE(f.tray.IsAdded());
-        EXPECT_EQ(f.state.slept, 0);
-        EXPECT_EQ(f.state.calls, (std::vector<std::string>{"add", "modify", "add"}));
-        EXPECT_TRUE(f.lines.empty());
-    }
-    {
         TrayFixture f;
         EXPECT_FALSE(f.tray.Create(nullptr, wxBitmapBundle(), 128, nullptr));
         EXPECT_EQ(f.lines, std::vector<std::string>{"E Cannot load tray icon data."});
         EXPECT_TRUE(f.state.calls.empty());
     }
+}
+
+TEST(TrayIcon, AnAddingWithoutWaitingTriesOnItsTimerUntilTheAreaIsThere) {
+    // One notification area comes after the first try; the other adding is
+    // ended by a Remove before its second try.
+    TrayFixture f;
+    f.state.available = false;
+    TrayFixture removed;
+    removed.state.available = false;
+    std::string tip = "Kolta Orvanta Tempora";
+    ASSERT_TRUE(f.tray.CreateWithoutWaiting(nullptr, f.icon, 132, &tip));
+    ASSERT_TRUE(removed.tray.CreateWithoutWaiting(nullptr, removed.icon, 132, nullptr));
+    EXPECT_FALSE(f.tray.IsAdded());
+    EXPECT_EQ(f.tray.Tries(), 1);
+    EXPECT_TRUE(f.state.calls.empty()) << "no area: the shell is not asked";
+    EXPECT_FALSE(f.tray.CreateWithoutWaiting(nullptr, f.icon, 132, nullptr));
+    EXPECT_EQ(f.lines, std::vector<std::string>{"E Tray icon is already created."});
+    EXPECT_TRUE(removed.tray.Remove());
+
+    f.state.available = true;
+    ASSERT_TRUE(guitest::PumpUntil([&] { return f.tray.IsAdded(); }, 6000));
+    guitest::Pump(300);
+    EXPECT_EQ(f.state.calls, std::vector<std::string>{"add"});
+    EXPECT_EQ(f.state.tip, tip);
+    EXPECT_EQ(f.lines, (std::vector<std::string>{"E Tray icon is already created.",
+                                                 "T Shell_NotifyIcon Retried... 1"}));
+    EXPECT_EQ(f.state.slept, 0) << "the caller never waited";
+    EXPECT_EQ(removed.tray.Tries(), 1);
+    EXPECT_FALSE(removed.tray.IsAdded());
+    EXPECT_TRUE(removed.state.calls.empty());
 }
 
 }  // namespace
