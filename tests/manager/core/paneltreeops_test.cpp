@@ -10,6 +10,7 @@
 #include "manager/core/paneldialogs.h"
 #include "manager/core/paneltable.h"
 #include "manager/core/paneltreeops.h"
+#include "manager/core/pluginhost/pluginbase.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -44,11 +45,28 @@ public:
     bool ShowSelectGroup(marvik::SelectGroupValues& v) override {
         return selectGroup && selectGroup(v);
     }
-    bool ShowPluginPanelInfo(marvik::PluginPanelValues&) override { return false; }
+    bool ShowPluginPanelInfo(marvik::PluginPanelValues& v) override {
+        pluginPanelsShown.push_back(v);
+        return pluginPanel && pluginPanel(v);
+    }
     int ChooseTerminalType(const std::vector<std::string>&) override { return -1; }
+
+    std::function<bool(marvik::PluginPanelValues&)> pluginPanel;
+    std::vector<marvik::PluginPanelValues> pluginPanelsShown;
 
 private:
     prompt::Prompt& m_prompt;
+};
+
+// A full-kind plug-in as loaded, without a module: every panel export
+// accepts.
+class LoadedFullPlugin : public CFullPlugin {
+public:
+    explicit LoadedFullPlugin(const std::string& id) {
+        ReportedId = id;
+        TakePluginId(id);
+        Type.PanelTypeName = "Kiosk";
+    }
 };
 
 class PanelTreeOps : public ::testing::Test {
@@ -308,6 +326,63 @@ TEST_F(PanelTreeOps, AcceptedViewerThroughTheDialogOpensInAcceptanceMode) {
     // OK asked the type question.
     EXPECT_EQ(prompt.AskedIds(), std::vector<int>{257});
     EXPECT_EQ(cancelled, std::vector<std::string>{"@kiosk"});
+}
+
+TEST_F(PanelTreeOps, FullPluginPanelAddedAndEditedThroughItsDialog) {
+    doc.FullPlugins.Add(std::make_unique<LoadedFullPlugin>("FULL-KIOSK"));
+    PanelNode* group = AddGroup("Hall");
+    dialogs.pluginPanel = [](marvik::PluginPanelValues& v) {
+        v.strPanelName = "Kiosk 1";
+        v.strTerminalId = "K-001";
+        v.strRemarks = {"r1", "r2", "r3"};
+        v.strCustom1 = "c1";
+        v.strCustom2 = "c2";
+        return true;
+    };
+    ASSERT_TRUE(ops.AddFullPluginPanel(1));
+    const marvik::PluginPanelValues& added = dialogs.pluginPanelsShown.at(0);
+    EXPECT_EQ(added.strCaption, "Add New Panel (Kiosk)");
+    EXPECT_EQ(added.strOkText, "Add");
+    EXPECT_EQ(added.nGroupId, group->item->GroupId);
+    QVXDB_HOST_DATA r = Stored("K-001");
+    EXPECT_STREQ(r.Name, "Kiosk 1");
+    EXPECT_EQ(r.GroupId, group->item->GroupId);
+    EXPECT_STREQ(r.Comment3, "r3");
+    EXPECT_STREQ(r.Custom2, "c2");
+    EXPECT_STREQ(r.PluginId, "FULL-KIOSK");
+    EXPECT_EQ(ops.Selected()->item->HostKey, "K-001");
+
+    // The edit opens with what is stored and keeps the plug-in's ID.
+    ASSERT_NE(AddPush("Lobby", "lobby-pc"), nullptr);
+    ops.FindPanel("K-001");
+    dialogs.pluginPanel = [](marvik::PluginPanelValues& v) {
+        v.strPanelName = "Kiosk One";
+        v.strRemarks[0] = "moved";
+        return true;
+    };
+    ops.OnEditItem();
+    const marvik::PluginPanelValues& edited = dialogs.pluginPanelsShown.at(1);
+    EXPECT_EQ(edited.strCaption, "Edit Panel(Kiosk)");
+    EXPECT_EQ(edited.strOkText, "Change");
+    EXPECT_EQ(edited.strPanelName, "Kiosk 1");
+    EXPECT_EQ(edited.strRemarks[2], "r3");
+    EXPECT_EQ(edited.strCustom2, "c2");
+    r = Stored("K-001");
+    EXPECT_STREQ(r.Name, "Kiosk One");
+    EXPECT_STREQ(r.Comment1, "moved");
+    EXPECT_STREQ(r.Custom1, "c1");
+    EXPECT_STREQ(r.PluginId, "FULL-KIOSK");
+
+    // A terminal ID another panel has is refused before anything is stored.
+    ops.FindPanel("K-001");
+    dialogs.pluginPanel = [](marvik::PluginPanelValues& v) {
+        v.strTerminalId = "LOBBY-PC";
+        return true;
+    };
+    ops.OnEditItem();
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{265});
+    EXPECT_STREQ(Stored("K-001").Name, "Kiosk One");
+    EXPECT_EQ(HostCount(), 2);
 }
 
 }  // namespace
