@@ -46,6 +46,27 @@ std::string Cut(const std::string& text, size_t limit) {
     return text.substr(0, os::Utf8CutLength(text, limit));
 }
 
+// What a plug-in is told of a panel as it is stored.
+PluginPanelInfo InfoOf(const CPanelItem& item) {
+    return {item.Name.c_str(), item.HostKey.c_str(), item.GroupId, item.Custom1.c_str(),
+            item.Custom2.c_str()};
+}
+
+// The record the full-kind plug-in panel dialog's values make.
+QVXDB_HOST_DATA PluginRecord(const PluginPanelValues& v, const std::string& pluginId) {
+    QVXDB_HOST_DATA record{};
+    record.GroupId = v.nGroupId;
+    SetRecordField(record.Name, sizeof record.Name, v.strPanelName);
+    SetRecordField(record.HostKey, sizeof record.HostKey, v.strTerminalId);
+    SetRecordField(record.Comment1, sizeof record.Comment1, v.strRemarks[0]);
+    SetRecordField(record.Comment2, sizeof record.Comment2, v.strRemarks[1]);
+    SetRecordField(record.Comment3, sizeof record.Comment3, v.strRemarks[2]);
+    SetRecordField(record.Custom1, sizeof record.Custom1, v.strCustom1);
+    SetRecordField(record.Custom2, sizeof record.Custom2, v.strCustom2);
+    SetRecordField(record.PluginId, sizeof record.PluginId, pluginId);
+    return record;
+}
+
 }  // namespace
 
 void OpenPanelInfo(PanelInfoValues& v) {
@@ -83,6 +104,36 @@ uint32_t CPanelTreeOps::DefaultGroup() const {
 
 bool CPanelTreeOps::HasXmlPlugins() const {
     return m_doc.XmlPlugins.GetCount() > 0;
+}
+
+PanelInfoValues CPanelTreeOps::NewPanelValues(std::string caption) const {
+    PanelInfoValues v;
+    v.strCaption = std::move(caption);
+    v.strOkText = "Add";
+    v.nGroupId = DefaultGroup();
+    v.strUser = m_doc.FtpAccount.UserName;
+    v.strPassword = m_doc.FtpAccount.Password;
+    v.nPort = m_doc.FtpAccount.Port;
+    v.groups = GroupChoices();
+    return v;
+}
+
+PluginPanelValues CPanelTreeOps::PluginValues(CFullPlugin& plugin, const char* caption,
+                                              const char* okText, uint32_t groupId) const {
+    PluginPanelValues v;
+    v.pPlugin = &plugin;
+    v.strCaption = prompt::FormatText(caption, {plugin.GetPanelTypeName()});
+    v.strOkText = okText;
+    v.nGroupId = groupId;
+    v.groups = GroupChoices();
+    return v;
+}
+
+bool CPanelTreeOps::SelectInserted(PanelNode* node) {
+    if (node) {
+        m_selected = node;
+    }
+    return node != nullptr;
 }
 
 PanelNode* CPanelTreeOps::FindPanel(const std::string& hostKey) {
@@ -157,22 +208,13 @@ void CPanelTreeOps::OnAddPanel() {
 bool CPanelTreeOps::AddPanel(const std::string* name, const std::string* hostKey, int kind,
                              const std::string& mac, const std::string& user,
                              const std::string& password, int port, bool noDialog) {
-    PanelInfoValues v;
-    v.strCaption =
-        HasXmlPlugins() ? "Add New Panel (Normal terminal)" : "Add New Panel (Viewer PC)";
-    v.strOkText = "Add";
-    v.nGroupId = DefaultGroup();
+    PanelInfoValues v = NewPanelValues(HasXmlPlugins() ? "Add New Panel (Normal terminal)"
+                                                       : "Add New Panel (Viewer PC)");
     if (name) {
         v.strName = *name;
     }
     if (hostKey) {
         v.strHostKey = *hostKey;
-    }
-    v.strUser = m_doc.FtpAccount.UserName;
-    v.strPassword = m_doc.FtpAccount.Password;
-    v.nPort = m_doc.FtpAccount.Port;
-    v.groups = GroupChoices();
-    if (hostKey) {
         ApplyAcceptedValues(v, kind, mac, user, password, port);
     }
     OpenPanelInfo(v);
@@ -183,12 +225,7 @@ bool CPanelTreeOps::AddPanel(const std::string* name, const std::string* hostKey
     }
     QVXDB_HOST_DATA record;
     FillHostRecord(v, record);
-    PanelNode* node = m_table.InsertPanelRecord(record, nullptr, nullptr);
-    if (!node) {
-        return false;
-    }
-    m_selected = node;
-    return true;
+    return SelectInserted(m_table.InsertPanelRecord(record, nullptr, nullptr));
 }
 
 bool CPanelTreeOps::EditPanel(const std::string* hostKey, int kind, const std::string& mac,
@@ -252,24 +289,16 @@ bool CPanelTreeOps::AddXmlPluginPanel(int n) {
     if (!plugin) {
         return false;
     }
-    PanelInfoValues v;
+    PanelInfoValues v =
+        NewPanelValues(prompt::FormatText("Add New Panel (%s)", {plugin->GetPanelTypeName()}));
     v.pPlugin = plugin;
-    v.strCaption = prompt::FormatText("Add New Panel (%s)", {plugin->GetPanelTypeName()});
-    v.strOkText = "Add";
-    v.nGroupId = DefaultGroup();
-    v.strUser = m_doc.FtpAccount.UserName;
-    v.strPassword = m_doc.FtpAccount.Password;
-    v.nPort = m_doc.FtpAccount.Port;
-    v.groups = GroupChoices();
     OpenPanelInfo(v);
     if (!m_dialogs.ShowPanelInfo(v)) {
         return false;
     }
     QVXDB_HOST_DATA record;
     FillHostRecord(v, record);
-    PanelNode* node = m_table.InsertPanelRecord(record, nullptr, plugin);
-    m_selected = node ? node : m_selected;
-    return node != nullptr;
+    return SelectInserted(m_table.InsertPanelRecord(record, nullptr, plugin));
 }
 
 bool CPanelTreeOps::AddFullPluginPanel(int n) {
@@ -277,28 +306,12 @@ bool CPanelTreeOps::AddFullPluginPanel(int n) {
     if (!plugin) {
         return false;
     }
-    PluginPanelValues v;
-    v.pPlugin = plugin;
-    v.strCaption = prompt::FormatText("Add New Panel (%s)", {plugin->GetPanelTypeName()});
-    v.strOkText = "Add";
-    v.nGroupId = DefaultGroup();
-    v.groups = GroupChoices();
+    PluginPanelValues v = PluginValues(*plugin, "Add New Panel (%s)", "Add", DefaultGroup());
     if (!m_dialogs.ShowPluginPanelInfo(v)) {
         return false;
     }
-    QVXDB_HOST_DATA record{};
-    record.GroupId = v.nGroupId;
-    SetRecordField(record.Name, sizeof record.Name, v.strPanelName);
-    SetRecordField(record.HostKey, sizeof record.HostKey, v.strTerminalId);
-    SetRecordField(record.Comment1, sizeof record.Comment1, v.strRemarks[0]);
-    SetRecordField(record.Comment2, sizeof record.Comment2, v.strRemarks[1]);
-    SetRecordField(record.Comment3, sizeof record.Comment3, v.strRemarks[2]);
-    SetRecordField(record.Custom1, sizeof record.Custom1, v.strCustom1);
-    SetRecordField(record.Custom2, sizeof record.Custom2, v.strCustom2);
-    SetRecordField(record.PluginId, sizeof record.PluginId, plugin->GetPluginID());
-    PanelNode* node = m_table.InsertPanelRecord(record, plugin, nullptr);
-    m_selected = node ? node : m_selected;
-    return node != nullptr;
+    return SelectInserted(
+        m_table.InsertPanelRecord(PluginRecord(v, plugin->GetPluginID()), plugin, nullptr));
 }
 
 bool CPanelTreeOps::HostKeyFree(const std::string& oldKey, const std::string& newKey, int messageId,
@@ -337,8 +350,7 @@ bool CPanelTreeOps::EditXmlPluginPanel() {
                      "This hostname(IP address) is already registered.")) {
         return false;
     }
-    const PluginPanelInfo before{item.Name.c_str(), item.HostKey.c_str(), item.GroupId,
-                                 item.Custom1.c_str(), item.Custom2.c_str()};
+    const PluginPanelInfo before = InfoOf(item);
     const PluginPanelInfo after{v.strName.c_str(), v.strHostKey.c_str(), v.nGroupId,
                                 v.strCustom1.c_str(), ""};
     if (plugin->CallOnPanelInfoEdited(&before, &after) == 0) {
@@ -362,12 +374,7 @@ bool CPanelTreeOps::EditFullPluginPanel() {
     if (!plugin) {
         return false;
     }
-    PluginPanelValues v;
-    v.pPlugin = plugin;
-    v.strCaption = prompt::FormatText("Edit Panel(%s)", {plugin->GetPanelTypeName()});
-    v.strOkText = "Change";
-    v.nGroupId = item.GroupId;
-    v.groups = GroupChoices();
+    PluginPanelValues v = PluginValues(*plugin, "Edit Panel(%s)", "Change", item.GroupId);
     v.strPanelName = item.Name;
     v.strTerminalId = item.HostKey;
     v.strRemarks = {item.Comment1, item.Comment2, item.Comment3};
@@ -380,24 +387,13 @@ bool CPanelTreeOps::EditFullPluginPanel() {
                      "The same Terminal ID is already registered.")) {
         return false;
     }
-    const PluginPanelInfo before{item.Name.c_str(), item.HostKey.c_str(), item.GroupId,
-                                 item.Custom1.c_str(), item.Custom2.c_str()};
+    const PluginPanelInfo before = InfoOf(item);
     const PluginPanelInfo after{v.strPanelName.c_str(), v.strTerminalId.c_str(), v.nGroupId,
                                 v.strCustom1.c_str(), v.strCustom2.c_str()};
     if (plugin->CallOnPanelInfoEdited(&before, &after) == 0) {
         return false;
     }
-    QVXDB_HOST_DATA record{};
-    record.GroupId = v.nGroupId;
-    SetRecordField(record.Name, sizeof record.Name, v.strPanelName);
-    SetRecordField(record.HostKey, sizeof record.HostKey, v.strTerminalId);
-    SetRecordField(record.Comment1, sizeof record.Comment1, v.strRemarks[0]);
-    SetRecordField(record.Comment2, sizeof record.Comment2, v.strRemarks[1]);
-    SetRecordField(record.Comment3, sizeof record.Comment3, v.strRemarks[2]);
-    SetRecordField(record.Custom1, sizeof record.Custom1, v.strCustom1);
-    SetRecordField(record.Custom2, sizeof record.Custom2, v.strCustom2);
-    SetRecordField(record.PluginId, sizeof record.PluginId, item.PluginId);
-    m_selected = m_table.UpdatePanelRecord(node, record);
+    m_selected = m_table.UpdatePanelRecord(node, PluginRecord(v, item.PluginId));
     return true;
 }
 
@@ -463,8 +459,7 @@ void CPanelTreeOps::OnDeleteItem() {
         if (m_prompt.Ask(request) != prompt::Answer::Ok) {
             return;
         }
-        const PluginPanelInfo info{item.Name.c_str(), item.HostKey.c_str(), item.GroupId,
-                                   item.Custom1.c_str(), item.Custom2.c_str()};
+        const PluginPanelInfo info = InfoOf(item);
         CPluginBase* plugin = m_doc.XmlPlugins.FindById(item.PluginId);
         if (!plugin) {
             plugin = m_doc.FullPlugins.FindById(item.PluginId);

@@ -120,6 +120,15 @@ private:
     uint32_t DefaultGroup() const;
     bool HasXmlPlugins() const;
     PanelInfoValues ValuesOf(const CPanelItem& item) const;
+    // The opening values of an added panel's dialog: OK "Add", the
+    // selected group, the default FTP account.
+    PanelInfoValues NewPanelValues(std::string caption) const;
+    // The full-kind plug-in panel dialog's opening values; `caption` takes
+    // the terminal type's name.
+    PluginPanelValues PluginValues(CFullPlugin& plugin, const char* caption, const char* okText,
+                                   uint32_t groupId) const;
+    // Selects an inserted panel; false (the selection kept) for none.
+    bool SelectInserted(PanelNode* node);
     // The duplicate test of a plug-in terminal's changed ID (exact change,
     // ASCII case ignored against the table): false after `messageId`.
     bool HostKeyFree(const std::string& oldKey, const std::string& newKey, int messageId,
