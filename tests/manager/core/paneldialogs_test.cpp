@@ -2,6 +2,8 @@
 // and the tip list's geometry.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "manager/core/paneldialogs.h"
 #include "tests/support/scriptedprompt.h"
 
@@ -22,64 +24,54 @@ PanelInfoValues Valid() {
     return v;
 }
 
+using Change = std::function<void(PanelInfoValues&)>;
+
+// The host key as a pull viewer's ID, or as the viewer ID a push viewer
+// notified.
+Change PullId(std::string key) {
+    return [key](PanelInfoValues& v) {
+        v.bPush = 0;
+        v.strHostKey = key;
+    };
+}
+Change NotifiedId(std::string key) {
+    return [key](PanelInfoValues& v) {
+        v.bNotifiedAddress = true;
+        v.strHostKey = key;
+    };
+}
+// Power control on (on 00:00, off 01:00) with the six MAC fields.
+Change PowerControlWithMac(std::array<std::string, 6> mac) {
+    return [mac](PanelInfoValues& v) {
+        v.bPowerControl = 1;
+        v.nPowerOffHour = 1;
+        v.strMacPart = mac;
+    };
+}
+
 TEST(PanelInfoCheck, RefusesInTheDialogsOrderWithTheFieldToFocus) {
     struct Case {
         const char* what;
-        void (*change)(PanelInfoValues&);
+        Change change;
         int message;  // 0: accepted
         PanelField focus;
     };
     const Case cases[] = {
         {"valid push", [](PanelInfoValues&) {}, 0, PanelField::None},
         {"blank name", [](PanelInfoValues& v) { v.strName = "   "; }, 5005, PanelField::Name},
-        {"viewer id of '@' alone",
-         [](PanelInfoValues& v) {
-             v.bNotifiedAddress = true;
-             v.strHostKey = "@";
-         },
-         254, PanelField::HostKey},
-        {"viewer id with a slash",
-         [](PanelInfoValues& v) {
-             v.bNotifiedAddress = true;
-             v.strHostKey = "@a/b";
-         },
-         255, PanelField::HostKey},
-        {"viewer id beyond ASCII",
-         [](PanelInfoValues& v) {
-             v.bPush = 0;
-             v.strHostKey = "@\xE3\x81\x82";
-         },
-         255, PanelField::HostKey},
-        {"viewer id with a blank inside",
-         [](PanelInfoValues& v) {
-             v.bPush = 0;
-             v.strHostKey = "@a b";
-         },
-         255, PanelField::HostKey},
-        {"viewer id with a control character",
-         [](PanelInfoValues& v) {
-             v.bPush = 0;
-             v.strHostKey = "@a\tb";
-         },
-         255, PanelField::HostKey},
-        {"viewer id of dots",
-         [](PanelInfoValues& v) {
-             v.bPush = 0;
-             v.strHostKey = "@..";
-         },
-         255, PanelField::HostKey},
+        {"viewer id of '@' alone", NotifiedId("@"), 254, PanelField::HostKey},
+        {"viewer id with a slash", NotifiedId("@a/b"), 255, PanelField::HostKey},
+        {"viewer id beyond ASCII", PullId("@\xE3\x81\x82"), 255, PanelField::HostKey},
+        {"viewer id with a blank inside", PullId("@a b"), 255, PanelField::HostKey},
+        {"viewer id with a control character", PullId("@a\tb"), 255, PanelField::HostKey},
+        {"viewer id of dots", PullId("@.."), 255, PanelField::HostKey},
         {"host name with '@'", [](PanelInfoValues& v) { v.strHostKey = "@pc"; }, 256,
          PanelField::HostKey},
         {"host name with a control character", [](PanelInfoValues& v) { v.strHostKey = "a\x01"; },
          255, PanelField::HostKey},
         {"IPv6 host name", [](PanelInfoValues& v) { v.strHostKey = "fe80::1"; }, 0,
          PanelField::None},
-        {"pull with an empty viewer id",
-         [](PanelInfoValues& v) {
-             v.bPush = 0;
-             v.strHostKey = "";
-         },
-         254, PanelField::HostKey},
+        {"pull with an empty viewer id", PullId(""), 254, PanelField::HostKey},
         {"push with an empty host name", [](PanelInfoValues& v) { v.strHostKey = " "; }, 5006,
          PanelField::HostKey},
         {"no FTP user", [](PanelInfoValues& v) { v.strUser = " "; }, 5007, PanelField::User},
@@ -92,26 +84,11 @@ TEST(PanelInfoCheck, RefusesInTheDialogsOrderWithTheFieldToFocus) {
              v.strUser = v.strPassword = "";
          },
          0, PanelField::None},
-        {"power control without MAC",
-         [](PanelInfoValues& v) {
-             v.bPowerControl = 1;
-             v.nPowerOffHour = 1;
-         },
-         5009, PanelField::Mac},
-        {"power control with MAC ff..ff",
-         [](PanelInfoValues& v) {
-             v.bPowerControl = 1;
-             v.nPowerOffHour = 1;
-             v.strMacPart = {"ff", "FF", "ff", "Ff", "ff", "ff"};
-         },
+        {"power control without MAC", PowerControlWithMac({}), 5009, PanelField::Mac},
+        {"power control with MAC ff..ff", PowerControlWithMac({"ff", "FF", "ff", "Ff", "ff", "ff"}),
          5009, PanelField::Mac},
         {"power control with MAC 01 and five empty fields",
-         [](PanelInfoValues& v) {
-             v.bPowerControl = 1;
-             v.nPowerOffHour = 1;
-             v.strMacPart = {"1", "", "", "", "", ""};
-         },
-         0, PanelField::None},
+         PowerControlWithMac({"1", "", "", "", "", ""}), 0, PanelField::None},
         {"power on and off at 00:00",
          [](PanelInfoValues& v) {
              v.bPowerControl = 1;
