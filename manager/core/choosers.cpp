@@ -47,38 +47,27 @@ bool ReadNumber(std::string_view line, size_t& pos, int& out) {
     return false;
 }
 
+// The paths of a store's items, one a line.
 template <typename Info>
-std::vector<Info> EnumStore(const std::string& folder, StoreKind kind) {
-    auto enumerate = [kind](const char* f, Info* array, int max) {
-        if constexpr (std::is_same_v<Info, QVXDB_SCHEDULE_INFO>) {
-            (void)kind;
-            return QVXDB_EnumSchedules(f, array, max);
-        } else {
-            return QVXDB_EnumPrograms(f, array, max);
-        }
-    };
+std::string ListStore(const std::string& folder, int (*enumerate)(const char*, Info*, int)) {
     const int n = enumerate(folder.c_str(), nullptr, 0);
-    std::vector<Info> records(size_t(std::max(n, 0)));
-    if (n > 0) {
-        const int got = enumerate(folder.c_str(), records.data(), n);
-        records.resize(size_t(std::clamp(got, 0, n)));
+    std::string list;
+    if (n <= 0) {
+        return list;
     }
-    return records;
+    std::vector<Info> records(static_cast<size_t>(n));
+    const int got = std::clamp(enumerate(folder.c_str(), records.data(), n), 0, n);
+    for (int i = 0; i < got; ++i) {
+        list += std::string(records[size_t(i)].Path) + "\n";
+    }
+    return list;
 }
 
 // First use: the store's items into 0.dat, then an empty tree file.
 void CreateTreeFile(const std::string& dataFolder, StoreKind kind, const std::string& tree) {
     const std::string store = StoreFolder(dataFolder, kind);
-    std::string list;
-    if (kind == StoreKind::Schedules) {
-        for (const auto& r : EnumStore<QVXDB_SCHEDULE_INFO>(store, kind)) {
-            list += std::string(r.Path) + "\n";
-        }
-    } else {
-        for (const auto& r : EnumStore<QVXDB_PROGRAM_INFO>(store, kind)) {
-            list += std::string(r.Path) + "\n";
-        }
-    }
+    const std::string list = kind == StoreKind::Schedules ? ListStore(store, QVXDB_EnumSchedules)
+                                                          : ListStore(store, QVXDB_EnumPrograms);
     if (!list.empty() && !os::WriteFileAtomic(os::JoinPath(tree, "0.dat"), list)) {
         theLog().Error("[Tree] Cannot write " + os::JoinPath(tree, "0.dat"));
     }
