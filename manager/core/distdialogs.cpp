@@ -13,7 +13,6 @@ DistributionControls InitDistribution(DistributionOptions& o, bool pullMode,
         c.nowEnabled = false;
         c.pullText = true;
         c.powerOnEnabled = false;
-        c.differenceEnabled = true;
     }
     if (plugin) {
         if (plugin->PowerControl == 0) {
