@@ -232,9 +232,7 @@ bool CPanelTreeOps::EditPanel(const std::string* hostKey, int kind, const std::s
                               const std::string& user, const std::string& password, int port,
                               bool noDialog) {
     if (hostKey) {
-        FindPanel(*hostKey);
-        if (!m_selected || !m_selected->IsPanel() ||
-            !os::EqualsNoCaseAscii(m_selected->item->HostKey, *hostKey)) {
+        if (!FindPanel(*hostKey)) {
             return false;
         }
     } else if (!m_selected || !m_selected->IsPanel()) {
