@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -41,20 +43,6 @@ void RemoveTree(const std::string& path) {
     }
 }
 
-void Remember(const char* name, std::string& old, bool& had) {
-    const char* v = std::getenv(name);
-    had = v != nullptr;
-    old = v ? v : "";
-}
-
-void Restore(const char* name, const std::string& old, bool had) {
-    if (had) {
-        setenv(name, old.c_str(), 1);
-    } else {
-        unsetenv(name);
-    }
-}
-
 std::string MakeFreshFolder(const std::string& base, const std::string& stem) {
     std::string templ = base + "/" + stem + "-XXXXXX";
     if (!mkdtemp(templ.data())) {
@@ -85,7 +73,47 @@ std::string ProgramStem(const char* programName) {
     return path.substr(path.rfind('/') + 1);
 }
 
+// Runtime folders sit in /tmp, not below TMPDIR, so socket paths in them
+// always fit.
+constexpr const char* kRuntimeBase = "/tmp";
+constexpr const char* kRuntimeStem = "lumelle-run";
+
+// "<stem>-<pid>": the start of this process's folder names, whose pid tells
+// a later process whether the owner has ended.
+std::string OwnStem(const std::string& stem) {
+    return stem + "-" + std::to_string(::getpid());
+}
+
+// The process environment's runtime folder, where the scoped ones nest.
+std::string g_processRuntime;
+
 }  // namespace
+
+void RemoveFoldersOfEndedProcesses(const std::string& base, const std::string& stem) {
+    const std::string prefix = stem + "-";
+    for (const std::string& name : ListFolder(base)) {
+        // <stem>-<pid>-XXXXXX, as MakeFreshFolder names them.
+        if (name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const size_t dash = name.find('-', prefix.size());
+        const std::string digits = name.substr(prefix.size(), dash - prefix.size());
+        if (dash == std::string::npos || name.size() - dash != 7 || digits.empty() ||
+            digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const pid_t pid = pid_t(std::stol(digits));
+        struct stat st {};
+        const std::string path = base + "/" + name;
+        if (pid <= 0 || pid == ::getpid() || ::lstat(path.c_str(), &st) != 0 ||
+            !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+            continue;
+        }
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            RemoveTree(path);
+        }
+    }
+}
 
 TempFolder::TempFolder() : TempFolder(TempBase()) {}
 
@@ -142,33 +170,31 @@ std::string HelperPath(const std::string& name) {
     return BinaryDir() + "/" + name;
 }
 
-ScopedTestEnvironment::ScopedTestEnvironment() {
-    Remember("LUMELLE_RUNTIME_DIR", m_oldRuntime, m_hadRuntime);
-    Remember("XDG_DATA_HOME", m_oldData, m_hadData);
-    Remember("LANG", m_oldLang, m_hadLang);
-    Remember("LC_ALL", m_oldLcAll, m_hadLcAll);
-    Remember("LC_MESSAGES", m_oldLcMessages, m_hadLcMessages);
-    m_runtime = m_runtimeRoot / "run";
-    m_dataHome = m_root / "data";
+ScopedTestEnvironment::ScopedTestEnvironment()
+    : m_runtimeRoot(g_processRuntime.empty() ? kRuntimeBase : g_processRuntime,
+                    g_processRuntime.empty() ? OwnStem(kRuntimeStem) : "env") {
     mkdir(m_runtime.c_str(), 0700);
     mkdir(m_dataHome.c_str(), 0700);
-    setenv("LUMELLE_RUNTIME_DIR", m_runtime.c_str(), 1);
-    setenv("XDG_DATA_HOME", m_dataHome.c_str(), 1);
-    setenv("LANG", "C.UTF-8", 1);
-    unsetenv("LC_ALL");
-    unsetenv("LC_MESSAGES");
 }
 
-ScopedTestEnvironment::~ScopedTestEnvironment() {
-    Restore("LUMELLE_RUNTIME_DIR", m_oldRuntime, m_hadRuntime);
-    Restore("XDG_DATA_HOME", m_oldData, m_hadData);
-    Restore("LANG", m_oldLang, m_hadLang);
-    Restore("LC_ALL", m_oldLcAll, m_hadLcAll);
-    Restore("LC_MESSAGES", m_oldLcMessages, m_hadLcMessages);
+namespace {
+
+// The base of a test program's own folder. A test process that was killed
+// left its folders behind: those of the program's ended processes, and the
+// runtime folders of every ended one, are removed first.
+std::string SweptScratchBase(const std::string& program) {
+    const std::string base = ScratchBase();
+    RemoveFoldersOfEndedProcesses(base, program);
+    RemoveFoldersOfEndedProcesses(kRuntimeBase, kRuntimeStem);
+    return base;
 }
+
+}  // namespace
 
 TestProcessEnvironment::TestProcessEnvironment(const char* programName)
-    : m_root(ScratchBase(), ProgramStem(programName)), m_runtime("/tmp", "lumelle-run") {
+    : m_root(SweptScratchBase(ProgramStem(programName)), OwnStem(ProgramStem(programName))),
+      m_runtime(kRuntimeBase, OwnStem(kRuntimeStem)) {
+    g_processRuntime = m_runtime.Path();
     const std::pair<const char*, const char*> folders[] = {
         {"HOME", "home"},
         {"XDG_DATA_HOME", "home/.local/share"},
@@ -186,6 +212,10 @@ TestProcessEnvironment::TestProcessEnvironment(const char* programName)
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
+}
+
+TestProcessEnvironment::~TestProcessEnvironment() {
+    g_processRuntime.clear();
 }
 
 std::vector<std::string> TextLines(std::string_view text) {
@@ -229,18 +259,22 @@ std::string CrashHandlerSanitizerOptions() {
            "allow_user_segv_handler=1:detect_leaks=0";
 }
 
-ScopedCrashHandlerSanitizer::ScopedCrashHandlerSanitizer() {
-    const char* old = std::getenv("ASAN_OPTIONS");
+ScopedVariable::ScopedVariable(const char* name, const char* value) : m_name(name) {
+    const char* old = std::getenv(name);
     m_had = old != nullptr;
     m_old = old ? old : "";
-    ::setenv("ASAN_OPTIONS", CrashHandlerSanitizerOptions().c_str(), 1);
+    if (value) {
+        ::setenv(name, value, 1);
+    } else {
+        ::unsetenv(name);
+    }
 }
 
-ScopedCrashHandlerSanitizer::~ScopedCrashHandlerSanitizer() {
+ScopedVariable::~ScopedVariable() {
     if (m_had) {
-        ::setenv("ASAN_OPTIONS", m_old.c_str(), 1);
+        ::setenv(m_name.c_str(), m_old.c_str(), 1);
     } else {
-        ::unsetenv("ASAN_OPTIONS");
+        ::unsetenv(m_name.c_str());
     }
 }
 

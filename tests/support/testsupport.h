@@ -41,19 +41,37 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& path);
 // other crash signals to the program, as in a build without it, and checks
 // no leaks of a process that ends by crashing.
 std::string CrashHandlerSanitizerOptions();
-// Sets ASAN_OPTIONS to CrashHandlerSanitizerOptions() for the scope of the
-// object (children started meanwhile inherit it), then restores it.
-class ScopedCrashHandlerSanitizer {
+
+// Sets an environment variable of this process (and so of the children it
+// starts meanwhile), or removes it when value is null, for the scope of the
+// object; then restores it.
+class ScopedVariable {
 public:
-    ScopedCrashHandlerSanitizer();
-    ~ScopedCrashHandlerSanitizer();
-    ScopedCrashHandlerSanitizer(const ScopedCrashHandlerSanitizer&) = delete;
-    ScopedCrashHandlerSanitizer& operator=(const ScopedCrashHandlerSanitizer&) = delete;
+    ScopedVariable(const char* name, const char* value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
 
 private:
+    std::string m_name;
     std::string m_old;
     bool m_had = false;
 };
+
+// ASAN_OPTIONS set to CrashHandlerSanitizerOptions() for the scope of the
+// object.
+class ScopedCrashHandlerSanitizer {
+public:
+    ScopedCrashHandlerSanitizer() = default;
+
+private:
+    ScopedVariable m_options{"ASAN_OPTIONS", CrashHandlerSanitizerOptions().c_str()};
+};
+
+// Removes the folders "<stem>-<pid>-XXXXXX" in base (a TempFolder's names)
+// whose process has ended; those of running processes, of other users and
+// other names stay.
+void RemoveFoldersOfEndedProcesses(const std::string& base, const std::string& stem);
 
 // Folder of the test programs (and the helper programs built with them).
 std::string BinaryDir();
@@ -61,12 +79,12 @@ std::string HelperPath(const std::string& name);
 
 // Points LUMELLE_RUNTIME_DIR (and XDG_DATA_HOME) of this process, and so of
 // its children, at sub-folders of a TempFolder for the scope of the object.
-// The runtime folder is a short folder under /tmp of its own, so socket
-// paths in it always fit.
+// The runtime folder is a short folder of its own inside the test process's
+// runtime folder (see TestProcessEnvironment; without one, under /tmp), so
+// socket paths in it always fit.
 class ScopedTestEnvironment {
 public:
     ScopedTestEnvironment();
-    ~ScopedTestEnvironment();
     const std::string& RuntimeFolder() const { return m_runtime; }
     const std::string& DataHome() const { return m_dataHome; }
     // <data home>/Kolta/Orvanta, the default data folder of an English locale.
@@ -75,12 +93,14 @@ public:
 
 private:
     TempFolder m_root;
-    TempFolder m_runtimeRoot{"/tmp"};
-    std::string m_runtime;
-    std::string m_dataHome;
-    std::string m_oldRuntime, m_oldData, m_oldLang, m_oldLcAll, m_oldLcMessages;
-    bool m_hadRuntime = false, m_hadData = false, m_hadLang = false, m_hadLcAll = false,
-         m_hadLcMessages = false;
+    TempFolder m_runtimeRoot;
+    std::string m_runtime = m_runtimeRoot / "run";
+    std::string m_dataHome = m_root / "data";
+    ScopedVariable m_runtimeVariable{"LUMELLE_RUNTIME_DIR", m_runtime.c_str()};
+    ScopedVariable m_dataVariable{"XDG_DATA_HOME", m_dataHome.c_str()};
+    ScopedVariable m_lang{"LANG", "C.UTF-8"};
+    ScopedVariable m_lcAll{"LC_ALL", nullptr};
+    ScopedVariable m_lcMessages{"LC_MESSAGES", nullptr};
 };
 
 // What every test process runs in, set up by the tests' main before
@@ -89,10 +109,15 @@ private:
 // else $TMPDIR or /tmp), LUMELLE_RUNTIME_DIR and XDG_RUNTIME_DIR in a short
 // fresh folder under /tmp, and a plain English locale. Both are removed when
 // the object goes away, so a test run leaves the user's folders untouched
-// and parallel test processes never share a folder.
+// and parallel test processes never share a folder. Their names hold the
+// process ID: a new test process first removes the folders of ended ones,
+// which a killed test process could not.
 class TestProcessEnvironment {
 public:
     explicit TestProcessEnvironment(const char* programName);
+    ~TestProcessEnvironment();
+    TestProcessEnvironment(const TestProcessEnvironment&) = delete;
+    TestProcessEnvironment& operator=(const TestProcessEnvironment&) = delete;
 
 private:
     TempFolder m_root;

@@ -1,0 +1,112 @@
+// The test support's private folders: a scoped environment's runtime folder
+// lies inside the test process's, and the folders a killed test process
+// left behind are removed by the next one.
+#include "tests/support/testsupport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The ID of a process that has ended (and been waited for).
+pid_t EndedProcess() {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+TEST(TestSupport, AScopedRuntimeFolderLiesInsideTheProcesssOwn) {
+    const std::string process = std::getenv("LUMELLE_RUNTIME_DIR");
+    std::string scoped;
+    {
+        testsupport::ScopedTestEnvironment env;
+        scoped = env.RuntimeFolder();
+        EXPECT_EQ(scoped.rfind(process + "/", 0), 0u) << scoped;
+        EXPECT_EQ(std::getenv("LUMELLE_RUNTIME_DIR"), scoped);
+        EXPECT_LT(scoped.size(), 60u) << "room for a socket name";
+    }
+    EXPECT_EQ(std::getenv("LUMELLE_RUNTIME_DIR"), process);
+    EXPECT_FALSE(Exists(scoped));
+}
+
+TEST(TestSupport, OnlyFoldersOfEndedProcessesAreRemoved) {
+    testsupport::TempFolder base;
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(::getpid());
+    const std::string names[] = {
+        "probe-" + ended + "-abc123",    // removed
+        "probe-" + running + "-abc123",  // this process
+        "probe-1-abc123",                // a running process
+        "other-" + ended + "-abc123",    // another program's
+        "probe-" + ended + "-abc",       // not a folder name of ours
+        "probe-x" + ended + "-abc123",
+    };
+    for (const std::string& name : names) {
+        ASSERT_EQ(::mkdir((base / name).c_str(), 0700), 0) << name;
+    }
+    testsupport::WriteFile(base / names[0] + "/file", "left behind");
+
+    testsupport::RemoveFoldersOfEndedProcesses(base.Path(), "probe");
+    EXPECT_FALSE(Exists(base / names[0]));
+    for (size_t i = 1; i < std::size(names); ++i) {
+        EXPECT_TRUE(Exists(base / names[i])) << names[i];
+    }
+}
+
+// A test process killed before its clean-up (here: ended without running
+// destructors) leaves its home and runtime folder; the next test process
+// removes them.
+TEST(TestSupport, TheNextTestProcessRemovesTheFoldersOfAKilledOne) {
+    testsupport::TempFolder scratch;
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        ::setenv("LUMELLE_TEST_SCRATCH", scratch.Path().c_str(), 1);
+        testsupport::TestProcessEnvironment environment("probe");
+        const std::string paths =
+            std::string(std::getenv("HOME")) + "\n" + std::getenv("LUMELLE_RUNTIME_DIR");
+        (void)!::write(fds[1], paths.data(), paths.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string paths;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) {
+        paths.append(buffer, size_t(n));
+    }
+    ::close(fds[0]);
+    ::waitpid(killed, nullptr, 0);
+    const std::string home = paths.substr(0, paths.find('\n'));
+    const std::string runtime = paths.substr(paths.find('\n') + 1);
+    ASSERT_TRUE(Exists(home)) << paths;
+    ASSERT_TRUE(Exists(runtime)) << paths;
+
+    const pid_t next = ::fork();
+    if (next == 0) {
+        ::setenv("LUMELLE_TEST_SCRATCH", scratch.Path().c_str(), 1);
+        { testsupport::TestProcessEnvironment environment("probe"); }
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(next, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_FALSE(Exists(home));
+    EXPECT_FALSE(Exists(runtime));
+    EXPECT_TRUE(testsupport::ListFolder(scratch.Path()).empty());
+}
+
+}  // namespace
