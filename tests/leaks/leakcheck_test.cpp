@@ -49,17 +49,15 @@ TEST(LeakCheck, ALeakFromAnEventHandlerIsReportedAndTheToolkitsAreNot) {
         std::string("suppressions=") + LUMELLE_LSAN_SUPPRESSIONS + ":print_suppressions=0";
     // Set in this process for the start: a child takes the first of two
     // values of one variable, which would be the inherited one.
-    const char* lsan = std::getenv("LSAN_OPTIONS");
-    const std::string oldAsan = asan ? asan : "", oldLsan = lsan ? lsan : "";
-    const bool hadAsan = asan != nullptr, hadLsan = lsan != nullptr;
-    ::setenv("ASAN_OPTIONS", asanOptions.c_str(), 1);
-    ::setenv("LSAN_OPTIONS", lsanOptions.c_str(), 1);
-    os::SpawnOptions options;
-    options.wait = true;
+    pid_t pid = 0;
     int status = 0;
-    const pid_t pid = os::SpawnProcess({testsupport::HelperPath("leak_probe")}, options, &status);
-    hadAsan ? (void)::setenv("ASAN_OPTIONS", oldAsan.c_str(), 1) : (void)::unsetenv("ASAN_OPTIONS");
-    hadLsan ? (void)::setenv("LSAN_OPTIONS", oldLsan.c_str(), 1) : (void)::unsetenv("LSAN_OPTIONS");
+    {
+        const testsupport::ScopedVariable asanVariable("ASAN_OPTIONS", asanOptions.c_str());
+        const testsupport::ScopedVariable lsanVariable("LSAN_OPTIONS", lsanOptions.c_str());
+        os::SpawnOptions options;
+        options.wait = true;
+        pid = os::SpawnProcess({testsupport::HelperPath("leak_probe")}, options, &status);
+    }
     ASSERT_GT(pid, 0);
 
     std::string report;
