@@ -71,7 +71,6 @@ bool SplitLines(const std::string& text, std::vector<std::string_view>& lines);
 bool ParseU32(std::string_view text, uint32_t& value);
 bool ParseI32(std::string_view text, int32_t& value);
 
-// A bare file name: not empty, no '/', no '\', not "." or "..".
 // path made absolute against the current folder (no link resolving).
 std::string AbsolutePath(const std::string& path);
 std::string FolderOf(const std::string& path);
