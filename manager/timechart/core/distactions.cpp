@@ -144,6 +144,12 @@ void DistributionActions::CancelUpdaterDistribution() {
 
 long DistributionActions::OnCancelFile() {
     CMessageQueue& queue = m_model.RequestQueue;
+    // Stop commands of break-in programs and scroll messages are cancelled
+    // as commands.
+    auto flushContent = [&queue] {
+        queue.FlushCancelInterrupt(CMessageQueue::kNoNotice);
+        queue.FlushCancelCommand(CMessageQueue::kNoNotice);
+    };
     bool cancelled = true;
     switch (m_chart.ViewMode()) {
         case VIEWMODE_SCHEDULE:
@@ -153,22 +159,19 @@ long DistributionActions::OnCancelFile() {
             queue.FlushCancelReserve(CMessageQueue::kNoNotice);
             break;
         case VIEWMODE_INTERRUPT:
+            Trace("[User Event] CancelProgramFile()");
+            CancelProgramFile();
+            flushContent();
+            break;
         case VIEWMODE_TELOP:
+            Trace("[User Event] CancelTelopFile()");
+            CancelTelopFile();
+            flushContent();
+            break;
         case VIEWMODE_UPDATER:
-            if (m_chart.ViewMode() == VIEWMODE_INTERRUPT) {
-                Trace("[User Event] CancelProgramFile()");
-                CancelProgramFile();
-            } else if (m_chart.ViewMode() == VIEWMODE_TELOP) {
-                Trace("[User Event] CancelTelopFile()");
-                CancelTelopFile();
-            } else {
-                Trace("[User Event] CancelUpdaterFile()");
-                CancelUpdaterFile();
-            }
-            // Stop commands of break-in programs and scroll messages are
-            // cancelled as commands.
-            queue.FlushCancelInterrupt(CMessageQueue::kNoNotice);
-            queue.FlushCancelCommand(CMessageQueue::kNoNotice);
+            Trace("[User Event] CancelUpdaterFile()");
+            CancelUpdaterFile();
+            flushContent();
             break;
         case VIEWMODE_STATUS_LIST:
         case VIEWMODE_STATUS_THUMBNAIL:
