@@ -32,33 +32,34 @@ wxChoice* NumberList(wxWindow* parent, int id, int last, int step) {
     return list;
 }
 
+int CheckValue(wxCheckBox* box) {
+    return box->GetValue() ? 1 : 0;
+}
+
+}  // namespace
+
 // The picker, the hour and the 5-minute lists with the current slot chosen.
-TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime& now) {
+TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime& now,
+                              bool withDate) {
     TimeControls t;
-    const os::DateTime first = marvik::FirstCalendarDate();
-    const os::DateTime last = marvik::LastCalendarDate();
-    t.date = new wxDatePickerCtrl(parent, 1007, now.IsValid() ? now : wxDateTime::Now());
-    t.date->SetRange(ToWx(first), ToWx(last));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    if (withDate) {
+        t.date = new wxDatePickerCtrl(parent, 1007, now.IsValid() ? now : wxDateTime::Now());
+        t.date->SetRange(ToWx(marvik::FirstCalendarDate()), ToWx(marvik::LastCalendarDate()));
+        row->Add(t.date, 0, wxRIGHT, 8);
+    }
     t.hours = NumberList(parent, 1011, 23, 1);
     t.colon = new wxStaticText(parent, 1012, ":");
     t.minutes = NumberList(parent, 1008, 55, 5);
     const auto slot = options::PreselectTime(now.GetHour(), now.GetMinute());
     t.hours->SetSelection(slot.hour);
     t.minutes->SetSelection(slot.minute / 5);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(t.date, 0, wxRIGHT, 8);
     row->Add(t.hours);
     row->Add(t.colon, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
     row->Add(t.minutes);
     into->Add(row, 0, wxALL, 6);
     return t;
 }
-
-int CheckValue(wxCheckBox* box) {
-    return box->GetValue() ? 1 : 0;
-}
-
-}  // namespace
 
 // --- the date ---
 
@@ -113,7 +114,9 @@ int CDateDialog::ShowModal() {
 void TimeControls::Enable(bool on) {
     for (wxWindow* w : {static_cast<wxWindow*>(date), static_cast<wxWindow*>(hours),
                         static_cast<wxWindow*>(minutes), static_cast<wxWindow*>(colon)}) {
-        w->Enable(on);
+        if (w) {
+            w->Enable(on);
+        }
     }
 }
 
@@ -125,6 +128,11 @@ int TimeControls::Hour() const {
 int TimeControls::Minute() const {
     const int i = minutes->GetSelection();
     return i == wxNOT_FOUND ? 0 : i * 5;
+}
+
+wxDateTime TimeControls::Date() const {
+    const wxDateTime picked = date ? date->GetValue() : wxDateTime();
+    return picked.IsValid() ? picked : wxDateTime::Now();
 }
 
 // --- schedule distribution ---
@@ -217,8 +225,7 @@ void CDistributionDialog::ReadControls() {
 
 void CDistributionDialog::OnOK(wxCommandEvent&) {
     ReadControls();
-    const wxDateTime picked = m_time.date->GetValue();
-    m_dtDate = picked.IsValid() ? picked : wxDateTime::Now();
+    m_dtDate = m_time.Date();
     m_nHour = m_time.Hour();
     m_nMinute = m_time.Minute();
     EndModal(wxID_OK);
@@ -242,17 +249,7 @@ CInterruptDialog::CInterruptDialog(wxWindow* parent, prompt::Prompt& prompt, con
         new wxRadioButton(box, 1006, _("Start displaying Break-in program at specified time(&A)"));
     when->Add(m_afterDistribution, 0, wxALL, 4);
     when->Add(m_atTime, 0, wxALL, 4);
-    auto* start = new wxBoxSizer(wxHORIZONTAL);
-    m_hours = NumberList(box, 1011, 23, 1);
-    m_colon = new wxStaticText(box, 1012, ":");
-    m_minutes = NumberList(box, 1008, 55, 5);
-    const auto slot = options::PreselectTime(now.GetHour(), now.GetMinute());
-    m_hours->SetSelection(slot.hour);
-    m_minutes->SetSelection(slot.minute / 5);
-    start->Add(m_hours);
-    start->Add(m_colon, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-    start->Add(m_minutes);
-    when->Add(start, 0, wxALL, 6);
+    m_time = MakeTimeControls(box, when, now, false);
     top->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
     auto* duration = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Duration"));
@@ -287,10 +284,7 @@ CInterruptDialog::CInterruptDialog(wxWindow* parent, prompt::Prompt& prompt, con
 }
 
 void CInterruptDialog::ApplyTiming() {
-    const bool on = marvik::DateControlsEnabled(m_nTiming);
-    m_hours->Enable(on);
-    m_minutes->Enable(on);
-    m_colon->Enable(on);
+    m_time.Enable(marvik::DateControlsEnabled(m_nTiming));
 }
 
 void CInterruptDialog::Init() {
@@ -314,10 +308,8 @@ void CInterruptDialog::OnOK(wxCommandEvent&) {
     m_nTiming = m_atTime->GetValue() ? 1 : 0;
     m_bPanelControl = CheckValue(m_panelControl);
     m_bDifferenceOnly = CheckValue(m_difference);
-    const int hour = m_hours->GetSelection();
-    const int minute = m_minutes->GetSelection();
-    m_nHour = hour == wxNOT_FOUND ? 0 : hour;
-    m_nMinute = minute == wxNOT_FOUND ? 0 : minute * 5;
+    m_nHour = m_time.Hour();
+    m_nMinute = m_time.Minute();
     const int dh = m_durationHours->GetSelection();
     const int dm = m_durationMinutes->GetSelection();
     m_nDuration =

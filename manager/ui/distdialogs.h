@@ -39,14 +39,21 @@ private:
 
 // The date, hour and 5-minute lists shared by the timed dialogs.
 struct TimeControls {
-    wxDatePickerCtrl* date = nullptr;
+    wxDatePickerCtrl* date = nullptr;  // null where only a time is asked
     wxChoice* hours = nullptr;
     wxChoice* minutes = nullptr;
     wxStaticText* colon = nullptr;
     void Enable(bool on);
     int Hour() const;
     int Minute() const;
+    // The picked day, or today where the picker has none.
+    wxDateTime Date() const;
 };
+
+// Makes the controls in a row added to `into`, the slot of `now` chosen;
+// `withDate` false leaves the date picker out.
+TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime& now,
+                              bool withDate = true);
 
 class CDistributionDialog : public wxDialog {
 public:
@@ -111,9 +118,7 @@ public:
 
     wxRadioButton* m_afterDistribution = nullptr;
     wxRadioButton* m_atTime = nullptr;
-    wxChoice* m_hours = nullptr;
-    wxChoice* m_minutes = nullptr;
-    wxStaticText* m_colon = nullptr;
+    TimeControls m_time;  // hour and minute only
     wxChoice* m_durationHours = nullptr;
     wxChoice* m_durationMinutes = nullptr;
     wxCheckBox* m_panelControl = nullptr;

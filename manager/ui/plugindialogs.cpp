@@ -4,7 +4,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/propdlg.h>
@@ -307,24 +306,7 @@ CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, const wxD
     m_atDate = new wxRadioButton(box, 1006, _("After the following date-time (&D) :"));
     when->Add(m_atRequest, 0, wxALL, 4);
     when->Add(m_atDate, 0, wxALL, 4);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_date = new wxDatePickerCtrl(box, 1007, now);
-    m_date->SetRange(wxDateTime(1, wxDateTime::Jan, 2005, 0, 0, 0),
-                     wxDateTime(31, wxDateTime::Dec, 2035, 23, 59, 59));
-    m_hours = new wxChoice(box, 1011);
-    for (int h = 0; h < 24; ++h) {
-        m_hours->Append(wxString::Format("%02d", h));
-    }
-    m_colon = new wxStaticText(box, 1012, ":");
-    m_minutes = new wxChoice(box, 1008);
-    for (int m = 0; m < 60; m += 5) {
-        m_minutes->Append(wxString::Format("%02d", m));
-    }
-    row->Add(m_date, 0, wxRIGHT, 8);
-    row->Add(m_hours, 0);
-    row->Add(m_colon, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
-    row->Add(m_minutes, 0);
-    when->Add(row, 0, wxALL, 4);
+    m_time = MakeTimeControls(box, when, now);
     top->Add(when, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
     m_merge = new wxCheckBox(this, 1017,
                              _("Merge new schedule data into the schedule data of viewer PC.(&P)"));
@@ -332,9 +314,6 @@ CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, const wxD
     top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 
-    const options::HourAndSlot slot = options::PreselectTime(now.GetHour(), now.GetMinute());
-    m_hours->SetSelection(slot.hour);
-    m_minutes->SetSelection(slot.minute / 5);
     (m_nTiming == 1 ? m_atDate : m_atRequest)->SetValue(true);
     m_merge->SetValue(m_bMerge != 0);
     ApplyTiming();
@@ -354,22 +333,15 @@ CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, const wxD
 }
 
 void CPluginDistributionDialog::ApplyTiming() {
-    const bool on = m_nTiming == 1;
-    for (wxWindow* w : {static_cast<wxWindow*>(m_date), static_cast<wxWindow*>(m_hours),
-                        static_cast<wxWindow*>(m_minutes), static_cast<wxWindow*>(m_colon)}) {
-        w->Enable(on);
-    }
+    m_time.Enable(m_nTiming == 1);
 }
 
 void CPluginDistributionDialog::ReadControls() {
     m_nTiming = m_atDate->GetValue() ? 1 : 0;
     m_bMerge = m_merge->GetValue() ? 1 : 0;
-    const wxDateTime picked = m_date->GetValue();
-    m_dtDate = picked.IsValid() ? picked : wxDateTime::Now();
-    const int hour = m_hours->GetSelection();
-    const int minute = m_minutes->GetSelection();
-    m_nHour = hour == wxNOT_FOUND ? 0 : hour;
-    m_nMinute = minute == wxNOT_FOUND ? 0 : minute * 5;
+    m_dtDate = m_time.Date();
+    m_nHour = m_time.Hour();
+    m_nMinute = m_time.Minute();
 }
 
 // ------------------------------------------------- terminal type choice

@@ -19,13 +19,13 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
+#include "manager/ui/distdialogs.h"
 #include "shared/prompt.h"
 
 class CMarvikDocModel;
 class CFullPlugin;
 class CPluginBase;
 class wxChoice;
-class wxDatePickerCtrl;
 class wxListBox;
 class wxListCtrl;
 class wxListEvent;
@@ -111,13 +111,10 @@ public:
     // Reads the controls into the members, as OK does.
     void ReadControls();
 
-    wxChoice* m_hours = nullptr;
-    wxChoice* m_minutes = nullptr;
-    wxDatePickerCtrl* m_date = nullptr;
+    TimeControls m_time;
     wxRadioButton* m_atRequest = nullptr;
     wxRadioButton* m_atDate = nullptr;
     wxCheckBox* m_merge = nullptr;
-    wxStaticText* m_colon = nullptr;
 };
 
 class CSelectTerminalTypeDialog : public wxDialog {

@@ -1,7 +1,8 @@
 // The distribution dialogs and the popups on the screen: the date dialog
 // answers a day click and not a month change, Cancel in the panel-control
 // dialog keeps the break-in dialog open, the pull-mode distribution dialog,
-// and a message popup near the screen's right edge stays on the screen.
+// the plug-in distribution dialog's time, and a message popup near the
+// screen's right edge stays on the screen.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -12,6 +13,7 @@
 
 #include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/ui/distdialogs.h"
+#include "manager/ui/plugindialogs.h"
 #include "manager/ui/popups.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
@@ -116,9 +118,9 @@ TEST(DistributionWindows, PanelControlCancelKeepsTheBreakInDialogOpen) {
     bool openAfterCancel = false;
     bool controlShown = false;
     WhenOpen([&] {
-        EXPECT_EQ(dialog.m_hours->GetSelection(), 10);
-        EXPECT_EQ(dialog.m_minutes->GetSelection(), 11) << "10:55";
-        EXPECT_FALSE(dialog.m_hours->IsEnabled());
+        EXPECT_EQ(dialog.m_time.hours->GetSelection(), 10);
+        EXPECT_EQ(dialog.m_time.minutes->GetSelection(), 11) << "10:55";
+        EXPECT_FALSE(dialog.m_time.hours->IsEnabled());
         dialog.m_panelControl->SetValue(true);
         dialog.m_durationHours->SetSelection(23);
         dialog.m_durationMinutes->SetSelection(59);
@@ -174,6 +176,25 @@ TEST(DistributionWindows, PullViewersGetTheTimedChoiceOnly) {
     EXPECT_EQ(dialog.m_nHour, 10);
     EXPECT_EQ(dialog.m_nMinute, 0);
     EXPECT_EQ(dialog.m_bDifferenceOnly, 0);
+}
+
+// Plug-in terminals: the date and time wait for "after the following
+// date-time" and start at the 5-minute slot of the given time.
+TEST(DistributionWindows, PluginDistributionTimeFollowsItsChoice) {
+    CPluginDistributionDialog dialog(nullptr, wxDateTime(3, wxDateTime::Feb, 2026, 14, 21));
+    EXPECT_FALSE(dialog.m_time.date->IsEnabled());
+    EXPECT_FALSE(dialog.m_time.minutes->IsEnabled());
+    dialog.m_atDate->SetValue(true);
+    wxCommandEvent radio(wxEVT_RADIOBUTTON, dialog.m_atDate->GetId());
+    radio.SetEventObject(dialog.m_atDate);
+    dialog.m_atDate->GetEventHandler()->ProcessEvent(radio);
+    EXPECT_TRUE(dialog.m_time.date->IsEnabled());
+    EXPECT_TRUE(dialog.m_time.hours->IsEnabled());
+    dialog.ReadControls();
+    EXPECT_EQ(dialog.m_nTiming, 1);
+    EXPECT_EQ(dialog.m_dtDate.GetDay(), 3);
+    EXPECT_EQ(dialog.m_nHour, 14);
+    EXPECT_EQ(dialog.m_nMinute, 20);
 }
 
 TEST(Popups, AMessageNearTheRightEdgeStaysOnTheScreenAndFadesIn) {
