@@ -49,6 +49,30 @@ wxSizer* Labelled(wxWindow* parent, const wxString& label, wxWindow* control, in
     return sizer;
 }
 
+// "Assign" and "Cancel" of the choosers; "Assign" is enabled while the name
+// box holds text.
+wxSizer* AssignButtons(wxWindow* parent, wxTextCtrl* name) {
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    auto* assign = new wxButton(parent, wxID_OK, _("Assign"));
+    assign->Disable();
+    buttons->Add(assign, 0, wxRIGHT, 6);
+    buttons->Add(new wxButton(parent, wxID_CANCEL, _("Cancel")));
+    name->Bind(wxEVT_TEXT, [name, assign](wxCommandEvent&) { assign->Enable(!name->IsEmpty()); });
+    return buttons;
+}
+
+// A folder's items, the newest first.
+std::vector<marvik::ChooserItem> LoadNewestFirst(const std::string& dataFolder,
+                                                 marvik::StoreKind kind, int folder) {
+    std::vector<marvik::ChooserItem> items = marvik::LoadChooserItems(dataFolder, kind, folder);
+    std::reverse(items.begin(), items.end());
+    return items;
+}
+
+int SelectedRow(const wxListCtrl* list) {
+    return int(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+}
+
 }  // namespace
 
 // --- folder trees ---
@@ -191,12 +215,7 @@ COpenSchDlg::COpenSchDlg(wxWindow* parent, const std::string& dataFolder)
     m_name =
         new wxTextCtrl(this, 1024, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
     top->Add(Labelled(this, _("Schedule &Name :"), m_name, 0), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* assign = new wxButton(this, wxID_OK, _("Assign"));
-    assign->Disable();
-    buttons->Add(assign, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, _("Cancel")));
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    top->Add(AssignButtons(this, m_name), 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(top);
 
     m_tree->Init();
@@ -213,20 +232,17 @@ COpenSchDlg::COpenSchDlg(wxWindow* parent, const std::string& dataFolder)
         ShowItems();
     });
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { Commit(); });
-    m_name->Bind(wxEVT_TEXT,
-                 [this, assign](wxCommandEvent&) { assign->Enable(!m_name->IsEmpty()); });
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Commit(); }, wxID_OK);
     FillList(0);
 }
 
 int COpenSchDlg::Selected() const {
-    return int(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+    return SelectedRow(m_list);
 }
 
 void COpenSchDlg::FillList(int folder) {
-    m_items = marvik::LoadChooserItems(m_dataFolder, marvik::StoreKind::Schedules, folder);
-    std::reverse(m_items.begin(), m_items.end());
+    m_items = LoadNewestFirst(m_dataFolder, marvik::StoreKind::Schedules, folder);
     ShowItems();
 }
 
@@ -283,12 +299,7 @@ CPrgIODlg::CPrgIODlg(wxWindow* parent, const wxString& title, prompt::Prompt& pr
     top->Add(panes, 1, wxEXPAND | wxALL, 10);
     m_name = new wxTextCtrl(this, 1039);
     top->Add(Labelled(this, _("Program &Name :"), m_name, 0), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-    auto* assign = new wxButton(this, wxID_OK, _("Assign"));
-    assign->Disable();
-    buttons->Add(assign, 0, wxRIGHT, 6);
-    buttons->Add(new wxButton(this, wxID_CANCEL, _("Cancel")));
-    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 10);
+    top->Add(AssignButtons(this, m_name), 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(top);
 
     m_tree->Bind(wxEVT_TREE_SEL_CHANGED, [this](wxTreeEvent& e) {
@@ -313,21 +324,18 @@ CPrgIODlg::CPrgIODlg(wxWindow* parent, const wxString& title, prompt::Prompt& pr
         }
     };
     m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [commit](wxListEvent&) { commit(); });
-    m_name->Bind(wxEVT_TEXT,
-                 [this, assign](wxCommandEvent&) { assign->Enable(!m_name->IsEmpty()); });
     Bind(
         wxEVT_BUTTON, [commit](wxCommandEvent&) { commit(); }, wxID_OK);
     FillList(0);
 }
 
 int CPrgIODlg::Selected() const {
-    return int(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+    return SelectedRow(m_list);
 }
 
 bool CPrgIODlg::FillList(int folder) {
     m_thumbnail->SetProgram(nullptr);
-    m_items = marvik::LoadChooserItems(m_dataFolder, marvik::StoreKind::Programs, folder);
-    std::reverse(m_items.begin(), m_items.end());
+    m_items = LoadNewestFirst(m_dataFolder, marvik::StoreKind::Programs, folder);
     ShowItems();
     return true;
 }
