@@ -102,38 +102,35 @@ void CFilterView::RunMenuCommand(int command) {
     }
 }
 
-void CFilterView::OnNewFilter() {
+bool CFilterView::AskFilter(const CPanelFilter& start, CPanelFilter& result) {
     std::vector<marvik::TerminalTypeChoice> types;
     if (m_doc) {
         types = marvik::FilterTerminalTypes(m_doc->Model());
     }
     prompt::DefaultPrompt fallback;
-    CFilterDialog dialog(this, CPanelFilter(), std::move(types),
-                         m_doc ? m_doc->Model().Prompt() : fallback);
+    CFilterDialog dialog(this, start, std::move(types), m_doc ? m_doc->Model().Prompt() : fallback);
     if (dialog.ShowModal() != wxID_OK) {
-        return;
+        return false;
     }
-    m_filters.Add(dialog.Filter());
-    Changed(true);
+    result = dialog.Filter();
+    return true;
+}
+
+void CFilterView::OnNewFilter() {
+    CPanelFilter filter;
+    if (AskFilter(CPanelFilter(), filter)) {
+        m_filters.Add(filter);
+        Changed(true);
+    }
 }
 
 void CFilterView::OnEditFilter() {
     const CPanelFilter* current = m_filters.CurrentFilter();
-    if (!current) {
-        return;
+    CPanelFilter filter;
+    if (current && AskFilter(*current, filter)) {
+        m_filters.ReplaceCurrent(filter);
+        Changed(true);
     }
-    std::vector<marvik::TerminalTypeChoice> types;
-    if (m_doc) {
-        types = marvik::FilterTerminalTypes(m_doc->Model());
-    }
-    prompt::DefaultPrompt fallback;
-    CFilterDialog dialog(this, *current, std::move(types),
-                         m_doc ? m_doc->Model().Prompt() : fallback);
-    if (dialog.ShowModal() != wxID_OK) {
-        return;
-    }
-    m_filters.ReplaceCurrent(dialog.Filter());
-    Changed(true);
 }
 
 void CFilterView::OnDeleteFilter() {

@@ -42,6 +42,8 @@ private:
     void OnLeftDown(wxMouseEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
     void ShowHeaderMenu();
+    // The dialog over `start`; false on Cancel.
+    bool AskFilter(const CPanelFilter& start, CPanelFilter& result);
     void DrawHeader(wxDC& dc, const wxSize& size);
     // After a change of the list: Filter.csv, the pane and the frame.
     void Changed(bool save);
