@@ -3,66 +3,23 @@
 // "(None)" and deleting the filter show every panel again.
 #include <gtest/gtest.h>
 
-#include <wx/docview.h>
-
 #include <cstring>
 
-#include "manager/core/initialload.h"
-#include "manager/core/marvikdocmodel.h"
+#include "mainframe_fixture.h"
 #include "manager/ui/filterview.h"
-#include "manager/ui/mainframe.h"
-#include "manager/ui/marvikdoc.h"
-#include "manager/ui/marvikview.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/uitexts.h"
-#include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
-#include "shared/datafolder.h"
-#include "shared/filefuncs.h"
-#include "tests/support/guitest.h"
-#include "tests/support/scriptedprompt.h"
-#include "tests/support/testsupport.h"
 
 namespace {
 
-class FilterPane : public ::testing::Test {
+class FilterPane : public MainFrameTest {
 protected:
-    void SetUp() override {
-        ResetDataFolderCacheForTest();
-        data = env.DefaultDataFolder();
+    void PrepareData() override {
         CreateFolderPath(data + "/Data/ETC");
         WritePanels({"Hall East", "Hall West", "Lobby"});
-        manager = new wxDocManager;
-        auto* docTemplate = new wxDocTemplate(manager, "Marvik", "*.marvik", "", "marvik",
-                                              "CMarvikDoc", "CMarvikView", CLASSINFO(CMarvikDoc),
-                                              CLASSINFO(CMarvikView), wxTEMPLATE_INVISIBLE);
-        doc = wxDynamicCast(docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT),
-                            CMarvikDoc);
-        ASSERT_NE(doc, nullptr);
-        CMarvikDocModel& model = doc->Model();
-        model.SetDataFolder(data);
-        work = os::JoinPath(data, "Marvik");
-        marvik::CreateWorkFolders(work);
-        model.SetWorkFolder(work);
-        model.SetPrompt(&prompt);
-        frame = new CMainFrame(manager, doc);
-        ASSERT_TRUE(frame->Create());
-        wxTheApp->SetTopWindow(frame);
-        ASSERT_TRUE(docTemplate->CreateView(doc, 0));
-        frame->RunInitialLoad(nullptr);
-        frame->RestoreWindowLayout();
-        frame->TreeView()->SelectRoot();
-        guitest::Pump(300);
     }
-    void TearDown() override {
-        if (frame) {
-            frame->Close(true);
-            guitest::Pump(100);
-        }
-        wxTheApp->SetTopWindow(nullptr);
-        delete manager;
-        ResetDataFolderCacheForTest();
-    }
+    void FrameOpened() override { frame->TreeView()->SelectRoot(); }
     void WritePanels(const std::vector<const char*>& names) {
         QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
         int n = 0;
@@ -94,13 +51,6 @@ protected:
         button->GetEventHandler()->ProcessEvent(click);
     }
     int Rows() { return frame->Chart()->GetRowCount(); }
-
-    testsupport::ScopedTestEnvironment env;
-    testsupport::ScriptedPrompt prompt;
-    std::string data, work;
-    wxDocManager* manager = nullptr;
-    CMarvikDoc* doc = nullptr;
-    CMainFrame* frame = nullptr;
 };
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
-#include <wx/docview.h>
 #include <wx/settings.h>
 
 #include <functional>
 
+#include "mainframe_fixture.h"
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/schedulepackages.h"
@@ -17,63 +17,25 @@
 #include "manager/timechart/core/timechartmodel.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/fittext.h"
-#include "manager/ui/mainframe.h"
-#include "manager/ui/marvikdoc.h"
-#include "manager/ui/marvikview.h"
 #include "manager/ui/panes.h"
-#include "os/fileio.h"
-#include "shared/datafolder.h"
-#include "shared/filefuncs.h"
-#include "tests/support/guitest.h"
-#include "tests/support/scriptedprompt.h"
-#include "tests/support/testsupport.h"
 
 namespace {
 
 using namespace marvik::mainview;
 
-class MainView : public ::testing::Test {
+class MainView : public MainFrameTest {
 protected:
-    void SetUp() override {
-        ResetDataFolderCacheForTest();
-        const std::string data = env.DefaultDataFolder();
-        CreateFolderPath(data);
-        manager = new wxDocManager;
-        auto* docTemplate = new wxDocTemplate(manager, "Marvik", "*.marvik", "", "marvik",
-                                              "CMarvikDoc", "CMarvikView", CLASSINFO(CMarvikDoc),
-                                              CLASSINFO(CMarvikView), wxTEMPLATE_INVISIBLE);
-        doc = wxDynamicCast(docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT),
-                            CMarvikDoc);
-        ASSERT_NE(doc, nullptr);
-        CMarvikDocModel& model = doc->Model();
-        model.SetDataFolder(data);
-        const std::string work = os::JoinPath(data, "Marvik");
-        marvik::CreateWorkFolders(work);
-        model.SetWorkFolder(work);
-        model.SetPrompt(&prompt);
-        frame = new CMainFrame(manager, doc);
-        ASSERT_TRUE(frame->Create());
-        wxTheApp->SetTopWindow(frame);
-        ASSERT_TRUE(docTemplate->CreateView(doc, 0));
-        frame->RunInitialLoad(nullptr);
-        frame->RestoreWindowLayout();
+    void FrameOpened() override {
         view = frame->MainView();
         ASSERT_NE(view, nullptr);
         frame->Bind(EVT_WATCH_START, [this](wxCommandEvent& e) {
             ++watchStarts;
             e.Skip();
         });
-        guitest::Pump(300);
     }
     void TearDown() override {
         CMarvikView::SetDialogs({});
-        if (frame) {
-            frame->Close(true);
-            guitest::Pump(100);
-        }
-        wxTheApp->SetTopWindow(nullptr);
-        delete manager;
-        ResetDataFolderCacheForTest();
+        MainFrameTest::TearDown();
     }
     // A click on the tab strip, as the mouse makes it.
     void ClickTab(int index) {
@@ -90,11 +52,6 @@ protected:
     }
     timechart::ChartState& Chart() { return frame->Chart()->ChartModel().State(); }
 
-    testsupport::ScopedTestEnvironment env;
-    testsupport::ScriptedPrompt prompt;
-    wxDocManager* manager = nullptr;
-    CMarvikDoc* doc = nullptr;
-    CMainFrame* frame = nullptr;
     CMarvikView* view = nullptr;
     int watchStarts = 0;
 };

@@ -7,19 +7,14 @@
 
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/docview.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include "mainframe_fixture.h"
 #include "manager/core/acceptance.h"
-#include "manager/core/initialload.h"
-#include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
 #include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/ui/acceptancedlg.h"
-#include "manager/ui/mainframe.h"
-#include "manager/ui/marvikdoc.h"
-#include "manager/ui/marvikview.h"
 #include "manager/ui/paneldlgs.h"
 #include "manager/ui/panelmng.h"
 #include "manager/ui/panes.h"
@@ -44,74 +39,39 @@ public:
     std::function<void(CCreateGroupDlg&)> fillGroup;
 
     bool ShowPanelInfo(marvik::PanelInfoValues& v) override {
-        CPanelInfoDlg dlg(m_parent, m_prompt, v);
-        dlg.InitDialog();
-        dlg.Show();
-        guitest::Pump(150);
-        fillPanel(dlg);
-        guitest::Pump(150);
-        guitest::SaveScreenshot(&dlg, "marvik-panel-dialog");
-        const bool ok = dlg.Confirm();
-        dlg.Hide();
-        return ok;
+        return Filled(v, fillPanel, "marvik-panel-dialog");
     }
     bool ShowCreateGroup(marvik::GroupDialogValues& v) override {
-        CCreateGroupDlg dlg(m_parent, m_prompt, v);
-        dlg.InitDialog();
-        dlg.Show();
-        guitest::Pump(100);
-        fillGroup(dlg);
-        guitest::SaveScreenshot(&dlg, "marvik-group-dialog");
-        const bool ok = dlg.Confirm();
-        dlg.Hide();
-        return ok;
+        return Filled(v, fillGroup, "marvik-group-dialog");
     }
     bool ShowSelectGroup(marvik::SelectGroupValues&) override { return false; }
     bool ShowPluginPanelInfo(marvik::PluginPanelValues&) override { return false; }
     int ChooseTerminalType(const std::vector<std::string>&) override { return -1; }
 
 private:
+    template <class Dialog, class Values>
+    bool Filled(Values& v, const std::function<void(Dialog&)>& fill, const std::string& shot) {
+        Dialog dlg(m_parent, m_prompt, v);
+        dlg.InitDialog();
+        dlg.Show();
+        guitest::Pump(150);
+        fill(dlg);
+        guitest::Pump(150);
+        guitest::SaveScreenshot(&dlg, shot);
+        const bool ok = dlg.Confirm();
+        dlg.Hide();
+        return ok;
+    }
+
     wxWindow* m_parent;
     prompt::Prompt& m_prompt;
 };
 
-class PanelManagement : public ::testing::Test {
+class PanelManagement : public MainFrameTest {
 protected:
-    void SetUp() override {
-        ResetDataFolderCacheForTest();
-        const std::string data = env.DefaultDataFolder();
-        CreateFolderPath(data);
-        manager = new wxDocManager;
-        auto* docTemplate = new wxDocTemplate(manager, "Marvik", "*.marvik", "", "marvik",
-                                              "CMarvikDoc", "CMarvikView", CLASSINFO(CMarvikDoc),
-                                              CLASSINFO(CMarvikView), wxTEMPLATE_INVISIBLE);
-        doc = wxDynamicCast(docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT),
-                            CMarvikDoc);
-        ASSERT_NE(doc, nullptr);
-        CMarvikDocModel& model = doc->Model();
-        model.SetDataFolder(data);
-        const std::string work = os::JoinPath(data, "Marvik");
-        marvik::CreateWorkFolders(work);
-        model.SetWorkFolder(work);
-        model.SetPrompt(&prompt);
+    void PrepareModel(CMarvikDocModel& model) override {
         model.FtpAccount.UserName = "viewer";
         model.FtpAccount.Password = "secret";
-        frame = new CMainFrame(manager, doc);
-        ASSERT_TRUE(frame->Create());
-        wxTheApp->SetTopWindow(frame);
-        ASSERT_TRUE(docTemplate->CreateView(doc, 0));
-        frame->RunInitialLoad(nullptr);
-        frame->RestoreWindowLayout();
-        guitest::Pump(300);
-    }
-    void TearDown() override {
-        if (frame) {
-            frame->Close(true);
-            guitest::Pump(100);
-        }
-        wxTheApp->SetTopWindow(nullptr);
-        delete manager;
-        ResetDataFolderCacheForTest();
     }
     // Opens Panel Management from the frame's command and runs `drive`
     // inside its loop; the dialog is closed afterwards.
@@ -134,12 +94,6 @@ protected:
     wxString SelectedText(CPanelMngDlg& dlg) {
         return dlg.m_tree->GetItemText(dlg.m_tree->GetSelection());
     }
-
-    testsupport::ScopedTestEnvironment env;
-    testsupport::ScriptedPrompt prompt;
-    wxDocManager* manager = nullptr;
-    CMarvikDoc* doc = nullptr;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
