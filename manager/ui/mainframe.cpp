@@ -304,8 +304,9 @@ void CMainFrame::RunInitialLoad(marvik::CLoadSplash* splash) {
     std::string hosts;
     GetHostsCsvPath(hosts);
     // The purge announces its steps on the splash window while the load
-    // runs; the panel table tells it whether the panel records can be
-    // trusted before it deletes what no panel holds.
+    // runs; the panel table tells it, here and at each daily pass, whether
+    // the panel records can be trusted before it deletes what no panel
+    // holds.
     marvik::CPurge& purge = m_doc->Operations().Purge();
     purge.SetHostsTable(hosts);
     purge.SetSplash(splash);
@@ -408,9 +409,6 @@ void CMainFrame::OnTimer(wxTimerEvent& event) {
         m_chart->OnTimerPanelWatch();
     } else if (id == marvik::IDT_DELETE_INVALID_FILES) {
         theLog().Trace("[DeleteInvalidFiles] (24H Timer)");
-        std::string hosts;
-        GetHostsCsvPath(hosts);
-        m_doc->Operations().Purge().SetHostsTable(hosts);
         m_doc->Operations().DeleteInvalidFiles();
     } else if (id == marvik::IDT_HTTP_RESTART) {
         m_httpServer->Tick();
