@@ -52,7 +52,7 @@ public:
         GetModuleFileVersion(nullptr, version);
         std::replace(version.begin(), version.end(), ',', '.');
         GetModuleLegalCopyright(nullptr, copyright);
-        std::string product = marvik::OemString(205);
+        std::string product = GetOemString(205);
         auto* top = new wxBoxSizer(wxVERTICAL);
         wxString name = product.empty() ? marvik::MainCaption() : wxString::FromUTF8(product);
         top->Add(new wxStaticText(m_versionPage, 1078,

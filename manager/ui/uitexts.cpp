@@ -15,12 +15,8 @@ std::string OemIniPath() {
     return os::IsRegularFile(ini) ? ini : "";
 }
 
-std::string OemString(int id) {
-    return GetOemString(id);
-}
-
 wxString MainCaption() {
-    std::string oem = OemString(212);
+    std::string oem = GetOemString(212);
     if (!oem.empty()) {
         return wxString::FromUTF8(oem);
     }

@@ -62,8 +62,6 @@ inline constexpr const char* kRootText = "(Root)";
 wxString MainCaption();
 // The caption of the HTTP server program's window by the locale test.
 const char* StrataCaption();
-// String 212 or 205 of QVXOem.ini beside the program; "" without it.
-std::string OemString(int id);
 // The path of QVXOem.ini beside the program when it exists, else "".
 std::string OemIniPath();
 
