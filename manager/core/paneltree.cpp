@@ -285,6 +285,23 @@ int PanelTreeModel::DragScrollInterval(int d) {
     return std::max(1, 6 - d / 20);
 }
 
+int PanelTreeModel::DragScrollStep(int y, int top, int bottom, int tick) {
+    constexpr int kEdge = 10;
+    int direction = 0;
+    int d = 0;
+    if (y < top + kEdge) {
+        direction = -1;
+        d = top + kEdge - y;
+    } else if (y > bottom - kEdge) {
+        direction = 1;
+        d = y - (bottom - kEdge);
+    }
+    if (direction == 0 || tick % DragScrollInterval(d) != 0) {
+        return 0;
+    }
+    return direction;
+}
+
 PanelNode* PanelTreeModel::MoveItem(PanelNode& node, PanelNode& newParent) {
     PanelNode* oldParent = node.parent;
     auto it = std::find_if(oldParent->children.begin(), oldParent->children.end(),

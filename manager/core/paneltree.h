@@ -88,6 +88,11 @@ public:
     // Ticks of 75 ms between scroll steps with the cursor `d` pixels past
     // the edge zone (d >= 1); 6 at the edge, down to 1.
     static int DragScrollInterval(int d);
+    // One tick of the drag-scroll timer, `tick` counted from 1 since the
+    // drag began, with the cursor at `y` and the tree's client area from
+    // `top` to `bottom` (one coordinate system): -1 to scroll a line up, 1
+    // a line down, 0 to stay.
+    static int DragScrollStep(int y, int top, int bottom, int tick);
     // Moves a node with its subtree under a new parent (no record changes).
     static PanelNode* MoveItem(PanelNode& node, PanelNode& newParent);
     // Removes a node with its subtree and destroys their items.

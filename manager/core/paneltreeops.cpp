@@ -154,6 +154,75 @@ PanelNode* CPanelTreeOps::FindGroup(uint32_t groupId) {
     return found;
 }
 
+int TreeImageOf(const CPanelItem& item, const CMarvikDocModel& doc) {
+    if (item.IsGroup()) {
+        return TREE_IMAGE_GROUP;
+    }
+    if (doc.BuiltInPlugins.FindById(item.PluginId)) {
+        return TREE_IMAGE_PULL;
+    }
+    if (const CXmlPlugin* xml = doc.XmlPlugins.FindById(item.PluginId)) {
+        return xml->Info.Type.PanelIcon + TREE_IMAGE_PLUGIN;
+    }
+    if (const CFullPlugin* full = doc.FullPlugins.FindById(item.PluginId)) {
+        return full->Type.PanelIcon + TREE_IMAGE_PLUGIN;
+    }
+    return TREE_IMAGE_PUSH;
+}
+
+void FillHostRecord(const CPanelItem& item, QVXDB_HOST_DATA& r) {
+    r = QVXDB_HOST_DATA{};
+    r.GroupId = item.GroupId;
+    SetRecordField(r.Name, sizeof r.Name, item.Name);
+    SetRecordField(r.HostKey, sizeof r.HostKey, item.HostKey);
+    SetRecordField(r.MacAddress, sizeof r.MacAddress, item.MacAddress);
+    SetRecordField(r.FtpUser, sizeof r.FtpUser, item.FtpUser);
+    SetRecordField(r.FtpPassword, sizeof r.FtpPassword, item.FtpPassword);
+    r.FtpPort = static_cast<uint32_t>(item.FtpPort);
+    r.PowerControl = static_cast<uint32_t>(item.PowerControl);
+    r.PowerOnHour = static_cast<uint32_t>(item.PowerOnTime.Hour());
+    r.PowerOnMinute = static_cast<uint32_t>(item.PowerOnTime.Minute());
+    r.PowerOffHour = static_cast<uint32_t>(item.PowerOffTime.Hour());
+    r.PowerOffMinute = static_cast<uint32_t>(item.PowerOffTime.Minute());
+    SetRecordField(r.Comment1, sizeof r.Comment1, item.Comment1);
+    SetRecordField(r.Comment2, sizeof r.Comment2, item.Comment2);
+    SetRecordField(r.Comment3, sizeof r.Comment3, item.Comment3);
+    SetRecordField(r.PluginId, sizeof r.PluginId, item.PluginId);
+    SetRecordField(r.Custom1, sizeof r.Custom1, item.Custom1);
+    SetRecordField(r.Custom2, sizeof r.Custom2, item.Custom2);
+    r.ClockSync = static_cast<uint32_t>(item.ClockSync);
+    r.ClockSyncHour = static_cast<uint32_t>(item.ClockSyncTime.Hour());
+    r.ClockSyncMinute = static_cast<uint32_t>(item.ClockSyncTime.Minute());
+}
+
+bool CPanelTreeOps::DropItem(PanelNode& dragged, PanelNode& target) {
+    if (!PanelTreeModel::CanDrag(dragged) || !PanelTreeModel::CanDrop(dragged, target)) {
+        return false;
+    }
+    const PanelNode* drop = PanelTreeModel::GetDropTarget(target);
+    const uint32_t groupId = drop->IsRoot() ? 0 : drop->item->GroupId;
+    const CPanelItem& item = *dragged.item;
+    if (dragged.IsPanel()) {
+        if (groupId == item.GroupId) {
+            return false;
+        }
+        QVXDB_HOST_DATA record;
+        FillHostRecord(item, record);
+        record.GroupId = groupId;
+        m_selected = m_table.UpdatePanelRecord(dragged, record);
+        return m_selected != nullptr;
+    }
+    if (groupId == item.ParentId) {
+        return false;
+    }
+    const uint32_t movedId = item.GroupId;
+    if (!m_table.UpdateGroupRecord(dragged, item.Name, groupId)) {
+        return false;
+    }
+    m_selected = m_tree.FindGroupItem(movedId);
+    return true;
+}
+
 PanelInfoValues CPanelTreeOps::ValuesOf(const CPanelItem& item) const {
     PanelInfoValues v;
     v.nMode = PANEL_DLG_EDIT;

@@ -67,6 +67,23 @@ public:
 // key and distribution type that the edit questions compare with.
 void OpenPanelInfo(PanelInfoValues& v);
 
+// Where the trees' item images stand in their image strip; a plug-in
+// terminal shows its plug-in's panel icon number past TREE_IMAGE_PLUGIN.
+enum TreeImage {
+    TREE_IMAGE_GROUP = 0,
+    TREE_IMAGE_ROOT = 2,
+    TREE_IMAGE_PLUGIN = 4,
+    TREE_IMAGE_PUSH = 12,
+    TREE_IMAGE_PULL = 13,
+};
+// The image of a group or panel item. A panel's plug-in ID is looked up in
+// the built-in pull, xml-kind and full-kind lists in that order; one in
+// none of them shows as a push viewer.
+int TreeImageOf(const CPanelItem& item, const CMarvikDocModel& doc);
+
+// A panel item as a table record (seconds and the reserved field 0).
+void FillHostRecord(const CPanelItem& item, QVXDB_HOST_DATA& record);
+
 class CPanelTreeOps {
 public:
     // `cancelForceAll` ends every distribution of a panel (by host key)
@@ -87,6 +104,11 @@ public:
     void OnAddGroup();
     void OnEditItem();
     void OnDeleteItem();
+    // Drops a dragged item on the item under the cursor: a panel moves into
+    // the target's group (the target itself, or a panel's group), a group
+    // under it; stored and announced as an edit, the moved item selected.
+    // False when the drop is refused or nothing changes.
+    bool DropItem(PanelNode& dragged, PanelNode& target);
 
     // kind 2: a pull viewer (MAC address only); otherwise push. A null name
     // or host key leaves the dialog's default.

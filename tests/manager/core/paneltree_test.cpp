@@ -180,6 +180,33 @@ TEST_F(PanelTree, WhereADraggedItemMayDropAndTheScrollInterval) {
     for (const auto& [d, ticks] : intervals) {
         EXPECT_EQ(PanelTreeModel::DragScrollInterval(d), ticks) << d;
     }
+
+    // The ticks that scroll, over 12 ticks of a tree from y 100 to 300.
+    struct Scroll {
+        int y;
+        int direction;
+        std::vector<int> ticks;
+    };
+    const Scroll scrolls[] = {
+        {70, -1, {4, 8, 12}},                               // 30 pixels above the tree
+        {109, -1, {6, 12}},                                 // just inside the edge zone
+        {110, 0, {}},                                       // out of it
+        {200, 0, {}},                                       //
+        {290, 0, {}},                                       //
+        {291, 1, {6, 12}},                                  // the bottom's edge zone
+        {400, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},  // far below
+    };
+    for (const Scroll& s : scrolls) {
+        std::vector<int> scrolled;
+        for (int tick = 1; tick <= 12; ++tick) {
+            const int step = PanelTreeModel::DragScrollStep(s.y, 100, 300, tick);
+            if (step != 0) {
+                EXPECT_EQ(step, s.direction) << s.y;
+                scrolled.push_back(tick);
+            }
+        }
+        EXPECT_EQ(scrolled, s.ticks) << s.y;
+    }
 }
 
 TEST_F(PanelTree, MovesKeepTheItemsAndDeletionsDestroyTheSubtree) {

@@ -11,6 +11,7 @@
 #include "manager/core/paneltable.h"
 #include "manager/core/paneltreeops.h"
 #include "manager/core/pluginhost/pluginbase.h"
+#include "manager/core/pluginhost/xmlplugin.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -386,3 +387,113 @@ TEST_F(PanelTreeOps, FullPluginPanelAddedAndEditedThroughItsDialog) {
 }
 
 }  // namespace
+
+TEST_F(PanelTreeOps, DropsAreStoredWithTheWholeRecordAndAnnounced) {
+    PanelNode* shop = AddGroup("Shop");
+    const uint32_t shopId = shop->item->GroupId;
+    ops.Select(nullptr);
+    const uint32_t annexId = AddGroup("Annex")->item->GroupId;
+    ops.Select(tree.FindGroupItem(shopId));
+    dialogs.panel = [](PanelInfoValues& v) {
+        v.strName = "Till";
+        v.strHostKey = "till-pc";
+        v.strComment1 = "by the door";
+        v.bPowerControl = 1;
+        v.nPowerOnHour = 7;
+        v.nPowerOffHour = 22;
+        v.strMacPart = {"00", "11", "22", "33", "44", "55"};
+        return true;
+    };
+    ASSERT_TRUE(ops.AddPanel(nullptr, nullptr, 1, "", "", "", 0, false));
+    ops.Select(tree.FindGroupItem(annexId));
+    PanelNode* door = AddPush("Door", "door-pc");
+    ASSERT_NE(door, nullptr);
+    ops.Select(tree.FindGroupItem(shopId));
+    PanelNode* desk = AddGroup("Desk");
+    const uint32_t deskId = desk->item->GroupId;
+    auto till = [&] { return ops.FindPanel("till-pc"); };
+
+    // A panel dropped on a panel of another group joins that group, every
+    // other field as it was.
+    notices = 0;
+    ASSERT_TRUE(ops.DropItem(*till(), *door));
+    QVXDB_HOST_DATA r = Stored("till-pc");
+    EXPECT_EQ(r.GroupId, annexId);
+    EXPECT_STREQ(r.Comment1, "by the door");
+    EXPECT_STREQ(r.MacAddress, "001122334455");
+    EXPECT_EQ(r.PowerControl, 1u);
+    EXPECT_EQ(r.PowerOnHour, 7u);
+    EXPECT_EQ(r.PowerOffHour, 22u);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(ops.Selected(), till());
+    EXPECT_EQ(till()->parent, tree.FindGroupItem(annexId));
+
+    // Refused drops store nothing and announce nothing.
+    struct Refused {
+        const char* what;
+        PanelNode* dragged;
+        PanelNode* target;
+    };
+    const Refused refused[] = {
+        {"panel onto its own group", till(), tree.FindGroupItem(annexId)},
+        {"panel onto a panel of its group", till(), door},
+        {"group onto its own child", tree.FindGroupItem(shopId), tree.FindGroupItem(deskId)},
+        {"group onto its parent", tree.FindGroupItem(deskId), tree.FindGroupItem(shopId)},
+        {"the root", &tree.Root(), door},
+    };
+    for (const Refused& c : refused) {
+        EXPECT_FALSE(ops.DropItem(*c.dragged, *c.target)) << c.what;
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(Stored("till-pc").GroupId, annexId);
+
+    // Onto the root: the top level.
+    ASSERT_TRUE(ops.DropItem(*till(), tree.Root()));
+    EXPECT_EQ(Stored("till-pc").GroupId, 0u);
+    EXPECT_EQ(till()->parent, &tree.Root());
+
+    // A group dropped on a panel goes under that panel's group.
+    ASSERT_TRUE(ops.DropItem(*tree.FindGroupItem(deskId), *door));
+    QVXDB_GROUP_DATA g{};
+    QVXDB_HANDLE h = QVXDB_OpenGroupTable(groups.c_str());
+    ASSERT_NE(h, 0u);
+    EXPECT_GE(QVXDB_FindGroup(h, deskId, &g), 0);
+    QVXDB_CloseGroupTable(h);
+    EXPECT_EQ(g.ParentId, annexId);
+    EXPECT_STREQ(g.Name, "Desk");
+    EXPECT_EQ(tree.FindGroupItem(deskId)->parent, tree.FindGroupItem(annexId));
+    EXPECT_EQ(ops.Selected(), tree.FindGroupItem(deskId));
+    EXPECT_EQ(notices, 3);
+}
+
+TEST_F(PanelTreeOps, ItemImagesFollowThePluginLists) {
+    struct Pull : CHttpPullStandardPlugin {
+        Pull() { TakePluginId("PC-HTTP-PULL"); }
+    };
+    struct Xml : CXmlPlugin {
+        explicit Xml(int icon) {
+            TakePluginId("SIGN-XML");
+            Info.Type.PanelIcon = icon;
+        }
+    };
+    doc.BuiltInPlugins.Add(std::make_unique<Pull>());
+    doc.XmlPlugins.Add(std::make_unique<Xml>(3));
+    struct Case {
+        int kind;
+        const char* pluginId;
+        int image;
+    };
+    const Case cases[] = {
+        {PANEL_ITEM_GROUP, "", marvik::TREE_IMAGE_GROUP},
+        {PANEL_ITEM_PANEL, "", marvik::TREE_IMAGE_PUSH},
+        {PANEL_ITEM_PANEL, "PC-HTTP-PULL", marvik::TREE_IMAGE_PULL},
+        {PANEL_ITEM_PANEL, "SIGN-XML", marvik::TREE_IMAGE_PLUGIN + 3},
+        {PANEL_ITEM_PANEL, "GONE-PLUGIN", marvik::TREE_IMAGE_PUSH},
+    };
+    for (const Case& c : cases) {
+        CPanelItem item;
+        item.Kind = c.kind;
+        item.PluginId = c.pluginId;
+        EXPECT_EQ(marvik::TreeImageOf(item, doc), c.image) << c.pluginId;
+    }
+}
