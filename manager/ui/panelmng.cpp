@@ -1,7 +1,10 @@
 #include "manager/ui/panelmng.h"
 
 #include <wx/button.h>
+#include <wx/dcbuffer.h>
 #include <wx/menu.h>
+#include <wx/popupwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -11,6 +14,7 @@
 #include "manager/ui/mainframe.h"
 #include "manager/ui/paneldlgs.h"
 #include "manager/ui/plugindialogs.h"
+#include "manager/ui/treeimages.h"
 #include "shared/datafolder.h"
 
 namespace {
@@ -52,6 +56,40 @@ public:
 
 private:
     marvik::CPanelDialogSeam*& m_target;
+};
+
+// The picture that follows the cursor during a drag: the dragged item's
+// image and text. The cursor's hot spot stands 16 pixels right of its left
+// edge, at its top.
+class CTreeDragImage : public wxPopupWindow {
+public:
+    CTreeDragImage(wxWindow* parent, const wxBitmap& image, const wxString& text)
+        : wxPopupWindow(parent, wxBORDER_NONE), m_image(image), m_text(text) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        const wxSize extent = parent->GetTextExtent(text);
+        SetClientSize(kHotSpotX + 4 + extent.x + 4,
+                      std::max(marvik::TREE_IMAGE_SIZE + 2, extent.y + 2));
+        SetFont(parent->GetFont());
+        Bind(wxEVT_PAINT, &CTreeDragImage::OnPaint, this);
+    }
+    void MoveTo(const wxPoint& cursor) { Move(cursor.x - kHotSpotX, cursor.y); }
+
+    static constexpr int kHotSpotX = 16;
+
+private:
+    void OnPaint(wxPaintEvent&) {
+        wxAutoBufferedPaintDC dc(this);
+        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+        dc.Clear();
+        if (m_image.IsOk()) {
+            dc.DrawBitmap(m_image, 0, 1, true);
+        }
+        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT));
+        dc.DrawText(m_text, kHotSpotX + 4, 1);
+    }
+
+    wxBitmap m_image;
+    wxString m_text;
 };
 
 CPanelMngDlg* g_current = nullptr;
@@ -140,7 +178,11 @@ CPanelTreeCtrl::CPanelTreeCtrl(wxWindow* parent, wxWindowID id, CMarvikDocModel&
       m_windows(parent, prompt),
       m_dialogs(&m_windows),
       m_hostsCsv(std::move(hostsCsv)),
-      m_groupsCsv(std::move(groupsCsv)) {
+      m_groupsCsv(std::move(groupsCsv)),
+      m_hDropCursor(CreateDragCursor(true)),
+      m_hNoDropCursor(CreateDragCursor(false)),
+      m_nScrollTimer(this, marvik::IDT_DRAG_SCROLL) {
+    AssignImageList(CreateTreeImageList());
     m_table =
         std::make_unique<marvik::CPanelTableService>(m_model, prompt, m_hostsCsv, m_groupsCsv);
     m_forwarder = std::make_unique<Forwarder>(m_dialogs);
@@ -152,6 +194,18 @@ CPanelTreeCtrl::CPanelTreeCtrl(wxWindow* parent, wxWindowID id, CMarvikDocModel&
     Bind(wxEVT_RIGHT_DOWN, &CPanelTreeCtrl::OnRightDown, this);
     Bind(wxEVT_MENU, &CPanelTreeCtrl::OnMenu, this, marvik::ID_TREE_ADD_PANEL,
          marvik::ID_TREE_ADD_GROUP);
+    Bind(wxEVT_TREE_BEGIN_DRAG, &CPanelTreeCtrl::OnBeginDrag, this);
+    Bind(wxEVT_MOTION, &CPanelTreeCtrl::OnMouseMove, this);
+    Bind(wxEVT_LEFT_UP, &CPanelTreeCtrl::OnLeftUp, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &CPanelTreeCtrl::OnCaptureLost, this);
+    Bind(wxEVT_TIMER, &CPanelTreeCtrl::OnDragScroll, this, marvik::IDT_DRAG_SCROLL);
+}
+
+CPanelTreeCtrl::~CPanelTreeCtrl() {
+    m_nScrollTimer.Stop();
+    if (HasCapture()) {
+        ReleaseMouse();
+    }
 }
 
 void CPanelTreeCtrl::SetDialogs(marvik::CPanelDialogSeam* dialogs) {
@@ -183,7 +237,8 @@ void CPanelTreeCtrl::Rebuild() {
     Freeze();
     DeleteAllItems();
     m_items.clear();
-    const wxTreeItemId root = AddRoot(m_bAllPanelsRoot ? _("(All Panels)") : _("(Root)"));
+    const wxTreeItemId root = AddRoot(m_bAllPanelsRoot ? _("(All Panels)") : _("(Root)"),
+                                      marvik::TREE_IMAGE_ROOT, marvik::TREE_IMAGE_ROOT);
     m_items[&m_model.Root()] = root;
     std::function<void(marvik::PanelNode&, wxTreeItemId)> add = [&](marvik::PanelNode& node,
                                                                     wxTreeItemId parent) {
@@ -192,7 +247,9 @@ void CPanelTreeCtrl::Rebuild() {
             const wxString text = item.IsGroup()
                                       ? U(item.Name)
                                       : wxString::Format("%s [%s]", U(item.Name), U(item.HostKey));
-            const wxTreeItemId id = AppendItem(parent, text, -1, -1, new NodeData(child.get()));
+            const int image = ImageOf(item);
+            const wxTreeItemId id =
+                AppendItem(parent, text, image, image, new NodeData(child.get()));
             m_items[child.get()] = id;
             add(*child, id);
         }
@@ -277,6 +334,9 @@ void CPanelTreeCtrl::OnCollapsing(wxTreeEvent& event) {
 }
 
 void CPanelTreeCtrl::OnRightDown(wxMouseEvent& event) {
+    if (m_bDragging) {
+        return;
+    }
     int flags = 0;
     const wxTreeItemId hit = HitTest(event.GetPosition(), flags);
     if (hit.IsOk()) {
@@ -292,6 +352,176 @@ void CPanelTreeCtrl::OnRightDown(wxMouseEvent& event) {
     menu.Append(marvik::ID_TREE_EDIT, _("&Edit ..."))->Enable(item);
     menu.Append(marvik::ID_TREE_DELETE, _("&Delete\tDel"))->Enable(item);
     PopupMenu(&menu, event.GetPosition());
+}
+
+int CPanelTreeCtrl::ImageOf(const CPanelItem& item) const {
+    return TreeImageIndex(marvik::TreeImageOf(item, m_doc));
+}
+
+// ------------------------------------------------------------ drag and drop
+
+void CPanelTreeCtrl::OnBeginDrag(wxTreeEvent& event) {
+    // Left vetoed, so the tree's own drag mode stays off: this one is ours.
+    if (m_bDragging) {
+        return;
+    }
+    const wxTreeItemId item = event.GetItem();
+    marvik::PanelNode* node = NodeOf(item);
+    if (!node || !marvik::PanelTreeModel::CanDrag(*node)) {
+        return;
+    }
+    CaptureMouse();
+    m_bDragging = true;
+    m_hDragItem = item;
+    SelectItem(item);
+    wxBitmap image;
+    if (wxImageList* images = GetImageList()) {
+        image = images->GetBitmap(GetItemImage(item));
+    }
+    auto* drag = new CTreeDragImage(this, image, GetItemText(item));
+    m_pDragImage = drag;
+    MoveDragImage(ClientToScreen(event.GetPoint()));
+    drag->Show();
+    if (!m_nScrollTimer.IsRunning()) {
+        m_nScrollTimer.Start(marvik::kDragScrollMs);
+    }
+    m_nScrollTicks = 0;
+}
+
+void CPanelTreeCtrl::MoveDragImage(const wxPoint& screen) {
+    if (auto* drag = static_cast<CTreeDragImage*>(m_pDragImage)) {
+        drag->MoveTo(screen);
+    }
+}
+
+void CPanelTreeCtrl::SetDropHighlight(const wxTreeItemId& item) {
+    if (m_hDropHighlight.IsOk() && m_hDropHighlight != item) {
+        SetItemDropHighlight(m_hDropHighlight, false);
+    }
+    m_hDropHighlight = item;
+    if (item.IsOk()) {
+        SetItemDropHighlight(item, true);
+    }
+}
+
+void CPanelTreeCtrl::TrackDropTarget(const wxTreeItemId& item) {
+    marvik::PanelNode* dragged = NodeOf(m_hDragItem);
+    marvik::PanelNode* target = item.IsOk() ? NodeOf(item) : nullptr;
+    if (item.IsOk() && !target) {
+        target = &m_model.Root();
+    }
+    const bool drop = dragged && target && marvik::PanelTreeModel::CanDrop(*dragged, *target);
+    SetDropHighlight(drop ? ItemOf(marvik::PanelTreeModel::GetDropTarget(*target))
+                          : wxTreeItemId());
+    SetCursor(drop ? m_hDropCursor : m_hNoDropCursor);
+    m_bDropCursorShown = drop;
+}
+
+void CPanelTreeCtrl::OnMouseMove(wxMouseEvent& event) {
+    if (!m_bDragging) {
+        event.Skip();
+        return;
+    }
+    MoveDragImage(ClientToScreen(event.GetPosition()));
+    int flags = 0;
+    TrackDropTarget(HitTest(event.GetPosition(), flags));
+}
+
+wxTreeItemId CPanelTreeCtrl::NextShown(const wxTreeItemId& item) const {
+    wxTreeItemIdValue cookie;
+    wxTreeItemId next = IsExpanded(item) ? GetFirstChild(item, cookie) : wxTreeItemId();
+    for (wxTreeItemId up = item; !next.IsOk() && up.IsOk(); up = GetItemParent(up)) {
+        next = GetNextSibling(up);
+    }
+    return next;
+}
+
+wxTreeItemId CPanelTreeCtrl::PrevShown(const wxTreeItemId& item) const {
+    wxTreeItemId prev = GetPrevSibling(item);
+    if (!prev.IsOk()) {
+        return GetItemParent(item);
+    }
+    while (IsExpanded(prev) && GetChildrenCount(prev, false) > 0) {
+        prev = GetLastChild(prev);
+    }
+    return prev;
+}
+
+wxTreeItemId CPanelTreeCtrl::LastVisibleItem() const {
+    wxTreeItemId last;
+    for (wxTreeItemId item = GetFirstVisibleItem(); item.IsOk() && IsVisible(item);
+         item = NextShown(item)) {
+        last = item;
+    }
+    return last;
+}
+
+void CPanelTreeCtrl::OnDragScroll(wxTimerEvent&) {
+    if (!m_bDragging) {
+        m_nScrollTimer.Stop();
+        return;
+    }
+    ++m_nScrollTicks;
+    const wxPoint cursor = wxGetMousePosition();
+    MoveDragImage(cursor);
+    const wxRect client(ClientToScreen(wxPoint(0, 0)), GetClientSize());
+    const int step = marvik::PanelTreeModel::DragScrollStep(cursor.y, client.GetTop(),
+                                                            client.GetBottom(), m_nScrollTicks);
+    if (step == 0) {
+        return;
+    }
+    const wxTreeItemId edge = step < 0 ? GetFirstVisibleItem() : LastVisibleItem();
+    if (!edge.IsOk()) {
+        return;
+    }
+    const wxTreeItemId next = step < 0 ? PrevShown(edge) : NextShown(edge);
+    if (next.IsOk()) {
+        EnsureVisible(next);
+    }
+    TrackDropTarget(edge);
+}
+
+void CPanelTreeCtrl::EndDrag() {
+    if (HasCapture()) {
+        ReleaseMouse();
+    }
+    if (m_pDragImage) {
+        m_pDragImage->Destroy();
+        m_pDragImage = nullptr;
+    }
+    SetDropHighlight(wxTreeItemId());
+    SetCursor(wxNullCursor);
+    m_bDropCursorShown = false;
+    m_nScrollTimer.Stop();
+    m_bDragging = false;
+}
+
+void CPanelTreeCtrl::OnCaptureLost(wxMouseCaptureLostEvent&) {
+    EndDrag();
+    m_hDragItem = wxTreeItemId();
+}
+
+void CPanelTreeCtrl::OnLeftUp(wxMouseEvent& event) {
+    int flags = 0;
+    const wxTreeItemId hit = HitTest(event.GetPosition(), flags);
+    if (!m_bDragging) {
+        if (hit.IsOk()) {
+            SelectItem(hit);
+        }
+        event.Skip();
+        return;
+    }
+    marvik::PanelNode* dragged = NodeOf(m_hDragItem);
+    marvik::PanelNode* target = hit.IsOk() ? NodeOf(hit) : nullptr;
+    if (hit.IsOk() && !target) {
+        target = &m_model.Root();
+    }
+    EndDrag();
+    m_hDragItem = wxTreeItemId();
+    // Stored and announced as an edit; the tree then shows the model.
+    if (dragged && target && m_ops->DropItem(*dragged, *target)) {
+        Rebuild();
+    }
 }
 
 void CPanelTreeCtrl::OnMenu(wxCommandEvent& event) {

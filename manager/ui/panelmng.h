@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include <wx/cursor.h>
 #include <wx/dialog.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
@@ -34,7 +35,10 @@ enum PanelMngControl {
     ID_TREE_DELETE = 8002,
     ID_TREE_ADD_GROUP = 8003,
     IDT_ACCEPTANCE_CHECK = 1001,
+    IDT_DRAG_SCROLL = 1,
 };
+// The drag-scroll timer's period.
+constexpr int kDragScrollMs = 75;
 }  // namespace marvik
 
 // The dialogs of the tree's commands as windows over `parent`.
@@ -57,6 +61,7 @@ public:
     CPanelTreeCtrl(wxWindow* parent, wxWindowID id, CMarvikDocModel& doc, prompt::Prompt& prompt,
                    std::string hostsCsv, std::string groupsCsv,
                    std::function<void(const std::string&)> cancelForceAll);
+    ~CPanelTreeCtrl() override;
 
     // Reads the tables and shows them; tells the parent the selection.
     void LoadTree();
@@ -80,7 +85,31 @@ public:
     int m_bContextMenu = 1;
     int m_bAllPanelsRoot = 1;
 
+    // Drag and drop as the operator sees it.
+    bool IsDragging() const { return m_bDragging; }
+    wxTreeItemId DropHighlight() const { return m_hDropHighlight; }
+    bool DropCursorShown() const { return m_bDropCursorShown; }
+    bool ScrollTimerRunning() const { return m_nScrollTimer.IsRunning(); }
+
 private:
+    void OnBeginDrag(wxTreeEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnLeftUp(wxMouseEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnDragScroll(wxTimerEvent& event);
+    // Ends a drag without dropping: capture, image, highlight, timer.
+    void EndDrag();
+    // Highlights the drop target of `item` when the dragged item may drop
+    // there, with the matching cursor; otherwise clears both.
+    void TrackDropTarget(const wxTreeItemId& item);
+    void SetDropHighlight(const wxTreeItemId& item);
+    void MoveDragImage(const wxPoint& screen);
+    // The last item shown whole in the client area (scrolling down).
+    wxTreeItemId LastVisibleItem() const;
+    // The items shown after and before `item`, on the screen or not.
+    wxTreeItemId NextShown(const wxTreeItemId& item) const;
+    wxTreeItemId PrevShown(const wxTreeItemId& item) const;
+    int ImageOf(const CPanelItem& item) const;
     // Shows the model again and selects the core's selection.
     void Rebuild();
     void PostSelectionChanged();
@@ -103,6 +132,16 @@ private:
     marvik::CAcceptanceSeam* m_acceptance = nullptr;
     std::unordered_map<const marvik::PanelNode*, wxTreeItemId> m_items;
     bool m_rebuilding = false;
+
+    wxTreeItemId m_hDragItem;
+    bool m_bDragging = false;
+    wxWindow* m_pDragImage = nullptr;
+    wxCursor m_hDropCursor;
+    wxCursor m_hNoDropCursor;
+    bool m_bDropCursorShown = false;
+    wxTimer m_nScrollTimer;
+    int m_nScrollTicks = 0;
+    wxTreeItemId m_hDropHighlight;
 };
 
 class CPanelMngDlg : public wxDialog {

@@ -7,6 +7,7 @@
 #include <wx/sizer.h>
 
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/paneltreeops.h"
 #include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/schedulepackages.h"
 #include "manager/timechart/ui/timechartformview.h"
@@ -14,6 +15,7 @@
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/plugindialogs.h"
+#include "manager/ui/treeimages.h"
 #include "manager/ui/uitexts.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
@@ -218,6 +220,7 @@ CPanelTreeView::CPanelTreeView(wxWindow* parent, CMainFrame* frame)
     m_tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                             wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE);
     m_tree->SetBackgroundColour(wxColour(191, 191, 191));
+    m_tree->AssignImageList(CreateTreeImageList());
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tree, 1, wxEXPAND);
     SetSizer(sizer);
@@ -229,13 +232,16 @@ void CPanelTreeView::LoadTree(const std::string& groupsCsv, const std::string& h
     m_aSelectedPanels.clear();
     m_model.Clear();
     m_model.Load(groupsCsv, hostsCsv, false);
-    wxTreeItemId root = m_tree->AddRoot(_(marvik::kAllPanelsText));
+    wxTreeItemId root = m_tree->AddRoot(_(marvik::kAllPanelsText), marvik::TREE_IMAGE_ROOT,
+                                        marvik::TREE_IMAGE_ROOT);
     // The model is sorted already: its order is the tree's.
     std::function<void(const marvik::PanelNode&, wxTreeItemId)> add =
         [&](const marvik::PanelNode& node, wxTreeItemId parent) {
             for (const auto& child : node.children) {
-                wxTreeItemId id = m_tree->AppendItem(parent, wxString::FromUTF8(child->item->Name),
-                                                     -1, -1, new CTreeItemData(child.get()));
+                // Groups only: the pane shows no panels.
+                wxTreeItemId id = m_tree->AppendItem(
+                    parent, wxString::FromUTF8(child->item->Name), marvik::TREE_IMAGE_GROUP,
+                    marvik::TREE_IMAGE_GROUP, new CTreeItemData(child.get()));
                 add(*child, id);
             }
             if (!node.children.empty()) {

@@ -10,6 +10,8 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <cstdio>
+
 #include "mainframe_fixture.h"
 #include "manager/core/acceptance.h"
 #include "manager/core/panelstatus.h"
@@ -19,8 +21,10 @@
 #include "manager/ui/panelmng.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/tipcombo.h"
+#include "manager/ui/treeimages.h"
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
+#include "qvxdb/qvxdb.h"
 #include "qvxsqlite/qvxsqlite.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
@@ -151,6 +155,109 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
     EXPECT_EQ(panel->Item->MacAddress, "0A0000000000");
     EXPECT_EQ(panel->Item->FtpUser, "viewer");
     guitest::SaveScreenshot(frame, "marvik-after-panel-management");
+}
+
+// Two halls, a panel in the north one, written where the manager reads them.
+struct HallTables {
+    uint32_t north = 0;
+    uint32_t south = 0;
+
+    HallTables() {
+        std::string hosts;
+        std::string groups;
+        GetHostsCsvPath(hosts);
+        GetGroupsCsvPath(groups);
+        QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+        QVXDB_GROUP_DATA group{};
+        std::snprintf(group.Name, sizeof group.Name, "%s", "North Hall");
+        EXPECT_NE(QVXDB_InsertGroup(g, -1, &group), 0);
+        north = group.GroupId;
+        group = QVXDB_GROUP_DATA{};
+        std::snprintf(group.Name, sizeof group.Name, "%s", "South Hall");
+        EXPECT_NE(QVXDB_InsertGroup(g, -1, &group), 0);
+        south = group.GroupId;
+        EXPECT_NE(QVXDB_SaveGroupTable(g, groups.c_str()), 0);
+        QVXDB_CloseGroupTable(g);
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+        QVXDB_HOST_DATA panel{};
+        panel.GroupId = north;
+        std::snprintf(panel.Name, sizeof panel.Name, "%s", "Gate 3");
+        std::snprintf(panel.HostKey, sizeof panel.HostKey, "%s", "gate-3");
+        std::snprintf(panel.Comment1, sizeof panel.Comment1, "%s", "east door");
+        panel.FtpPort = 21;
+        EXPECT_NE(QVXDB_InsertHost(h, -1, &panel), 0);
+        EXPECT_NE(QVXDB_SaveHostTable(h, hosts.c_str()), 0);
+        QVXDB_CloseHostTable(h);
+    }
+};
+
+// Mouse events as the tree gets them while the left button is held.
+wxPoint MouseAt(CPanelTreeCtrl& tree, const wxTreeItemId& item, wxEventType type) {
+    wxRect rect;
+    EXPECT_TRUE(tree.GetBoundingRect(item, rect, true));
+    const wxPoint at(rect.x + rect.width / 2, rect.y + rect.height / 2);
+    wxMouseEvent event(type);
+    event.SetPosition(at);
+    event.SetLeftDown(type == wxEVT_MOTION);
+    event.SetEventObject(&tree);
+    tree.GetEventHandler()->ProcessEvent(event);
+    return at;
+}
+
+TEST_F(PanelManagement, DraggingAPanelOntoAGroupMovesItInTheTable) {
+    const HallTables halls;
+    WithPanelManagement([&](CPanelMngDlg& dlg) {
+        CPanelTreeCtrl& tree = *dlg.m_tree;
+        auto itemOfGroup = [&](uint32_t id) { return tree.ItemOf(tree.Model().FindGroupItem(id)); };
+        const wxTreeItemId gate = tree.ItemOf(tree.Ops().FindPanel("gate-3"));
+        ASSERT_TRUE(gate.IsOk());
+        EXPECT_EQ(tree.GetItemImage(gate), marvik::TREE_IMAGE_PUSH);
+        EXPECT_EQ(tree.GetItemImage(itemOfGroup(halls.north)), marvik::TREE_IMAGE_GROUP);
+        EXPECT_EQ(tree.GetItemImage(tree.GetRootItem()), marvik::TREE_IMAGE_ROOT);
+
+        wxRect rect;
+        tree.GetBoundingRect(gate, rect, true);
+        wxTreeEvent begin(wxEVT_TREE_BEGIN_DRAG, &tree, gate);
+        begin.SetPoint(rect.GetPosition());
+        tree.GetEventHandler()->ProcessEvent(begin);
+        ASSERT_TRUE(tree.IsDragging());
+        EXPECT_TRUE(tree.ScrollTimerRunning());
+        EXPECT_EQ(tree.GetSelection(), gate);
+
+        // Its own group does not take it; the other one does.
+        MouseAt(tree, itemOfGroup(halls.north), wxEVT_MOTION);
+        EXPECT_FALSE(tree.DropHighlight().IsOk());
+        EXPECT_FALSE(tree.DropCursorShown());
+        const wxTreeItemId south = itemOfGroup(halls.south);
+        MouseAt(tree, south, wxEVT_MOTION);
+        EXPECT_EQ(tree.DropHighlight(), south);
+        EXPECT_TRUE(tree.DropCursorShown());
+        guitest::Pump(100);
+        guitest::SaveScreenshot(&dlg, "marvik-tree-dragging");
+
+        MouseAt(tree, south, wxEVT_LEFT_UP);
+        EXPECT_FALSE(tree.IsDragging());
+        EXPECT_FALSE(tree.ScrollTimerRunning());
+        EXPECT_FALSE(tree.DropHighlight().IsOk());
+        guitest::Pump(100);
+        const wxTreeItemId moved = tree.GetSelection();
+        EXPECT_EQ(tree.GetItemText(moved), "Gate 3 [gate-3]");
+        EXPECT_EQ(tree.GetItemParent(moved), itemOfGroup(halls.south));
+        EXPECT_EQ(tree.GetChildrenCount(itemOfGroup(halls.north)), 0u);
+        guitest::SaveScreenshot(&dlg, "marvik-tree-dropped");
+    });
+    EXPECT_EQ(prompt.Unexpected(), 0);
+
+    std::string hosts;
+    GetHostsCsvPath(hosts);
+    QVXDB_HANDLE h = QVXDB_OpenHostTable(hosts.c_str());
+    ASSERT_NE(h, 0u);
+    QVXDB_HOST_DATA stored{};
+    EXPECT_GE(QVXDB_FindHost(h, "gate-3", &stored), 0);
+    QVXDB_CloseHostTable(h);
+    EXPECT_EQ(stored.GroupId, halls.south);
+    EXPECT_STREQ(stored.Comment1, "east door");
+    EXPECT_EQ(stored.FtpPort, 21u);
 }
 
 TEST_F(PanelManagement, PanelDialogRefusesAndFocusesTheHostKey) {
