@@ -1,11 +1,23 @@
 #include "shared/gui/wxprompt.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 
 WxPrompt::WxPrompt(std::function<wxWindow*()> parent, wxString caption)
     : m_parent(std::move(parent)), m_caption(std::move(caption)) {}
+
+wxWindow* PromptParent(wxWindow* preferred) {
+    wxWindow* modal = nullptr;
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (dialog && dialog->IsShown() && dialog->IsModal()) {
+            modal = dialog;  // created later, so opened over the ones before
+        }
+    }
+    return modal ? modal : preferred;
+}
 
 wxString PromptDisplayText(const prompt::Request& request) {
     wxString format = wxGetTranslation(wxString::FromUTF8(request.text));
@@ -47,6 +59,9 @@ prompt::Answer WxPrompt::Ask(const prompt::Request& request) {
         caption = wxGetTranslation(wxString::FromUTF8(request.title));
     }
     wxWindow* parent = m_parent ? m_parent() : nullptr;
+    if (parent) {
+        parent = PromptParent(parent);
+    }
     switch (wxMessageBox(PromptDisplayText(request), caption, style, parent)) {
         case wxOK:
             return prompt::Answer::Ok;

@@ -14,7 +14,9 @@ class wxWindow;
 class WxPrompt : public prompt::Prompt {
 public:
     // `parent` is asked at each question (the main window may change);
-    // it may return null. `caption` is the message boxes' title.
+    // it may return null, for a box that has no owner. A modal dialog that
+    // runs meanwhile owns the box instead (PromptParent). `caption` is the
+    // message boxes' title.
     explicit WxPrompt(std::function<wxWindow*()> parent = {}, wxString caption = wxString());
     prompt::Answer Ask(const prompt::Request& request) override;
 
@@ -22,6 +24,12 @@ private:
     std::function<wxWindow*()> m_parent;
     wxString m_caption;
 };
+
+// The window a message box belongs over: the newest modal dialog on screen
+// while one runs, else `preferred`. A box owned by a window behind such a
+// dialog makes GTK present that window, which then covers the dialog the
+// user works in (without a window manager it stays covered).
+wxWindow* PromptParent(wxWindow* preferred);
 
 // The translated, filled-in text of a request, as WxPrompt shows it.
 wxString PromptDisplayText(const prompt::Request& request);

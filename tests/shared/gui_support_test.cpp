@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <vector>
+
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
 
 #include "shared/gui/i18n.h"
@@ -61,6 +66,59 @@ TEST(GuiSupport, ScreenshotShowsThePaintedWindow) {
         }
     }
     EXPECT_TRUE(dark);
+}
+
+// Answers every message box OK without showing it and records its owner.
+class MessageOwnerRecorder : public wxModalDialogHook {
+public:
+    std::vector<wxWindow*> owners;
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (!dynamic_cast<wxMessageDialogBase*>(dialog)) {
+            return wxID_NONE;
+        }
+        owners.push_back(dialog->GetParent());
+        return wxID_OK;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+TEST(GuiSupport, AMessageAsksOverTheNewestModalDialogNotTheWindowBehindIt) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Main", wxPoint(0, 0), wxSize(400, 300));
+    frame->Show();
+    WxPrompt prompt([frame]() -> wxWindow* { return frame; });
+    MessageOwnerRecorder recorder;
+    recorder.Register();
+    const prompt::Request check{5006, "Please specify Hostname or IP address.", {}};
+
+    auto* management = new wxDialog(frame, wxID_ANY, "Panel Management");
+    auto* addPanel = new wxDialog(management, wxID_ANY, "Add Panel");
+    auto* modeless = new wxDialog(frame, wxID_ANY, "Modeless");
+    modeless->Show();
+    std::vector<wxWindow*> parents;
+    management->CallAfter([&] {
+        addPanel->CallAfter([&] {
+            parents.push_back(PromptParent(frame));
+            EXPECT_EQ(prompt.Ask(check), prompt::Answer::Ok);
+            addPanel->EndModal(wxID_CANCEL);
+        });
+        addPanel->ShowModal();
+        parents.push_back(PromptParent(frame));
+        prompt.Ask(check);
+        management->EndModal(wxID_CANCEL);
+    });
+    management->ShowModal();
+    parents.push_back(PromptParent(frame));
+    prompt.Ask(check);
+    recorder.Unregister();
+
+    // The box of the innermost dialog's check goes over it, and with no
+    // modal dialog left the main window owns it again.
+    EXPECT_EQ(parents, (std::vector<wxWindow*>{addPanel, management, frame}));
+    EXPECT_EQ(recorder.owners, (std::vector<wxWindow*>{addPanel, management, frame}));
+    frame->Destroy();  // takes its dialogs along
+    guitest::Pump(50);
 }
 
 }  // namespace
