@@ -294,7 +294,9 @@ bool CWatchPanelList::WritePanelInfo(CWatchPanel& panel) {
          {{"Active", panel.Responding ? "1" : "0"},
           {"CheckTime", panel.LastCheck.IsValid() ? panel.LastCheck.Format() : std::string()}}},
     };
-    return os::WriteProfileSections(path, sections);
+    // The Watcher folder is emptied at every start, so a sync per panel
+    // would buy nothing; the replace stays atomic for the windows reading it.
+    return os::WriteProfileSections(path, sections, std::nullopt, os::WriteSync::kNoSync);
 }
 
 std::string CWatchPanelList::ReadProgramName(CWatchPanel& panel) {

@@ -256,7 +256,8 @@ std::string TempPathBeside(const std::string& path) {
            std::to_string(g_tempCounter.fetch_add(1));
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, std::optional<mode_t> mode) {
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::optional<mode_t> mode,
+                     WriteSync sync) {
     mode_t fileMode = 0666 & ~CurrentUmask();
     struct stat st {};
     if (mode) {
@@ -269,8 +270,8 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::option
     if (fd < 0) {
         return false;
     }
-    bool ok =
-        WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, fileMode) == 0 && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, fileMode) == 0 &&
+              (sync == WriteSync::kNoSync || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());

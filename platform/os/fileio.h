@@ -15,12 +15,20 @@
 
 namespace os {
 
-// Writes data to "<path>.tmp-<pid>-<n>" beside the file, syncs it and renames
-// it over path. The new file keeps the mode of the file it replaces, else it
-// gets `mode` (default 0666 less the umask). Returns false, leaving the old
-// file untouched, on any failure.
+// Whether an atomic write waits for its bytes to reach the disk before the
+// rename. kDurable survives a power cut. kNoSync keeps the replace atomic for
+// every reader but may leave an old or empty file after the machine itself
+// fails: for files that are rebuilt anyway, such as caches emptied at every
+// start, where the sync costs milliseconds a file for nothing.
+enum class WriteSync { kDurable, kNoSync };
+
+// Writes data to "<path>.tmp-<pid>-<n>" beside the file, syncs it (unless
+// `sync` says not to) and renames it over path. The new file keeps the mode
+// of the file it replaces, else it gets `mode` (default 0666 less the umask).
+// Returns false, leaving the old file untouched, on any failure.
 bool WriteFileAtomic(const std::string& path, std::string_view data,
-                     std::optional<mode_t> mode = std::nullopt);
+                     std::optional<mode_t> mode = std::nullopt,
+                     WriteSync sync = WriteSync::kDurable);
 
 // A name for a temporary file beside path, unique in this process and
 // among processes ("<path>.tmp-<pid>-<n>"): write there, then rename.

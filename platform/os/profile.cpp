@@ -255,7 +255,8 @@ private:
 // file only, `fileMode` to the file written in every case.
 template <typename Change>
 bool ModifyFile(const std::string& file, std::optional<mode_t> newFileMode,
-                std::optional<mode_t> fileMode, Change change) {
+                std::optional<mode_t> fileMode, Change change,
+                WriteSync sync = WriteSync::kDurable) {
     FolderWriteLock lock(file);
     if (!lock.Held()) {
         return false;
@@ -274,7 +275,11 @@ bool ModifyFile(const std::string& file, std::optional<mode_t> newFileMode,
         out += line.text;
         out += "\r\n";
     }
-    return WriteFileAtomic(file, out, fileMode ? fileMode : exists ? std::nullopt : newFileMode);
+    return WriteFileAtomic(file, out,
+                           fileMode ? fileMode
+                           : exists ? std::nullopt
+                                    : newFileMode,
+                           sync);
 }
 
 bool Modify(const std::string& section, const std::string* key, const std::string* value,
@@ -332,7 +337,7 @@ bool WriteProfileStrings(const std::string& file, const std::vector<ProfileEntry
 }
 
 bool WriteProfileSections(const std::string& file, const std::vector<ProfileSection>& sections,
-                          std::optional<mode_t> fileMode) {
+                          std::optional<mode_t> fileMode, WriteSync sync) {
     for (const ProfileSection& section : sections) {
         if (!IsWritable(section.name, nullptr, nullptr)) {
             return false;
@@ -343,13 +348,16 @@ bool WriteProfileSections(const std::string& file, const std::vector<ProfileSect
             }
         }
     }
-    return ModifyFile(file, std::nullopt, fileMode, [&](std::vector<Line>& lines) {
-        bool changed = false;
-        for (const ProfileSection& section : sections) {
-            changed = ReplaceSection(lines, section) || changed;
-        }
-        return changed;
-    });
+    return ModifyFile(
+        file, std::nullopt, fileMode,
+        [&](std::vector<Line>& lines) {
+            bool changed = false;
+            for (const ProfileSection& section : sections) {
+                changed = ReplaceSection(lines, section) || changed;
+            }
+            return changed;
+        },
+        sync);
 }
 
 bool DeleteProfileKey(const std::string& section, const std::string& key, const std::string& file) {

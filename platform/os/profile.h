@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "os/fileio.h"
+
 namespace os {
 
 std::string GetProfileString(const std::string& section, const std::string& key,
@@ -69,9 +71,11 @@ struct ProfileSection {
 // Windows call that replaces a section does one by one. A key or value that
 // would not read back as written refuses the whole call and leaves the file
 // as it was; when every section already reads as given the file is not
-// replaced. `fileMode` as for WriteProfileStrings.
+// replaced. `fileMode` as for WriteProfileStrings; `sync` as for
+// WriteFileAtomic (kNoSync only for files rebuilt anyway).
 bool WriteProfileSections(const std::string& file, const std::vector<ProfileSection>& sections,
-                          std::optional<mode_t> fileMode = std::nullopt);
+                          std::optional<mode_t> fileMode = std::nullopt,
+                          WriteSync sync = WriteSync::kDurable);
 // Removes one key, or a whole section with its keys.
 bool DeleteProfileKey(const std::string& section, const std::string& key, const std::string& file);
 bool DeleteProfileSection(const std::string& section, const std::string& file);

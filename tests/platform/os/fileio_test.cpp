@@ -27,6 +27,34 @@ TEST(FileIo, AtomicWriteReplacesKeepsModeAndLeavesNoTemporary) {
     EXPECT_EQ(files, std::vector<std::string>{"state.csv"});
 }
 
+TEST(FileIo, AtomicWriteWithOrWithoutSyncReplacesWholeOrNotAtAll) {
+    for (os::WriteSync sync : {os::WriteSync::kDurable, os::WriteSync::kNoSync}) {
+        SCOPED_TRACE(sync == os::WriteSync::kDurable ? "durable" : "no sync");
+        testsupport::TempFolder tmp;
+        const std::string f = tmp / "PanelInfo.ini";
+        ASSERT_TRUE(os::WriteFileAtomic(f, "old", 0640, sync));
+        struct stat before {};
+        ASSERT_EQ(stat(f.c_str(), &before), 0);
+        ASSERT_TRUE(os::WriteFileAtomic(f, "new and longer", std::nullopt, sync));
+        EXPECT_EQ(ReadFile(f), "new and longer");
+        struct stat after {};
+        ASSERT_EQ(stat(f.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino) << "replaced by a rename, not rewritten in place";
+        EXPECT_EQ(after.st_mode & 0777, 0640u);
+
+        // A target the rename cannot replace keeps what it was, and the
+        // temporary goes.
+        const std::string folder = tmp / "folder";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        WriteFile(folder + "/inside", "kept");
+        EXPECT_FALSE(os::WriteFileAtomic(folder, "data", std::nullopt, sync));
+        EXPECT_EQ(ReadFile(folder + "/inside"), "kept");
+        std::vector<std::string> files;
+        os::ListFilesBelow(tmp.Path(), files);
+        EXPECT_EQ(files, (std::vector<std::string>{"PanelInfo.ini", "folder/inside"}));
+    }
+}
+
 TEST(FileIo, FileLinesAreWalkedAcrossReadPieces) {
     testsupport::TempFolder tmp;
     // Lines and CR LF pairs that straddle the 64 KiB pieces the file is read in.

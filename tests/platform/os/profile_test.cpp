@@ -256,3 +256,14 @@ TEST_F(ProfileTest, ASectionWrittenWholeDropsWhatItHeldAndKeepsTheRest) {
         ini, {{"Panel", {{"Name", "B"}}}, {"Status", {{"CheckTime", "a\r\nb"}}}}));
     EXPECT_EQ(ReadFile(ini), kept);
 }
+
+TEST_F(ProfileTest, SectionsWrittenWithoutSyncKeepTheOtherSectionsAndRefuseAsWithIt) {
+    WriteFile(ini, "[Other]\r\nKeep=1\r\n[Panel]\r\nName=old\r\n");
+    ASSERT_TRUE(os::WriteProfileSections(ini, {{"Panel", {{"Name", "A"}}}, {"Status", {}}},
+                                         std::nullopt, os::WriteSync::kNoSync));
+    EXPECT_EQ(ReadFile(ini), "[Other]\r\nKeep=1\r\n[Panel]\r\nName=A\r\n[Status]\r\n");
+    EXPECT_FALSE(os::WriteProfileSections(ini, {{"Panel", {{"Name", "two\r\nlines"}}}},
+                                          std::nullopt, os::WriteSync::kNoSync));
+    EXPECT_EQ(os::GetProfileString("Panel", "Name", "", ini), "A");
+    EXPECT_EQ(testsupport::ListFolder(tmp.Path()), std::vector<std::string>{"test.ini"});
+}
