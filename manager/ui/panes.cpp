@@ -6,6 +6,7 @@
 #include <wx/dcclient.h>
 #include <wx/sizer.h>
 
+#include "manager/core/interruptpackages.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/paneltreeops.h"
 #include "manager/core/pluginhost/xmlplugin.h"
@@ -169,8 +170,7 @@ public:
             return false;
         }
         options.Timing = dialog.m_nTiming;
-        const wxDateTime& date = dialog.m_dtDate;
-        options.Date = os::DateTime(date.GetYear(), int(date.GetMonth()) + 1, date.GetDay());
+        options.Date = DateOf(dialog.m_dtDate);
         options.Hour = dialog.m_nHour;
         options.Minute = dialog.m_nMinute;
         options.PowerOnBefore = dialog.m_bPowerOnBefore;
@@ -178,8 +178,66 @@ public:
         options.Merge = dialog.m_bMerge;
         return true;
     }
+    bool DistributionSettings(int pullKind, int xmlKind, CScheduleOptions& options) override {
+        CMarvikDocModel& model = m_doc->Model();
+        CDistributionDialog dialog(nullptr);
+        dialog.m_pPullKind = model.BuiltInPlugins.GetAtOneBased(pullKind);
+        if (CXmlPlugin* plugin = model.XmlPlugins.GetAtOneBased(xmlKind)) {
+            dialog.m_pPlugin = &plugin->Info.ScheduleDialog;
+        }
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        options.Timing = dialog.m_nTiming;
+        options.Date = DateOf(dialog.m_dtDate);
+        options.Hour = dialog.m_nHour;
+        options.Minute = dialog.m_nMinute;
+        options.PowerOnBefore = dialog.m_bPowerOnBefore;
+        options.PowerOffAfter = dialog.m_bPowerOffAfter;
+        options.Merge = dialog.m_bMerge;
+        options.DifferenceOnly = dialog.m_bDifferenceOnly;
+        return true;
+    }
+    bool PluginDistributionSettings(CScheduleOptions& options) override {
+        CPluginDistributionDialog dialog(nullptr);
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        options.Timing = dialog.m_nTiming;
+        options.Date = DateOf(dialog.m_dtDate);
+        options.Hour = dialog.m_nHour;
+        options.Minute = dialog.m_nMinute;
+        options.Merge = dialog.m_bMerge;
+        return true;
+    }
+    bool InterruptSettings(int /*pullKind*/, int xmlKind, CInterruptOptions& options) override {
+        CMarvikDocModel& model = m_doc->Model();
+        CInterruptDialog dialog(nullptr, model.Prompt());
+        if (CXmlPlugin* plugin = model.XmlPlugins.GetAtOneBased(xmlKind)) {
+            dialog.m_pPlugin = &plugin->Info.InterruptDialog;
+        }
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        options.Timing = dialog.m_nTiming;
+        options.Hour = dialog.m_nHour;
+        options.Minute = dialog.m_nMinute;
+        options.Duration = int(dialog.m_nDuration);
+        options.PowerOnBefore = dialog.m_bPowerOnBefore;
+        options.InputBefore = dialog.m_bInputBefore ? dialog.m_nInputBefore : 0;
+        options.PowerOffAfter = dialog.m_bPowerOffAfter;
+        options.InputAfter = dialog.m_bInputAfter ? dialog.m_nInputAfter : 0;
+        options.DifferenceOnly = dialog.m_bDifferenceOnly;
+        return true;
+    }
 
 private:
+    static os::DateTime DateOf(const wxDateTime& date) {
+        return date.IsValid()
+                   ? os::DateTime(date.GetYear(), int(date.GetMonth()) + 1, date.GetDay())
+                   : os::DateTime::Invalid();
+    }
+
     // Runs the call on the main view; false when there is none.
     template <typename Call>
     bool ToView(Call call) {

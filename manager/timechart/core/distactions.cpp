@@ -292,7 +292,7 @@ void DistributionActions::Redistribute(int kindMode) {
     DocumentOps& doc = m_chart.Doc();
     // The terminal-type step leaves its deselection in place whatever
     // follows; full-kind plug-in panels are never re-distributed.
-    const int type = SelectTerminalType(m_chart.Rows(), kindMode, doc, m_dialogs, false);
+    const int type = SelectTerminalType(m_chart.Rows(), kindMode, doc, m_dialogs, FullKinds::Never);
     m_chart.RepaintRows();
     if (type < 0) {
         return;

@@ -142,7 +142,8 @@ int TerminalTypeOf(const CPanelStatus& panel, DocumentOps& doc) {
     return 0;
 }
 
-bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc, bool fullKinds) {
+bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc,
+                      FullKinds fullKinds) {
     if (panel.IsPull()) {
         return true;
     }
@@ -162,13 +163,14 @@ bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc,
         }
     }
     if (panel.FullPlugin) {
-        return fullKinds && viewMode == VIEWMODE_SCHEDULE;
+        return fullKinds == FullKinds::OwnType ||
+               (fullKinds == FullKinds::Schedules && viewMode == VIEWMODE_SCHEDULE);
     }
     return true;
 }
 
 std::vector<int> CountTerminalTypes(const RowModel& rows, int viewMode, DocumentOps& doc,
-                                    bool fullKinds) {
+                                    FullKinds fullKinds) {
     std::vector<int> counts(size_t(TerminalTypeCount(doc)), 0);
     for (size_t row : rows.SelectedRows()) {
         CPanelItem* item = rows.ItemAt(row);
@@ -198,7 +200,7 @@ std::string SelectTypeMessage(int viewMode) {
 }
 
 int SelectTerminalType(RowModel& rows, int viewMode, DocumentOps& doc, Dialogs& dialogs,
-                       bool fullKinds) {
+                       FullKinds fullKinds) {
     std::vector<int> counts = CountTerminalTypes(rows, viewMode, doc, fullKinds);
     int distinct = 0;
     for (int c : counts) {

@@ -37,15 +37,18 @@ int GetEnabledFunctions(const RowModel& rows, int viewMode, DocumentOps& doc);
 // P+1..P+X the xml kinds, P+X+1..P+X+F the full kinds.
 int TerminalTypeOf(const CPanelStatus& panel, DocumentOps& doc);
 int TerminalTypeCount(DocumentOps& doc);
+// How full-kind plug-in panels count in a terminal-type step: never (a
+// re-distribution never reaches them), for schedules only, or as a type of
+// their own whatever the content (the confirms of break-in programs, scroll
+// messages and viewer updates, which then end when that type is chosen).
+enum class FullKinds { Never, Schedules, OwnType };
 // Whether a panel of that type can take the content of the view mode
 // (1 schedule, 6 break-in program, 7 scroll message, 8 viewer update).
-// A re-distribution never reaches full-kind plug-in panels: with
-// `fullKinds` false they take nothing.
 bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc,
-                      bool fullKinds = true);
+                      FullKinds fullKinds = FullKinds::Schedules);
 // The per-type count array of the selected panels for the view mode.
 std::vector<int> CountTerminalTypes(const RowModel& rows, int viewMode, DocumentOps& doc,
-                                    bool fullKinds = true);
+                                    FullKinds fullKinds = FullKinds::Schedules);
 
 // The message of the terminal-type dialog for the view mode ("" for 1).
 std::string SelectTypeMessage(int viewMode);
@@ -56,6 +59,6 @@ std::string SelectTypeMessage(int viewMode);
 // panels that cannot take the content, and returns the chosen type number,
 // or -1 when nothing is left.
 int SelectTerminalType(RowModel& rows, int viewMode, DocumentOps& doc, Dialogs& dialogs,
-                       bool fullKinds = true);
+                       FullKinds fullKinds = FullKinds::Schedules);
 
 }  // namespace timechart

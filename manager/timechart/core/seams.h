@@ -16,6 +16,7 @@ class CPanelItem;
 class CPanelStatus;
 class CScheduleInfo;
 class CTimetableInfo;
+struct CInterruptOptions;
 struct CScheduleOptions;
 struct XmlPluginCapabilities;
 
@@ -174,6 +175,21 @@ public:
     // The panels' built-in pull kind and xml kind by their one-based number
     // in their lists, 0 none. False on Cancel.
     virtual bool RedistributionSettings(int pullKind, int xmlKind, CScheduleOptions& options) = 0;
+    // The confirms' settings; each answers Cancel unless the manager gives
+    // its dialog. "Distribution Settings" of a schedule, offering what the
+    // kinds (numbered as above) support.
+    virtual bool DistributionSettings(int /*pullKind*/, int /*xmlKind*/,
+                                      CScheduleOptions& /*options*/) {
+        return false;
+    }
+    // The same for the panels of a full-kind plug-in: timing, date, hour,
+    // minute and merge.
+    virtual bool PluginDistributionSettings(CScheduleOptions& /*options*/) { return false; }
+    // "Break-in program - Start time and duration Settings".
+    virtual bool InterruptSettings(int /*pullKind*/, int /*xmlKind*/,
+                                   CInterruptOptions& /*options*/) {
+        return false;
+    }
 };
 
 // The open-file dialog of an assignment: default extension (without the

@@ -39,6 +39,26 @@ constexpr Entry kTexts[] = {
     {IDS_SELECT_TYPE_UPDATER,
      "Distributing operation of system file for different types of panels cannot be done at same "
      "time.\nPlease select panel to distribute system file."},
+    {IDS_SCHEDULE_NOT_CONFIRMABLE,
+     "Schedule data is not assigned to the panel or the distribution is already confirmed.\r\n"
+     "Please select appropriate panel and Confirm the distribution."},
+    {IDS_PROGRAM_NOT_CONFIRMABLE,
+     "Program data is not assigned on the panel or the distribution is already confirmed.\r\n"
+     "Please select appropriate panel and Confirm the distribution."},
+    {IDS_PROGRAM_STOP_QUESTION,
+     "Break-in program stop command will be distributed to the selected panel.\r\nIs it OK?"},
+    {IDS_TELOP_NOT_CONFIRMABLE,
+     "Scroll message file is not assigned to the panel or the distribution is already "
+     "confirmed.\r\nPlease select appropriate panel and Confirm the distribution."},
+    {IDS_TELOP_QUESTION,
+     "Emergency scroll message is distributed to the selected panel.\r\nIs it OK?"},
+    {IDS_TELOP_STOP_QUESTION,
+     "Emergency scroll message stop command will be distributed to the selected panel.\r\nIs it "
+     "OK?"},
+    {IDS_UPDATER_NOT_CONFIRMABLE,
+     "System file is not assigned on the panel or the distribution is already confirmed.\r\n"
+     "Please select appropriate panel and Confirm the distribution."},
+    {IDS_UPDATER_QUESTION, "System file is distributed to the selected panel.\r\nIs it OK?"},
     {IDS_NO_SCHEDULE, " \u3000\u3000\u3000 No Schedule\u3000\u3000\u3000"},
     {IDS_INVALID_TIME_SPAN, "The time span is invalid."},
     {IDS_RETRIEVE_NOT_SUPPORTED_1, "For this function"},

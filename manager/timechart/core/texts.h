@@ -30,6 +30,15 @@ constexpr int IDS_NEXT_ACCESS = 495;
 constexpr int IDS_SELECT_TYPE_PROGRAM = 505;
 constexpr int IDS_SELECT_TYPE_TELOP = 506;
 constexpr int IDS_SELECT_TYPE_UPDATER = 507;
+// Confirming distributions.
+constexpr int IDS_SCHEDULE_NOT_CONFIRMABLE = 509;
+constexpr int IDS_PROGRAM_NOT_CONFIRMABLE = 512;
+constexpr int IDS_PROGRAM_STOP_QUESTION = 513;
+constexpr int IDS_TELOP_NOT_CONFIRMABLE = 516;
+constexpr int IDS_TELOP_QUESTION = 517;
+constexpr int IDS_TELOP_STOP_QUESTION = 518;
+constexpr int IDS_UPDATER_NOT_CONFIRMABLE = 520;
+constexpr int IDS_UPDATER_QUESTION = 521;
 constexpr int IDS_NO_SCHEDULE = 108;
 constexpr int IDS_INVALID_TIME_SPAN = 344;
 constexpr int IDS_RETRIEVE_NOT_SUPPORTED_1 = 389;

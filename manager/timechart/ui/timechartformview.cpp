@@ -133,7 +133,8 @@ public:
         : m_view(view),
           m_doc(doc),
           m_prompt([&view] { return wxGetTopLevelParent(&view); }),
-          assignments(view.Model(), doc, m_prompt, *this) {
+          assignments(view.Model(), doc, m_prompt, *this),
+          confirm(view.Model(), doc, m_prompt, *this) {
         if (!commands) {
             // A view without the manager's document: objects of its own.
             m_ownStatus = std::make_unique<CDistributionStatus>(doc);
@@ -155,12 +156,25 @@ public:
     bool RedistributionSettings(int pullKind, int xmlKind, CScheduleOptions& options) override {
         return m_dialogs && m_dialogs->RedistributionSettings(pullKind, xmlKind, options);
     }
+    bool DistributionSettings(int pullKind, int xmlKind, CScheduleOptions& options) override {
+        return m_dialogs && m_dialogs->DistributionSettings(pullKind, xmlKind, options);
+    }
+    bool PluginDistributionSettings(CScheduleOptions& options) override {
+        return m_dialogs && m_dialogs->PluginDistributionSettings(options);
+    }
+    bool InterruptSettings(int pullKind, int xmlKind, CInterruptOptions& options) override {
+        return m_dialogs && m_dialogs->InterruptSettings(pullKind, xmlKind, options);
+    }
 
     // ChartActions of distributions, commands and editors.
     void CancelScheduleDistribution() override { distribution->CancelScheduleDistribution(); }
     void CancelProgramDistribution() override { distribution->CancelProgramDistribution(); }
     void CancelTelopDistribution() override { distribution->CancelTelopDistribution(); }
     void CancelUpdaterDistribution() override { distribution->CancelUpdaterDistribution(); }
+    void FixFile() override {
+        wxBusyCursor busy;
+        confirm.OnFixFile();
+    }
     void CancelFile() override {
         wxBusyCursor busy;
         distribution->OnCancelFile();
@@ -291,6 +305,7 @@ private:
 
 public:
     AssignActions assignments;
+    ConfirmActions confirm;
     std::unique_ptr<DistributionActions> distribution;
 };
 

@@ -16,6 +16,7 @@
 #include "manager/core/requests.h"
 #include "manager/timechart/core/assignactions.h"
 #include "manager/timechart/core/chartexports.h"
+#include "manager/timechart/core/confirmactions.h"
 #include "manager/timechart/core/distactions.h"
 #include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/timechartmodel.h"

@@ -1,0 +1,209 @@
+#include "manager/timechart/core/confirmactions.h"
+
+#include <array>
+
+#include "manager/core/interruptpackages.h"
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/packagebuilder.h"
+#include "manager/core/panelstatus.h"
+#include "manager/core/schedulepackages.h"
+#include "manager/core/viewmodes.h"
+#include "manager/timechart/core/texts.h"
+#include "manager/timechart/core/timechartmodel.h"
+#include "shared/dailylog.h"
+
+namespace timechart {
+
+ConfirmActions::ConfirmActions(CTimeChartModel& chart, CMarvikDocModel& model,
+                               prompt::Prompt& prompt, Dialogs& dialogs)
+    : m_chart(chart), m_model(model), m_prompt(prompt), m_dialogs(dialogs) {}
+
+std::vector<CPanelStatus*> ConfirmActions::SelectedPanels() const {
+    std::vector<CPanelStatus*> panels;
+    for (CPanelItem* item : m_chart.Rows().SelectedItems()) {
+        if (CPanelStatus* panel = item ? m_chart.Doc().FindPanel(item) : nullptr) {
+            panels.push_back(panel);
+        }
+    }
+    return panels;
+}
+
+bool ConfirmActions::HasFunction(int viewMode, int function) {
+    return (GetEnabledFunctions(m_chart.Rows(), viewMode, m_chart.Doc()) & function) != 0;
+}
+
+int ConfirmActions::PullKindOf(int type) {
+    const int pulls = m_chart.Doc().PluginCounts()[0];
+    return type >= 1 && type <= pulls ? type : 0;
+}
+
+int ConfirmActions::XmlKindOf(int type) {
+    const std::array<int, 3> counts = m_chart.Doc().PluginCounts();
+    return type > counts[0] && type <= counts[0] + counts[1] ? type - counts[0] : 0;
+}
+
+bool ConfirmActions::IsFullKind(int type) {
+    const std::array<int, 3> counts = m_chart.Doc().PluginCounts();
+    return type > counts[0] + counts[1];
+}
+
+void ConfirmActions::Show(int id) {
+    prompt::Request request{id, EnglishText(id), {}};
+    request.buttons = prompt::Buttons::Ok;
+    request.icon = prompt::Icon::Information;
+    m_prompt.Ask(request);
+}
+
+bool ConfirmActions::Ask(int id) {
+    prompt::Request request{id, EnglishText(id), {}};
+    request.buttons = prompt::Buttons::YesNo;
+    request.icon = prompt::Icon::Question;
+    return m_prompt.Ask(request) == prompt::Answer::Yes;
+}
+
+long ConfirmActions::OnFixFile() {
+    m_chart.Doc().DropMissingAssignments();
+    m_chart.RepaintRows();
+    switch (m_chart.ViewMode()) {
+        case VIEWMODE_SCHEDULE:
+            theLog().Trace("[User Event] FixScheduleFile()");
+            FixScheduleFile();
+            break;
+        case VIEWMODE_INTERRUPT:
+            theLog().Trace("[User Event] FixInterruptFile()");
+            FixInterruptFile();
+            break;
+        case VIEWMODE_TELOP:
+            theLog().Trace("[User Event] FixTelopFile()");
+            FixTelopFile();
+            break;
+        case VIEWMODE_UPDATER:
+            theLog().Trace("[User Event] FixUpdaterFile()");
+            FixUpdaterFile();
+            break;
+        default:
+            break;
+    }
+    // The buttons follow the new states; the timer restarts when it runs.
+    m_chart.RestartRefreshTimer();
+    return 1;
+}
+
+int ConfirmActions::SelectTerminalType(int viewMode, FullKinds fullKinds) {
+    const int type = timechart::SelectTerminalType(m_chart.Rows(), viewMode, m_chart.Doc(),
+                                                   m_dialogs, fullKinds);
+    // The deselection shows whatever follows.
+    m_chart.RepaintRows();
+    return type;
+}
+
+// --- Schedules ---
+
+void ConfirmActions::FixScheduleFile() {
+    const int type = SelectTerminalType(VIEWMODE_SCHEDULE);
+    if (type < 0) {
+        return;
+    }
+    if (IsFullKind(type)) {
+        const std::array<int, 3> counts = m_chart.Doc().PluginCounts();
+        FixPluginScheduleFile(type - counts[0] - counts[1]);
+        return;
+    }
+    if (!HasFunction(VIEWMODE_SCHEDULE, FUNC_CONFIRM)) {
+        Show(IDS_SCHEDULE_NOT_CONFIRMABLE);
+        return;
+    }
+    CScheduleOptions options;
+    options.DifferenceOnly = 1;  // as the dialog presets it
+    if (m_dialogs.DistributionSettings(PullKindOf(type), XmlKindOf(type), options)) {
+        CPackageBuilder builder(m_model);
+        CSchedulePackages(builder).ConfirmScheduleBatch(SelectedPanels(), options);
+    } else {
+        m_model.SaveScheduleCsv();
+    }
+    m_chart.RepaintRows();
+}
+
+void ConfirmActions::FixPluginScheduleFile(int number) {
+    if (!HasFunction(VIEWMODE_SCHEDULE, FUNC_CONFIRM)) {
+        Show(IDS_SCHEDULE_NOT_CONFIRMABLE);
+        return;
+    }
+    CFullPlugin* plugin = m_model.FullPlugins.GetAtOneBased(number);
+    if (!plugin) {
+        return;
+    }
+    CScheduleOptions options;
+    // The plug-in's dialog has no differences option: the distribution
+    // dialog's preset holds.
+    options.DifferenceOnly = 1;
+    if (m_dialogs.PluginDistributionSettings(options)) {
+        CPackageBuilder builder(m_model);
+        CSchedulePackages(builder).ConfirmPluginScheduleBatch(plugin, SelectedPanels(), options);
+    } else {
+        m_model.SaveScheduleCsv();
+    }
+    m_chart.RepaintRows();
+}
+
+// --- Break-in programs ---
+
+void ConfirmActions::FixInterruptFile() {
+    const int type = SelectTerminalType(VIEWMODE_INTERRUPT, FullKinds::OwnType);
+    if (type < 0 || IsFullKind(type)) {
+        return;
+    }
+    if (!HasFunction(VIEWMODE_INTERRUPT, FUNC_CONFIRM)) {
+        Show(IDS_PROGRAM_NOT_CONFIRMABLE);
+        return;
+    }
+    CInterruptOptions options;
+    options.DifferenceOnly = 1;  // as the dialog presets it
+    // Only stop commands: they take no settings, a Yes is enough.
+    const bool confirmed =
+        HasFunction(VIEWMODE_INTERRUPT, FUNC_CONTENT_ASSIGNED)
+            ? m_dialogs.InterruptSettings(PullKindOf(type), XmlKindOf(type), options)
+            : Ask(IDS_PROGRAM_STOP_QUESTION);
+    if (confirmed) {
+        CPackageBuilder builder(m_model);
+        CInterruptPackages(builder).ConfirmInterruptBatch(SelectedPanels(), options);
+    }
+    m_chart.RepaintRows();
+}
+
+// --- Scroll messages and viewer updates ---
+
+void ConfirmActions::FixTelopFile() {
+    FixTelopOrUpdater(VIEWMODE_TELOP);
+}
+
+void ConfirmActions::FixUpdaterFile() {
+    FixTelopOrUpdater(VIEWMODE_UPDATER);
+}
+
+void ConfirmActions::FixTelopOrUpdater(int viewMode) {
+    const bool telop = viewMode == VIEWMODE_TELOP;
+    const int type = SelectTerminalType(viewMode, FullKinds::OwnType);
+    if (type < 0 || IsFullKind(type)) {
+        return;
+    }
+    if (!HasFunction(viewMode, FUNC_CONFIRM)) {
+        Show(telop ? IDS_TELOP_NOT_CONFIRMABLE : IDS_UPDATER_NOT_CONFIRMABLE);
+        return;
+    }
+    const int question = !telop                                         ? IDS_UPDATER_QUESTION
+                         : HasFunction(viewMode, FUNC_CONTENT_ASSIGNED) ? IDS_TELOP_QUESTION
+                                                                        : IDS_TELOP_STOP_QUESTION;
+    if (Ask(question)) {
+        CPackageBuilder builder(m_model);
+        CInterruptPackages packages(builder);
+        if (telop) {
+            packages.ConfirmTelopBatch(SelectedPanels());
+        } else {
+            packages.ConfirmUpdaterBatch(SelectedPanels());
+        }
+    }
+    m_chart.RepaintRows();
+}
+
+}  // namespace timechart
