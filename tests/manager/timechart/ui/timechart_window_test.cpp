@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "manager/core/assignments.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/pluginhost/pluginbase.h"
 #include "manager/core/pluginhost/xmlplugin.h"
@@ -267,6 +268,36 @@ TEST_F(TimeChartWindowTest, DoubleClickOnAnEmptyBoxAssigns) {
     chart->GetEventHandler()->ProcessEvent(dclick);
     EXPECT_EQ(seen.assigns, 1);
     view->Model().SetActions(nullptr);
+}
+
+// The main view's Confirm Distribution reaches the schedule confirm through
+// the view's queue: its settings dialog for the push panels, and on Cancel
+// the state file saved with nothing confirmed.
+TEST_F(TimeChartWindowTest, ConfirmDistributionOpensTheSettingsOfTheSelectedType) {
+    struct Settings : Dialogs {
+        std::vector<std::pair<int, int>> asked;
+        bool SelectTerminalType(const std::string&, std::vector<int>&) override { return false; }
+        bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
+        bool DistributionSettings(int pull, int xml, CScheduleOptions&) override {
+            asked.emplace_back(pull, xml);
+            return false;
+        }
+    } settings;
+    view->SetDialogs(&settings);
+    const std::string schedule = dir.Path() + "/Spring.lsch";
+    testsupport::WriteFile(schedule, "LUMELLE SCHEDULE,1,\r\nNAME,Spring,\r\nEND,\r\n");
+    for (const char* key : {"host13", "host14"}) {
+        CAssignments::AssignSchedule(doc.FindPanel(key), "Spring", schedule);
+    }
+    ClickRow(view->PanelList(), 3);
+    ClickRow(view->PanelList(), 4, true);
+    view->PostPrivateMessage(WM_FIX_FILE, 0, 0);
+    guitest::Pump(200);
+    EXPECT_EQ(settings.asked, (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_EQ(doc.FindPanel("host13")->Schedule.State, SCHEDULE_STATE_ASSIGNED);
+    EXPECT_TRUE(testsupport::ReadFile(doc.WorkFolder() + "/Schedule.csv").find("host14") !=
+                std::string::npos);
+    view->SetDialogs(nullptr);
 }
 
 // The display interval dialog: OK with a start not below the end says so
