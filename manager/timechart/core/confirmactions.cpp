@@ -32,21 +32,6 @@ bool ConfirmActions::HasFunction(int viewMode, int function) {
     return (GetEnabledFunctions(m_chart.Rows(), viewMode, m_chart.Doc()) & function) != 0;
 }
 
-int ConfirmActions::PullKindOf(int type) {
-    const int pulls = m_chart.Doc().PluginCounts()[0];
-    return type >= 1 && type <= pulls ? type : 0;
-}
-
-int ConfirmActions::XmlKindOf(int type) {
-    const std::array<int, 3> counts = m_chart.Doc().PluginCounts();
-    return type > counts[0] && type <= counts[0] + counts[1] ? type - counts[0] : 0;
-}
-
-bool ConfirmActions::IsFullKind(int type) {
-    const std::array<int, 3> counts = m_chart.Doc().PluginCounts();
-    return type > counts[0] + counts[1];
-}
-
 void ConfirmActions::Show(int id) {
     prompt::Request request{id, EnglishText(id), {}};
     request.buttons = prompt::Buttons::Ok;
@@ -104,7 +89,7 @@ void ConfirmActions::FixScheduleFile() {
     if (type < 0) {
         return;
     }
-    if (IsFullKind(type)) {
+    if (IsFullKindType(type, m_chart.Doc())) {
         const std::array<int, 3> counts = m_chart.Doc().PluginCounts();
         FixPluginScheduleFile(type - counts[0] - counts[1]);
         return;
@@ -115,7 +100,8 @@ void ConfirmActions::FixScheduleFile() {
     }
     CScheduleOptions options;
     options.DifferenceOnly = 1;  // as the dialog presets it
-    if (m_dialogs.DistributionSettings(PullKindOf(type), XmlKindOf(type), options)) {
+    if (m_dialogs.DistributionSettings(PullKindOfType(type, m_chart.Doc()),
+                                       XmlKindOfType(type, m_chart.Doc()), options)) {
         CPackageBuilder builder(m_model);
         CSchedulePackages(builder).ConfirmScheduleBatch(SelectedPanels(), options);
     } else {
@@ -150,7 +136,7 @@ void ConfirmActions::FixPluginScheduleFile(int number) {
 
 void ConfirmActions::FixInterruptFile() {
     const int type = SelectTerminalType(VIEWMODE_INTERRUPT, FullKinds::OwnType);
-    if (type < 0 || IsFullKind(type)) {
+    if (type < 0 || IsFullKindType(type, m_chart.Doc())) {
         return;
     }
     if (!HasFunction(VIEWMODE_INTERRUPT, FUNC_CONFIRM)) {
@@ -162,7 +148,8 @@ void ConfirmActions::FixInterruptFile() {
     // Only stop commands: they take no settings, a Yes is enough.
     const bool confirmed =
         HasFunction(VIEWMODE_INTERRUPT, FUNC_CONTENT_ASSIGNED)
-            ? m_dialogs.InterruptSettings(PullKindOf(type), XmlKindOf(type), options)
+            ? m_dialogs.InterruptSettings(PullKindOfType(type, m_chart.Doc()),
+                                          XmlKindOfType(type, m_chart.Doc()), options)
             : Ask(IDS_PROGRAM_STOP_QUESTION);
     if (confirmed) {
         CPackageBuilder builder(m_model);
@@ -184,7 +171,7 @@ void ConfirmActions::FixUpdaterFile() {
 void ConfirmActions::FixTelopOrUpdater(int viewMode) {
     const bool telop = viewMode == VIEWMODE_TELOP;
     const int type = SelectTerminalType(viewMode, FullKinds::OwnType);
-    if (type < 0 || IsFullKind(type)) {
+    if (type < 0 || IsFullKindType(type, m_chart.Doc())) {
         return;
     }
     if (!HasFunction(viewMode, FUNC_CONFIRM)) {

@@ -48,11 +48,6 @@ public:
 private:
     std::vector<CPanelStatus*> SelectedPanels() const;
     bool HasFunction(int viewMode, int function);
-    // The built-in pull kind and xml kind numbers of a terminal type (0
-    // when the type is not of that kind).
-    int PullKindOf(int type);
-    int XmlKindOf(int type);
-    bool IsFullKind(int type);
     void Show(int id);
     bool Ask(int id);
     // The shared steps of the scroll message and viewer update confirms.

@@ -305,11 +305,9 @@ void DistributionActions::Redistribute(int kindMode) {
     CPackageBuilder builder(m_model);
     const std::vector<CPanelStatus*> panels = SelectedPanels();
     if (kindMode == VIEWMODE_SCHEDULE) {
-        const std::array<int, 3> counts = doc.PluginCounts();
-        const int pull = type >= 1 && type <= counts[0] ? type : 0;
-        const int xml = type > counts[0] && type <= counts[0] + counts[1] ? type - counts[0] : 0;
         CScheduleOptions options;
-        if (m_dialogs.RedistributionSettings(pull, xml, options)) {
+        if (m_dialogs.RedistributionSettings(PullKindOfType(type, doc), XmlKindOfType(type, doc),
+                                             options)) {
             CSchedulePackages(builder).RedistributeScheduleBatch(panels, options);
         }
         m_chart.RepaintRows();

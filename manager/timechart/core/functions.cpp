@@ -142,6 +142,20 @@ int TerminalTypeOf(const CPanelStatus& panel, DocumentOps& doc) {
     return 0;
 }
 
+int PullKindOfType(int type, DocumentOps& doc) {
+    return type >= 1 && type <= doc.PluginCounts()[0] ? type : 0;
+}
+
+int XmlKindOfType(int type, DocumentOps& doc) {
+    const auto counts = doc.PluginCounts();
+    return type > counts[0] && type <= counts[0] + counts[1] ? type - counts[0] : 0;
+}
+
+bool IsFullKindType(int type, DocumentOps& doc) {
+    const auto counts = doc.PluginCounts();
+    return type > counts[0] + counts[1];
+}
+
 bool TypeTakesContent(const CPanelStatus& panel, int viewMode, DocumentOps& doc,
                       FullKinds fullKinds) {
     if (panel.IsPull()) {

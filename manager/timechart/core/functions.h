@@ -37,6 +37,11 @@ int GetEnabledFunctions(const RowModel& rows, int viewMode, DocumentOps& doc);
 // P+1..P+X the xml kinds, P+X+1..P+X+F the full kinds.
 int TerminalTypeOf(const CPanelStatus& panel, DocumentOps& doc);
 int TerminalTypeCount(DocumentOps& doc);
+// The built-in pull kind's and the xml kind's one-based numbers of a type
+// (0 when it is not of that kind), and whether it is a full kind.
+int PullKindOfType(int type, DocumentOps& doc);
+int XmlKindOfType(int type, DocumentOps& doc);
+bool IsFullKindType(int type, DocumentOps& doc);
 // How full-kind plug-in panels count in a terminal-type step: never (a
 // re-distribution never reaches them), for schedules only, or as a type of
 // their own whatever the content (the confirms of break-in programs, scroll

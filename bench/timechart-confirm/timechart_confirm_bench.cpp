@@ -1,0 +1,157 @@
+// One schedule on 10,000 selected push panels, on the real document model,
+// package builder and distribution store. Goals: pasting it onto all of
+// them with Schedule.csv saved under 300 ms; confirming it from the view's
+// Confirm Distribution (selection walk, type count, function mask, the
+// batch with its one small package, 10,000 reserve records flushed, the
+// state file) under 1 s.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/timechart/headless_chart.h"
+#include "manager/core/assignments.h"
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/schedulepackages.h"
+#include "manager/core/viewmodes.h"
+#include "manager/timechart/core/assignactions.h"
+#include "manager/timechart/core/confirmactions.h"
+#include "manager/timechart/core/timechartmodel.h"
+#include "shared/filefuncs.h"
+#include "tests/fakes/ferrow/scoped_store.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using namespace timechart;
+using namespace timechart::bench;
+
+constexpr int kPanels = 10000;
+
+// Distribution settings: now, with the dialog's presets.
+struct NowDialogs : Dialogs {
+    bool SelectTerminalType(const std::string&, std::vector<int>&) override { return false; }
+    bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
+    bool DistributionSettings(int, int, CScheduleOptions&) override { return true; }
+};
+struct NoChoosers : ContentChoosers {
+    bool ChooseSchedule(std::string&, std::string&) override { return false; }
+    bool ChooseProgram(std::string&, std::string&) override { return false; }
+    bool ChooseFile(const FileChoice&, std::string&) override { return false; }
+};
+struct Yes : prompt::Prompt {
+    prompt::Answer Ask(const prompt::Request&) override { return prompt::Answer::Yes; }
+};
+
+// 10,000 push panels with rows, all selected, and a small schedule store on
+// a private data folder.
+struct Chart {
+    Chart() {
+        data = env.DefaultDataFolder();
+        doc.SetDataFolder(data);
+        doc.SetWorkFolder(data + "/Marvik");
+        CreateFolderPath(doc.WorkFolder());
+        doc.SetPrompt(&yes);
+        for (const char* folder : {"Data/Schedules", "Data/Timetables", "Data/Programs"}) {
+            CreateFolderPath(data + "/" + folder);
+        }
+        schedule = data + "/Data/Schedules/Spring.lsch";
+        testsupport::WriteFile(schedule,
+                               "LUMELLE SCHEDULE,1,\r\nNAME,Spring,\r\n"
+                               "DEFAULT,Weekday.ltt,\r\nEND,\r\n");
+        testsupport::WriteFile(data + "/Data/Timetables/Weekday.ltt",
+                               "LUMELLE TIMETABLE,1,\r\nNAME,Weekday,\r\n"
+                               "ITEM,0,9,0,0,24,0,0,Morning.lprg,\r\nEND,\r\n");
+        testsupport::WriteFile(data + "/Data/Programs/Morning.lprg",
+                               "LUMELLE PROGRAM,1,\r\nNAME,Morning,\r\nPLAYTIME,60,\r\n"
+                               "SCREEN,0,0,1920,1080,\r\nPANE,1,0,0,1920,1080,0,\r\n"
+                               "PLAY,1,a.jpg,\r\nEND,\r\n");
+        testsupport::WriteFile(data + "/Data/Programs/a.jpg", std::string(2000, 'a'));
+        std::vector<CPanelItem*> ptrs;
+        for (int i = 0; i < kPanels; ++i) {
+            auto item = std::make_unique<CPanelItem>();
+            item->HostKey = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+            item->Name = "Panel " + std::to_string(i);
+            ptrs.push_back(item.get());
+            items.push_back(std::move(item));
+        }
+        doc.RebuildPanels(ptrs);
+        for (CPanelItem* item : ptrs) {
+            chart.AddPanelRow(item);
+        }
+    }
+    ~Chart() { doc.SetPrompt(nullptr); }
+
+    void SelectAll(bool on) {
+        for (size_t r = 0; r < chart.Rows().Count(); ++r) {
+            chart.Rows().SetSelected(r, on);
+        }
+    }
+    // Every panel assigned the schedule and not confirmed.
+    void AssignAll() {
+        for (size_t i = 0; i < ops.PanelCount(); ++i) {
+            CPanelStatus* p = ops.PanelAt(i);
+            p->ResetSchedule();
+            p->Schedule.State = SCHEDULE_STATE_NONE;
+            CAssignments::AssignSchedule(p, "Spring", schedule);
+        }
+    }
+
+    testsupport::ScopedTestEnvironment env;
+    fakes::ScopedStore store;
+    std::string data, schedule;
+    Yes yes;
+    CMarvikDocModel doc;
+    ModelDocumentOps ops{doc};
+    HeadlessMain main;
+    NoTimer timer;
+    NoViewers viewers;
+    SystemClock clock;
+    NowDialogs dialogs;
+    NoChoosers choosers;
+    std::vector<std::unique_ptr<CPanelItem>> items;
+    CTimeChartModel chart{ChartSeams{ops, main, timer, viewers, clock}};
+    AssignActions assign{chart, doc, yes, choosers};
+    ConfirmActions confirm{chart, doc, yes, dialogs};
+};
+
+void BM_PasteSchedule10000Panels(benchmark::State& state) {
+    Chart c;
+    CAssignments::AssignSchedule(c.ops.PanelAt(0), "Spring", c.schedule);
+    c.chart.Rows().SetSelected(0, true);
+    c.assign.CopySchedule();
+    c.SelectAll(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 1; i < c.ops.PanelCount(); ++i) {
+            c.ops.PanelAt(i)->Schedule = CScheduleSection();
+        }
+        state.ResumeTiming();
+        c.assign.PasteSchedule();
+        if (c.ops.PanelAt(kPanels - 1)->Schedule.State != SCHEDULE_STATE_ASSIGNED) {
+            state.SkipWithError("not pasted");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPanels);
+}
+BENCHMARK(BM_PasteSchedule10000Panels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ConfirmSchedule10000Panels(benchmark::State& state) {
+    Chart c;
+    c.main.mode = VIEWMODE_SCHEDULE;
+    for (auto _ : state) {
+        state.PauseTiming();
+        c.AssignAll();
+        c.SelectAll(true);
+        state.ResumeTiming();
+        c.confirm.OnFixFile();
+        if (c.ops.PanelAt(kPanels - 1)->Schedule.RequestId <= 0) {
+            state.SkipWithError("not queued");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPanels);
+}
+BENCHMARK(BM_ConfirmSchedule10000Panels)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
