@@ -119,7 +119,7 @@ struct Chart {
 void BM_PasteSchedule10000Panels(benchmark::State& state) {
     Chart c;
     CAssignments::AssignSchedule(c.ops.PanelAt(0), "Spring", c.schedule);
-    c.chart.Rows().SetSelected(0, true);
+    c.chart.Rows().SetSelected(size_t(c.chart.Rows().RowOf(c.ops.PanelAt(0)->Item)), true);
     c.assign.CopySchedule();
     c.SelectAll(true);
     for (auto _ : state) {
@@ -131,6 +131,7 @@ void BM_PasteSchedule10000Panels(benchmark::State& state) {
         c.assign.PasteSchedule();
         if (c.ops.PanelAt(kPanels - 1)->Schedule.State != SCHEDULE_STATE_ASSIGNED) {
             state.SkipWithError("not pasted");
+            break;
         }
     }
     state.SetItemsProcessed(state.iterations() * kPanels);
@@ -148,6 +149,7 @@ void BM_ConfirmSchedule10000Panels(benchmark::State& state) {
         c.confirm.OnFixFile();
         if (c.ops.PanelAt(kPanels - 1)->Schedule.RequestId <= 0) {
             state.SkipWithError("not queued");
+            break;
         }
     }
     state.SetItemsProcessed(state.iterations() * kPanels);
