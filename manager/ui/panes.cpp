@@ -11,7 +11,9 @@
 #include "manager/core/paneltreeops.h"
 #include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/schedulepackages.h"
+#include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
+#include "manager/ui/chartpopups.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
@@ -39,6 +41,7 @@ public:
         const timechart::DocumentCommands commands{ops.Cancels(), ops.Commands(), ops.Purge()};
         m_view = new CTimeChartFormView(parent, doc->Model(), this, &commands);
         m_view->SetDialogs(this);
+        m_view->SetPopups(&m_popups);
         m_view->Model().SetMissingAssignmentsDropper(
             [doc] { doc->Operations().DropMissingAssignments(); });
         m_view->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
@@ -250,6 +253,10 @@ private:
 
     CMarvikDoc* m_doc;
     CTimeChartFormView* m_view = nullptr;
+    // The frame's message, PC status and thumbnail windows, placed near the
+    // chart list's clicks.
+    CChartPopups m_popups{[] { return wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame); },
+                          [this]() -> wxWindow* { return m_view ? m_view->ChartList() : nullptr; }};
 };
 
 }  // namespace

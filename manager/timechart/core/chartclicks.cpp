@@ -6,6 +6,7 @@
 #include "manager/core/panelstatus.h"
 #include "manager/core/scheduleinfo.h"
 #include "manager/timechart/core/assignactions.h"
+#include "manager/timechart/core/progressclicks.h"
 #include "manager/timechart/core/progressmenus.h"
 #include "manager/timechart/core/retrievedschedule.h"
 #include "manager/timechart/core/schedulepainters.h"
@@ -57,8 +58,41 @@ void CTimeChartModel::OnChartClick(const ChartPoint& p) {
         OnClickScheduleChart(p);
     } else if (mode == VIEWMODE_PANEL_SCHEDULE) {
         OnClickPanelSchedule(p);
+    } else if (mode == VIEWMODE_DELIVERY_STATUS || mode == VIEWMODE_INTERRUPT ||
+               mode == VIEWMODE_TELOP || mode == VIEWMODE_UPDATER) {
+        OnClickProgressRow(p);
     }
     RestartRefreshTimer();
+}
+
+void CTimeChartModel::ShowPopupText(Popup which, const ChartPoint& p, const std::string& text) {
+    if (!m_popups) {
+        return;
+    }
+    if (!m_popups->IsVisible(which)) {
+        m_popups->PlaceNear(which, p.clientX, p.clientY);
+    }
+    const CPanelItem* item = IsRow(p.row) ? m_rows.ItemAt(size_t(p.row)) : nullptr;
+    m_popups->ShowText(which, text, item ? item->Name : std::string());
+}
+
+void CTimeChartModel::OnClickProgressRow(const ChartPoint& p) {
+    CPanelStatus* panel = PanelOfRow(p.row);
+    if (!panel) {
+        return;
+    }
+    const int mode = ViewMode();
+    const os::DateTime now = m_seams.clock.Now();
+    const CellClick click = mode == VIEWMODE_DELIVERY_STATUS
+                                ? DeliveryStatusClick(*panel, HitTestDeliveryColumn(p.x), now)
+                                : ProgressClick(mode, *panel, HitTestProgressColumn(p.x), now);
+    if (!click.handled) {
+        return;
+    }
+    m_seams.main.SetStatusPaneText(kStatusPaneGroup, click.status);
+    if (click.popup) {
+        ShowPopupText(Popup::Message, p, click.popupBody);
+    }
 }
 
 void CTimeChartModel::OnChartRightClick(const ChartPoint& p) {
@@ -273,12 +307,8 @@ void CTimeChartModel::OnClickPanelSchedule(const ChartPoint& p) {
     }
     const RetrieveClick click = RetrieveBoxClick(m_seams.doc, *panel, m_seams.clock.Now());
     m_seams.main.SetStatusPaneText(kStatusPaneGroup, RetrieveStatusClickText(click.status));
-    if (click.popup && m_popups) {
-        if (!m_popups->IsVisible(Popup::Message)) {
-            m_popups->PlaceNear(Popup::Message, p.clientX, p.clientY);
-        }
-        m_popups->ShowText(Popup::Message, click.popupBody,
-                           panel->Item ? panel->Item->Name : std::string());
+    if (click.popup) {
+        ShowPopupText(Popup::Message, p, click.popupBody);
     }
 }
 

@@ -54,6 +54,16 @@ constexpr int IDS_CLICK_SCHEDULE = 466;
 constexpr int IDS_CLICK_TIMETABLE = 467;
 constexpr int IDS_CLICK_PROGRAM = 468;
 constexpr int IDS_CLICK_RETRIEVE_STATUS = 476;
+// The distribution views' click texts.
+constexpr int IDS_CLICK_FIXED = 469;
+constexpr int IDS_CLICK_FIXED_SCHEDULE = 470;
+constexpr int IDS_CLICK_SCHEDULED = 471;
+constexpr int IDS_CLICK_RELEASE = 472;
+constexpr int IDS_CLICK_STARTED = 473;
+constexpr int IDS_CLICK_COMPLETE = 474;
+constexpr int IDS_CLICK_ERROR = 475;
+constexpr int IDS_CLICK_TELOP = 486;
+constexpr int IDS_CLICK_UPDATER = 487;
 constexpr int IDS_PROGRAM_STOP_NAME = 534;
 constexpr int IDS_TELOP_STOP_NAME = 535;
 constexpr int IDS_FILE_MISSING = 536;

@@ -191,6 +191,8 @@ public:
     void OnDblClkScheduleChart(const ChartPoint& p);
     void OnClickPanelSchedule(const ChartPoint& p);
     void OnRClickPanelSchedule(const ChartPoint& p);
+    // Modes 2, 6, 7 and 8: the phase under the mouse, a popup where needed.
+    void OnClickProgressRow(const ChartPoint& p);
     // Modes 6, 7 and 8: the menu of the panel box and the double click on it.
     void OnRClickProgressChart(const ChartPoint& p);
     void OnDblClkProgressChart(const ChartPoint& p);
@@ -215,6 +217,9 @@ private:
     // The status text and thumbnail of a click right of the box.
     void ClickChartCells(const ChartPoint& p, const std::string& scheduleFile);
     int TrackMenu(const MenuItems& items);
+    // A text popup titled with the row's panel name, placed near the click
+    // only when it is not showing yet.
+    void ShowPopupText(Popup which, const ChartPoint& p, const std::string& text);
 
     ChartSeams m_seams;
     ChartState m_state;

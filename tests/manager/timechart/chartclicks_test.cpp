@@ -8,6 +8,7 @@
 #include "manager/core/scheduleinfo.h"
 #include "manager/timechart/core/assignactions.h"
 #include "manager/timechart/core/progressmenus.h"
+#include "manager/timechart/core/texts.h"
 
 namespace tctest {
 namespace {
@@ -293,6 +294,136 @@ TEST_F(ChartClickTest, ProgressViewMenusAndDoubleClicks) {
     chart.OnChartDoubleClick(At(1, 20));
     EXPECT_EQ(menus.shown.size(), 6u);
     EXPECT_EQ(actions.calls, (std::vector<std::string>{"System 32939", "Paste 8"}));
+}
+
+// A left click on a distribution row explains the phase under the mouse;
+// an awaited pull viewer and a failure open the message popup, titled with
+// the panel's name and placed only when it is not showing yet.
+TEST_F(ChartClickTest, DeliveryPhasesTellTheirDatesAndOpenThePopupWhereNeeded) {
+    main.mode = VIEWMODE_DELIVERY_STATUS;
+    CFullPlugin full;
+    CScheduleSection& s = Status(0).Schedule;
+    s.RequestedName = "Spring";
+    s.RequestDate = os::DateTime(2024, 4, 30, 18, 0, 0);
+    s.DistributeDate = os::DateTime(2024, 5, 1, 9, 5, 0);
+    s.StartDate = os::DateTime(2024, 5, 1, 9, 6, 0);
+    s.EndDate = os::DateTime(2024, 5, 1, 9, 7, 0);
+    s.Message = "Disk full\r\nretry";
+    const std::string next = "[Next access date time from Viewer PC] 2026/05/17 09:00";
+    const std::string late = "(It is delayed by 1 hours than schedule)";
+    struct Case {
+        int flags;
+        bool pull, fullPlugin;
+        int x;
+        std::string status;
+        std::string popup;  // "" none
+    };
+    const Case cases[] = {
+        {DIST_FLAG_REQUESTED, false, false, 0,
+         "[Distribution fixed] 2024/4/30 18:00    [Schedule] Spring", ""},
+        {0, false, false, 219, "[Distribution fixed] ", ""},
+        {DIST_FLAG_SCHEDULED, false, false, 220, "[Scheduled to be distributed] 2024/5/1 9:05   ",
+         ""},
+        {DIST_FLAG_SCHEDULED, true, false, 439, "[Release] 2024/5/1 9:05   " + next + late,
+         next + late},
+        {DIST_FLAG_SCHEDULED | DIST_FLAG_STARTED, true, false, 300, "[Release] 2024/5/1 9:05   ",
+         ""},
+        {0, true, false, 300, "[Release] ", ""},
+        {DIST_FLAG_STARTED, false, false, 440, "[Distribution start] 2024/5/1 9:06", ""},
+        {DIST_FLAG_STARTED, false, true, 659, "[Distribution start] ", ""},
+        {DIST_FLAG_FINISHED, false, false, 660, "[Distribution complete] 2024/5/1 9:07", ""},
+        {DIST_FLAG_ERROR, false, false, 879,
+         "[Distribution error] 2024/5/1 9:07  Disk full\r\nretry",
+         "[Distribution error] 2024/5/1 9:07  Disk full\r\nretry"},
+        {0, false, false, 800, "[Distribution complete] ", ""},
+    };
+    for (const Case& c : cases) {
+        s.Flags = c.flags;
+        Status(0).PullPlugin = c.pull ? &pull : nullptr;
+        Status(0).FullPlugin = c.fullPlugin ? &full : nullptr;
+        Status(0).NextAccessTime = os::DateTime(2026, 5, 17, 9, 0, 0);
+        popups.calls.clear();
+        popups.visible = false;
+        chart.OnChartClick(At(0, c.x));
+        EXPECT_EQ(main.panes[177], c.status) << c.x;
+        const std::vector<std::string> expected =
+            c.popup.empty() ? std::vector<std::string>{}
+                            : std::vector<std::string>{"place " + std::to_string(c.x) + ",40",
+                                                       "text Panel 00: " + c.popup};
+        EXPECT_EQ(popups.calls, expected) << c.x;
+    }
+    // Left of the row and right of the cells: the pane keeps its text.
+    main.panes[177] = "kept";
+    chart.OnChartClick(At(0, 880));
+    chart.OnChartClick(At(0, -1));
+    EXPECT_EQ(main.panes[177], "kept");
+    // A popup already showing keeps its place and only gets the new text.
+    popups.visible = true;
+    popups.calls.clear();
+    chart.OnChartClick(At(1, 700));
+    EXPECT_EQ(main.panes[177], "[Distribution complete] ");
+    Status(1).Schedule.Flags = DIST_FLAG_ERROR;
+    chart.OnChartClick(At(1, 700));
+    EXPECT_EQ(popups.calls, (std::vector<std::string>{"text Panel 01: [Distribution error] "
+                                                      "1900/1/1 0:00  "}));
+}
+
+TEST_F(ChartClickTest, ProgressRowsNameTheirSectionAndPhases) {
+    CDistSection& telop = Status(0).Telop;
+    telop.Name = "sale";
+    telop.RequestedName = "Sale";
+    telop.RequestDate = os::DateTime(2024, 5, 1, 9, 5, 0);
+    telop.StartDate = os::DateTime(2024, 5, 1, 9, 6, 0);
+    telop.EndDate = os::DateTime(2024, 5, 1, 9, 30, 0);
+    telop.Message = "refused";
+    Status(0).Interrupt.Name = "break";
+    Status(0).Updater.Name = "ini";
+    struct Case {
+        int mode, flags, x;
+        const char* status;
+        bool popup;
+    };
+    const Case cases[] = {
+        {VIEWMODE_TELOP, DIST_FLAG_REQUESTED, 159, "[Scroll Message] Sale", false},
+        {VIEWMODE_TELOP, 0, 0, "[Scroll Message] sale", false},
+        {VIEWMODE_INTERRUPT, 0, 0, "[Program] break", false},
+        {VIEWMODE_UPDATER, 0, 0, "[Viewer Update] ini", false},
+        {VIEWMODE_TELOP, DIST_FLAG_REQUESTED, 160, "[Distribution fixed] 2024/5/1 9:05   ", false},
+        {VIEWMODE_TELOP, DIST_FLAG_STARTED, 380, "[Distribution start] 2024/5/1 9:06", false},
+        {VIEWMODE_TELOP, DIST_FLAG_FINISHED, 600, "[Distribution complete] 2024/5/1 9:30", false},
+        {VIEWMODE_TELOP, DIST_FLAG_ERROR, 819, "[Distribution error] 2024/5/1 9:30  refused", true},
+    };
+    for (const Case& c : cases) {
+        main.mode = c.mode;
+        telop.Flags = c.flags;
+        popups.calls.clear();
+        chart.OnChartClick(At(0, c.x));
+        EXPECT_EQ(main.panes[177], c.status) << c.x;
+        EXPECT_EQ(popups.calls.size(), c.popup ? 2u : 0u) << c.x;
+    }
+    // An awaited pull viewer: the popup shows the access text with its line
+    // breaks, the status bar on one line.
+    main.mode = VIEWMODE_TELOP;
+    MakePull(0);
+    Status(0).NextAccessTime = os::DateTime(2026, 5, 17, 10, 20, 0);
+    Status(0).NextAccessValue = 3;
+    telop.Flags = DIST_FLAG_REQUESTED;
+    popups.calls.clear();
+    popups.visible = true;
+    chart.OnChartClick(At(0, 200));
+    const std::string body =
+        FormatNextAccess(&Status(0)) + FormatAccessDelay(&Status(0), true, clock.now);
+    ASSERT_NE(body.find("\r\n"), std::string::npos);
+    EXPECT_EQ(popups.calls, (std::vector<std::string>{"text Panel 00: " + body}));
+    std::string oneLine = body;
+    std::erase_if(oneLine, [](char ch) { return ch == '\r' || ch == '\n'; });
+    EXPECT_EQ(main.panes[177], "[Distribution fixed] 2024/5/1 9:05   " + oneLine);
+    // Communicating: no popup.
+    telop.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_STARTED;
+    popups.calls.clear();
+    chart.OnChartClick(At(0, 200));
+    EXPECT_TRUE(popups.calls.empty());
+    EXPECT_EQ(main.panes[177], "[Distribution fixed] 2024/5/1 9:05   ");
 }
 
 // A deleted assigned schedule met while painting is dropped once after the

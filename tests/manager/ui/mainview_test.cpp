@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/settings.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "mainframe_fixture.h"
@@ -15,9 +17,13 @@
 #include "manager/core/schedulepackages.h"
 #include "manager/timechart/core/seams.h"
 #include "manager/timechart/core/timechartmodel.h"
+#include "manager/timechart/ui/chartlists.h"
+#include "manager/timechart/ui/timechartformview.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/fittext.h"
 #include "manager/ui/panes.h"
+#include "manager/ui/popups.h"
+#include "qvxdb/qvxdb.h"
 
 namespace {
 
@@ -209,6 +215,105 @@ TEST_F(MainView, AScheduleRedistributionAsksForTimeAndPowerOnly) {
     EXPECT_EQ(options.PowerOnBefore, 0);
     EXPECT_EQ(options.PowerOffAfter, 1);
     EXPECT_EQ(options.Merge, 0);
+}
+
+// The chart in the frame with two panels of a Hosts.csv of its own, as the
+// operator meets it after a start.
+class ChartInFrame : public MainView {
+protected:
+    void PrepareData() override {
+        const std::string etc = os::JoinPath(data, "Data/ETC");
+        CreateFolderPath(etc);
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+        for (int n = 1; n <= 2; ++n) {
+            QVXDB_HOST_DATA host{};
+            std::snprintf(host.Name, sizeof host.Name, "Lobby %d", n);
+            std::snprintf(host.HostKey, sizeof host.HostKey, "10.0.0.%d", n);
+            QVXDB_InsertHost(h, -1, &host);
+        }
+        QVXDB_SaveHostTable(h, os::JoinPath(etc, "Hosts.csv").c_str());
+        QVXDB_CloseHostTable(h);
+    }
+    void FrameOpened() override {
+        MainView::FrameOpened();
+        frame->TreeView()->SelectRoot();
+    }
+    void SetUp() override {
+        MainView::SetUp();
+        ASSERT_EQ(frame->Chart()->GetRowCount(), 2);
+    }
+    void ShowMode(int mode) {
+        doc->Model().TabVisible = {1, 1, 1, 1, 1, 1, 1, 1};
+        view->RebuildTabs();
+        for (size_t i = 0; i < AllTabs().size(); ++i) {
+            if (AllTabs()[i].mode == mode) {
+                ClickTab(int(i));
+            }
+        }
+        ASSERT_EQ(view->m_nViewMode, mode);
+        guitest::Pump(100);
+    }
+    CPanelItem* Row(size_t row) { return frame->Chart()->ChartModel().Rows().ItemAt(row); }
+    CPanelStatus& Panel(size_t row) { return *doc->Model().FindPanel(Row(row)->HostKey); }
+    wxWindow* ChartList() {
+        return static_cast<CTimeChartFormView*>(frame->Chart()->Window())->ChartList();
+    }
+    // A left press on a row of the chart list at list x.
+    void ClickRow(size_t row, int x) {
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.m_x = x;
+        press.m_y = timechart::kHeaderHeight + int(row) * timechart::kRowHeight + 20;
+        press.SetEventObject(ChartList());
+        ChartList()->GetEventHandler()->ProcessEvent(press);
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.m_x = press.m_x;
+        release.m_y = press.m_y;
+        ChartList()->GetEventHandler()->ProcessEvent(release);
+        guitest::Pump(150);
+    }
+};
+
+// A failed distribution's end phase opens the frame's message popup near the
+// click, inside the screen, titled with the panel; a second panel's failure
+// reuses it where it stands; changing the tab hides it.
+TEST_F(ChartInFrame, AFailedPhaseOpensTheMessagePopupNearTheClick) {
+    ShowMode(VIEWMODE_DELIVERY_STATUS);
+    for (size_t row : {0u, 1u}) {
+        CScheduleSection& s = Panel(row).Schedule;
+        s.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_ERROR;
+        s.RequestedName = "Spring.lsch";
+        s.RequestDate = os::DateTime(2026, 4, 30, 18, 0, 0);
+        s.EndDate = os::DateTime(2026, 5, 1, 9, 7, 0);
+        s.Message = row == 0 ? "Disk full" : "Refused";
+    }
+    CMessageWnd* message = frame->MessageWnd();
+    ASSERT_FALSE(message->IsShown());
+
+    ClickRow(0, 100);  // phase 1: a text, no popup
+    EXPECT_FALSE(message->IsShown());
+    EXPECT_EQ(frame->StatusPaneText(177),
+              "[Distribution fixed] 2026/4/30 18:00    [Schedule] Spring.lsch");
+
+    ClickRow(0, 700);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return message->Alpha() == 100; }, 3000));
+    EXPECT_EQ(message->GetTitle(), wxString::FromUTF8(Row(0)->Name));
+    EXPECT_EQ(message->Edit()->GetValue(), "[Distribution error] 2026/5/1 9:07  Disk full");
+    EXPECT_EQ(frame->StatusPaneText(177), message->Edit()->GetValue());
+    const wxPoint click = ChartList()->ClientToScreen(wxPoint(700, timechart::kHeaderHeight + 20));
+    const wxRect area = wxDisplay(wxDisplay::GetFromPoint(click)).GetClientArea();
+    const wxRect placed = message->GetScreenRect();
+    EXPECT_TRUE(area.Contains(placed)) << placed.x << "," << placed.y;
+    EXPECT_LE(placed.x, click.x);
+    EXPECT_LE(placed.y, click.y);
+    guitest::SaveScreenshot(message, "marvik-chart-error-popup");
+
+    ClickRow(1, 700);
+    EXPECT_EQ(message->GetScreenRect().GetPosition(), placed.GetPosition());
+    EXPECT_EQ(message->GetTitle(), wxString::FromUTF8(Row(1)->Name));
+    EXPECT_EQ(message->Edit()->GetValue(), "[Distribution error] 2026/5/1 9:07  Refused");
+
+    ShowMode(VIEWMODE_SCHEDULE);
+    EXPECT_FALSE(message->IsShown());
 }
 
 // Tab and button labels: wrapped at spaces, shrunk where they still do not
