@@ -121,10 +121,14 @@ bool CSchedulePackages::QueueReserve(CPanelStatus& panel, const std::string& cab
 }
 
 void CSchedulePackages::ShowPackageFailed(const CPanelStatus& panel) {
+    ShowPackageFailed(panel.Schedule.Name);
+}
+
+void CSchedulePackages::ShowPackageFailed(const std::string& scheduleName) {
     prompt::Request request;
     request.stringId = kPackageFailedMessage;
     request.text = kPackageFailedText;
-    request.args = {panel.Schedule.Name};
+    request.args = {scheduleName};
     request.icon = prompt::Icon::Warning;
     m_builder.Doc().Prompt().Ask(request);
 }
@@ -249,7 +253,11 @@ void CSchedulePackages::AddScheduleReserve(CPanelStatus* panel, const CScheduleO
     Requeue(panel, options);
 }
 
-bool CSchedulePackages::Requeue(CPanelStatus* panel, const CScheduleOptions& options) {
+bool CSchedulePackages::Requeue(CPanelStatus* panel, const CScheduleOptions& options,
+                                bool* packageGone) {
+    if (packageGone) {
+        *packageGone = false;
+    }
     if (!panel) {
         return false;
     }
@@ -272,6 +280,9 @@ bool CSchedulePackages::Requeue(CPanelStatus* panel, const CScheduleOptions& opt
     // A request for a package that is gone would only fail at the viewer.
     const bool present = !cabinetPath.empty() && os::IsRegularFile(cabinetPath);
     if (!present || !QueueReserve(p, cabinetPath, options, p.ScheduleWithoutContents)) {
+        if (packageGone) {
+            *packageGone = !present;
+        }
         section.Flags |= DIST_FLAG_ERROR;
         section.EndDate = os::DateTime::Now();
         section.Message = present ? "The request could not be made."
@@ -419,7 +430,18 @@ CBatchResult CSchedulePackages::RedistributeScheduleBatch(const std::vector<CPan
         [](const CPanelStatus& p) {
             return !p.FullPlugin && (p.Schedule.Flags & (DIST_FLAG_ERROR | DIST_FLAG_CANCELED));
         },
-        [&](CPanelStatus& p) { return Requeue(&p, options) ? kBuildQueued : kBuildFailed; },
+        [&](CPanelStatus& p) {
+            bool packageGone = false;
+            if (Requeue(&p, options, &packageGone)) {
+                return kBuildQueued;
+            }
+            // The operator learns of it now, not only from the row.
+            if (packageGone) {
+                ShowPackageFailed(p.Schedule.RequestedName.empty() ? p.Schedule.Name
+                                                                   : p.Schedule.RequestedName);
+            }
+            return kBuildFailed;
+        },
         nullptr);
     doc.RequestQueue.FlushAddReserve(CMessageQueue::kNoNotice);
     doc.SaveScheduleCsv();

@@ -87,18 +87,23 @@ public:
                                             const std::vector<CPanelStatus*>& panels,
                                             const CScheduleOptions& options);
     // Re-distributes each panel whose request ended in an error or a
-    // cancel, then flushes, saves and notifies as a confirm does.
+    // cancel, then flushes, saves and notifies as a confirm does. A panel
+    // whose package is gone gets message 510 with the distributed
+    // schedule's name.
     CBatchResult RedistributeScheduleBatch(const std::vector<CPanelStatus*>& panels,
                                            const CScheduleOptions& options);
 
 private:
     int Fail(CPanelStatus& panel, const std::string& why, bool listFailure);
     // AddScheduleReserve; false when nothing was queued (the section then
-    // shows the failure).
-    bool Requeue(CPanelStatus* panel, const CScheduleOptions& options);
+    // shows the failure, and `packageGone` tells whether its package was
+    // missing).
+    bool Requeue(CPanelStatus* panel, const CScheduleOptions& options, bool* packageGone = nullptr);
     bool QueueReserve(CPanelStatus& panel, const std::string& cabinetPath,
                       const CScheduleOptions& options, int differenceOnly);
     void ShowPackageFailed(const CPanelStatus& panel);
+    // String 510 with the schedule's name.
+    void ShowPackageFailed(const std::string& scheduleName);
 
     CPackageBuilder& m_builder;
 };

@@ -428,16 +428,23 @@ TEST_F(SchedulePackages, ReDistributionSendsTheBuiltPackageAgainOrShowsThatItIsG
     EXPECT_EQ(p.Schedule.StartDate, os::DateTime::NoDate());
     EXPECT_EQ(p.Schedule.EndDate, os::DateTime::NoDate());
     EXPECT_EQ(p.Schedule.PackageId, Id(0));
+    EXPECT_TRUE(prompt.Asked().empty());
 
-    // The package removed meanwhile: nothing is queued and the section
-    // shows the failure.
+    // The package removed meanwhile: nothing is queued, the section shows
+    // the failure and the operator is told which schedule it was (the name
+    // distributed, not one assigned since).
     ASSERT_EQ(::unlink(cabPath.c_str()), 0);
     p.Schedule.Flags |= DIST_FLAG_CANCELED;
+    p.Schedule.Name = "Summer.lsch";
     EXPECT_EQ(schedules.RedistributeScheduleBatch(Panels({"@viewer-p"}), o).Failed, 1);
     EXPECT_EQ(Reserves(1).size(), 2u);
     EXPECT_NE(p.Schedule.Flags & DIST_FLAG_ERROR, 0);
     EXPECT_EQ(p.Schedule.Message, "The package of this distribution no longer exists.");
     EXPECT_NE(DayLogErrors().find("the package " + Id(0) + " no longer exists"), std::string::npos);
+    ASSERT_EQ(prompt.AskedIds(), std::vector<int>{510});
+    EXPECT_EQ(prompt::TextOf(prompt.Asked()[0]),
+              "Package of assigned schedule Spring.lsch was not able to create.\n"
+              "Please check the content of schedule.");
 }
 
 TEST_F(SchedulePackages, AnyBuildResultButFailureAndCancelCountsAsBuilt) {
