@@ -316,6 +316,55 @@ TEST_F(ChartInFrame, AFailedPhaseOpensTheMessagePopupNearTheClick) {
     EXPECT_FALSE(message->IsShown());
 }
 
+// The main view's Re-distribute on a failed schedule whose package was
+// removed: the settings are asked, then the operator is told of the
+// schedule that could not be sent again, and its row shows why.
+TEST_F(ChartInFrame, ReDistributingAScheduleWhosePackageIsGoneTellsTheOperator) {
+    ShowMode(VIEWMODE_DELIVERY_STATUS);
+    CScheduleSection& s = Panel(0).Schedule;
+    s.State = SCHEDULE_STATE_REQUESTED;
+    s.File = s.RequestedFile = "/nowhere/Spring.lsch";
+    s.Name = s.RequestedName = "Spring.lsch";
+    s.PackageId = "00000042";
+    s.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_ERROR;
+    ClickRow(0, 100);  // selects the failed panel
+    ASSERT_TRUE(view->Button(IDC_REDISTRIBUTE)->IsEnabled());
+
+    bool asked = false;
+    wxTheApp->CallAfter([&asked] {
+        auto open = [] {
+            for (wxWindow* w : wxTopLevelWindows) {
+                if (auto* d = dynamic_cast<CDistributionDialog*>(w); d && d->IsModal()) {
+                    return d;
+                }
+            }
+            return static_cast<CDistributionDialog*>(nullptr);
+        };
+        ASSERT_TRUE(guitest::PumpUntil([&] { return open() != nullptr; }, 5000));
+        guitest::Pump(100);
+        asked = true;
+        CDistributionDialog& d = *open();
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        ok.SetEventObject(d.FindWindow(wxID_OK));
+        d.ProcessWindowEvent(ok);
+        if (d.IsModal()) {
+            d.EndModal(wxID_CANCEL);
+        }
+    });
+    prompt.Push(prompt::Answer::Ok);
+    Click(IDC_REDISTRIBUTE);
+    guitest::Pump(200);
+    EXPECT_TRUE(asked);
+    ASSERT_EQ(prompt.AskedIds(), std::vector<int>{510});
+    EXPECT_EQ(prompt::TextOf(prompt.Asked()[0]),
+              "Package of assigned schedule Spring.lsch was not able to create.\n"
+              "Please check the content of schedule.");
+    EXPECT_EQ(s.Message, "The package of this distribution no longer exists.");
+    EXPECT_NE(s.Flags & DIST_FLAG_ERROR, 0);
+    ClickRow(0, 700);
+    EXPECT_NE(frame->StatusPaneText(177).Find("no longer exists"), wxNOT_FOUND);
+}
+
 // Tab and button labels: wrapped at spaces, shrunk where they still do not
 // fit, and never drawn beyond their box (cut mid-letter at both sides).
 TEST(LabelFit, ALabelWrapsThenShrinksAndNeverLeavesItsBox) {
