@@ -14,6 +14,7 @@
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/ui/chartpopups.h"
+#include "manager/ui/choosers.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
@@ -231,6 +232,26 @@ public:
         options.PowerOffAfter = dialog.m_bPowerOffAfter;
         options.InputAfter = dialog.m_bInputAfter ? dialog.m_nInputAfter : 0;
         options.DifferenceOnly = dialog.m_bDifferenceOnly;
+        return true;
+    }
+
+    bool ChooseSchedule(std::string& name, std::string& file) override {
+        COpenSchDlg dialog(nullptr, m_doc->Model().DataFolder());
+        if (dialog.ShowModal() != wxID_OK || dialog.GetSchedulePath().empty()) {
+            return false;
+        }
+        name = dialog.GetScheduleName();
+        file = dialog.GetSchedulePath();
+        return true;
+    }
+    bool ChooseProgram(std::string& name, std::string& file) override {
+        CMarvikDocModel& model = m_doc->Model();
+        CPrgOpenDlg dialog(nullptr, model.Prompt(), model.DataFolder());
+        if (dialog.ShowModal() != wxID_OK || dialog.m_strPath.empty()) {
+            return false;
+        }
+        name = dialog.m_strName;
+        file = dialog.m_strPath;
         return true;
     }
 

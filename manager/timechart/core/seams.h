@@ -190,6 +190,10 @@ public:
                                    CInterruptOptions& /*options*/) {
         return false;
     }
+    // "Assign Schedule" and "Assign Program", the manager's choosers: the
+    // chosen schedule's or program's name and file; Cancel unless given.
+    virtual bool ChooseSchedule(std::string& /*name*/, std::string& /*file*/) { return false; }
+    virtual bool ChooseProgram(std::string& /*name*/, std::string& /*file*/) { return false; }
 };
 
 // The open-file dialog of an assignment: default extension (without the

@@ -256,24 +256,12 @@ public:
         return chosen >= kFirstMenuItem && index < items.size() ? items[index].id : 0;
     }
 
-    // ContentChoosers. The schedule and program choosers of the manager's
-    // dialogs take these places once they exist: until then a file of the
-    // store's folder, named as its schedule is or by its file name.
+    // ContentChoosers: the schedule and program choosers are the manager's.
     bool ChooseSchedule(std::string& name, std::string& file) override {
-        if (!ChooseFile(FileChoice{"", "All Files (*.*)|*.*||", m_doc.SchedulesFolder()}, file)) {
-            return false;
-        }
-        m_doc.ReloadScheduleInfo(file);
-        const CScheduleInfo* info = m_doc.FindScheduleInfo(file);
-        name = info && !info->Name.empty() ? info->Name : FileNameOfPath(file);
-        return true;
+        return m_dialogs && m_dialogs->ChooseSchedule(name, file);
     }
     bool ChooseProgram(std::string& name, std::string& file) override {
-        if (!ChooseFile(FileChoice{"", "All Files (*.*)|*.*||", m_doc.ProgramsFolder()}, file)) {
-            return false;
-        }
-        name = FileNameOfPath(file);
-        return true;
+        return m_dialogs && m_dialogs->ChooseProgram(name, file);
     }
     bool ChooseFile(const FileChoice& choice, std::string& path) override {
         // "Text|*.x||" as wx reads it: no empty trailing fields.

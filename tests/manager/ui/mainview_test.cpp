@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <type_traits>
 
 #include "mainframe_fixture.h"
 #include "manager/core/initialload.h"
@@ -19,10 +20,12 @@
 #include "manager/timechart/core/timechartmodel.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
+#include "manager/ui/choosers.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/fittext.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/popups.h"
+#include "os/process.h"
 #include "qvxdb/qvxdb.h"
 
 namespace {
@@ -363,6 +366,68 @@ TEST_F(ChartInFrame, ReDistributingAScheduleWhosePackageIsGoneTellsTheOperator) 
     EXPECT_NE(s.Flags & DIST_FLAG_ERROR, 0);
     ClickRow(0, 700);
     EXPECT_NE(frame->StatusPaneText(177).Find("no longer exists"), wxNOT_FOUND);
+}
+
+// The chart's Assign Schedule and Assign Program ask through the manager's
+// choosers over the data folder's stores; Cancel hands back nothing.
+TEST_F(MainView, TheChartChoosesSchedulesAndProgramsInTheManagersChoosers) {
+    auto* dialogs = dynamic_cast<timechart::Dialogs*>(frame->Chart());
+    ASSERT_NE(dialogs, nullptr);
+    auto tool = [](std::vector<std::string> argv) {
+        argv.insert(argv.begin(), testsupport::HelperPath("qvxdb-tool"));
+        os::SpawnOptions wait;
+        wait.wait = true;
+        int status = -1;
+        os::SpawnProcess(argv, wait, &status);
+        ASSERT_EQ(status, 0) << argv[1];
+    };
+    CreateFolderPath(data + "/Data/Schedules");
+    CreateFolderPath(data + "/Data/Programs");
+    tool({"schedule", data + "/Data/Schedules/west.sch", "--name", "Hall West"});
+    tool({"program", data + "/Data/Programs/news.prg", "--name", "News", "--playtime", "30"});
+    // Picks the list's first row in the chooser once it runs modal.
+    auto pickFirstRow = [](auto* kind, int button) {
+        using Chooser = std::remove_pointer_t<decltype(kind)>;
+        wxTheApp->CallAfter([button] {
+            Chooser* open = nullptr;
+            ASSERT_TRUE(guitest::PumpUntil(
+                [&] {
+                    for (wxWindow* w : wxTopLevelWindows) {
+                        if (auto* d = dynamic_cast<Chooser*>(w); d && d->IsModal()) {
+                            open = d;
+                        }
+                    }
+                    return open != nullptr;
+                },
+                3000));
+            guitest::Pump(100);
+            ASSERT_EQ(open->m_list->GetItemCount(), 1);
+            open->m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            guitest::Pump(100);
+            wxCommandEvent click(wxEVT_BUTTON, button);
+            click.SetEventObject(open->FindWindow(button));
+            open->ProcessWindowEvent(click);
+            if (open->IsModal()) {
+                open->EndModal(wxID_CANCEL);
+            }
+        });
+    };
+
+    std::string name, file;
+    pickFirstRow(static_cast<COpenSchDlg*>(nullptr), wxID_OK);
+    ASSERT_TRUE(dialogs->ChooseSchedule(name, file));
+    EXPECT_EQ(name, "Hall West");
+    EXPECT_EQ(file, data + "/Data/Schedules/west.sch");
+
+    pickFirstRow(static_cast<CPrgOpenDlg*>(nullptr), wxID_OK);
+    ASSERT_TRUE(dialogs->ChooseProgram(name, file));
+    EXPECT_EQ(name, "News");
+    EXPECT_EQ(file, data + "/Data/Programs/news.prg");
+
+    name.clear();
+    pickFirstRow(static_cast<COpenSchDlg*>(nullptr), wxID_CANCEL);
+    EXPECT_FALSE(dialogs->ChooseSchedule(name, file));
+    EXPECT_EQ(name, "");
 }
 
 // Tab and button labels: wrapped at spaces, shrunk where they still do not
