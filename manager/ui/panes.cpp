@@ -162,45 +162,11 @@ public:
         return dialog.ShowModal() == wxID_OK;
     }
     bool RedistributionSettings(int pullKind, int xmlKind, CScheduleOptions& options) override {
-        CMarvikDocModel& model = m_doc->Model();
-        CDistributionDialog dialog(nullptr);
         // The package is sent again as it was built: no merge, no difference.
-        dialog.m_bHideContentOptions = 1;
-        dialog.m_pPullKind = model.BuiltInPlugins.GetAtOneBased(pullKind);
-        if (CXmlPlugin* plugin = model.XmlPlugins.GetAtOneBased(xmlKind)) {
-            dialog.m_pPlugin = &plugin->Info.ScheduleDialog;
-        }
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        options.Timing = dialog.m_nTiming;
-        options.Date = DateOf(dialog.m_dtDate);
-        options.Hour = dialog.m_nHour;
-        options.Minute = dialog.m_nMinute;
-        options.PowerOnBefore = dialog.m_bPowerOnBefore;
-        options.PowerOffAfter = dialog.m_bPowerOffAfter;
-        options.Merge = dialog.m_bMerge;
-        return true;
+        return ScheduleSettings(pullKind, xmlKind, true, options);
     }
     bool DistributionSettings(int pullKind, int xmlKind, CScheduleOptions& options) override {
-        CMarvikDocModel& model = m_doc->Model();
-        CDistributionDialog dialog(nullptr);
-        dialog.m_pPullKind = model.BuiltInPlugins.GetAtOneBased(pullKind);
-        if (CXmlPlugin* plugin = model.XmlPlugins.GetAtOneBased(xmlKind)) {
-            dialog.m_pPlugin = &plugin->Info.ScheduleDialog;
-        }
-        if (dialog.ShowModal() != wxID_OK) {
-            return false;
-        }
-        options.Timing = dialog.m_nTiming;
-        options.Date = DateOf(dialog.m_dtDate);
-        options.Hour = dialog.m_nHour;
-        options.Minute = dialog.m_nMinute;
-        options.PowerOnBefore = dialog.m_bPowerOnBefore;
-        options.PowerOffAfter = dialog.m_bPowerOffAfter;
-        options.Merge = dialog.m_bMerge;
-        options.DifferenceOnly = dialog.m_bDifferenceOnly;
-        return true;
+        return ScheduleSettings(pullKind, xmlKind, false, options);
     }
     bool PluginDistributionSettings(CScheduleOptions& options) override {
         CPluginDistributionDialog dialog(nullptr);
@@ -256,6 +222,29 @@ public:
     }
 
 private:
+    bool ScheduleSettings(int pullKind, int xmlKind, bool resend, CScheduleOptions& options) {
+        CMarvikDocModel& model = m_doc->Model();
+        CDistributionDialog dialog(nullptr);
+        dialog.m_bHideContentOptions = resend ? 1 : 0;
+        dialog.m_pPullKind = model.BuiltInPlugins.GetAtOneBased(pullKind);
+        if (CXmlPlugin* plugin = model.XmlPlugins.GetAtOneBased(xmlKind)) {
+            dialog.m_pPlugin = &plugin->Info.ScheduleDialog;
+        }
+        if (dialog.ShowModal() != wxID_OK) {
+            return false;
+        }
+        options.Timing = dialog.m_nTiming;
+        options.Date = DateOf(dialog.m_dtDate);
+        options.Hour = dialog.m_nHour;
+        options.Minute = dialog.m_nMinute;
+        options.PowerOnBefore = dialog.m_bPowerOnBefore;
+        options.PowerOffAfter = dialog.m_bPowerOffAfter;
+        options.Merge = dialog.m_bMerge;
+        if (!resend) {
+            options.DifferenceOnly = dialog.m_bDifferenceOnly;
+        }
+        return true;
+    }
     static os::DateTime DateOf(const wxDateTime& date) {
         return date.IsValid()
                    ? os::DateTime(date.GetYear(), int(date.GetMonth()) + 1, date.GetDay())
