@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/timechart/headless_chart.h"
+#include "bench/timechart/panel_chart.h"
 #include "manager/core/cancels.h"
-#include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelcommands.h"
 #include "manager/core/purge.h"
 #include "manager/core/statusupdates.h"
 #include "manager/core/viewmodes.h"
 #include "manager/timechart/core/distactions.h"
-#include "manager/timechart/core/timechartmodel.h"
-#include "shared/filefuncs.h"
-#include "tests/fakes/ferrow/scoped_store.h"
-#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -28,56 +23,17 @@ using namespace timechart::bench;
 
 constexpr int kPanels = 10000;
 
-struct NoDialogs : Dialogs {
-    bool SelectTerminalType(const std::string&, std::vector<int>&) override { return false; }
-    bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
-};
 struct NoLauncher : Launcher {
     bool Spawn(const std::vector<std::string>&) override { return false; }
     bool Open(const std::string&) override { return false; }
 };
-struct Yes : prompt::Prompt {
-    prompt::Answer Ask(const prompt::Request&) override { return prompt::Answer::Yes; }
-};
 
 // 10,000 push panels with rows, all selected, on a private data folder.
-struct Chart {
-    Chart() {
-        doc.SetDataFolder(env.DefaultDataFolder());
-        doc.SetWorkFolder(env.DefaultDataFolder() + "/Marvik");
-        CreateFolderPath(doc.WorkFolder());
-        doc.SetPrompt(&yes);
-        std::vector<CPanelItem*> ptrs;
-        for (int i = 0; i < kPanels; ++i) {
-            auto item = std::make_unique<CPanelItem>();
-            item->HostKey = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250);
-            item->Name = "Panel " + std::to_string(i);
-            ptrs.push_back(item.get());
-            items.push_back(std::move(item));
-        }
-        doc.RebuildPanels(ptrs);
-        for (CPanelItem* item : ptrs) {
-            chart.AddPanelRow(item);
-        }
-        for (size_t r = 0; r < chart.Rows().Count(); ++r) {
-            chart.Rows().SetSelected(r, true);
-        }
-    }
-    ~Chart() { doc.SetPrompt(nullptr); }
+struct Chart : PanelChart {
+    Chart() : PanelChart(kPanels) { chart.Rows().SelectAll(); }
 
-    testsupport::ScopedTestEnvironment env;
-    fakes::ScopedStore store;
-    Yes yes;
-    CMarvikDocModel doc;
-    ModelDocumentOps ops{doc};
-    HeadlessMain main;
-    NoTimer timer;
-    NoViewers viewers;
-    SystemClock clock;
     NoDialogs dialogs;
     NoLauncher launcher;
-    std::vector<std::unique_ptr<CPanelItem>> items;
-    CTimeChartModel chart{ChartSeams{ops, main, timer, viewers, clock}};
     CDistributionStatus status{doc};
     CDistributionCancels cancels{doc};
     CPanelCommands commands{doc, status};

@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/timechart/headless_chart.h"
+#include "bench/timechart/panel_chart.h"
 #include "manager/core/assignments.h"
-#include "manager/core/marvikdocmodel.h"
 #include "manager/core/schedulepackages.h"
 #include "manager/core/viewmodes.h"
 #include "manager/timechart/core/assignactions.h"
 #include "manager/timechart/core/confirmactions.h"
-#include "manager/timechart/core/timechartmodel.h"
 #include "shared/filefuncs.h"
-#include "tests/fakes/ferrow/scoped_store.h"
-#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -30,9 +26,7 @@ using namespace timechart::bench;
 constexpr int kPanels = 10000;
 
 // Distribution settings: now, with the dialog's presets.
-struct NowDialogs : Dialogs {
-    bool SelectTerminalType(const std::string&, std::vector<int>&) override { return false; }
-    bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
+struct NowDialogs : NoDialogs {
     bool DistributionSettings(int, int, CScheduleOptions&) override { return true; }
 };
 struct NoChoosers : ContentChoosers {
@@ -40,19 +34,12 @@ struct NoChoosers : ContentChoosers {
     bool ChooseProgram(std::string&, std::string&) override { return false; }
     bool ChooseFile(const FileChoice&, std::string&) override { return false; }
 };
-struct Yes : prompt::Prompt {
-    prompt::Answer Ask(const prompt::Request&) override { return prompt::Answer::Yes; }
-};
 
 // 10,000 push panels with rows, all selected, and a small schedule store on
 // a private data folder.
-struct Chart {
-    Chart() {
+struct Chart : PanelChart {
+    Chart() : PanelChart(kPanels) {
         data = env.DefaultDataFolder();
-        doc.SetDataFolder(data);
-        doc.SetWorkFolder(data + "/Marvik");
-        CreateFolderPath(doc.WorkFolder());
-        doc.SetPrompt(&yes);
         for (const char* folder : {"Data/Schedules", "Data/Timetables", "Data/Programs"}) {
             CreateFolderPath(data + "/" + folder);
         }
@@ -68,20 +55,7 @@ struct Chart {
                                "SCREEN,0,0,1920,1080,\r\nPANE,1,0,0,1920,1080,0,\r\n"
                                "PLAY,1,a.jpg,\r\nEND,\r\n");
         testsupport::WriteFile(data + "/Data/Programs/a.jpg", std::string(2000, 'a'));
-        std::vector<CPanelItem*> ptrs;
-        for (int i = 0; i < kPanels; ++i) {
-            auto item = std::make_unique<CPanelItem>();
-            item->HostKey = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250);
-            item->Name = "Panel " + std::to_string(i);
-            ptrs.push_back(item.get());
-            items.push_back(std::move(item));
-        }
-        doc.RebuildPanels(ptrs);
-        for (CPanelItem* item : ptrs) {
-            chart.AddPanelRow(item);
-        }
     }
-    ~Chart() { doc.SetPrompt(nullptr); }
 
     void SelectAll(bool on) {
         for (size_t r = 0; r < chart.Rows().Count(); ++r) {
@@ -98,20 +72,9 @@ struct Chart {
         }
     }
 
-    testsupport::ScopedTestEnvironment env;
-    fakes::ScopedStore store;
     std::string data, schedule;
-    Yes yes;
-    CMarvikDocModel doc;
-    ModelDocumentOps ops{doc};
-    HeadlessMain main;
-    NoTimer timer;
-    NoViewers viewers;
-    SystemClock clock;
     NowDialogs dialogs;
     NoChoosers choosers;
-    std::vector<std::unique_ptr<CPanelItem>> items;
-    CTimeChartModel chart{ChartSeams{ops, main, timer, viewers, clock}};
     AssignActions assign{chart, doc, yes, choosers};
     ConfirmActions confirm{chart, doc, yes, dialogs};
 };
