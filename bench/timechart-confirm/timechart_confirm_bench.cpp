@@ -57,11 +57,6 @@ struct Chart : PanelChart {
         testsupport::WriteFile(data + "/Data/Programs/a.jpg", std::string(2000, 'a'));
     }
 
-    void SelectAll(bool on) {
-        for (size_t r = 0; r < chart.Rows().Count(); ++r) {
-            chart.Rows().SetSelected(r, on);
-        }
-    }
     // Every panel assigned the schedule and not confirmed.
     void AssignAll() {
         for (size_t i = 0; i < ops.PanelCount(); ++i) {
@@ -84,7 +79,7 @@ void BM_PasteSchedule10000Panels(benchmark::State& state) {
     CAssignments::AssignSchedule(c.ops.PanelAt(0), "Spring", c.schedule);
     c.chart.Rows().SetSelected(size_t(c.chart.Rows().RowOf(c.ops.PanelAt(0)->Item)), true);
     c.assign.CopySchedule();
-    c.SelectAll(true);
+    c.chart.Rows().SelectAll();
     for (auto _ : state) {
         state.PauseTiming();
         for (size_t i = 1; i < c.ops.PanelCount(); ++i) {
@@ -107,7 +102,7 @@ void BM_ConfirmSchedule10000Panels(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         c.AssignAll();
-        c.SelectAll(true);
+        c.chart.Rows().SelectAll();
         state.ResumeTiming();
         c.confirm.OnFixFile();
         if (c.ops.PanelAt(kPanels - 1)->Schedule.RequestId <= 0) {
