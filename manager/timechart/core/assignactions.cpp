@@ -94,16 +94,6 @@ AssignActions::AssignActions(CTimeChartModel& chart, CMarvikDocModel& model, pro
                              ContentChoosers& choosers)
     : m_chart(chart), m_model(model), m_prompt(prompt), m_choosers(choosers) {}
 
-std::vector<CPanelStatus*> AssignActions::SelectedPanels() const {
-    std::vector<CPanelStatus*> panels;
-    for (CPanelItem* item : m_chart.Rows().SelectedItems()) {
-        if (CPanelStatus* panel = item ? m_chart.Doc().FindPanel(item) : nullptr) {
-            panels.push_back(panel);
-        }
-    }
-    return panels;
-}
-
 // Whether the panel's kind takes the content and its section is free.
 // `systemFileKind` -1: the viewer update's kind is not looked at.
 bool AssignActions::TakesContent(const CPanelStatus& panel, Kind kind, int systemFileKind) const {
@@ -156,7 +146,7 @@ void AssignActions::AssignToSelection(Kind kind, const std::string& name, const 
     if (m_chart.Rows().SelectedCount() == 0) {
         return;
     }
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         if (!TakesContent(*panel, kind, systemFileKind)) {
             continue;
         }
@@ -248,7 +238,7 @@ void AssignActions::AssignSystemFile(int command) {
 }
 
 bool AssignActions::CanAssignSystemFile(int kind) const {
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         if (panel->FullPlugin) {
             continue;
         }
@@ -272,7 +262,7 @@ void AssignActions::Clear(Kind kind, int question) {
     if (m_prompt.Ask(r) != prompt::Answer::Yes) {
         return;
     }
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         if (kind == Kind::Schedule) {
             // The document leaves a requested schedule as it is.
             CAssignments::ClearScheduleAssignment(panel, 1);
@@ -305,7 +295,7 @@ void AssignActions::ClearUpdater() {
 CommonContent AssignActions::Common(Kind kind) const {
     CommonContent common;
     bool first = true;
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         CommonContent here;
         switch (kind) {
             case Kind::Schedule:
@@ -357,7 +347,7 @@ bool AssignActions::CanPaste(Kind kind) const {
     if (!m_buffers[size_t(kind)].Filled()) {
         return false;
     }
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         if (TakesContent(*panel, kind, -1)) {
             return true;
         }

@@ -113,7 +113,6 @@ private:
     enum class Kind { Schedule, Program, Telop, Updater };
     // The kind a view mode copies and pastes; false for a mode without.
     static bool KindOfViewMode(int viewMode, Kind& kind);
-    std::vector<CPanelStatus*> SelectedPanels() const;
     bool TakesContent(const CPanelStatus& panel, Kind kind, int systemFileKind) const;
     CommonContent Common(Kind kind) const;
     // Stores the content on every eligible selected panel, then saves the

@@ -18,16 +18,6 @@ ConfirmActions::ConfirmActions(CTimeChartModel& chart, CMarvikDocModel& model,
                                prompt::Prompt& prompt, Dialogs& dialogs)
     : m_chart(chart), m_model(model), m_prompt(prompt), m_dialogs(dialogs) {}
 
-std::vector<CPanelStatus*> ConfirmActions::SelectedPanels() const {
-    std::vector<CPanelStatus*> panels;
-    for (CPanelItem* item : m_chart.Rows().SelectedItems()) {
-        if (CPanelStatus* panel = item ? m_chart.Doc().FindPanel(item) : nullptr) {
-            panels.push_back(panel);
-        }
-    }
-    return panels;
-}
-
 bool ConfirmActions::HasFunction(int viewMode, int function) {
     return (GetEnabledFunctions(m_chart.Rows(), viewMode, m_chart.Doc()) & function) != 0;
 }
@@ -103,7 +93,7 @@ void ConfirmActions::FixScheduleFile() {
     if (m_dialogs.DistributionSettings(PullKindOfType(type, m_chart.Doc()),
                                        XmlKindOfType(type, m_chart.Doc()), options)) {
         CPackageBuilder builder(m_model);
-        CSchedulePackages(builder).ConfirmScheduleBatch(SelectedPanels(), options);
+        CSchedulePackages(builder).ConfirmScheduleBatch(m_chart.SelectedPanels(), options);
     } else {
         m_model.SaveScheduleCsv();
     }
@@ -125,7 +115,8 @@ void ConfirmActions::FixPluginScheduleFile(int number) {
     options.DifferenceOnly = 1;
     if (m_dialogs.PluginDistributionSettings(options)) {
         CPackageBuilder builder(m_model);
-        CSchedulePackages(builder).ConfirmPluginScheduleBatch(plugin, SelectedPanels(), options);
+        CSchedulePackages(builder).ConfirmPluginScheduleBatch(plugin, m_chart.SelectedPanels(),
+                                                              options);
     } else {
         m_model.SaveScheduleCsv();
     }
@@ -153,7 +144,7 @@ void ConfirmActions::FixInterruptFile() {
             : Ask(IDS_PROGRAM_STOP_QUESTION);
     if (confirmed) {
         CPackageBuilder builder(m_model);
-        CInterruptPackages(builder).ConfirmInterruptBatch(SelectedPanels(), options);
+        CInterruptPackages(builder).ConfirmInterruptBatch(m_chart.SelectedPanels(), options);
     }
     m_chart.RepaintRows();
 }
@@ -185,9 +176,9 @@ void ConfirmActions::FixTelopOrUpdater(int viewMode) {
         CPackageBuilder builder(m_model);
         CInterruptPackages packages(builder);
         if (telop) {
-            packages.ConfirmTelopBatch(SelectedPanels());
+            packages.ConfirmTelopBatch(m_chart.SelectedPanels());
         } else {
-            packages.ConfirmUpdaterBatch(SelectedPanels());
+            packages.ConfirmUpdaterBatch(m_chart.SelectedPanels());
         }
     }
     m_chart.RepaintRows();

@@ -46,7 +46,6 @@ public:
     void FixUpdaterFile();
 
 private:
-    std::vector<CPanelStatus*> SelectedPanels() const;
     bool HasFunction(int viewMode, int function);
     void Show(int id);
     bool Ask(int id);

@@ -88,16 +88,6 @@ DistributionActions::DistributionActions(CTimeChartModel& chart, CMarvikDocModel
     GetModuleFolder(m_programFolder, os::MAX_PATH_LONG);
 }
 
-std::vector<CPanelStatus*> DistributionActions::SelectedPanels() const {
-    std::vector<CPanelStatus*> panels;
-    for (CPanelItem* item : m_chart.Rows().SelectedItems()) {
-        if (CPanelStatus* panel = item ? m_chart.Doc().FindPanel(item) : nullptr) {
-            panels.push_back(panel);
-        }
-    }
-    return panels;
-}
-
 bool DistributionActions::Ask(int id, prompt::Buttons buttons) {
     prompt::Request request{id, EnglishText(id), {}};
     request.buttons = buttons;
@@ -118,7 +108,7 @@ void DistributionActions::CancelConfirmations(int question, ConfirmationCancel c
     if (m_chart.GetSelectedCount() == 0 || !Ask(question)) {
         return;
     }
-    (CAssignments(m_model).*cancel)(SelectedPanels());
+    (CAssignments(m_model).*cancel)(m_chart.SelectedPanels());
     m_chart.RepaintRows();
 }
 
@@ -201,7 +191,7 @@ void DistributionActions::ForSelectedAfter(int question, Each each) {
     if (!Ask(question) || m_chart.GetSelectedCount() == 0) {
         return;
     }
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         each(panel);
     }
     m_chart.RepaintRows();
@@ -219,7 +209,7 @@ void DistributionActions::CancelScheduleFile() {
     for (const auto& plugin : m_model.FullPlugins) {
         plugin->CallOnScheduleClearStart();
     }
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         if (panel->FullPlugin) {
             m_document.purge.ClearPluginSchedule(panel);
         } else {
@@ -303,7 +293,7 @@ void DistributionActions::Redistribute(int kindMode) {
         return;
     }
     CPackageBuilder builder(m_model);
-    const std::vector<CPanelStatus*> panels = SelectedPanels();
+    const std::vector<CPanelStatus*> panels = m_chart.SelectedPanels();
     if (kindMode == VIEWMODE_SCHEDULE) {
         CScheduleOptions options;
         if (m_dialogs.RedistributionSettings(PullKindOfType(type, doc), XmlKindOfType(type, doc),
@@ -338,7 +328,7 @@ void DistributionActions::ClearDistributionStatus() {
     CMessageQueue& queue = m_model.RequestQueue;
     const int mode = m_chart.ViewMode();
     CDistributionCancels& cancels = m_document.cancels;
-    for (CPanelStatus* p : SelectedPanels()) {
+    for (CPanelStatus* p : m_chart.SelectedPanels()) {
         switch (mode) {
             case VIEWMODE_SCHEDULE:
             case VIEWMODE_DELIVERY_STATUS:
@@ -472,7 +462,7 @@ void DistributionActions::RunControl(int code, int input) {
         return;
     }
     bool pullRefusalShown = false;
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         if (panel->FullPlugin) {
             continue;
         }
@@ -538,7 +528,7 @@ void DistributionActions::QueueControl(CPanelStatus& panel, int code, int input)
 }
 
 bool DistributionActions::CanSendPanelCommand(int code) const {
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         if (panel->FullPlugin) {
             continue;
         }
@@ -566,7 +556,7 @@ void DistributionActions::OnGetLogFiles(uint32_t items, const std::string& text)
     if (m_chart.GetSelectedCount() == 0) {
         return;
     }
-    for (CPanelStatus* panel : SelectedPanels()) {
+    for (CPanelStatus* panel : m_chart.SelectedPanels()) {
         // PluginInfo.xml has no key for file retrieval.
         if (!panel->FullPlugin && !panel->XmlPlugin) {
             m_document.commands.RequestLogFiles(panel, items, text);

@@ -137,7 +137,6 @@ public:
     void PreviewProgram(const std::string& file);
 
 private:
-    std::vector<CPanelStatus*> SelectedPanels() const;
     bool Ask(int id, prompt::Buttons buttons = prompt::Buttons::YesNo);
     void Show(int id);
     // A confirmation taken back from the selected panels, after the question.

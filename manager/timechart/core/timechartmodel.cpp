@@ -118,6 +118,16 @@ void CTimeChartModel::UpdateButtonsAndTimer() {
     }
 }
 
+std::vector<CPanelStatus*> CTimeChartModel::SelectedPanels() {
+    std::vector<CPanelStatus*> panels;
+    for (CPanelItem* item : m_rows.SelectedItems()) {
+        if (CPanelStatus* panel = item ? m_seams.doc.FindPanel(item) : nullptr) {
+            panels.push_back(panel);
+        }
+    }
+    return panels;
+}
+
 int CTimeChartModel::GetEnabledFunctions() {
     return timechart::GetEnabledFunctions(m_rows, ViewMode(), m_seams.doc);
 }

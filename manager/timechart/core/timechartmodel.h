@@ -152,6 +152,8 @@ public:
     void OnTimerPanelWatch() { m_actions->TimerPanelWatch(false); }
 
     int GetSelectedCount() const { return int(m_rows.SelectedCount()); }
+    // The document's status records of the selected rows, in row order.
+    std::vector<CPanelStatus*> SelectedPanels();
     int GetEnabledFunctions();
     void OnSelectAll();
     // A tick of a timer; true when the rows were repainted.
