@@ -134,6 +134,23 @@ struct RecordingActions : ChartActions {
     }
 };
 
+// The terminal-type question answered with `chosenType` alone (-1: Cancel),
+// the counts of every question kept; the settings dialogs answer Cancel.
+struct TypeChoosingDialogs : Dialogs {
+    int chosenType = -1;
+    std::vector<std::vector<int>> typeQuestions;
+    bool SelectTerminalType(const std::string&, std::vector<int>& counts) override {
+        typeQuestions.push_back(counts);
+        for (size_t i = 0; i < counts.size(); ++i) {
+            if (int(i) != chosenType) {
+                counts[i] = 0;
+            }
+        }
+        return chosenType >= 0;
+    }
+    bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
+};
+
 // The document, with a timetable of the test's own in force when one is
 // set; every timetable lookup is recorded.
 struct FixtureOps : ModelDocumentOps {

@@ -32,23 +32,11 @@ std::vector<std::string> Folders(const std::string& folder) {
     return names;
 }
 
-struct RecordingDialogs : Dialogs {
-    int chosenType = -1;  // -1: Cancel
-    bool ok = true;       // the settings dialogs' answer
+struct RecordingDialogs : TypeChoosingDialogs {
+    bool ok = true;  // the settings dialogs' answer
     CScheduleOptions schedule;
     CInterruptOptions interrupt;
-    std::vector<std::vector<int>> typeQuestions;
     std::vector<std::string> calls;
-    bool SelectTerminalType(const std::string&, std::vector<int>& counts) override {
-        typeQuestions.push_back(counts);
-        for (size_t i = 0; i < counts.size(); ++i) {
-            if (int(i) != chosenType) {
-                counts[i] = 0;
-            }
-        }
-        return chosenType >= 0;
-    }
-    bool RedistributionSettings(int, int, CScheduleOptions&) override { return false; }
     bool DistributionSettings(int pull, int xml, CScheduleOptions& options) override {
         calls.push_back("schedule " + std::to_string(pull) + " " + std::to_string(xml));
         options = schedule;

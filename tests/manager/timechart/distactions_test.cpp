@@ -43,20 +43,9 @@ void Assigned(CDistSection& section, const std::string& file, const std::string&
     section.Name = name;
 }
 
-struct RecordingDialogs : Dialogs {
-    int chosenType = -1;  // -1: Cancel
+struct RecordingDialogs : TypeChoosingDialogs {
     bool settingsOk = false;
-    std::vector<std::vector<int>> typeQuestions;
     std::vector<std::pair<int, int>> settings;  // pull kind, xml kind
-    bool SelectTerminalType(const std::string&, std::vector<int>& counts) override {
-        typeQuestions.push_back(counts);
-        for (size_t i = 0; i < counts.size(); ++i) {
-            if (int(i) != chosenType) {
-                counts[i] = 0;
-            }
-        }
-        return chosenType >= 0;
-    }
     bool RedistributionSettings(int pull, int xml, CScheduleOptions&) override {
         settings.emplace_back(pull, xml);
         return settingsOk;
