@@ -39,25 +39,25 @@ bool ConfirmActions::Ask(int id) {
 long ConfirmActions::OnFixFile() {
     m_chart.Doc().DropMissingAssignments();
     m_chart.RepaintRows();
-    switch (m_chart.ViewMode()) {
-        case VIEWMODE_SCHEDULE:
-            theLog().Trace("[User Event] FixScheduleFile()");
-            FixScheduleFile();
+    // Each view mode's confirm and its log line.
+    struct ModeConfirm {
+        int viewMode;
+        const char* logLine;
+        void (ConfirmActions::*fix)();
+    };
+    static constexpr ModeConfirm kConfirms[] = {
+        {VIEWMODE_SCHEDULE, "[User Event] FixScheduleFile()", &ConfirmActions::FixScheduleFile},
+        {VIEWMODE_INTERRUPT, "[User Event] FixInterruptFile()", &ConfirmActions::FixInterruptFile},
+        {VIEWMODE_TELOP, "[User Event] FixTelopFile()", &ConfirmActions::FixTelopFile},
+        {VIEWMODE_UPDATER, "[User Event] FixUpdaterFile()", &ConfirmActions::FixUpdaterFile},
+    };
+    const int mode = m_chart.ViewMode();
+    for (const ModeConfirm& c : kConfirms) {
+        if (c.viewMode == mode) {
+            theLog().Trace(c.logLine);
+            (this->*c.fix)();
             break;
-        case VIEWMODE_INTERRUPT:
-            theLog().Trace("[User Event] FixInterruptFile()");
-            FixInterruptFile();
-            break;
-        case VIEWMODE_TELOP:
-            theLog().Trace("[User Event] FixTelopFile()");
-            FixTelopFile();
-            break;
-        case VIEWMODE_UPDATER:
-            theLog().Trace("[User Event] FixUpdaterFile()");
-            FixUpdaterFile();
-            break;
-        default:
-            break;
+        }
     }
     // The buttons follow the new states; the timer restarts when it runs.
     m_chart.RestartRefreshTimer();
