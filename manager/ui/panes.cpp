@@ -173,11 +173,7 @@ public:
         if (dialog.ShowModal() != wxID_OK) {
             return false;
         }
-        options.Timing = dialog.m_nTiming;
-        options.Date = DateOf(dialog.m_dtDate);
-        options.Hour = dialog.m_nHour;
-        options.Minute = dialog.m_nMinute;
-        options.Merge = dialog.m_bMerge;
+        ReadTiming(dialog, options);
         return true;
     }
     bool InterruptSettings(int /*pullKind*/, int xmlKind, CInterruptOptions& options) override {
@@ -233,17 +229,22 @@ private:
         if (dialog.ShowModal() != wxID_OK) {
             return false;
         }
-        options.Timing = dialog.m_nTiming;
-        options.Date = DateOf(dialog.m_dtDate);
-        options.Hour = dialog.m_nHour;
-        options.Minute = dialog.m_nMinute;
+        ReadTiming(dialog, options);
         options.PowerOnBefore = dialog.m_bPowerOnBefore;
         options.PowerOffAfter = dialog.m_bPowerOffAfter;
-        options.Merge = dialog.m_bMerge;
         if (!resend) {
             options.DifferenceOnly = dialog.m_bDifferenceOnly;
         }
         return true;
+    }
+    // What both schedule dialogs ask: when, the date and time, and merge.
+    template <typename Dialog>
+    static void ReadTiming(const Dialog& dialog, CScheduleOptions& options) {
+        options.Timing = dialog.m_nTiming;
+        options.Date = DateOf(dialog.m_dtDate);
+        options.Hour = dialog.m_nHour;
+        options.Minute = dialog.m_nMinute;
+        options.Merge = dialog.m_bMerge;
     }
     static os::DateTime DateOf(const wxDateTime& date) {
         return date.IsValid()
