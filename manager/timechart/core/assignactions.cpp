@@ -51,10 +51,7 @@ const SystemFileKind* SystemFileKindOfCommand(int command) {
 }
 
 void ShowMessage(prompt::Prompt& prompt, int id) {
-    prompt::Request r{id, EnglishText(id), {}};
-    r.buttons = prompt::Buttons::Ok;
-    r.icon = prompt::Icon::Warning;
-    prompt.Ask(r);
+    AskText(prompt, id, prompt::Buttons::Ok, prompt::Icon::Warning);
 }
 
 }  // namespace
@@ -256,10 +253,8 @@ void AssignActions::Clear(Kind kind, int question) {
     if (m_chart.Rows().SelectedCount() == 0) {
         return;
     }
-    prompt::Request r{question, EnglishText(question), {}};
-    r.buttons = prompt::Buttons::YesNo;
-    r.icon = prompt::Icon::Question;
-    if (m_prompt.Ask(r) != prompt::Answer::Yes) {
+    if (AskText(m_prompt, question, prompt::Buttons::YesNo, prompt::Icon::Question) !=
+        prompt::Answer::Yes) {
         return;
     }
     for (CPanelStatus* panel : m_chart.SelectedPanels()) {

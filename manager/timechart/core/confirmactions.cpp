@@ -23,17 +23,12 @@ bool ConfirmActions::HasFunction(int viewMode, int function) {
 }
 
 void ConfirmActions::Show(int id) {
-    prompt::Request request{id, EnglishText(id), {}};
-    request.buttons = prompt::Buttons::Ok;
-    request.icon = prompt::Icon::Information;
-    m_prompt.Ask(request);
+    AskText(m_prompt, id, prompt::Buttons::Ok, prompt::Icon::Information);
 }
 
 bool ConfirmActions::Ask(int id) {
-    prompt::Request request{id, EnglishText(id), {}};
-    request.buttons = prompt::Buttons::YesNo;
-    request.icon = prompt::Icon::Question;
-    return m_prompt.Ask(request) == prompt::Answer::Yes;
+    return AskText(m_prompt, id, prompt::Buttons::YesNo, prompt::Icon::Question) ==
+           prompt::Answer::Yes;
 }
 
 long ConfirmActions::OnFixFile() {

@@ -89,17 +89,11 @@ DistributionActions::DistributionActions(CTimeChartModel& chart, CMarvikDocModel
 }
 
 bool DistributionActions::Ask(int id, prompt::Buttons buttons) {
-    prompt::Request request{id, EnglishText(id), {}};
-    request.buttons = buttons;
-    request.icon = prompt::Icon::Question;
-    return m_prompt.Ask(request) == prompt::Answer::Yes;
+    return AskText(m_prompt, id, buttons, prompt::Icon::Question) == prompt::Answer::Yes;
 }
 
 void DistributionActions::Show(int id) {
-    prompt::Request request{id, EnglishText(id), {}};
-    request.buttons = prompt::Buttons::Ok;
-    request.icon = prompt::Icon::Information;
-    m_prompt.Ask(request);
+    AskText(m_prompt, id, prompt::Buttons::Ok, prompt::Icon::Information);
 }
 
 // --- "Cancel Confirmation" ---

@@ -186,6 +186,13 @@ std::string Translate(const char* english) {
     return g_translator && *english ? g_translator(english) : std::string(english);
 }
 
+prompt::Answer AskText(prompt::Prompt& prompt, int id, prompt::Buttons buttons, prompt::Icon icon) {
+    prompt::Request request{id, EnglishText(id), {}};
+    request.buttons = buttons;
+    request.icon = icon;
+    return prompt.Ask(request);
+}
+
 std::string FormatText(int id, const std::vector<std::string>& args) {
     return prompt::FormatText(Text(id), args);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "os/datetime.h"
+#include "shared/prompt.h"
 
 class CPanelStatus;
 
@@ -123,6 +124,8 @@ const char* EnglishText(int id);
 std::string Text(int id);
 // An English text in the program's language.
 std::string Translate(const char* english);
+// Asks the operator the text `id` (the prompt translates it).
+prompt::Answer AskText(prompt::Prompt& prompt, int id, prompt::Buttons buttons, prompt::Icon icon);
 // Fills a text's printf-style placeholders (%d, %s) in order.
 std::string FormatText(int id, const std::vector<std::string>& args);
 
