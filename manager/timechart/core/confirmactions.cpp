@@ -18,8 +18,8 @@ ConfirmActions::ConfirmActions(CTimeChartModel& chart, CMarvikDocModel& model,
                                prompt::Prompt& prompt, Dialogs& dialogs)
     : m_chart(chart), m_model(model), m_prompt(prompt), m_dialogs(dialogs) {}
 
-bool ConfirmActions::HasFunction(int viewMode, int function) {
-    return (GetEnabledFunctions(m_chart.Rows(), viewMode, m_chart.Doc()) & function) != 0;
+int ConfirmActions::Functions(int viewMode) {
+    return GetEnabledFunctions(m_chart.Rows(), viewMode, m_chart.Doc());
 }
 
 void ConfirmActions::Show(int id) {
@@ -79,7 +79,7 @@ void ConfirmActions::FixScheduleFile() {
         FixPluginScheduleFile(type - counts[0] - counts[1]);
         return;
     }
-    if (!HasFunction(VIEWMODE_SCHEDULE, FUNC_CONFIRM)) {
+    if (!(Functions(VIEWMODE_SCHEDULE) & FUNC_CONFIRM)) {
         Show(IDS_SCHEDULE_NOT_CONFIRMABLE);
         return;
     }
@@ -96,7 +96,7 @@ void ConfirmActions::FixScheduleFile() {
 }
 
 void ConfirmActions::FixPluginScheduleFile(int number) {
-    if (!HasFunction(VIEWMODE_SCHEDULE, FUNC_CONFIRM)) {
+    if (!(Functions(VIEWMODE_SCHEDULE) & FUNC_CONFIRM)) {
         Show(IDS_SCHEDULE_NOT_CONFIRMABLE);
         return;
     }
@@ -125,7 +125,8 @@ void ConfirmActions::FixInterruptFile() {
     if (type < 0 || IsFullKindType(type, m_chart.Doc())) {
         return;
     }
-    if (!HasFunction(VIEWMODE_INTERRUPT, FUNC_CONFIRM)) {
+    const int functions = Functions(VIEWMODE_INTERRUPT);
+    if (!(functions & FUNC_CONFIRM)) {
         Show(IDS_PROGRAM_NOT_CONFIRMABLE);
         return;
     }
@@ -133,7 +134,7 @@ void ConfirmActions::FixInterruptFile() {
     options.DifferenceOnly = 1;  // as the dialog presets it
     // Only stop commands: they take no settings, a Yes is enough.
     const bool confirmed =
-        HasFunction(VIEWMODE_INTERRUPT, FUNC_CONTENT_ASSIGNED)
+        (functions & FUNC_CONTENT_ASSIGNED)
             ? m_dialogs.InterruptSettings(PullKindOfType(type, m_chart.Doc()),
                                           XmlKindOfType(type, m_chart.Doc()), options)
             : Ask(IDS_PROGRAM_STOP_QUESTION);
@@ -160,13 +161,14 @@ void ConfirmActions::FixTelopOrUpdater(int viewMode) {
     if (type < 0 || IsFullKindType(type, m_chart.Doc())) {
         return;
     }
-    if (!HasFunction(viewMode, FUNC_CONFIRM)) {
+    const int functions = Functions(viewMode);
+    if (!(functions & FUNC_CONFIRM)) {
         Show(telop ? IDS_TELOP_NOT_CONFIRMABLE : IDS_UPDATER_NOT_CONFIRMABLE);
         return;
     }
-    const int question = !telop                                         ? IDS_UPDATER_QUESTION
-                         : HasFunction(viewMode, FUNC_CONTENT_ASSIGNED) ? IDS_TELOP_QUESTION
-                                                                        : IDS_TELOP_STOP_QUESTION;
+    const int question = !telop                                ? IDS_UPDATER_QUESTION
+                         : (functions & FUNC_CONTENT_ASSIGNED) ? IDS_TELOP_QUESTION
+                                                               : IDS_TELOP_STOP_QUESTION;
     if (Ask(question)) {
         CPackageBuilder builder(m_model);
         CInterruptPackages packages(builder);

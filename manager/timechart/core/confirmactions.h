@@ -46,7 +46,8 @@ public:
     void FixUpdaterFile();
 
 private:
-    bool HasFunction(int viewMode, int function);
+    // The functions the selection enables in the view mode (FUNC_*).
+    int Functions(int viewMode);
     void Show(int id);
     bool Ask(int id);
     // The shared steps of the scroll message and viewer update confirms.
