@@ -146,7 +146,9 @@ CDistributionDialog::CDistributionDialog(wxWindow* parent, const wxDateTime& now
     wxWindow* box = when->GetStaticBox();
     m_now = new wxRadioButton(box, 107, _("Distribute &Now"), wxDefaultPosition, wxDefaultSize,
                               wxRB_GROUP);
-    m_atDate = new wxRadioButton(box, 1006, _("Distribute at the &specified date & time"));
+    // "&&": a lone "&" before the space would be taken for a mnemonic and
+    // vanish from the label.
+    m_atDate = new wxRadioButton(box, 1006, _("Distribute at the &specified date && time"));
     when->Add(m_now, 0, wxALL, 4);
     when->Add(m_atDate, 0, wxALL, 4);
     m_time = MakeTimeControls(box, when, now);

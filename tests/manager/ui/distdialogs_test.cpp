@@ -150,6 +150,13 @@ TEST(DistributionWindows, PanelControlCancelKeepsTheBreakInDialogOpen) {
     EXPECT_EQ(dialog.m_bDifferenceOnly, 1);
 }
 
+TEST(DistributionWindows, TheTimingChoicesShowTheirWholeText) {
+    CDistributionDialog dialog(nullptr, wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
+    EXPECT_EQ(dialog.m_now->GetLabelText().utf8_string(), "Distribute Now");
+    EXPECT_EQ(dialog.m_atDate->GetLabelText().utf8_string(),
+              "Distribute at the specified date & time");
+}
+
 TEST(DistributionWindows, PullViewersGetTheTimedChoiceOnly) {
     CDistributionDialog dialog(nullptr, wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
     int pullKind = 0;
