@@ -46,6 +46,16 @@ std::string Cut(const std::string& text, size_t limit) {
     return text.substr(0, os::Utf8CutLength(text, limit));
 }
 
+// A stored panel's power and clock-sync times into a record.
+void CopyStoredTimes(const CPanelItem& item, QVXDB_HOST_DATA& r) {
+    r.PowerOnHour = static_cast<uint32_t>(item.PowerOnTime.Hour());
+    r.PowerOnMinute = static_cast<uint32_t>(item.PowerOnTime.Minute());
+    r.PowerOffHour = static_cast<uint32_t>(item.PowerOffTime.Hour());
+    r.PowerOffMinute = static_cast<uint32_t>(item.PowerOffTime.Minute());
+    r.ClockSyncHour = static_cast<uint32_t>(item.ClockSyncTime.Hour());
+    r.ClockSyncMinute = static_cast<uint32_t>(item.ClockSyncTime.Minute());
+}
+
 // What a plug-in is told of a panel as it is stored.
 PluginPanelInfo InfoOf(const CPanelItem& item) {
     return {item.Name.c_str(), item.HostKey.c_str(), item.GroupId, item.Custom1.c_str(),
@@ -180,19 +190,14 @@ void FillHostRecord(const CPanelItem& item, QVXDB_HOST_DATA& r) {
     SetRecordField(r.FtpPassword, sizeof r.FtpPassword, item.FtpPassword);
     r.FtpPort = static_cast<uint32_t>(item.FtpPort);
     r.PowerControl = static_cast<uint32_t>(item.PowerControl);
-    r.PowerOnHour = static_cast<uint32_t>(item.PowerOnTime.Hour());
-    r.PowerOnMinute = static_cast<uint32_t>(item.PowerOnTime.Minute());
-    r.PowerOffHour = static_cast<uint32_t>(item.PowerOffTime.Hour());
-    r.PowerOffMinute = static_cast<uint32_t>(item.PowerOffTime.Minute());
+    r.ClockSync = static_cast<uint32_t>(item.ClockSync);
+    CopyStoredTimes(item, r);
     SetRecordField(r.Comment1, sizeof r.Comment1, item.Comment1);
     SetRecordField(r.Comment2, sizeof r.Comment2, item.Comment2);
     SetRecordField(r.Comment3, sizeof r.Comment3, item.Comment3);
     SetRecordField(r.PluginId, sizeof r.PluginId, item.PluginId);
     SetRecordField(r.Custom1, sizeof r.Custom1, item.Custom1);
     SetRecordField(r.Custom2, sizeof r.Custom2, item.Custom2);
-    r.ClockSync = static_cast<uint32_t>(item.ClockSync);
-    r.ClockSyncHour = static_cast<uint32_t>(item.ClockSyncTime.Hour());
-    r.ClockSyncMinute = static_cast<uint32_t>(item.ClockSyncTime.Minute());
 }
 
 bool CPanelTreeOps::DropItem(PanelNode& dragged, PanelNode& target) {
@@ -335,13 +340,8 @@ bool CPanelTreeOps::EditPanel(const std::string* hostKey, int kind, const std::s
     FillHostRecord(v, record);
     if (!v.bPush) {
         record.PowerControl = item.PowerControl ? 1 : 0;
-        record.PowerOnHour = static_cast<uint32_t>(item.PowerOnTime.Hour());
-        record.PowerOnMinute = static_cast<uint32_t>(item.PowerOnTime.Minute());
-        record.PowerOffHour = static_cast<uint32_t>(item.PowerOffTime.Hour());
-        record.PowerOffMinute = static_cast<uint32_t>(item.PowerOffTime.Minute());
         record.ClockSync = item.ClockSync ? 1 : 0;
-        record.ClockSyncHour = static_cast<uint32_t>(item.ClockSyncTime.Hour());
-        record.ClockSyncMinute = static_cast<uint32_t>(item.ClockSyncTime.Minute());
+        CopyStoredTimes(item, record);
     }
     SetRecordField(record.Custom1, sizeof record.Custom1, item.Custom1);
     SetRecordField(record.Custom2, sizeof record.Custom2, item.Custom2);
