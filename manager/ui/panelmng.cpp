@@ -404,12 +404,17 @@ void CPanelTreeCtrl::SetDropHighlight(const wxTreeItemId& item) {
     }
 }
 
+marvik::PanelNode* CPanelTreeCtrl::DropNodeOf(const wxTreeItemId& item) {
+    if (!item.IsOk()) {
+        return nullptr;
+    }
+    marvik::PanelNode* node = NodeOf(item);
+    return node ? node : &m_model.Root();
+}
+
 void CPanelTreeCtrl::TrackDropTarget(const wxTreeItemId& item) {
     marvik::PanelNode* dragged = NodeOf(m_hDragItem);
-    marvik::PanelNode* target = item.IsOk() ? NodeOf(item) : nullptr;
-    if (item.IsOk() && !target) {
-        target = &m_model.Root();
-    }
+    marvik::PanelNode* target = DropNodeOf(item);
     const bool drop = dragged && target && marvik::PanelTreeModel::CanDrop(*dragged, *target);
     SetDropHighlight(drop ? ItemOf(marvik::PanelTreeModel::GetDropTarget(*target))
                           : wxTreeItemId());
@@ -494,11 +499,11 @@ void CPanelTreeCtrl::EndDrag() {
     m_bDropCursorShown = false;
     m_nScrollTimer.Stop();
     m_bDragging = false;
+    m_hDragItem = wxTreeItemId();
 }
 
 void CPanelTreeCtrl::OnCaptureLost(wxMouseCaptureLostEvent&) {
     EndDrag();
-    m_hDragItem = wxTreeItemId();
 }
 
 void CPanelTreeCtrl::OnLeftUp(wxMouseEvent& event) {
@@ -512,12 +517,8 @@ void CPanelTreeCtrl::OnLeftUp(wxMouseEvent& event) {
         return;
     }
     marvik::PanelNode* dragged = NodeOf(m_hDragItem);
-    marvik::PanelNode* target = hit.IsOk() ? NodeOf(hit) : nullptr;
-    if (hit.IsOk() && !target) {
-        target = &m_model.Root();
-    }
+    marvik::PanelNode* target = DropNodeOf(hit);
     EndDrag();
-    m_hDragItem = wxTreeItemId();
     // Stored and announced as an edit; the tree then shows the model.
     if (dragged && target && m_ops->DropItem(*dragged, *target)) {
         Rebuild();

@@ -97,8 +97,12 @@ private:
     void OnLeftUp(wxMouseEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);
     void OnDragScroll(wxTimerEvent& event);
-    // Ends a drag without dropping: capture, image, highlight, timer.
+    // Ends a drag without dropping: capture, image, highlight, timer and
+    // the dragged item.
     void EndDrag();
+    // The node an item under the cursor stands for as a drop target: the
+    // root item's is the model's root; none off the items.
+    marvik::PanelNode* DropNodeOf(const wxTreeItemId& item);
     // Highlights the drop target of `item` when the dragged item may drop
     // there, with the matching cursor; otherwise clears both.
     void TrackDropTarget(const wxTreeItemId& item);
