@@ -1,4 +1,5 @@
 #include "tests/support/testsupport.h"
+#include "tests/support/runhelper.h"
 
 #include <dirent.h>
 #include <elf.h>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "os/process.h"
 #include "os/text.h"
 #include "shared/filefuncs.h"
 
@@ -168,6 +170,15 @@ std::string BinaryDir() {
 
 std::string HelperPath(const std::string& name) {
     return BinaryDir() + "/" + name;
+}
+
+int RunHelper(const std::string& name, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{HelperPath(name)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    os::SpawnOptions wait;
+    wait.wait = true;
+    int status = -1;
+    return os::SpawnProcess(argv, wait, &status) < 0 ? -1 : status;
 }
 
 ScopedTestEnvironment::ScopedTestEnvironment()

@@ -10,10 +10,10 @@
 #include "manager/core/choosers.h"
 #include "manager/ui/choosers.h"
 #include "os/fileio.h"
-#include "os/process.h"
 #include "shared/filefuncs.h"
 #include "shared/imagekit.h"
 #include "tests/support/guitest.h"
+#include "tests/support/runhelper.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
 
@@ -27,13 +27,8 @@ protected:
         CreateFolderPath(data + "/Data/Programs");
         LoadImageKit();
     }
-    void Tool(std::vector<std::string> argv) {
-        argv.insert(argv.begin(), testsupport::HelperPath("qvxdb-tool"));
-        os::SpawnOptions wait;
-        wait.wait = true;
-        int status = -1;
-        os::SpawnProcess(argv, wait, &status);
-        ASSERT_EQ(status, 0) << argv[1];
+    void Tool(const std::vector<std::string>& args) {
+        ASSERT_EQ(testsupport::RunHelper("qvxdb-tool", args), 0) << args[0];
     }
     // Runs `step` once the dialog's event loop turns; cancels what is left open.
     static void WhenOpen(wxDialog& dialog, std::function<void()> step) {

@@ -25,8 +25,8 @@
 #include "manager/ui/fittext.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/popups.h"
-#include "os/process.h"
 #include "qvxdb/qvxdb.h"
+#include "tests/support/runhelper.h"
 
 namespace {
 
@@ -373,13 +373,8 @@ TEST_F(ChartInFrame, ReDistributingAScheduleWhosePackageIsGoneTellsTheOperator) 
 TEST_F(MainView, TheChartChoosesSchedulesAndProgramsInTheManagersChoosers) {
     auto* dialogs = dynamic_cast<timechart::Dialogs*>(frame->Chart());
     ASSERT_NE(dialogs, nullptr);
-    auto tool = [](std::vector<std::string> argv) {
-        argv.insert(argv.begin(), testsupport::HelperPath("qvxdb-tool"));
-        os::SpawnOptions wait;
-        wait.wait = true;
-        int status = -1;
-        os::SpawnProcess(argv, wait, &status);
-        ASSERT_EQ(status, 0) << argv[1];
+    auto tool = [](const std::vector<std::string>& args) {
+        ASSERT_EQ(testsupport::RunHelper("qvxdb-tool", args), 0) << args[0];
     };
     CreateFolderPath(data + "/Data/Schedules");
     CreateFolderPath(data + "/Data/Programs");
