@@ -32,6 +32,17 @@ namespace {
 
 using namespace marvik::mainview;
 
+// The dialog of the given kind that runs modal, or null.
+template <class Dialog>
+Dialog* ModalDialog() {
+    for (wxWindow* w : wxTopLevelWindows) {
+        if (auto* d = dynamic_cast<Dialog*>(w); d && d->IsModal()) {
+            return d;
+        }
+    }
+    return nullptr;
+}
+
 class MainView : public MainFrameTest {
 protected:
     void FrameOpened() override {
@@ -166,19 +177,12 @@ TEST_F(MainView, AScheduleRedistributionAsksForTimeAndPowerOnly) {
     auto* dialogs = dynamic_cast<timechart::Dialogs*>(frame->Chart());
     ASSERT_NE(dialogs, nullptr);
     ASSERT_GE(doc->Model().BuiltInPlugins.GetCount(), 1);
-    auto openDialog = [] {
-        for (wxWindow* w : wxTopLevelWindows) {
-            if (auto* d = dynamic_cast<CDistributionDialog*>(w); d && d->IsModal()) {
-                return d;
-            }
-        }
-        return static_cast<CDistributionDialog*>(nullptr);
-    };
     auto whenOpen = [&](std::function<void(CDistributionDialog&)> step) {
         wxTheApp->CallAfter([=] {
-            ASSERT_TRUE(guitest::PumpUntil([&] { return openDialog() != nullptr; }, 3000));
+            ASSERT_TRUE(guitest::PumpUntil(
+                [] { return ModalDialog<CDistributionDialog>() != nullptr; }, 3000));
             guitest::Pump(100);
-            CDistributionDialog& d = *openDialog();
+            CDistributionDialog& d = *ModalDialog<CDistributionDialog>();
             step(d);
             if (d.IsModal()) {
                 d.EndModal(wxID_CANCEL);
@@ -335,18 +339,11 @@ TEST_F(ChartInFrame, ReDistributingAScheduleWhosePackageIsGoneTellsTheOperator) 
 
     bool asked = false;
     wxTheApp->CallAfter([&asked] {
-        auto open = [] {
-            for (wxWindow* w : wxTopLevelWindows) {
-                if (auto* d = dynamic_cast<CDistributionDialog*>(w); d && d->IsModal()) {
-                    return d;
-                }
-            }
-            return static_cast<CDistributionDialog*>(nullptr);
-        };
-        ASSERT_TRUE(guitest::PumpUntil([&] { return open() != nullptr; }, 5000));
+        ASSERT_TRUE(
+            guitest::PumpUntil([] { return ModalDialog<CDistributionDialog>() != nullptr; }, 5000));
         guitest::Pump(100);
         asked = true;
-        CDistributionDialog& d = *open();
+        CDistributionDialog& d = *ModalDialog<CDistributionDialog>();
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
         ok.SetEventObject(d.FindWindow(wxID_OK));
         d.ProcessWindowEvent(ok);
@@ -386,15 +383,7 @@ TEST_F(MainView, TheChartChoosesSchedulesAndProgramsInTheManagersChoosers) {
         wxTheApp->CallAfter([button] {
             Chooser* open = nullptr;
             ASSERT_TRUE(guitest::PumpUntil(
-                [&] {
-                    for (wxWindow* w : wxTopLevelWindows) {
-                        if (auto* d = dynamic_cast<Chooser*>(w); d && d->IsModal()) {
-                            open = d;
-                        }
-                    }
-                    return open != nullptr;
-                },
-                3000));
+                [&] { return (open = ModalDialog<Chooser>()) != nullptr; }, 3000));
             guitest::Pump(100);
             ASSERT_EQ(open->m_list->GetItemCount(), 1);
             open->m_list->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
