@@ -386,8 +386,6 @@ TEST_F(PanelTreeOps, FullPluginPanelAddedAndEditedThroughItsDialog) {
     EXPECT_EQ(HostCount(), 2);
 }
 
-}  // namespace
-
 TEST_F(PanelTreeOps, DropsAreStoredWithTheWholeRecordAndAnnounced) {
     PanelNode* shop = AddGroup("Shop");
     const uint32_t shopId = shop->item->GroupId;
@@ -497,3 +495,5 @@ TEST_F(PanelTreeOps, ItemImagesFollowThePluginLists) {
         EXPECT_EQ(marvik::TreeImageOf(item, doc), c.image) << c.pluginId;
     }
 }
+
+}  // namespace
