@@ -2,8 +2,8 @@
 
 #include "inputwatch/core/presetimport.h"
 #include "os/fileio.h"
-#include "os/process.h"
 #include "shared/datafolder.h"
+#include "tests/support/runhelper.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
 
@@ -24,13 +24,9 @@ protected:
     // An exported program made by the database tool.
     std::string MakeProgram(const std::string& name) {
         std::string file = m_env.Root() / (name + ".prg");
-        os::SpawnOptions wait;
-        wait.wait = true;
-        int status = -1;
-        os::SpawnProcess({testsupport::HelperPath("qvxdb-tool"), "program", file, "--name", name,
-                          "--playtime", "30"},
-                         wait, &status);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(testsupport::RunHelper("qvxdb-tool",
+                                         {"program", file, "--name", name, "--playtime", "30"}),
+                  0);
         return file;
     }
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "os/fileio.h"
-#include "os/process.h"
 #include "shared/filefuncs.h"
+#include "tests/support/runhelper.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -24,16 +24,11 @@ protected:
                       const char* playTime = "30") {
         const std::string path =
             data + (kind[0] == 's' ? "/Data/Schedules/" : "/Data/Programs/") + file;
-        std::vector<std::string> argv{testsupport::HelperPath("qvxdb-tool"), kind, path, "--name",
-                                      name};
+        std::vector<std::string> args{kind, path, "--name", name};
         if (kind[0] == 'p') {
-            argv.insert(argv.end(), {"--playtime", playTime});
+            args.insert(args.end(), {"--playtime", playTime});
         }
-        os::SpawnOptions wait;
-        wait.wait = true;
-        int status = -1;
-        os::SpawnProcess(argv, wait, &status);
-        EXPECT_EQ(status, 0) << file;
+        EXPECT_EQ(testsupport::RunHelper("qvxdb-tool", args), 0) << file;
         return path;
     }
     std::string Tree(StoreKind kind, const std::string& file) {
