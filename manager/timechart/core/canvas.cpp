@@ -68,10 +68,24 @@ void BitmapSize(BitmapId id, int& width, int& height) {
             return;
         case BitmapId::BoxTriangle:
         case BitmapId::BoxTriangleSelected:
+        case BitmapId::AutoTriangle:
+        case BitmapId::AutoTriangleSelected:
             width = 15, height = 46;
             return;
         case BitmapId::Padlock:
             width = 18, height = 20;
+            return;
+        case BitmapId::Arrow:
+            width = 38, height = 15;
+            return;
+        case BitmapId::FailureSign:
+            width = 41, height = 13;
+            return;
+        case BitmapId::StopGlyph:
+        case BitmapId::ProgramGlyph:
+        case BitmapId::ProgramGlyphLight:
+        case BitmapId::StopGlyphLight:
+            width = 52, height = 43;
             return;
     }
     width = height = 0;

@@ -35,21 +35,29 @@ enum TextFlags : unsigned {
 
 // Bitmaps drawn anew in code, named by their resource numbers.
 enum class BitmapId {
-    CardMask = 356,             // 178 x 48 rounded card mask
-    DarkMiddle = 277,           // 50 x 40
-    DarkLeft = 278,             // 2 x 40
-    DarkRight = 280,            // 3 x 40
-    LightLeft = 284,            // 2 x 40
-    LightMiddle = 285,          // 50 x 40
-    LightRight = 281,           // 3 x 40
-    BandLeft = 342,             // 2 x 17
-    BandMiddle = 341,           // 50 x 17
-    BandRight = 343,            // 2 x 17
-    PreviousDay = 139,          // 29 x 17
-    NextDay = 140,              // 29 x 17
-    BoxTriangle = 378,          // 15 x 46, on the box colour
-    BoxTriangleSelected = 379,  // 15 x 46, on the selected box colour
-    Padlock = 259,              // 18 x 20, drawn through its mask (260)
+    CardMask = 356,              // 178 x 48 rounded card mask
+    DarkMiddle = 277,            // 50 x 40
+    DarkLeft = 278,              // 2 x 40
+    DarkRight = 280,             // 3 x 40
+    LightLeft = 284,             // 2 x 40
+    LightMiddle = 285,           // 50 x 40
+    LightRight = 281,            // 3 x 40
+    BandLeft = 342,              // 2 x 17
+    BandMiddle = 341,            // 50 x 17
+    BandRight = 343,             // 2 x 17
+    PreviousDay = 139,           // 29 x 17
+    NextDay = 140,               // 29 x 17
+    BoxTriangle = 378,           // 15 x 46, on the box colour
+    BoxTriangleSelected = 379,   // 15 x 46, on the selected box colour
+    Padlock = 259,               // 18 x 20, drawn through its mask (260)
+    Arrow = 289,                 // 38 x 15, grey chevrons, masked (290)
+    FailureSign = 291,           // 41 x 13, chevrons and an orange X, masked (293)
+    StopGlyph = 350,             // 52 x 43, grid of squares, mid grey, masked (355)
+    ProgramGlyph = 351,          // 52 x 43, window glyph, mid grey, masked (353)
+    ProgramGlyphLight = 352,     // the same in light blue-grey
+    StopGlyphLight = 354,        // the same in light blue-grey
+    AutoTriangle = 380,          // 15 x 46, automatic colour on the box colour
+    AutoTriangleSelected = 381,  // the same on the selected box colour
 };
 
 class Canvas {
@@ -68,6 +76,12 @@ public:
     // Everything right of x (exclusive) is left untouched until the clip is
     // reset with a negative value.
     virtual void ClipRight(int x) = 0;
+    // The extent of a one-line text in the canvas's font; without a font,
+    // 7 x 14 px a byte.
+    virtual void Measure(const std::string& text, int& width, int& height) {
+        width = 7 * int(text.size());
+        height = 14;
+    }
 };
 
 // A canvas that records its calls.

@@ -61,6 +61,10 @@ void CTimeChartModel::OnChartClick(const ChartPoint& p) {
     } else if (mode == VIEWMODE_DELIVERY_STATUS || mode == VIEWMODE_INTERRUPT ||
                mode == VIEWMODE_TELOP || mode == VIEWMODE_UPDATER) {
         OnClickProgressRow(p);
+    } else if (mode == VIEWMODE_PANEL_INFO) {
+        OnClickPanelInfo(p);
+    } else if (mode == VIEWMODE_STATUS_LIST) {
+        OnClickStatusList(p);
     }
     RestartRefreshTimer();
 }

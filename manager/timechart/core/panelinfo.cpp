@@ -21,15 +21,6 @@ constexpr const char* kPrefixPower = "[Power Management] ";                     
 constexpr const char* kPrefixComment[3] = {"[Comment #1] ", "[Comment #2] ",
                                            "[Comment #3] "};  // 483-485
 
-// Formats one translated text with integer arguments.
-template <typename... Args>
-std::string Formatted(const char* english, Args... args) {
-    const std::string format = Translate(english);
-    char text[256];
-    snprintf(text, sizeof text, format.c_str(), args...);
-    return text;
-}
-
 bool PowerNotApplicable(const CPanelStatus& panel) {
     return panel.FullPlugin ||
            (panel.XmlPlugin && panel.XmlPlugin->Info.PanelDialog.PowerControl == 0);
@@ -51,9 +42,9 @@ PanelInfoRow PanelInfoRowOf(const CPanelStatus& panel, const CPanelItem& item,
         os::DateTime updated;
         row.reported = viewers.GetIPAddress(panel.HostKey, o, updated) && updated.IsValid() &&
                        updated.Year() >= 2000;
-        row.addressLine = row.reported ? Formatted(kAddressLine, o[0], o[1], o[2], o[3],
-                                                   updated.Year(), updated.Month(), updated.Day(),
-                                                   updated.Hour(), updated.Minute())
+        row.addressLine = row.reported ? FormatInts(kAddressLine, o[0], o[1], o[2], o[3],
+                                                    updated.Year(), updated.Month(), updated.Day(),
+                                                    updated.Hour(), updated.Minute())
                                        : Translate(kNotReported);
     }
     row.powerNotApplicable = PowerNotApplicable(panel);
@@ -61,9 +52,9 @@ PanelInfoRow PanelInfoRowOf(const CPanelStatus& panel, const CPanelItem& item,
     if (!row.powerNotApplicable) {
         if (row.powerManaged) {
             row.powerText =
-                Formatted(kLaunchTime, item.PowerOnTime.Hour(), item.PowerOnTime.Minute());
+                FormatInts(kLaunchTime, item.PowerOnTime.Hour(), item.PowerOnTime.Minute());
             row.powerEndText =
-                Formatted(kEndTime, item.PowerOffTime.Hour(), item.PowerOffTime.Minute());
+                FormatInts(kEndTime, item.PowerOffTime.Hour(), item.PowerOffTime.Minute());
         } else {
             row.powerText = Translate(kDisabled);
         }
@@ -73,6 +64,40 @@ PanelInfoRow PanelInfoRowOf(const CPanelStatus& panel, const CPanelItem& item,
         row.comments[i] = c.empty() ? Translate(kNoComment) : c;
     }
     return row;
+}
+
+void PaintPanelInfoRow(Canvas& canvas, const Rect& row, const PanelInfoRow& info) {
+    constexpr unsigned kLine = kTextCentre | kTextSingleLine | kTextNoPrefix | kTextEllipsis;
+    for (int i = 0; i < 5; ++i) {
+        const int x0 = row.l + i * kPanelInfoColumnWidth;
+        canvas.Fill({x0, row.t, x0 + kPanelInfoColumnWidth, row.b}, Rgb{0, 0, 0});
+        const Rect cell{x0, row.t, x0 + kPanelInfoColumnWidth - 1, row.b - 3};
+        canvas.Fill(cell, Rgb{255, 255, 255});
+        if (i == 0) {
+            if (info.viewerId) {
+                canvas.Text({cell.l, cell.t + 10, cell.r, cell.b}, info.hostKey,
+                            kPanelInfoViewerKey, kLine);
+                canvas.Text({cell.l, cell.t + 26, cell.r, cell.b}, info.addressLine,
+                            info.reported ? kPanelInfoReported : kPanelInfoNotReported, kLine);
+            } else {
+                canvas.Text(cell, info.hostKey, kPanelInfoText, kLine | kTextVCentre);
+            }
+        } else if (i == 1) {
+            if (info.powerNotApplicable) {
+                canvas.Line(cell.r, cell.t, cell.l, cell.b, kNotApplicableLine);
+            } else if (!info.powerManaged) {
+                canvas.Text(cell, info.powerText, kPanelInfoText, kLine | kTextVCentre);
+            } else {
+                canvas.Text({cell.l, cell.t + 6, cell.r, cell.b}, info.powerText, kPanelInfoText,
+                            kLine);
+                canvas.Text({cell.l, cell.t + 24, cell.r, cell.b}, info.powerEndText,
+                            kPanelInfoText, kLine);
+            }
+        } else {
+            canvas.Text({cell.l + 1, cell.t + 1, cell.r - 1, cell.b - 1},
+                        info.comments[size_t(i - 2)], kPanelInfoText, kLine | kTextVCentre);
+        }
+    }
 }
 
 int HitTestPanelInfoColumn(int x, int scrollX) {
@@ -96,8 +121,9 @@ std::string PanelInfoClickText(const CPanelStatus& panel, const CPanelItem& item
                 return text + Translate(kDisabled);
             }
             return text +
-                   Formatted(kLaunchTime, item.PowerOnTime.Hour(), item.PowerOnTime.Minute()) +
-                   "  " + Formatted(kEndTime, item.PowerOffTime.Hour(), item.PowerOffTime.Minute());
+                   FormatInts(kLaunchTime, item.PowerOnTime.Hour(), item.PowerOnTime.Minute()) +
+                   "  " +
+                   FormatInts(kEndTime, item.PowerOffTime.Hour(), item.PowerOffTime.Minute());
         }
         case 4:
         case 5:

@@ -74,6 +74,14 @@ int ModelDocumentOps::PullWarningMinutes() const {
     return m_model.PullWarningValue;
 }
 
+CGeneralSettings ModelDocumentOps::GeneralSettings() const {
+    return m_model.GeneralSettings;
+}
+
+std::string ModelDocumentOps::WorkFolder() const {
+    return m_model.WorkFolder();
+}
+
 void ModelDocumentOps::ReloadAllScheduleInfos() {
     m_model.ReloadAllScheduleInfos();
 }

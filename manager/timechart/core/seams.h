@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/core/docsettings.h"
 #include "os/datetime.h"
 
 class CMarvikDocModel;
@@ -47,6 +48,10 @@ public:
     virtual void ReloadAllScheduleInfos() {}
     virtual void ReloadAllTimetableInfos() {}
     virtual void DropMissingAssignments() {}
+    // The status monitoring settings and the work folder (folders the chart
+    // opens must lie inside it).
+    virtual CGeneralSettings GeneralSettings() const { return {}; }
+    virtual std::string WorkFolder() const { return {}; }
 };
 
 // DocumentOps over the manager's document model.
@@ -70,6 +75,8 @@ public:
     void ReloadAllScheduleInfos() override;
     void ReloadAllTimetableInfos() override;
     void DropMissingAssignments() override;
+    CGeneralSettings GeneralSettings() const override;
+    std::string WorkFolder() const override;
     CMarvikDocModel& Model() { return m_model; }
 
 private:

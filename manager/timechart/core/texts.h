@@ -3,6 +3,7 @@
 // (wx's catalog lookup), the core alone answers in English.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,16 @@ std::string Translate(const char* english);
 prompt::Answer AskText(prompt::Prompt& prompt, int id, prompt::Buttons buttons, prompt::Icon icon);
 // Fills a text's printf-style placeholders (%d, %s) in order.
 std::string FormatText(int id, const std::vector<std::string>& args);
+
+// An English printf format with integer arguments (widths such as %2d and
+// %02d kept), in the program's language.
+template <typename... Args>
+std::string FormatInts(const char* english, Args... args) {
+    const std::string format = Translate(english);
+    char text[256];
+    std::snprintf(text, sizeof text, format.c_str(), int(args)...);
+    return text;
+}
 
 using Translator = std::string (*)(const char* english);
 // Installs the catalog lookup; null restores English.

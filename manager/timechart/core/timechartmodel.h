@@ -14,6 +14,7 @@
 #include "manager/timechart/core/rowmodel.h"
 #include "manager/timechart/core/schedulechart.h"
 #include "manager/timechart/core/seams.h"
+#include "manager/timechart/core/statuslist.h"
 
 namespace timechart {
 
@@ -98,6 +99,9 @@ public:
     int ViewMode() const { return m_seams.main.ViewMode(); }
     DocumentOps& Doc() { return m_seams.doc; }
     const Clock& ClockSeam() const { return m_seams.clock; }
+    ViewerInfo& Viewers() { return m_seams.viewers; }
+    // The document's status monitoring settings as the status list reads them.
+    StatusListSettings StatusSettings() const;
 
     void SetWindow(ChartWindow* window) { m_window = window; }
     void SetActions(ChartActions* actions) { m_actions = actions ? actions : &m_noActions; }
@@ -198,6 +202,15 @@ public:
     // Modes 6, 7 and 8: the menu of the panel box and the double click on it.
     void OnRClickProgressChart(const ChartPoint& p);
     void OnDblClkProgressChart(const ChartPoint& p);
+    // Mode 3: the cell's full text into pane 177.
+    void OnClickPanelInfo(const ChartPoint& p);
+    // Mode 4: the column's summary into pane 177, and its popup or folder.
+    void OnClickStatusList(const ChartPoint& p);
+    // Opens a folder with the desktop's default program; folders outside
+    // the work folder are refused.
+    void SetFolderOpener(std::function<void(const std::string&)> open) {
+        m_openFolder = std::move(open);
+    }
 
     // --- Headers ---
     // A click on the panel-name list's header.
@@ -235,6 +248,7 @@ private:
     bool m_dropQueued = false;
     bool m_dropDone = false;
     MenuHost* m_menus = nullptr;
+    std::function<void(const std::string&)> m_openFolder;
     bool m_timerRunning = false;
 };
 

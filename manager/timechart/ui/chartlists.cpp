@@ -7,8 +7,11 @@
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
 #include "manager/timechart/core/painters.h"
+#include "manager/timechart/core/panelinfo.h"
+#include "manager/timechart/core/progressrows.h"
 #include "manager/timechart/core/retrievedschedule.h"
 #include "manager/timechart/core/schedulepainters.h"
+#include "manager/timechart/core/statuslist.h"
 #include "manager/timechart/ui/panelicons.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/timechart/ui/wxcanvas.h"
@@ -359,39 +362,74 @@ void CTimeChartListCtrl::EndPaintPass() {
     }
 }
 
+void CTimeChartListCtrl::PaintScheduleRow(Canvas& canvas, int mode, CPanelStatus* panel,
+                                          bool selected, int top, int bottom) {
+    CTimeChartModel& model = m_view.Model();
+    const timechart::Rect box{0, top, kBoxWidth, bottom};
+    const timechart::Rect chart{kBoxWidth, top, model.State().ColumnWidth(mode), bottom};
+    const bool scheduleView = mode == VIEWMODE_SCHEDULE;
+    if (scheduleView) {
+        // A vanished assignment is only reported while painting.
+        if (PaintScheduleBox(canvas, box, model.Doc(), panel, selected).missingAssignment) {
+            m_metMissingAssignment = true;
+        }
+    } else {
+        PaintPanelScheduleBox(canvas, box, model.Doc(), panel, model.ClockSeam().Now());
+    }
+    const ScheduleRow scheduleRow = ScheduleRowOf(model.Doc(), *panel, scheduleView);
+    if (model.State().scaleType == SCALE_HOURLY) {
+        PaintScheduleHourly(canvas, chart, model.State(), model.Doc(), scheduleRow);
+    } else {
+        PaintScheduleDaily(canvas, chart, model.State(), model.Doc(), scheduleRow);
+    }
+}
+
 void CTimeChartListCtrl::PaintRow(wxDC& dc, size_t row, const wxRect& rect) {
     // The painters draw in row coordinates of the whole column: x 0 is the
     // column's left edge, whatever the list is scrolled to.
     dc.SetDeviceOrigin(-m_scrollX, 0);
-    // Each view mode's painter draws here on the list's grey; modes without
-    // a painter yet show the grey canvas.
+    // Each view mode's painter draws here on the list's grey.
     CTimeChartModel& model = m_view.Model();
     const int mode = m_view.ViewMode();
-    if (mode == VIEWMODE_SCHEDULE || mode == VIEWMODE_PANEL_SCHEDULE) {
-        CPanelItem* item = model.Rows().ItemAt(row);
-        CPanelStatus* panel = item ? model.Doc().FindPanel(item) : nullptr;
-        if (panel) {
-            WxCanvas canvas(dc);
-            const int top = rect.y, bottom = rect.y + rect.height;
-            const timechart::Rect box{0, top, kBoxWidth, bottom};
-            const timechart::Rect chart{kBoxWidth, top, model.State().ColumnWidth(mode), bottom};
-            const bool scheduleView = mode == VIEWMODE_SCHEDULE;
-            if (scheduleView) {
-                // A vanished assignment is only reported while painting.
-                if (PaintScheduleBox(canvas, box, model.Doc(), panel, model.Rows().IsSelected(row))
-                        .missingAssignment) {
-                    m_metMissingAssignment = true;
-                }
-            } else {
-                PaintPanelScheduleBox(canvas, box, model.Doc(), panel, model.ClockSeam().Now());
+    CPanelItem* item = model.Rows().ItemAt(row);
+    CPanelStatus* panel = item ? model.Doc().FindPanel(item) : nullptr;
+    const bool selected = model.Rows().IsSelected(row);
+    const int top = rect.y, bottom = rect.y + rect.height;
+    const timechart::Rect whole{0, top, model.ColumnWidth(), bottom};
+    WxCanvas canvas(dc);
+    switch (mode) {
+        case VIEWMODE_SCHEDULE:
+        case VIEWMODE_PANEL_SCHEDULE:
+            if (panel) {
+                PaintScheduleRow(canvas, mode, panel, selected, top, bottom);
             }
-            const ScheduleRow scheduleRow = ScheduleRowOf(model.Doc(), *panel, scheduleView);
-            if (model.State().scaleType == SCALE_HOURLY) {
-                PaintScheduleHourly(canvas, chart, model.State(), model.Doc(), scheduleRow);
-            } else {
-                PaintScheduleDaily(canvas, chart, model.State(), model.Doc(), scheduleRow);
+            break;
+        case VIEWMODE_DELIVERY_STATUS:
+            PaintDeliveryStatus(canvas, whole, panel, model.ClockSeam().Now(),
+                                model.Doc().PullWarningMinutes());
+            break;
+        case VIEWMODE_PANEL_INFO:
+            if (panel) {
+                PaintPanelInfoRow(canvas, whole, PanelInfoRowOf(*panel, *item, model.Viewers()));
             }
-        }
+            break;
+        case VIEWMODE_STATUS_LIST:
+            PaintStatusList(canvas, whole, panel, model.StatusSettings(), selected,
+                            model.ClockSeam().Now());
+            break;
+        case VIEWMODE_INTERRUPT:
+        case VIEWMODE_TELOP:
+        case VIEWMODE_UPDATER:
+            // A vanished assignment is only reported while painting.
+            if (PaintProgressBox(canvas, whole, mode, panel, selected).missingAssignment) {
+                m_metMissingAssignment = true;
+            } else {
+                PaintProgressCells(canvas, whole, mode, panel, model.ClockSeam().Now(),
+                                   model.Doc().PullWarningMinutes());
+            }
+            break;
+        default:
+            break;
     }
     dc.SetDeviceOrigin(0, 0);
 }

@@ -112,6 +112,9 @@ protected:
 private:
     void OnScroll(wxScrollWinEvent& event);
     void SetScrollX(int x);
+    // The schedule views' box and chart cells.
+    void PaintScheduleRow(timechart::Canvas& canvas, int mode, CPanelStatus* panel, bool selected,
+                          int top, int bottom);
 
     int m_scrollX = 0;
     bool m_metMissingAssignment = false;

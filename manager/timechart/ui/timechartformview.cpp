@@ -318,6 +318,7 @@ CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, M
     m_model->SetActions(m_actions.get());
     m_model->SetInteraction(nullptr, m_actions.get());
     m_model->SetThumbnailSink([this](int size) { m_chartList->SetThumbnailSize(size); });
+    m_model->SetFolderOpener([this](const std::string& folder) { m_seams->launcher.Open(folder); });
     m_doc.SetChartServices(m_model.get());
 
     Bind(wxEVT_SIZE, &CTimeChartFormView::OnSize, this);

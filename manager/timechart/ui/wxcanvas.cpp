@@ -4,6 +4,8 @@
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -58,8 +60,92 @@ wxImage BandMiddle(int width) {
     return img;
 }
 
+// Three chevrons pointing right (and an X) on a magenta transparent ground.
+wxBitmap Chevrons(int width, int height, bool failure) {
+    wxImage img(width, height);
+    img.SetRGB(wxRect(0, 0, width, height), 255, 0, 255);
+    const int mid = height / 2;
+    for (int c = 0; c < 3; ++c) {
+        for (int y = 0; y < height; ++y) {
+            const int x = c * 9 + 2 + (mid - std::abs(y - mid)) / 1;
+            for (int t = 0; t < 4 && x + t < width; ++t) {
+                img.SetRGB(x + t, y, 150, 150, 150);
+            }
+        }
+    }
+    if (failure) {
+        for (int i = 0; i < 11 && i < height; ++i) {
+            for (int t = 0; t < 2; ++t) {
+                img.SetRGB(std::min(width - 1, 29 + i + t), i + 1, 255, 128, 0);
+                img.SetRGB(std::min(width - 1, 39 - i + t - 1), i + 1, 255, 128, 0);
+            }
+        }
+    }
+    img.SetMaskColour(255, 0, 255);
+    return wxBitmap(img, 24);
+}
+
+// The program glyph (a window with three bars) or the stop-command glyph
+// (a grid of squares), 52 x 43, in `c` on a magenta transparent ground.
+wxBitmap Glyph(bool stop, Rgb c) {
+    wxImage img(52, 43);
+    img.SetRGB(wxRect(0, 0, 52, 43), 255, 0, 255);
+    if (stop) {
+        for (int row = 0; row < 4; ++row) {
+            for (int col = 0; col < 5; ++col) {
+                img.SetRGB(wxRect(3 + col * 10, 3 + row * 10, 7, 7), c.r, c.g, c.b);
+            }
+        }
+    } else {
+        img.SetRGB(wxRect(2, 2, 48, 39), c.r, c.g, c.b);
+        img.SetRGB(wxRect(5, 9, 42, 29), 255, 0, 255);
+        for (int bar = 0; bar < 3; ++bar) {
+            img.SetRGB(wxRect(9, 13 + bar * 8, 34, 4), c.r, c.g, c.b);
+        }
+    }
+    img.SetMaskColour(255, 0, 255);
+    return wxBitmap(img, 24);
+}
+
+// A downward triangle of `tri` on `back`, 15 x 46.
+wxBitmap Triangle(Rgb back, Rgb tri) {
+    wxBitmap bmp(15, 46, 24);
+    wxMemoryDC dc(bmp);
+    dc.SetBackground(wxBrush(wxColour(back.r, back.g, back.b)));
+    dc.Clear();
+    dc.SetPen(wxPen(wxColour(tri.r, tri.g, tri.b)));
+    dc.SetBrush(wxBrush(wxColour(tri.r, tri.g, tri.b)));
+    const wxPoint points[3] = {wxPoint(3, 20), wxPoint(11, 20), wxPoint(7, 25)};
+    dc.DrawPolygon(3, points);
+    dc.SelectObject(wxNullBitmap);
+    return bmp;
+}
+
+constexpr Rgb kGlyphGrey{128, 128, 128};
+constexpr Rgb kGlyphLight{170, 180, 205};
+constexpr Rgb kTriangleBlack{0, 0, 0};
+constexpr Rgb kTriangleAuto{160, 64, 64};
+constexpr Rgb kOptionBack{218, 220, 230};
+constexpr Rgb kOptionSelected{255, 220, 177};
+
 wxBitmap Make(BitmapId id) {
     switch (id) {
+        case BitmapId::Arrow:
+            return Chevrons(38, 15, false);
+        case BitmapId::FailureSign:
+            return Chevrons(41, 13, true);
+        case BitmapId::ProgramGlyph:
+            return Glyph(false, kGlyphGrey);
+        case BitmapId::ProgramGlyphLight:
+            return Glyph(false, kGlyphLight);
+        case BitmapId::StopGlyph:
+            return Glyph(true, kGlyphGrey);
+        case BitmapId::StopGlyphLight:
+            return Glyph(true, kGlyphLight);
+        case BitmapId::AutoTriangle:
+            return Triangle(kOptionBack, kTriangleAuto);
+        case BitmapId::AutoTriangleSelected:
+            return Triangle(kOptionSelected, kTriangleAuto);
         case BitmapId::CardMask: {
             // Black where the card's corners and its right and bottom edge are;
             // the white card is the transparent part.
@@ -154,20 +240,9 @@ wxBitmap Make(BitmapId id) {
             return bmp;
         }
         case BitmapId::BoxTriangle:
-        case BitmapId::BoxTriangleSelected: {
-            // A black downward triangle on the box's colour.
-            const Rgb back = id == BitmapId::BoxTriangle ? Rgb{218, 220, 230} : Rgb{255, 220, 177};
-            wxBitmap bmp(15, 46, 24);
-            wxMemoryDC dc(bmp);
-            dc.SetBackground(wxBrush(wxColour(back.r, back.g, back.b)));
-            dc.Clear();
-            dc.SetPen(*wxBLACK_PEN);
-            dc.SetBrush(*wxBLACK_BRUSH);
-            const wxPoint tri[3] = {wxPoint(3, 20), wxPoint(11, 20), wxPoint(7, 25)};
-            dc.DrawPolygon(3, tri);
-            dc.SelectObject(wxNullBitmap);
-            return bmp;
-        }
+            return Triangle(kOptionBack, kTriangleBlack);
+        case BitmapId::BoxTriangleSelected:
+            return Triangle(kOptionSelected, kTriangleBlack);
         case BitmapId::Padlock: {
             // A padlock; magenta is the transparent part.
             wxImage img(18, 20);
@@ -245,6 +320,13 @@ void WxCanvas::Bitmap(BitmapId id, int x, int y, int width, int height, bool mas
     wxDCClipper clip(m_dc, x, y, std::min(width, bmp.GetWidth()),
                      std::min(height, bmp.GetHeight()));
     m_dc.DrawBitmap(bmp, x, y, masked);
+}
+
+void WxCanvas::Measure(const std::string& text, int& width, int& height) {
+    wxCoord w = 0, h = 0;
+    m_dc.GetTextExtent(wxString::FromUTF8(text), &w, &h);
+    width = w;
+    height = h;
 }
 
 void WxCanvas::ClipRight(int x) {

@@ -19,6 +19,7 @@ public:
     void Line(int x0, int y0, int x1, int y1, Rgb colour, bool dotted) override;
     void Bitmap(BitmapId id, int x, int y, int width, int height, bool masked) override;
     void ClipRight(int x) override;
+    void Measure(const std::string& text, int& width, int& height) override;
 
 private:
     wxDC& m_dc;

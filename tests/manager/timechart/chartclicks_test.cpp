@@ -429,6 +429,38 @@ TEST_F(ChartClickTest, ProgressRowsNameTheirSectionAndPhases) {
 // A deleted assigned schedule met while painting is dropped once after the
 // pass, and a pass that still meets it (the drop kept it) asks no more, so
 // painting never loops.
+TEST_F(ChartClickTest, PanelInfoAndStatusListCellsExplainThemselves) {
+    main.mode = VIEWMODE_PANEL_INFO;
+    chart.OnChartClick({1, 10, 10, 60});
+    EXPECT_EQ(main.panes[177], "[IP address or hostname] host01");
+    chart.OnChartClick({1, 1100, 900, 60});
+    EXPECT_EQ(main.panes[177], "[IP address or hostname] host01") << "right of the cells";
+
+    main.mode = VIEWMODE_STATUS_LIST;
+    std::vector<std::string> opened;
+    chart.SetFolderOpener([&](const std::string& f) { opened.push_back(f); });
+    Status(0).WatchState = COMMAND_STATE_FAILED;
+    Status(0).WatchMessage = "timeout";
+    chart.OnChartClick({0, 200, 200, 60});
+    EXPECT_EQ(popups.calls.back(),
+              "text Panel 00: Monitoring\uFF1A"
+              "Communication Error -   (timeout)    "
+              "Control\uFF1A-");
+
+    // Retrieved files open only from inside the work folder.
+    const std::string inside = dir.Path() + "/Marvik/files";
+    const std::string outside = dir.Path() + "/elsewhere";
+    mkdir(inside.c_str(), 0755);
+    mkdir(outside.c_str(), 0755);
+    Status(1).LogsDate = os::DateTime(2024, 5, 1, 9, 5, 0);
+    Status(1).FilesFolder = inside;
+    chart.OnChartClick({1, 1300, 1300, 60});
+    EXPECT_EQ(main.panes[177], "[Last checked time of system setting files] 2024/5/1 9:05");
+    Status(1).FilesFolder = outside;
+    chart.OnChartClick({1, 1300, 1300, 60});
+    EXPECT_EQ(opened, (std::vector<std::string>{inside}));
+}
+
 TEST_F(ChartTest, MissingAssignmentDroppedOnceAfterThePaint) {
     int drops = 0;
     chart.SetMissingAssignmentsDropper([&] { ++drops; });

@@ -81,5 +81,36 @@ TEST(PanelInfoTest, ColumnsAndClickTexts) {
     EXPECT_EQ(PanelInfoClickText(panel, item, 3), "[Power Management] ");
 }
 
+TEST(PanelInfoTest, RowPainting) {
+    OneViewer viewers;
+    CPanelItem item;
+    CPanelStatus panel("@v1");
+    PanelInfoRow info = PanelInfoRowOf(panel, item, viewers);
+    RecordingCanvas c;
+    PaintPanelInfoRow(c, {0, 40, 1100, 88}, info);
+    const auto texts = c.Texts();
+    ASSERT_EQ(texts.size(), 6u);  // key, address, power, three comments
+    EXPECT_EQ(texts[0].rect, (Rect{0, 50, 219, 85}));
+    EXPECT_EQ(texts[0].colour, kPanelInfoViewerKey);
+    EXPECT_EQ(texts[1].rect.t, 66);
+    EXPECT_EQ(texts[1].colour, kPanelInfoReported);
+    EXPECT_EQ(texts[2].text, "Disabled");
+
+    CFullPlugin full;
+    panel.FullPlugin = &full;
+    RecordingCanvas n;
+    PaintPanelInfoRow(n, {0, 40, 1100, 88}, PanelInfoRowOf(panel, item, viewers));
+    int diagonals = 0;
+    for (const auto& call : n.Calls()) {
+        if (call.op == RecordingCanvas::Op::Line) {
+            ++diagonals;
+            EXPECT_EQ(call.rect, (Rect{439, 40, 220, 85}));
+            EXPECT_EQ(call.colour, kNotApplicableLine);
+        }
+    }
+    EXPECT_EQ(diagonals, 1);
+    EXPECT_EQ(n.Texts().size(), 5u) << "the power cell stays empty";
+}
+
 }  // namespace
 }  // namespace timechart
