@@ -255,6 +255,113 @@ TEST_F(TimeChartWindowTest, TickRepaintsOnlyWithPullPanelsAndScreenshot) {
     doc.FindPanel("host12")->PullPlugin = nullptr;
 }
 
+// The distribution, panel information and status list views as the
+// operator sees them, each with probes of its cell colours away from text.
+TEST_F(TimeChartWindowTest, StatusViewScreenshots) {
+    frame->SetSize(1270, 600);
+    guitest::Pump(200);
+    CHttpPullStandardPlugin pull;
+    CFullPlugin full;
+    const std::string program = dir.Path() + "/news.prg";
+    testsupport::WriteFile(program, "x");
+    const os::DateTime at(2024, 5, 1, 9, 5, 0);
+    // Row 0: a push schedule confirmed; row 1: a failed one; row 2: a full
+    // plug-in; row 3: a pull viewer.
+    CPanelStatus& p0 = *doc.FindPanel(ItemAt(0)->HostKey);
+    CPanelStatus& p1 = *doc.FindPanel(ItemAt(1)->HostKey);
+    CPanelStatus& p2 = *doc.FindPanel(ItemAt(2)->HostKey);
+    CPanelStatus& p3 = *doc.FindPanel(ItemAt(3)->HostKey);
+    p0.Schedule.RequestedName = "Spring";
+    p0.Schedule.RequestDate = p0.Schedule.DistributeDate = at;
+    p0.Schedule.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_SCHEDULED;
+    p1.Schedule.RequestedName = "Spring";
+    p1.Schedule.Flags =
+        DIST_FLAG_REQUESTED | DIST_FLAG_SCHEDULED | DIST_FLAG_STARTED | DIST_FLAG_ERROR;
+    p1.Schedule.Message = "Could not connect";
+    p2.FullPlugin = &full;
+    p3.PullPlugin = &pull;
+    for (CDistSection* s : {&p0.Interrupt, &p0.Telop, &p0.Updater}) {
+        s->File = program;
+        s->Name = s->RequestedName = "news.prg";
+        s->RequestDate = at;
+        s->Flags = DIST_FLAG_REQUESTED;
+    }
+    p1.Interrupt.File = p1.Telop.File = p1.Updater.File = program;
+    p1.Interrupt.Name = p1.Telop.Name = p1.Updater.Name = "news.prg";
+    // The status list: row 0 answered, row 1 did not, row 3 waits.
+    doc.GeneralSettings.RetrievePanelStatus = 1;
+    p0.LastWatchDate = p1.LastWatchDate = at;
+    p0.WatchResultValid = 1;
+    p0.PanelModel = "LCD";
+    p3.WatchState = COMMAND_STATE_RUNNING;
+    view->Model().Rows().SetSelected(1, true);
+    // Row 4's break-in program file is gone: the paint only reports it, and
+    // the document drops it once, after the paint pass.
+    CPanelStatus& p4 = *doc.FindPanel(ItemAt(4)->HostKey);
+    p4.Interrupt.File = dir.Path() + "/gone.prg";
+    p4.Interrupt.Name = "gone.prg";
+    int drops = 0;
+    view->Model().SetMissingAssignmentsDropper([&] {
+        ++drops;
+        doc.DropMissingAssignments();
+    });
+
+    const auto shoot = [&](int mode, const char* name) {
+        main.mode = mode;
+        view->RebuildColumns();
+        view->RefreshRows();
+        guitest::Pump(300);
+        const std::string path = guitest::SaveScreenshot(frame, name);
+        EXPECT_FALSE(path.empty());
+        return wxImage(wxString::FromUTF8(path));
+    };
+    const auto at_ = [&](const wxImage& shot, int x, int row, int dy) {
+        return PixelAt(shot, view->ChartList(), frame, x, kHeaderHeight + row * kRowHeight + dy);
+    };
+    const wxColour grey(191, 191, 191), white(255, 255, 255);
+
+    wxImage shot = shoot(VIEWMODE_DELIVERY_STATUS, "tc-m2");
+    ASSERT_TRUE(shot.IsOk());
+    EXPECT_EQ(at_(shot, 2, 0, 43), white);
+    EXPECT_EQ(at_(shot, 882, 0, 20), grey) << "the row right of the cells";
+    EXPECT_EQ(at_(shot, 219, 1, 5), wxColour(0, 0, 0)) << "frame of phase 1";
+    // The arrow into phase 2 (grey chevrons) is drawn at (L+201, T+15).
+    EXPECT_NE(at_(shot, 210, 0, 22), white);
+
+    shot = shoot(VIEWMODE_PANEL_INFO, "tc-m3");
+    EXPECT_EQ(at_(shot, 3, 0, 3), white);
+    EXPECT_EQ(at_(shot, 219, 0, 5), wxColour(0, 0, 0));
+
+    shot = shoot(VIEWMODE_STATUS_LIST, "tc-m4");
+    EXPECT_EQ(at_(shot, 323, 0, 3), wxColour(200, 255, 200)) << "answered";
+    EXPECT_EQ(at_(shot, 323, 1, 3), wxColour(255, 200, 200)) << "no response";
+    EXPECT_EQ(at_(shot, 443, 1, 3), wxColour(255, 255, 230)) << "panel status awaited";
+    EXPECT_EQ(at_(shot, 1023, 0, 3), wxColour(240, 240, 240)) << "PC information off";
+    EXPECT_EQ(at_(shot, 3, 1, 3), wxColour(255, 220, 177)) << "selected options cell";
+
+    shot = shoot(VIEWMODE_INTERRUPT, "tc-m6");
+    EXPECT_EQ(at_(shot, 40, 0, 43), grey) << "requested box";
+    EXPECT_EQ(at_(shot, 40, 1, 43), wxColour(255, 220, 177)) << "selected box";
+    EXPECT_EQ(at_(shot, 40, 3, 43), wxColour(218, 220, 230)) << "idle box";
+    EXPECT_EQ(at_(shot, 200, 0, 43), grey) << "cells of a requested program";
+    EXPECT_EQ(at_(shot, 200, 1, 43), white);
+    EXPECT_EQ(drops, 1);
+    EXPECT_TRUE(p4.Interrupt.File.empty());
+
+    shot = shoot(VIEWMODE_TELOP, "tc-m7");
+    EXPECT_EQ(at_(shot, 270, 2, 10), white) << "crossed cell of the full plug-in";
+    EXPECT_EQ(at_(shot, 200, 0, 43), grey);
+
+    shot = shoot(VIEWMODE_UPDATER, "tc-m8");
+    EXPECT_EQ(at_(shot, 40, 0, 43), grey);
+    EXPECT_EQ(at_(shot, 620, 0, 43), grey) << "phase 3 of a requested update";
+
+    main.mode = VIEWMODE_SCHEDULE;
+    view->RebuildColumns();
+    p2.FullPlugin = nullptr;
+    p3.PullPlugin = nullptr;
+}
+
 // A double click on an empty box starts the assignment of a schedule.
 TEST_F(TimeChartWindowTest, DoubleClickOnAnEmptyBoxAssigns) {
     CTimeChartListCtrl* chart = view->ChartList();
