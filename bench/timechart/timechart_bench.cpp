@@ -2,7 +2,9 @@
 // 500 timetables: the function mask with every row selected, sorting by
 // panel name and by the timetable of the day, and (when a display is there,
 // e.g. under xvfb-run) painting a frame of both lists and headers, a wheel
-// step and a page down. Prints milliseconds per operation.
+// step and a page down, and a frame of the chart list in the distribution,
+// panel information and status list views (5,000 viewers in
+// ViewerInfo.db). Prints milliseconds per operation.
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
@@ -21,6 +23,7 @@
 #include "manager/timechart/core/sorting.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
+#include "qvxsqlite/qvxsqlite.h"
 #include "tests/support/testsupport.h"
 
 using namespace timechart;
@@ -85,6 +88,23 @@ struct Fixture {
             }
             p->Schedule.File = "/store/sch" + std::to_string(i % 200);
             p->Schedule.State = int(i % 3);
+            p->Schedule.RequestedName = "Schedule " + std::to_string(i % 200);
+            p->Schedule.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_SCHEDULED;
+            p->Schedule.RequestDate = p->Schedule.DistributeDate = today;
+            p->LastWatchDate = today;
+            p->WatchResultValid = 1;
+            p->PanelModel = "LCD";
+            p->PanelPower = "1";
+            p->OnAirProgram = "News";
+        }
+    }
+    // Every pull panel's viewer reported its address.
+    void WriteViewerInfo() {
+        const std::string db = doc.ViewerInfoDbPath();
+        QVXSQLITE_MigrateDB(db.c_str());
+        for (size_t i = 1; i < doc.GetPanelCount(); i += 2) {
+            const std::string& key = doc.GetPanel(i)->HostKey;
+            QVXSQLITE_UpdateIPAddress(db.c_str(), key.c_str(), "10.0.0.1");
         }
     }
 };
@@ -172,6 +192,12 @@ int main(int argc, char** argv) {
                    view->PanelList()->Update();
                    view->ChartList()->Update();
                }));
+        f.WriteViewerInfo();
+        for (int mode : {VIEWMODE_DELIVERY_STATUS, VIEWMODE_PANEL_INFO, VIEWMODE_STATUS_LIST}) {
+            main.mode = mode;
+            view->RebuildColumns();
+            printf("chart list frame, view mode %d: %.3f ms\n", mode, one(view->ChartList()));
+        }
         frame->Destroy();
         wxTheApp->Yield(true);
     }
