@@ -6,7 +6,7 @@
 
 #include "archive/log.h"
 #include "feededitor/ui/newsloomapp.h"
-#include "shared/gui/i18n.h"
+#include "shared/gui/programstart.h"
 #include "shared/gui/wxprompt.h"
 
 namespace {
@@ -17,7 +17,7 @@ public:
         : m_folders(std::move(folders)), m_argument(std::move(argument)) {}
 
     bool OnInit() override {
-        InitProgramTranslations("Newsloom");
+        InitWindowProgram("Newsloom");
         SetAppDisplayName("Newsloom");
         m_prompt = std::make_unique<WxPrompt>([this] { return GetTopWindow(); }, "Newsloom");
         m_startup = std::make_unique<CNewsloomStartup>(m_folders, m_log, *m_prompt);

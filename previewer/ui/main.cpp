@@ -9,7 +9,7 @@
 #include "previewer/ui/peekerapp.h"
 #include "previewer/ui/peekerdlg.h"
 #include "shared/datafolder.h"
-#include "shared/gui/i18n.h"
+#include "shared/gui/programstart.h"
 #include "shared/gui/wxprompt.h"
 
 namespace {
@@ -20,7 +20,7 @@ public:
         : m_dataFolder(std::move(dataFolder)), m_path(std::move(path)) {}
 
     bool OnInit() override {
-        InitProgramTranslations("Peeker");
+        InitWindowProgram("Peeker");
         SetAppDisplayName(_("Preview Program"));
         m_prompt = std::make_unique<WxPrompt>([this] { return GetTopWindow(); });
         m_startup = std::make_unique<CPeekerStartup>(m_dataFolder, *m_prompt);
