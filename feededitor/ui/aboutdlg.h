@@ -1,0 +1,25 @@
+// CAboutDlg: the editor's about box (dialog 100, "About Newsloom"): the
+// version line with the version built into the program, and the product
+// line 1083, which string 205 of "QVXOem.ini" beside the program replaces.
+//
+//   CAboutDlg about(frame);
+//   about.ShowModal();
+#pragma once
+
+#include <wx/dialog.h>
+
+class wxStaticText;
+
+class CAboutDlg : public wxDialog {
+public:
+    static constexpr int IDC_PRODUCT = 1083;
+
+    explicit CAboutDlg(wxWindow* parent);
+
+    wxStaticText* ProductLine() const { return m_product; }
+    wxStaticText* VersionLine() const { return m_version; }
+
+private:
+    wxStaticText* m_product = nullptr;
+    wxStaticText* m_version = nullptr;
+};
