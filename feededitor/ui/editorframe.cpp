@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "feedviewer/core/viewerstart.h"
 #include "os/fileio.h"
 #include "os/process.h"
+#include "os/profile.h"
 #include "shared/datafolder.h"
 
 namespace newsloom {
@@ -188,6 +191,59 @@ bool SpawnAndWait(const std::vector<std::string>& argv) {
     options.wait = true;
     int status = 0;
     return os::SpawnProcess(argv, options, &status) > 0;
+}
+
+namespace {
+
+constexpr const char* kRecentSection = "Recent File List";
+
+std::string RecentKey(size_t index) {
+    return "File" + std::to_string(index + 1);
+}
+
+}  // namespace
+
+RecentFiles::RecentFiles(std::string profilePath) : m_profile(std::move(profilePath)) {
+    for (size_t i = 0; i < kMaxFiles; ++i) {
+        std::string path = os::GetProfileString(kRecentSection, RecentKey(i), "", m_profile);
+        // A hand-edited list may have gaps or repeats: the list closes up.
+        if (!path.empty() && std::find(m_paths.begin(), m_paths.end(), path) == m_paths.end()) {
+            m_paths.push_back(std::move(path));
+        }
+    }
+}
+
+void RecentFiles::Add(const std::string& path) {
+    // A line break cannot be kept in the profile.
+    if (path.empty() || path.find_first_of("\r\n") != std::string::npos) {
+        return;
+    }
+    m_paths.erase(std::remove(m_paths.begin(), m_paths.end(), path), m_paths.end());
+    m_paths.insert(m_paths.begin(), path);
+    if (m_paths.size() > kMaxFiles) {
+        m_paths.resize(kMaxFiles);
+    }
+    Store();
+}
+
+void RecentFiles::Remove(const std::string& path) {
+    const size_t before = m_paths.size();
+    m_paths.erase(std::remove(m_paths.begin(), m_paths.end(), path), m_paths.end());
+    if (m_paths.size() != before) {
+        Store();
+    }
+}
+
+void RecentFiles::Store() const {
+    os::ProfileSection section{kRecentSection, {}};
+    for (size_t i = 0; i < m_paths.size(); ++i) {
+        section.keys.emplace_back(RecentKey(i), m_paths[i]);
+    }
+    os::WriteProfileSections(m_profile, {section});
+}
+
+std::string ProfilePath(const feed::FeedFolders& folders) {
+    return os::JoinPath(folders.dataFolder, "Newsloom.ini");
 }
 
 }  // namespace newsloom

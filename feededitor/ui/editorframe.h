@@ -91,4 +91,27 @@ bool RunPreview(feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& l
 // Starts argv by posix_spawn (never a shell) and waits for it.
 bool SpawnAndWait(const std::vector<std::string>& argv);
 
+// The packages opened or saved last, newest first, at most four, kept in
+// [Recent File List] File1..File4 of the editor's profile (<data>/Newsloom.ini)
+// so that the next start shows them too.
+class RecentFiles {
+public:
+    static constexpr size_t kMaxFiles = 4;
+
+    explicit RecentFiles(std::string profilePath);
+    // Puts path first (moving it up when it is listed) and stores the list.
+    void Add(const std::string& path);
+    // Takes a path off the list (a package that no longer opens).
+    void Remove(const std::string& path);
+    const std::vector<std::string>& Paths() const { return m_paths; }
+
+private:
+    void Store() const;
+
+    std::string m_profile;
+    std::vector<std::string> m_paths;
+};
+// <data>/Newsloom.ini.
+std::string ProfilePath(const feed::FeedFolders& folders);
+
 }  // namespace newsloom

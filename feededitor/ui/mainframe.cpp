@@ -2,14 +2,18 @@
 
 #include <algorithm>
 
-#include <wx/aboutdlg.h>
+#include <wx/artprov.h>
+#include <wx/bmpbuttn.h>
 #include <wx/filedlg.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/textentry.h>
 
 #include "feededitor/controls/gparam.h"
+#include "feededitor/ui/aboutdlg.h"
 #include "feededitor/ui/advancedview.h"
 #include "feededitor/ui/basicview.h"
 #include "os/fileio.h"
@@ -23,6 +27,18 @@ feed::Translate CatalogText() {
     return [](const char* english) { return wxGetTranslation(english).utf8_string(); };
 }
 
+// A tool button never takes the focus, neither by a click nor by Tab.
+class CToolButton : public wxBitmapButton {
+public:
+    using wxBitmapButton::wxBitmapButton;
+    bool AcceptsFocus() const override { return false; }
+};
+
+// The edit box with the focus, when it is one.
+wxTextEntry* FocusedEntry() {
+    return dynamic_cast<wxTextEntry*>(wxWindow::FindFocus());
+}
+
 }  // namespace
 
 CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders folders)
@@ -30,7 +46,8 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
               wxDEFAULT_FRAME_STYLE & ~(wxRESIZE_BORDER | wxMAXIMIZE_BOX)),
       m_log(log),
       m_prompt(prompt),
-      m_folders(std::move(folders)) {
+      m_folders(std::move(folders)),
+      m_recent(newsloom::ProfilePath(m_folders)) {
     m_log.SetFilePath(os::JoinPath(m_folders.dataFolder, "Log/Newsloom.log"));
     m_log.Trace("Newsloom is already running.");
     feed::SetDefaults(m_settings, m_folders);
@@ -44,6 +61,7 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     file->Append(wxID_SAVEAS, _("Save &As..."));
     file->AppendSeparator();
     file->Append(wxID_EXIT, _("E&xit"));
+    m_fileMenu = file;
     auto* view = new wxMenu;
     view->AppendRadioItem(ID_VIEW_BASIC, _("&Basic"));
     view->AppendRadioItem(ID_VIEW_ADVANCED, _("&Advanced"));
@@ -56,7 +74,9 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     bar->Append(view, _("&View"));
     bar->Append(help, _("&Help"));
     SetMenuBar(bar);
+    RefreshRecentMenu();
     SetSizer(new wxBoxSizer(wxVERTICAL));
+    CreateTools();
     SetMinSize(kFrameSize);
     SetMaxSize(kFrameSize);
 
@@ -70,6 +90,13 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     Bind(wxEVT_MENU, &CMainFrame::OnViewChange, this, ID_VIEW_ADVANCED);
     Bind(wxEVT_MENU, &CMainFrame::OnPreview, this, ID_VIEW_PREVIEW);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, wxID_FILE1, wxID_FILE4);
+    Bind(wxEVT_MENU, &CMainFrame::OnClipboard, this, wxID_CUT);
+    Bind(wxEVT_MENU, &CMainFrame::OnClipboard, this, wxID_COPY);
+    Bind(wxEVT_MENU, &CMainFrame::OnClipboard, this, wxID_PASTE);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnClipboardUpdate, this, wxID_CUT);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnClipboardUpdate, this, wxID_COPY);
+    Bind(wxEVT_UPDATE_UI, &CMainFrame::OnClipboardUpdate, this, wxID_PASTE);
     Bind(
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_settings.m_strFeedUrl.empty()); },
         ID_VIEW_PREVIEW);
@@ -82,6 +109,71 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     askPosition = [this] { return DefaultAskPosition(); };
     ShowView(ID_VIEW_BASIC);
     UpdateTitle();
+}
+
+void CMainFrame::CreateTools() {
+    // A row of flat picture buttons rather than a native tool bar: it looks
+    // and works the same, and its buttons can be kept from taking the focus,
+    // so Cut, Copy and Paste act on the edit box the user was typing in.
+    m_tools = new wxPanel(this, wxID_ANY);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto add = [&](int id, const wxArtID& art, const wxString& tip) {
+        auto* button = new CToolButton(m_tools, id,
+                                       wxArtProvider::GetBitmap(art, wxART_TOOLBAR, wxSize(16, 16)),
+                                       wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+        button->SetToolTip(tip);
+        row->Add(button, 0, wxALL, 1);
+    };
+    add(wxID_NEW, wxART_NEW, _("New"));
+    add(wxID_OPEN, wxART_FILE_OPEN, _("Open"));
+    add(wxID_SAVE, wxART_FILE_SAVE, _("Save"));
+    row->AddSpacer(10);
+    add(wxID_CUT, wxART_CUT, _("Cut"));
+    add(wxID_COPY, wxART_COPY, _("Copy"));
+    add(wxID_PASTE, wxART_PASTE, _("Paste"));
+    row->AddSpacer(10);
+    add(wxID_ABOUT, wxART_HELP, _("About"));
+    m_tools->SetSizer(row);
+    // A button runs the command of the same number, as its menu item does.
+    m_tools->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        wxCommandEvent command(wxEVT_MENU, event.GetId());
+        ProcessWindowEvent(command);
+    });
+    GetSizer()->Add(m_tools, 0, wxEXPAND);
+    GetSizer()->Add(new wxStaticLine(this), 0, wxEXPAND);
+}
+
+void CMainFrame::RefreshRecentMenu() {
+    for (int id = wxID_FILE1; id <= wxID_FILE4; ++id) {
+        if (m_fileMenu->FindItem(id)) {
+            m_fileMenu->Destroy(id);
+        }
+    }
+    // The list and its own separator go just above the separator before Exit.
+    wxMenuItemList& items = m_fileMenu->GetMenuItems();
+    if (items.GetCount() > 2 && items[items.GetCount() - 3]->IsSeparator() &&
+        items[items.GetCount() - 2]->IsSeparator()) {
+        m_fileMenu->Destroy(items[items.GetCount() - 3]);
+    }
+    const std::vector<std::string>& paths = m_recent.Paths();
+    if (paths.empty()) {
+        return;
+    }
+    size_t at = m_fileMenu->GetMenuItemCount() - 2;  // the separator before Exit
+    m_fileMenu->InsertSeparator(at++);
+    for (size_t i = 0; i < paths.size(); ++i) {
+        wxString path = wxString::FromUTF8(paths[i]);
+        path.Replace("&", "&&");
+        m_fileMenu->Insert(at++, wxID_FILE1 + static_cast<int>(i),
+                           wxString::Format("&%zu %s", i + 1, path));
+    }
+}
+
+void CMainFrame::Remember(int saveResult) {
+    if (saveResult == 1) {
+        m_recent.Add(m_settings.m_strPackagePath);
+        RefreshRecentMenu();
+    }
 }
 
 void CMainFrame::ShowView(int command) {
@@ -122,7 +214,10 @@ void CMainFrame::ShowView(int command) {
 void CMainFrame::FitView() {
     // The fixed size was made for smaller controls than this toolkit draws:
     // grown (never shrunk) to what the view needs, so nothing is cut off.
-    const wxSize need = ClientToWindowSize(m_view->GetBestSize());
+    const wxSize view = m_view->GetBestSize();
+    const wxSize need =
+        ClientToWindowSize(wxSize(std::max(view.x, m_tools->GetBestSize().x),
+                                  view.y + GetClientSize().y - m_view->GetSize().y));
     const wxSize size(std::max(GetSize().x, need.x), std::max(GetSize().y, need.y));
     if (size != GetSize()) {
         SetMinSize(wxDefaultSize);
@@ -162,7 +257,7 @@ void CMainFrame::UpdateTitle() {
     SetTitle(wxString::FromUTF8(feed::CaptionText(m_settings)));
 }
 
-void CMainFrame::OpenPackage(const std::string& path) {
+bool CMainFrame::OpenPackage(const std::string& path) {
     feed::FeedSettings loaded = m_settings;
     loaded.m_strTitle = newsloom::TitleOf(path);
     feed::LoadResult result = feed::LoadPackage(loaded, path, m_folders, m_log);
@@ -170,10 +265,62 @@ void CMainFrame::OpenPackage(const std::string& path) {
         prompt::Request r{0, "Cannot Read RSS Config File", {}};
         r.icon = prompt::Icon::Error;
         m_prompt.Ask(r);
-        return;
+        return false;
     }
     m_settings = std::move(loaded);
     ShowView(result == feed::LoadResult::kAdvanced ? ID_VIEW_ADVANCED : ID_VIEW_BASIC);
+    m_recent.Add(path);
+    RefreshRecentMenu();
+    return true;
+}
+
+void CMainFrame::OnRecentFile(wxCommandEvent& event) {
+    const size_t index = static_cast<size_t>(event.GetId() - wxID_FILE1);
+    if (index >= m_recent.Paths().size()) {
+        return;
+    }
+    const std::string path = m_recent.Paths()[index];
+    if (!newsloom::AskToSave(m_settings, m_prompt, newsloom::kOpenQuestion,
+                             [this] { return SavePackage(false); })) {
+        return;
+    }
+    if (!OpenPackage(path)) {
+        m_recent.Remove(path);  // moved or deleted since: it would only fail again
+        RefreshRecentMenu();
+    }
+}
+
+void CMainFrame::OnClipboard(wxCommandEvent& event) {
+    wxTextEntry* entry = FocusedEntry();
+    if (!entry) {
+        return;
+    }
+    switch (event.GetId()) {
+        case wxID_CUT:
+            entry->Cut();
+            break;
+        case wxID_COPY:
+            entry->Copy();
+            break;
+        default:
+            entry->Paste();
+            break;
+    }
+}
+
+void CMainFrame::OnClipboardUpdate(wxUpdateUIEvent& event) {
+    wxTextEntry* entry = FocusedEntry();
+    switch (event.GetId()) {
+        case wxID_CUT:
+            event.Enable(entry && entry->CanCut());
+            break;
+        case wxID_COPY:
+            event.Enable(entry && entry->CanCopy());
+            break;
+        default:
+            event.Enable(entry && entry->CanPaste());
+            break;
+    }
 }
 
 void CMainFrame::OnFileNew(wxCommandEvent&) {
@@ -213,6 +360,7 @@ int CMainFrame::SavePackage(bool askPath) {
     }
     const int result = feed::SavePackage(m_settings, path, m_folders, m_log, m_prompt);
     UpdateTitle();
+    Remember(result);
     return result;
 }
 
@@ -225,6 +373,7 @@ int CMainFrame::SaveFromView(bool saveAs) {
         m_settings, how, [this] { return chooseFile(true); }, m_folders, m_log, m_prompt,
         CatalogText());
     UpdateTitle();
+    Remember(result);
     return result;
 }
 
@@ -302,10 +451,8 @@ void CMainFrame::OnPreview(wxCommandEvent&) {
 }
 
 void CMainFrame::OnAbout(wxCommandEvent&) {
-    wxAboutDialogInfo info;
-    info.SetName("Newsloom");
-    info.SetVersion("4.3.0.1");
-    wxAboutBox(info, this);
+    CAboutDlg about(this);
+    about.ShowModal();
 }
 
 void CMainFrame::OnClose(wxCloseEvent& event) {

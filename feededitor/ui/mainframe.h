@@ -1,5 +1,7 @@
 // CMainFrame: the feed editor's one top-level window, of fixed size, with
-// the File, View and Help menus. It runs New and Open (each asking whether
+// the File, View and Help menus (File also lists the four packages opened
+// or saved last) and a toolbar (New, Open, Save, the clipboard commands on
+// the focused edit box, About). It runs New and Open (each asking whether
 // to save first), Save and Save As of the item, the hand-over of a package
 // from a second start, closing with its clean-up, and Preview: the position
 // dialog, then a worker thread writes the preview package, runs the feed
@@ -43,7 +45,8 @@ public:
     // False when another live editor window holds the class.
     bool AttachEndpoint();
     // Loads a package (the title from its file name); the caption follows.
-    void OpenPackage(const std::string& path);
+    // False (after a message) when it could not be read.
+    bool OpenPackage(const std::string& path);
 
     feed::FeedSettings& Settings() { return m_settings; }
     const feed::FeedFolders& Folders() const { return m_folders; }
@@ -57,6 +60,9 @@ public:
         return m_advanced;
     }
     bool PreviewRunning() const { return m_previewRunning; }
+    const newsloom::RecentFiles& Recent() const { return m_recent; }
+    // The row of tool buttons above the view.
+    wxWindow* Tools() const { return m_tools; }
 
     // Seams for tests: the file dialogs (empty: cancelled), the position
     // dialog (true: OK) and the viewer run.
@@ -71,6 +77,11 @@ public:
     void OnViewChange(wxCommandEvent& event);
     void OnPreview(wxCommandEvent& event);
     void OnAbout(wxCommandEvent& event);
+    // Cut, Copy and Paste of the toolbar, on the edit box with the focus.
+    void OnClipboard(wxCommandEvent& event);
+    void OnClipboardUpdate(wxUpdateUIEvent& event);
+    // A package of the recent-file list (wxID_FILE1 to wxID_FILE4).
+    void OnRecentFile(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     // WM_MYMESSAGE: to the top, shown, not moved.
     void OnRaise();
@@ -84,6 +95,10 @@ public:
 
 private:
     void UpdateTitle();
+    void CreateTools();
+    // The recent-file entries of the File menu, before Exit.
+    void RefreshRecentMenu();
+    void Remember(int saveResult);
     // Makes the view of the command afresh, keeping the modified mark and
     // the two intervals as they were.
     void ShowView(int command);
@@ -98,6 +113,9 @@ private:
     feed::FeedSettings m_settings;
     int m_currentView = ID_VIEW_BASIC;
     wxWindow* m_view = nullptr;
+    class wxMenu* m_fileMenu = nullptr;
+    wxWindow* m_tools = nullptr;
+    newsloom::RecentFiles m_recent;
     class CBasic* m_basic = nullptr;
     class CAdvanced* m_advanced = nullptr;
     os::WindowEndpoint m_endpoint;

@@ -211,4 +211,27 @@ TEST_F(FrameRules, PreviewWritesThePackageAndStartsTheViewerByArgv) {
     EXPECT_FALSE(os::PathExists(unpack));
 }
 
+TEST_F(FrameRules, TheRecentFileListKeepsTheLastFourPackagesNewestFirst) {
+    const std::string ini = newsloom::ProfilePath(m_folders);
+    {
+        newsloom::RecentFiles recent(ini);
+        EXPECT_TRUE(recent.Paths().empty());
+        for (const char* name : {"/f/a.tkp", "/f/b.tkp", "/f/c.tkp", "/f/a.tkp", "/f/d.tkp",
+                                 "/f/e.tkp", "", "/f/bad\nname.tkp"}) {
+            recent.Add(name);
+        }
+        EXPECT_EQ(recent.Paths(),
+                  (std::vector<std::string>{"/f/e.tkp", "/f/d.tkp", "/f/a.tkp", "/f/c.tkp"}));
+        recent.Remove("/f/d.tkp");
+    }
+    // The next start reads the list back.
+    EXPECT_EQ(newsloom::RecentFiles(ini).Paths(),
+              (std::vector<std::string>{"/f/e.tkp", "/f/a.tkp", "/f/c.tkp"}));
+
+    // A hand-edited list with a gap and a repeat closes up.
+    WriteFile(ini, "[Recent File List]\r\nFile1=/f/x.tkp\r\nFile3=/f/y.tkp\r\nFile4=/f/x.tkp\r\n");
+    EXPECT_EQ(newsloom::RecentFiles(ini).Paths(),
+              (std::vector<std::string>{"/f/x.tkp", "/f/y.tkp"}));
+}
+
 }  // namespace
