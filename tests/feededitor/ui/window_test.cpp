@@ -1,11 +1,14 @@
-// The editor's frame under a display: save and reopen through the frame,
-// a second Newsloom handing its package over (a folder only raises the
-// editor), the feed viewer's raise request, and Preview with a stand-in
-// viewer that keeps the frame disabled until it ends.
+// The editor's frame under a display: save and reopen through the frame and
+// its recent-file list, the toolbar's clipboard commands, the about box, a
+// second Newsloom handing its package over (a folder only raises the
+// editor), the feed viewer's raise request, Preview with a stand-in viewer
+// that keeps the frame disabled until it ends, and Esc in the real viewer.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -13,23 +16,30 @@
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "endpoint/child_process.h"
+#include "feededitor/ui/aboutdlg.h"
 #include "feededitor/ui/advancedrules.h"
 #include "feededitor/ui/advancedview.h"
 #include "feededitor/ui/basicview.h"
 #include "feededitor/ui/mainframe.h"
 #include "feededitor/ui/newsloomapp.h"
 #include "feededitor/ui/simplebrowser.h"
+#include "feedviewer/core/viewerstart.h"
+#include "httpd/fake_httpd.h"
 #include "os/fileio.h"
 #include "os/messages.h"
+#include "os/program_path.h"
 #include "os/wm_messages.h"
 #include "shared/datafolder.h"
+#include "shared/runprocess.h"
 #include "tests/feededitor/core/feedtest.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
+#include "tests/support/xdisplay.h"
 
 namespace {
 
@@ -279,6 +289,145 @@ TEST_F(NewsloomWindow, PreviewRunsTheViewerWithItsArgvWhileTheFrameWaits) {
     WriteFile(stub + ".end", "");
     ASSERT_TRUE(PumpUntil([&] { return frame->IsEnabled(); }, 10000));
     EXPECT_FALSE(frame->PreviewRunning());
+}
+
+TEST_F(NewsloomWindow, TheRecentFileListReopensAPackageAndDropsOneThatIsGone) {
+    feed::FeedSettings& s = frame->Settings();
+    const std::string kept = Path("R&D.tkp");
+    const std::string gone = Path("Gone.tkp");
+    for (const std::string& path : {gone, kept}) {
+        s.m_strBasicUrl = s.m_strFeedUrl = "http://feeds.example.com/" + newsloom::TitleOf(path);
+        frame->chooseFile = [&](bool) { return path; };
+        ASSERT_EQ(frame->SavePackage(true), 1);
+    }
+    wxMenu* file = frame->GetMenuBar()->GetMenu(0);
+    auto label = [&](int id) {
+        wxMenuItem* item = file->FindItem(id);
+        return item ? item->GetItemLabel().utf8_string() : std::string("(none)");
+    };
+    EXPECT_EQ(label(wxID_FILE1), "&1 " + Path("R&&D.tkp"));  // a lone & is no mnemonic
+    EXPECT_EQ(label(wxID_FILE2), "&2 " + gone);
+    EXPECT_EQ(label(wxID_FILE3), "(none)");
+    EXPECT_EQ(file->GetMenuItems().back()->GetId(), wxID_EXIT);
+
+    wxCommandEvent newItem(wxEVT_MENU, wxID_NEW);
+    frame->ProcessWindowEvent(newItem);
+    ASSERT_EQ(s.m_strPackagePath, "");
+    wxCommandEvent second(wxEVT_MENU, wxID_FILE2);
+    frame->ProcessWindowEvent(second);
+    EXPECT_EQ(s.m_strPackagePath, gone);
+    EXPECT_EQ(s.m_strBasicUrl, "http://feeds.example.com/Gone");
+    EXPECT_EQ(label(wxID_FILE1), "&1 " + gone);  // opened last, listed first
+    EXPECT_TRUE(prompt.Asked().empty());
+
+    // A listed package removed since: a message, and off the list.
+    ASSERT_TRUE(std::filesystem::remove(kept));
+    frame->ProcessWindowEvent(second);
+    EXPECT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(s.m_strPackagePath, gone);
+    EXPECT_EQ(frame->Recent().Paths(), std::vector<std::string>{gone});
+    EXPECT_EQ(label(wxID_FILE2), "(none)");
+    // The next editor starts with the same list.
+    EXPECT_EQ(newsloom::RecentFiles(newsloom::ProfilePath(m_folders)).Paths(),
+              std::vector<std::string>{gone});
+}
+
+TEST_F(NewsloomWindow, TheToolbarCutsAndPastesInTheFocusedEditBox) {
+    wxWindow* tools = frame->Tools();
+    ASSERT_NE(tools, nullptr);
+    for (int id : {wxID_NEW, wxID_OPEN, wxID_SAVE, wxID_CUT, wxID_COPY, wxID_PASTE, wxID_ABOUT}) {
+        wxWindow* button = tools->FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_FALSE(button->GetToolTipText().empty()) << id;
+        EXPECT_FALSE(button->CanAcceptFocus()) << id;  // the edit box keeps the focus
+    }
+    EXPECT_LT(tools->GetScreenPosition().y, frame->BasicView()->GetScreenPosition().y);
+
+    auto* url = dynamic_cast<wxTextCtrl*>(frame->BasicView()->FindWindow(CBasic::IDC_URL));
+    ASSERT_NE(url, nullptr);
+    url->SetValue("http://feeds.example.com/cut.rss");
+    url->SetFocus();
+    guitest::Pump(100);
+    url->SetSelection(-1, -1);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(tools->FindWindow(wxID_CUT)->IsEnabled());
+    // The button, as a click sends it.
+    wxCommandEvent cut(wxEVT_BUTTON, wxID_CUT);
+    cut.SetEventObject(tools->FindWindow(wxID_CUT));
+    tools->FindWindow(wxID_CUT)->ProcessWindowEvent(cut);
+    EXPECT_EQ(url->GetValue(), "");
+    EXPECT_EQ(frame->Settings().m_strBasicUrl, "");
+    wxCommandEvent paste(wxEVT_MENU, wxID_PASTE);
+    frame->ProcessWindowEvent(paste);
+    frame->ProcessWindowEvent(paste);
+    EXPECT_EQ(url->GetValue(), "http://feeds.example.com/cut.rsshttp://feeds.example.com/cut.rss");
+    guitest::SaveScreenshot(frame, "newsloom-toolbar");
+}
+
+TEST_F(NewsloomWindow, TheAboutBoxShowsTheVersionAndTheCustomisedProductLine) {
+    std::string version;
+    ASSERT_TRUE(GetModuleFileVersion(nullptr, version));
+    std::replace(version.begin(), version.end(), ',', '.');
+    os::SetModulePathForTest(m_folders.programFolder + "/Newsloom");
+    {
+        CAboutDlg about(frame);
+        EXPECT_EQ(about.GetTitle(), "About Newsloom");
+        EXPECT_EQ(about.VersionLine()->GetLabel(), "Newsloom, Version " + version);
+        EXPECT_EQ(about.ProductLine()->GetLabel(), "Kolta Orvanta");
+        EXPECT_EQ(about.FindWindow(CAboutDlg::IDC_PRODUCT), about.ProductLine());
+    }
+    WriteFile(m_folders.programFolder + "/QVXOem.ini", "[Strings]\r\n205=Harbor Signage Suite\r\n");
+    {
+        CAboutDlg about(frame);
+        about.Show();
+        guitest::Pump(200);
+        EXPECT_EQ(about.ProductLine()->GetLabel(), "Harbor Signage Suite");
+        guitest::SaveScreenshot(&about, "newsloom-about");
+    }
+    os::SetModulePathForTest("");
+}
+
+// The real feed viewer, started by Preview on a display of its own where Esc
+// is pressed: the viewer ends, its unpack folder goes and the editor is
+// raised and usable again.
+class NewsloomWithViewer : public NewsloomWindow {};
+
+TEST_F(NewsloomWithViewer, EscInThePreviewRaisesTheEditorAndRemovesTheUnpackFolder) {
+    testsupport::PrivateDisplay display;  // the viewer's, so the key reaches only it
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    testsupport::TempFolder served;
+    fakes::FakeHttpd server(served.Path());
+    ASSERT_TRUE(server.Start());
+    WriteFile(served / "feed.xml",
+              "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Harbor</title>"
+              "<item><title>Ferry on time</title><description>All lines run.</description></item>"
+              "</channel></rss>");
+    ASSERT_EQ(::symlink(testsupport::HelperPath("Newsglass").c_str(),
+                        (m_folders.programFolder + "/Newsglass").c_str()),
+              0);
+
+    feed::FeedSettings& s = frame->Settings();
+    s.m_strBasicUrl = s.m_strFeedUrl = server.Url("/feed.xml");
+    frame->askPosition = [] { return true; };
+    wxCommandEvent preview(wxEVT_MENU, CMainFrame::ID_VIEW_PREVIEW);
+    frame->ProcessWindowEvent(preview);
+    ASSERT_TRUE(frame->PreviewRunning());
+    const std::string unpack = m_folders.dataFolder + "/Preview";
+    // Running once the feed is asked for: the page has loaded by then.
+    ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("/feed.xml") > 0; }, 90000));
+    EXPECT_TRUE(os::PathExists(unpack + "/" + newsglass::kUnpackMarker));
+    EXPECT_FALSE(frame->IsEnabled());
+    frame->Iconize(true);
+    guitest::Pump(100);
+
+    ASSERT_TRUE(testsupport::RunXdotool({"search", "--sync", "--onlyvisible", "--classname",
+                                         "Newsglass", "windowfocus", "mousemove", "--window", "%1",
+                                         "40", "40", "sleep", "0.3", "key", "Escape"}));
+    ASSERT_TRUE(PumpUntil([&] { return !frame->PreviewRunning(); }, 30000));
+    EXPECT_FALSE(os::PathExists(unpack));
+    EXPECT_TRUE(os::PathExists(m_folders.dataFolder + "/Preview.tkp"));
+    EXPECT_TRUE(PumpUntil([&] { return frame->IsEnabled() && !frame->IsIconized(); }, 5000));
+    EXPECT_TRUE(frame->IsShown());
 }
 
 }  // namespace
