@@ -387,6 +387,43 @@ TEST_F(NewsloomWindow, TheAboutBoxShowsTheVersionAndTheCustomisedProductLine) {
     os::SetModulePathForTest("");
 }
 
+TEST_F(NewsloomWindow, NoThumbnailsAndADamagedPackageLeaveTheEditorUsable) {
+    std::filesystem::remove_all(m_folders.programFolder + "/RSSImg");
+    std::filesystem::create_directories(m_folders.programFolder + "/RSSImg");
+    WriteFile(m_folders.programFolder + "/RSSImg/readme.txt", "no pictures here");
+    wxCommandEvent basic(wxEVT_MENU, CMainFrame::ID_VIEW_BASIC);
+    frame->ProcessWindowEvent(basic);
+    CBasic* view = frame->BasicView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->ThemeFiles().empty());
+    auto* none = dynamic_cast<wxStaticText*>(view->FindWindow(CBasic::IDC_NO_THEMES));
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(none->IsShown());
+    EXPECT_EQ(none->GetLabel(), "Currently No Themes");
+    guitest::Pump(300);
+    guitest::SaveScreenshot(frame, "newsloom-no-themes");
+
+    // A package that is no zip: a message, and the item on screen stays.
+    feed::FeedSettings& s = frame->Settings();
+    s.m_strBasicUrl = s.m_strFeedUrl = "http://feeds.example.com/kept.rss";
+    const std::string damaged = Path("Damaged.tkp");
+    WriteFile(damaged, "PK\x03\x04 not really a zip");
+    frame->chooseFile = [&](bool) { return damaged; };
+    wxCommandEvent open(wxEVT_MENU, wxID_OPEN);
+    frame->ProcessWindowEvent(open);
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt.Asked()[0].text, "Cannot Read RSS Config File");
+    EXPECT_EQ(s.m_strBasicUrl, "http://feeds.example.com/kept.rss");
+    EXPECT_EQ(s.m_strPackagePath, "");
+    EXPECT_TRUE(frame->Recent().Paths().empty());
+    EXPECT_EQ(testsupport::ReadFile(damaged), "PK\x03\x04 not really a zip");
+
+    // Still usable: the item saves.
+    const std::string saved = Path("Saved.tkp");
+    frame->chooseFile = [&](bool) { return saved; };
+    EXPECT_EQ(frame->SavePackage(true), 1);
+}
+
 // The real feed viewer, started by Preview on a display of its own where Esc
 // is pressed: the viewer ends, its unpack folder goes and the editor is
 // raised and usable again.
