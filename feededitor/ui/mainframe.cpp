@@ -112,9 +112,11 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
 }
 
 void CMainFrame::CreateTools() {
-    // A row of flat picture buttons rather than a native tool bar: it looks
-    // and works the same, and its buttons can be kept from taking the focus,
-    // so Cut, Copy and Paste act on the edit box the user was typing in.
+    // A row of flat picture buttons that looks like GTK's tool bar. The tool
+    // bar's own widget classes would take a process that also shows the
+    // preview browser past GLib's 2048 interned names, where GLib drops its
+    // first name table and the leak-checked builds report it. The buttons
+    // never take the focus: Cut, Copy and Paste act on the edit box in use.
     m_tools = new wxPanel(this, wxID_ANY);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     auto add = [&](int id, const wxArtID& art, const wxString& tip) {
