@@ -164,6 +164,15 @@ PanelNode* CPanelTreeOps::FindGroup(uint32_t groupId) {
     return found;
 }
 
+namespace {
+
+int PluginImage(int panelIcon) {
+    const bool pictured = panelIcon >= 0 && panelIcon < TREE_IMAGE_PLUGIN_COUNT;
+    return TREE_IMAGE_PLUGIN + (pictured ? panelIcon : 0);
+}
+
+}  // namespace
+
 int TreeImageOf(const CPanelItem& item, const CMarvikDocModel& doc) {
     if (item.IsGroup()) {
         return TREE_IMAGE_GROUP;
@@ -172,10 +181,10 @@ int TreeImageOf(const CPanelItem& item, const CMarvikDocModel& doc) {
         return TREE_IMAGE_PULL;
     }
     if (const CXmlPlugin* xml = doc.XmlPlugins.FindById(item.PluginId)) {
-        return xml->Info.Type.PanelIcon + TREE_IMAGE_PLUGIN;
+        return PluginImage(xml->Info.Type.PanelIcon);
     }
     if (const CFullPlugin* full = doc.FullPlugins.FindById(item.PluginId)) {
-        return full->Type.PanelIcon + TREE_IMAGE_PLUGIN;
+        return PluginImage(full->Type.PanelIcon);
     }
     return TREE_IMAGE_PUSH;
 }

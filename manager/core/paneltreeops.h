@@ -73,12 +73,15 @@ enum TreeImage {
     TREE_IMAGE_GROUP = 0,
     TREE_IMAGE_ROOT = 2,
     TREE_IMAGE_PLUGIN = 4,
+    TREE_IMAGE_PLUGIN_COUNT = 8,  // plug-in pictures 4 to 11
     TREE_IMAGE_PUSH = 12,
     TREE_IMAGE_PULL = 13,
 };
 // The image of a group or panel item. A panel's plug-in ID is looked up in
 // the built-in pull, xml-kind and full-kind lists in that order; one in
-// none of them shows as a push viewer.
+// none of them shows as a push viewer. A plug-in's icon number that names
+// no plug-in picture (negative, or 8 and up, which would land on the group,
+// root or viewer pictures) shows the picture of the default number 0.
 int TreeImageOf(const CPanelItem& item, const CMarvikDocModel& doc);
 
 // A panel item as a table record (seconds and the reserved field 0).

@@ -469,13 +469,27 @@ TEST_F(PanelTreeOps, ItemImagesFollowThePluginLists) {
         Pull() { TakePluginId("PC-HTTP-PULL"); }
     };
     struct Xml : CXmlPlugin {
-        explicit Xml(int icon) {
-            TakePluginId("SIGN-XML");
+        Xml(const char* id, int icon) {
+            TakePluginId(id);
             Info.Type.PanelIcon = icon;
         }
     };
+    struct Full : CFullPlugin {
+        Full(const char* id, int icon) {
+            TakePluginId(id);
+            Type.PanelIcon = icon;
+        }
+    };
     doc.BuiltInPlugins.Add(std::make_unique<Pull>());
-    doc.XmlPlugins.Add(std::make_unique<Xml>(3));
+    // Icon numbers beyond the eight plug-in pictures would show a group,
+    // the root or a viewer PC; they show the default plug-in picture.
+    for (auto [id, icon] :
+         {std::pair{"SIGN-XML", 3}, {"XML-8", 8}, {"XML-9", 9}, {"XML-NEG", -4}}) {
+        doc.XmlPlugins.Add(std::make_unique<Xml>(id, icon));
+    }
+    for (auto [id, icon] : {std::pair{"KIOSK", 7}, {"KIOSK-NEG", -1}, {"SIGN-XML", 5}}) {
+        doc.FullPlugins.Add(std::make_unique<Full>(id, icon));
+    }
     struct Case {
         int kind;
         const char* pluginId;
@@ -485,7 +499,12 @@ TEST_F(PanelTreeOps, ItemImagesFollowThePluginLists) {
         {PANEL_ITEM_GROUP, "", marvik::TREE_IMAGE_GROUP},
         {PANEL_ITEM_PANEL, "", marvik::TREE_IMAGE_PUSH},
         {PANEL_ITEM_PANEL, "PC-HTTP-PULL", marvik::TREE_IMAGE_PULL},
-        {PANEL_ITEM_PANEL, "SIGN-XML", marvik::TREE_IMAGE_PLUGIN + 3},
+        {PANEL_ITEM_PANEL, "SIGN-XML", marvik::TREE_IMAGE_PLUGIN + 3},  // xml before full
+        {PANEL_ITEM_PANEL, "XML-8", marvik::TREE_IMAGE_PLUGIN},
+        {PANEL_ITEM_PANEL, "XML-9", marvik::TREE_IMAGE_PLUGIN},
+        {PANEL_ITEM_PANEL, "XML-NEG", marvik::TREE_IMAGE_PLUGIN},
+        {PANEL_ITEM_PANEL, "KIOSK", marvik::TREE_IMAGE_PLUGIN + 7},
+        {PANEL_ITEM_PANEL, "KIOSK-NEG", marvik::TREE_IMAGE_PLUGIN},
         {PANEL_ITEM_PANEL, "GONE-PLUGIN", marvik::TREE_IMAGE_PUSH},
     };
     for (const Case& c : cases) {
