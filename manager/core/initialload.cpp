@@ -163,6 +163,13 @@ bool CreateWorkFolders(const std::string& workFolder) {
     return ok;
 }
 
+void SyncDocumentPanels(CMarvikDocModel& doc, CDocOperations& ops,
+                        const std::vector<CPanelItem*>& panels) {
+    doc.RebuildPanels(panels);
+    ops.RefreshReserveStatus();
+    doc.RequestQueue.FlushDeleteReserve(0);
+}
+
 InitialLoadResult RunInitialLoad(CMarvikDocModel& doc, CInitialLoadSite& site, CLoadSplash* splash,
                                  CDocOperations* ops, const std::string& hostsCsv) {
     CDocOperations none;
@@ -184,9 +191,7 @@ InitialLoadResult RunInitialLoad(CMarvikDocModel& doc, CInitialLoadSite& site, C
 
     Announce(splash, kLoadingSchedule);
     doc.LoadScheduleCsv();
-    doc.RebuildPanels(site.TreePanels());
-    operations.RefreshReserveStatus();
-    doc.RequestQueue.FlushDeleteReserve(0);
+    SyncDocumentPanels(doc, operations, site.TreePanels());
 
     Announce(splash, kLoadingInterrupt);
     doc.LoadInterruptCsv();

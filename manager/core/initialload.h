@@ -117,6 +117,12 @@ inline std::string FieldText(const char* field, size_t size) {
 // Makes the work folder and its sub-folders; false when it cannot.
 bool CreateWorkFolders(const std::string& workFolder);
 
+// The document's panel records brought in line with the tree's panels (in
+// table order), the request states refreshed and their deletions flushed
+// with notice 0: after the tree is built or rebuilt.
+void SyncDocumentPanels(CMarvikDocModel& doc, CDocOperations& ops,
+                        const std::vector<CPanelItem*>& panels);
+
 // Steps of the load as they ran, for the day log and tests.
 struct InitialLoadResult {
     bool completed = false;  // every step ran; the state files were read

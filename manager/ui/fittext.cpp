@@ -5,6 +5,8 @@
 
 #include <wx/arrstr.h>
 #include <wx/control.h>
+#include <wx/dcmemory.h>
+#include <wx/settings.h>
 
 namespace marvik {
 
@@ -62,6 +64,26 @@ wxString FitText(wxDC& dc, const wxString& text, const wxSize& box, wxFont font)
         }
         return joined;
     }
+}
+
+wxBitmap ButtonFace(const wxString& label, const wxSize& size, FaceState state,
+                    const wxColour& background) {
+    wxBitmap bitmap(size);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(background));
+    dc.Clear();
+    const bool selected = state == FACE_SELECTED;
+    dc.SetPen(wxPen(selected ? wxColour(140, 200, 255) : wxColour(150, 150, 150)));
+    dc.SetBrush(wxBrush(selected ? wxColour(40, 96, 160) : wxColour(92, 92, 92)));
+    dc.DrawRoundedRectangle(0, 0, size.x, size.y, 4);
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(std::max(kMinLabelPoints, font.GetPointSize() - 2));
+    dc.SetTextForeground(state == FACE_DISABLED ? wxColour(140, 140, 140) : *wxWHITE);
+    const wxRect box(kFaceLabelMarginX, kFaceLabelMarginY, size.x - 2 * kFaceLabelMarginX,
+                     size.y - 2 * kFaceLabelMarginY);
+    dc.DrawLabel(FitText(dc, label, box.GetSize(), font), box, wxALIGN_CENTER);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
 }
 
 }  // namespace marvik

@@ -397,6 +397,8 @@ void CMainFrame::OnClose(wxCloseEvent&) {
         model.SaveAllStateFiles();
     }
     model.FreeAllData();
+    // The records that pointed at the tree's items are gone now.
+    m_tree->DeleteAllPanelItems();
     m_endpoint.Detach();
     m_doc->Model().SetChartServices(nullptr);
     Destroy();

@@ -40,26 +40,6 @@ wxString Tr(const char* english) {
     return wxGetTranslation(wxString::FromUTF8(english));
 }
 
-// A button's picture: its tool tip on a face; the selected one darker and
-// lit, the disabled one greyed.
-wxBitmap ButtonBitmap(const wxString& label, int width, int height, int state) {
-    wxBitmap bitmap(width, height);
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(kBackground));
-    dc.Clear();
-    const wxColour face = state == 1 ? wxColour(40, 96, 160) : wxColour(92, 92, 92);
-    dc.SetPen(wxPen(state == 1 ? wxColour(140, 200, 255) : wxColour(150, 150, 150)));
-    dc.SetBrush(wxBrush(face));
-    dc.DrawRoundedRectangle(0, 0, width, height, 4);
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    font.SetPointSize(std::max(marvik::kMinLabelPoints, font.GetPointSize() - 2));
-    dc.SetTextForeground(state == 2 ? wxColour(140, 140, 140) : *wxWHITE);
-    const wxRect box(2, 0, width - 4, height);
-    dc.DrawLabel(marvik::FitText(dc, label, box.GetSize(), font), box, wxALIGN_CENTER);
-    dc.SelectObject(wxNullBitmap);
-    return bitmap;
-}
-
 // What a button's face shows: the scale and display choices a short mark
 // of their own (their tool tips are alike), the others their tool tip.
 wxString FaceLabel(int id, const wxString& tip) {
@@ -216,9 +196,10 @@ void CMarvikView::CreateButtons() {
         const Rect r = ButtonRect(b.id, VIEWMODE_PANEL_INFO).value_or(Rect{0, 41, 67, 28});
         const wxString tip = Tr(b.tip);
         const wxString label = FaceLabel(b.id, tip);
-        Bitmaps bitmaps{ButtonBitmap(label, r.width, r.height, 0),
-                        ButtonBitmap(label, r.width, r.height, 1),
-                        ButtonBitmap(label, r.width, r.height, 2)};
+        const wxSize size(r.width, r.height);
+        Bitmaps bitmaps{marvik::ButtonFace(label, size, marvik::FACE_NORMAL, kBackground),
+                        marvik::ButtonFace(label, size, marvik::FACE_SELECTED, kBackground),
+                        marvik::ButtonFace(label, size, marvik::FACE_DISABLED, kBackground)};
         auto* button = new wxBitmapButton(m_window, b.id, bitmaps.normal, wxPoint(r.x, r.y),
                                           wxSize(r.width, r.height), wxBORDER_NONE);
         button->SetBitmapPressed(bitmaps.selected);

@@ -304,9 +304,7 @@ CPanelTreeView::CPanelTreeView(wxWindow* parent, CMainFrame* frame)
 }
 
 void CPanelTreeView::LoadTree(const std::string& groupsCsv, const std::string& hostsCsv) {
-    m_tree->DeleteAllItems();
-    m_aSelectedPanels.clear();
-    m_model.Clear();
+    DeleteAllPanelItems();
     m_model.Load(groupsCsv, hostsCsv, false);
     wxTreeItemId root = m_tree->AddRoot(_(marvik::kAllPanelsText), marvik::TREE_IMAGE_ROOT,
                                         marvik::TREE_IMAGE_ROOT);
@@ -359,9 +357,13 @@ void CPanelTreeView::ReloadTree() {
 
 void CPanelTreeView::SyncDocumentPanels() {
     CMarvikDoc* doc = m_frame->Doc();
-    doc->Model().RebuildPanels(AllPanels());
-    doc->Operations().RefreshReserveStatus();
-    doc->Model().RequestQueue.FlushDeleteReserve(0);
+    marvik::SyncDocumentPanels(doc->Model(), doc->Operations(), AllPanels());
+}
+
+void CPanelTreeView::DeleteAllPanelItems() {
+    m_tree->DeleteAllItems();
+    m_aSelectedPanels.clear();
+    m_model.Clear();
 }
 
 void CPanelTreeView::CollapseTopLevel() {

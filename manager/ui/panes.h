@@ -85,6 +85,9 @@ public:
     // document's panel records from them, selects the root.
     void ReloadTree();
     void SyncDocumentPanels();
+    // When the document frees all data: every tree item and panel item
+    // goes (the document's records are gone before).
+    void DeleteAllPanelItems();
     wxTreeCtrl* Tree() const { return m_tree; }
 
     // The panels under the current selection.

@@ -7,8 +7,14 @@
 #include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/settings.h>
+#include <wx/toolbar.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <type_traits>
 
@@ -25,6 +31,7 @@
 #include "manager/ui/fittext.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/popups.h"
+#include "manager/ui/uitexts.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/support/runhelper.h"
 
@@ -412,6 +419,230 @@ TEST_F(MainView, TheChartChoosesSchedulesAndProgramsInTheManagersChoosers) {
     pickFirstRow(static_cast<COpenSchDlg*>(nullptr), wxID_CANCEL);
     EXPECT_FALSE(dialogs->ChooseSchedule(name, file));
     EXPECT_EQ(name, "");
+}
+
+// The launch bar's three editor tools start the editors without a file,
+// from the manager's program folder.
+TEST_F(MainView, TheLaunchBarStartsTheEditorsWithoutAFile) {
+    wxToolBar* bar = frame->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    const std::string programs = os::JoinPath(data, "programs");
+    CreateFolderPath(programs);
+    for (const char* name : {"Reelcraft", "Slotter", "Calendra"}) {
+        const std::string path = os::JoinPath(programs, name);
+        std::filesystem::copy_file(testsupport::HelperPath("fake_editor"), path);
+        chmod(path.c_str(), 0755);
+    }
+    static_cast<CTimeChartFormView*>(frame->Chart()->Window())
+        ->Distribution()
+        .SetProgramFolder(programs);
+    const std::string log = os::JoinPath(data, "started.txt");
+    setenv("LUMELLE_FAKE_EDITOR_LOG", log.c_str(), 1);
+    for (int command :
+         {marvik::ID_PROGRAM_EDITOR, marvik::ID_TIMETABLE_EDITOR, marvik::ID_SCHEDULE_EDITOR}) {
+        const int id = marvik::CommandId(command);
+        ASSERT_NE(bar->FindById(id), nullptr) << command;
+        wxCommandEvent click(wxEVT_TOOL, id);
+        click.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(click);
+    }
+    std::string text;
+    guitest::PumpUntil(
+        [&] {
+            text = testsupport::ReadFile(log);
+            return std::count(text.begin(), text.end(), '\n') == 3;
+        },
+        5000);
+    unsetenv("LUMELLE_FAKE_EDITOR_LOG");
+    std::vector<std::string> lines;
+    for (const wxString& line : wxSplit(wxString::FromUTF8(text), '\n', '\0')) {
+        if (!line.empty()) {
+            lines.push_back(line.utf8_string());
+        }
+    }
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"Calendra", "Reelcraft", "Slotter"})) << text;
+}
+
+// Every button's greyed face keeps its label off the outline: a wrapped
+// label leaves two pixels of the face free inside the outline all round.
+TEST_F(MainView, DisabledButtonLabelsKeepClearOfTheirOutline) {
+    for (const Button& b : Buttons()) {
+        const wxBitmap face = view->Button(b.id)->GetBitmapDisabled();
+        ASSERT_TRUE(face.IsOk()) << b.id;
+        const wxImage drawn = face.ConvertToImage();
+        const wxColour background(drawn.GetRed(0, 0), drawn.GetGreen(0, 0), drawn.GetBlue(0, 0));
+        const wxImage bare =
+            marvik::ButtonFace("", face.GetSize(), marvik::FACE_DISABLED, background)
+                .ConvertToImage();
+        wxRect ink;
+        for (int y = 0; y < drawn.GetHeight(); ++y) {
+            for (int x = 0; x < drawn.GetWidth(); ++x) {
+                if (drawn.GetRed(x, y) != bare.GetRed(x, y) ||
+                    drawn.GetGreen(x, y) != bare.GetGreen(x, y) ||
+                    drawn.GetBlue(x, y) != bare.GetBlue(x, y)) {
+                    ink = ink.IsEmpty() ? wxRect(x, y, 1, 1) : ink.Union(wxRect(x, y, 1, 1));
+                }
+            }
+        }
+        ASSERT_FALSE(ink.IsEmpty()) << "button " << b.id << " shows no label";
+        // The fill inside the outline, found along the middle row and
+        // column; the label keeps two pixels of it free on every side.
+        const int w = bare.GetWidth(), h = bare.GetHeight();
+        auto fill = [&](int x, int y) {
+            return bare.GetRed(x, y) == bare.GetRed(w / 2, h / 2) &&
+                   bare.GetGreen(x, y) == bare.GetGreen(w / 2, h / 2) &&
+                   bare.GetBlue(x, y) == bare.GetBlue(w / 2, h / 2);
+        };
+        int left = 0, right = w - 1, top = 0, bottom = h - 1;
+        while (!fill(left, h / 2))
+            ++left;
+        while (!fill(right, h / 2))
+            --right;
+        while (!fill(w / 2, top))
+            ++top;
+        while (!fill(w / 2, bottom))
+            --bottom;
+        const wxRect inside(left + 2, top + 2, right - left - 3, bottom - top - 3);
+        EXPECT_TRUE(inside.Contains(ink))
+            << "button " << b.id << ": label at " << ink.x << "," << ink.y << " " << ink.width
+            << "x" << ink.height << " inside " << inside.x << "," << inside.y << " " << inside.width
+            << "x" << inside.height;
+    }
+    view->Button(IDC_ASSIGN_SCHEDULE)->Disable();
+    guitest::Pump(100);
+    guitest::SaveScreenshot(view->Button(IDC_ASSIGN_SCHEDULE), "marvik-mainview-disabled-button");
+}
+
+// Groups in groups, panels in them, one at the top level and one of a
+// group that is gone, as the manager finds them at a start.
+class GroupsInFrame : public MainView {
+protected:
+    void PrepareData() override {
+        const std::string etc = os::JoinPath(data, "Data/ETC");
+        CreateFolderPath(etc);
+        QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+        auto group = [&](const char* name, uint32_t parent) {
+            QVXDB_GROUP_DATA record{};
+            std::snprintf(record.Name, sizeof record.Name, "%s", name);
+            record.ParentId = parent;
+            EXPECT_NE(QVXDB_InsertGroup(g, -1, &record), 0);
+            return record.GroupId;
+        };
+        south = group("South Hall", 0);
+        north = group("North Hall", 0);
+        deck = group("Upper Deck", north);
+        QVXDB_SaveGroupTable(g, os::JoinPath(etc, "Groups.csv").c_str());
+        QVXDB_CloseGroupTable(g);
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+        const struct {
+            const char* key;
+            uint32_t group;
+        } panels[] = {{"gate-1", north}, {"pier-1", south}, {"deck-1", deck},
+                      {"gate-2", north}, {"lobby", 0},      {"stray", 999}};
+        for (const auto& p : panels) {
+            QVXDB_HOST_DATA host{};
+            host.GroupId = p.group;
+            std::snprintf(host.Name, sizeof host.Name, "%s", p.key);
+            std::snprintf(host.HostKey, sizeof host.HostKey, "%s", p.key);
+            QVXDB_InsertHost(h, -1, &host);
+        }
+        QVXDB_SaveHostTable(h, os::JoinPath(etc, "Hosts.csv").c_str());
+        QVXDB_CloseHostTable(h);
+    }
+    void FrameOpened() override {
+        MainView::FrameOpened();
+        frame->TreeView()->SelectRoot();
+    }
+    wxTreeCtrl* Tree() { return frame->TreeView()->Tree(); }
+    wxTreeItemId Child(wxTreeItemId parent, const wxString& text) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId c = Tree()->GetFirstChild(parent, cookie); c.IsOk();
+             c = Tree()->GetNextChild(parent, cookie)) {
+            if (Tree()->GetItemText(c) == text) {
+                return c;
+            }
+        }
+        return {};
+    }
+    // The host keys of the chart's rows, sorted.
+    std::vector<std::string> Rows() {
+        std::vector<std::string> keys;
+        timechart::CTimeChartModel& chart = frame->Chart()->ChartModel();
+        for (size_t i = 0; i < chart.Rows().Count(); ++i) {
+            keys.push_back(chart.Rows().ItemAt(i)->HostKey);
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    void Select(wxTreeItemId item) {
+        ASSERT_TRUE(item.IsOk());
+        Tree()->SelectItem(item);
+        guitest::Pump(200);
+    }
+    static std::string Counts(int rows) {
+        return "Number of panels " + std::to_string(rows) + " ( Select 0 )";
+    }
+
+    uint32_t north = 0, south = 0, deck = 0;
+};
+
+// The tree shows the groups only, under "(All Panels)"; selecting a group
+// puts its panels and those of the groups below it in the chart, and pane
+// 178 counts them.
+TEST_F(GroupsInFrame, SelectingAGroupHandsItsPanelsToTheChart) {
+    const wxTreeItemId root = Tree()->GetRootItem();
+    ASSERT_TRUE(root.IsOk());
+    EXPECT_EQ(Tree()->GetItemText(root), "(All Panels)");
+    // Root, two halls, the deck: no panel stands in the tree.
+    EXPECT_EQ(Tree()->GetCount(), 4u);
+    EXPECT_EQ(Tree()->GetChildrenCount(root, false), 2u);
+    const wxTreeItemId northItem = Child(root, "North Hall");
+    ASSERT_TRUE(Child(root, "South Hall").IsOk());
+    ASSERT_TRUE(northItem.IsOk());
+    const wxTreeItemId deckItem = Child(northItem, "Upper Deck");
+    ASSERT_TRUE(deckItem.IsOk());
+
+    const std::vector<std::string> all = {"deck-1", "gate-1", "gate-2", "lobby", "pier-1", "stray"};
+    EXPECT_EQ(Rows(), all);
+    EXPECT_EQ(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT), Counts(6));
+
+    Select(northItem);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"deck-1", "gate-1", "gate-2"}));
+    EXPECT_EQ(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT), Counts(3));
+    for (CPanelItem* item : frame->TreeView()->m_aSelectedPanels) {
+        EXPECT_EQ(item->GroupPath,
+                  item->HostKey == "deck-1" ? "/North Hall/Upper Deck" : "/North Hall")
+            << item->HostKey;
+    }
+    EXPECT_NE(guitest::SaveScreenshot(frame, "marvik-mainview-group-selected"), "");
+
+    Select(deckItem);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"deck-1"}));
+    EXPECT_EQ(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT), Counts(1));
+
+    Select(root);
+    EXPECT_EQ(Rows(), all);
+    EXPECT_EQ(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT), Counts(6));
+}
+
+// Freeing the document's data empties the tree and its items; a reload
+// builds them again from the tables.
+TEST_F(GroupsInFrame, DeletingAllPanelItemsLeavesNothingAReloadBuildsAgain) {
+    CPanelTreeView* treeView = frame->TreeView();
+    frame->Chart()->DeleteAllRows();
+    doc->Model().FreeAllData();
+    treeView->DeleteAllPanelItems();
+    EXPECT_EQ(Tree()->GetCount(), 0u);
+    EXPECT_TRUE(treeView->AllPanels().empty());
+    EXPECT_TRUE(treeView->m_aSelectedPanels.empty());
+
+    treeView->ReloadTree();
+    guitest::Pump(200);
+    EXPECT_EQ(Tree()->GetCount(), 4u);
+    EXPECT_EQ(treeView->AllPanels().size(), 6u);
+    EXPECT_EQ(doc->Model().GetPanelCount(), 6u);
+    EXPECT_EQ(Rows().size(), 6u);
 }
 
 // Tab and button labels: wrapped at spaces, shrunk where they still do not
