@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "manager/core/initialload.h"
 #include "manager/core/messagequeue.h"
@@ -238,15 +240,55 @@ void CPanelTableService::DeleteGroupRecord(PanelNode& node) {
 }
 
 void CPanelTableService::DeleteGroupWithContents(PanelNode& node) {
-    while (!node.children.empty()) {
-        PanelNode& last = *node.children.back();
-        if (last.IsGroup()) {
-            DeleteGroupWithContents(last);
-        } else {
-            DeletePanelRecord(last);
+    // The subtree's items in the order they go: each child subtree before
+    // its item, later siblings first.
+    std::vector<const CPanelItem*> panels, groups;
+    std::function<void(const PanelNode&)> collect = [&](const PanelNode& n) {
+        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it) {
+            if ((*it)->IsGroup()) {
+                collect(**it);
+            } else {
+                panels.push_back((*it)->item);
+            }
         }
+        groups.push_back(n.item);
+    };
+    collect(node);
+    // One bracket per table: a group of a thousand panels must not read
+    // and write the table, nor make the other programs read it, a thousand
+    // times.
+    if (!panels.empty() && os::IsRegularFile(m_hostsCsv)) {
+        HostTable table(m_hostsCsv);
+        if (table.get()) {
+            bool changed = false;
+            for (const CPanelItem* panel : panels) {
+                const int index = QVXDB_FindHost(table.get(), panel->HostKey.c_str(), nullptr);
+                changed |= index >= 0 && QVXDB_DeleteHost(table.get(), index);
+            }
+            if (changed) {
+                table.Save();
+            }
+        }
+        table.Close();
+        Notify();
     }
-    DeleteGroupRecord(node);
+    if (os::IsRegularFile(m_groupsCsv)) {
+        {
+            GroupTable table(m_groupsCsv);
+            if (table.get()) {
+                bool changed = false;
+                for (const CPanelItem* group : groups) {
+                    const int index = QVXDB_FindGroup(table.get(), group->GroupId, nullptr);
+                    changed |= index >= 0 && QVXDB_DeleteGroup(table.get(), index);
+                }
+                if (changed) {
+                    table.Save();
+                }
+            }
+        }
+        Notify();
+    }
+    m_tree.DeleteNode(node);
 }
 
 PanelNode* CPanelTableService::InsertGroupRecord(const std::string& name, uint32_t parentId) {

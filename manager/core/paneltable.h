@@ -38,7 +38,9 @@ public:
     void DeletePanelRecord(PanelNode& node);
     void DeleteGroupRecord(PanelNode& node);
     // A group and everything below it: each child subtree before the item,
-    // later siblings before earlier ones (the plug-ins are not told).
+    // later siblings before earlier ones (the plug-ins are not told). All
+    // its panels go in one bracket of the panel table, then all its groups
+    // in one of the group table, each followed by the notices.
     void DeleteGroupWithContents(PanelNode& node);
     PanelNode* InsertGroupRecord(const std::string& name, uint32_t parentId);
     // Refuses a parent that is the group itself (5023) or below it (5027),

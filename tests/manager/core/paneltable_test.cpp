@@ -125,8 +125,21 @@ TEST_F(PanelTable, GroupsAreAddedMovedAndDeletedWithEverythingBelow) {
     service.DeleteGroupWithContents(*tree.FindGroupItem(shopId));
     EXPECT_EQ(GroupCount(), 2);
     EXPECT_EQ(TableKeys(), std::vector<std::string>{"P1"});
-    EXPECT_EQ(notices, before + 2);  // the panel and the group, each its own bracket
+    EXPECT_EQ(notices, before + 2);  // one bracket of each table
     EXPECT_EQ(tree.FindGroupItem(shopId), nullptr);
+
+    // Annex with Floor below it and a panel in each: both panels go in
+    // one bracket of the panel table, both groups in one of the group
+    // table.
+    ASSERT_NE(service.InsertPanelRecord(Host("Desk", "P3", annex->item->GroupId), nullptr, nullptr),
+              nullptr);
+    const int beforeAnnex = notices;
+    service.DeleteGroupWithContents(*tree.FindGroupItem(annex->item->GroupId));
+    EXPECT_EQ(GroupCount(), 0);
+    EXPECT_TRUE(TableKeys().empty());
+    EXPECT_EQ(notices, beforeAnnex + 2);
+    EXPECT_TRUE(tree.Root().children.empty());
+    EXPECT_TRUE(tree.Panels().empty());
 }
 
 TEST_F(PanelTable, AnUnreadableTableIsLeftAloneWithoutNotices) {

@@ -1,0 +1,195 @@
+// The panel tree over real tables of 1,000, 5,000 and 10,000 panels in 500
+// groups (50 top-level groups of 9 sub-groups each). Goals: loading and
+// sorting the tree under 300 ms at 10,000; collecting the root selection
+// after a load under 20 ms; bringing the document's panel records in line
+// with a rebuilt tree under 100 ms; deleting a group of 1,000 panels from a
+// table of 10,000 under 5 s, the table-change notices never waiting.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "manager/core/initialload.h"
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/paneltable.h"
+#include "manager/core/paneltree.h"
+#include "manager/core/statusupdates.h"
+#include "os/fileio.h"
+#include "qvxdb/qvxdb.h"
+#include "shared/filefuncs.h"
+#include "shared/prompt.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+constexpr int kTopGroups = 50;
+constexpr int kSubGroups = 9;  // per top-level group: 500 groups in all
+
+testsupport::ScopedTestEnvironment& Env() {
+    static testsupport::ScopedTestEnvironment env;
+    return env;
+}
+
+struct Tables {
+    std::string groups;
+    std::string hosts;
+    uint32_t bigGroup = 0;  // holds `bigGroupPanels` panels and nothing else
+};
+
+// Groups.csv and Hosts.csv of `panels` panels spread over the 500 groups;
+// with bigGroupPanels, that many of them stand in one sub-group alone.
+Tables WriteTables(const std::string& folder, int panels, int bigGroupPanels = 0) {
+    CreateFolderPath(folder);
+    Tables t{os::JoinPath(folder, "Groups.csv"), os::JoinPath(folder, "Hosts.csv")};
+    QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+    std::vector<uint32_t> ids;
+    for (int i = 0; i < kTopGroups; ++i) {
+        QVXDB_GROUP_DATA top{};
+        std::snprintf(top.Name, sizeof top.Name, "Region %02d", (i * 37) % kTopGroups);
+        QVXDB_InsertGroup(g, -1, &top);
+        ids.push_back(top.GroupId);
+        for (int j = 0; j < kSubGroups; ++j) {
+            QVXDB_GROUP_DATA sub{};
+            sub.ParentId = top.GroupId;
+            std::snprintf(sub.Name, sizeof sub.Name, "Site %02d-%d", i, (j * 5) % kSubGroups);
+            QVXDB_InsertGroup(g, -1, &sub);
+            ids.push_back(sub.GroupId);
+        }
+    }
+    QVXDB_SaveGroupTable(g, t.groups.c_str());
+    QVXDB_CloseGroupTable(g);
+    t.bigGroup = bigGroupPanels ? ids[1] : 0;
+    QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+    for (int i = 0; i < panels; ++i) {
+        QVXDB_HOST_DATA host{};
+        host.GroupId = i < bigGroupPanels ? t.bigGroup : ids[2 + size_t(i) % (ids.size() - 2)];
+        // Names out of table order, so the sort has work to do.
+        std::snprintf(host.Name, sizeof host.Name, "Panel %05d", (i * 7919) % panels);
+        std::snprintf(host.HostKey, sizeof host.HostKey, "PANEL%05d", i);
+        QVXDB_InsertHost(h, -1, &host);
+    }
+    QVXDB_SaveHostTable(h, t.hosts.c_str());
+    QVXDB_CloseHostTable(h);
+    return t;
+}
+
+std::string Folder(const std::string& name, int panels) {
+    return Env().Root() / (name + std::to_string(panels));
+}
+
+// The Panel Management tree: groups and panels, sorted.
+void BM_LoadAndSortTree(benchmark::State& state) {
+    const int panels = int(state.range(0));
+    const Tables t = WriteTables(Folder("load", panels), panels);
+    for (auto _ : state) {
+        marvik::PanelTreeModel tree;
+        if (!tree.Load(t.groups, t.hosts, true) || tree.Panels().size() != size_t(panels)) {
+            state.SkipWithError("the tables did not load");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * panels);
+}
+BENCHMARK(BM_LoadAndSortTree)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The main window's tree after a load: the root's panels, the groups'
+// panels bucketed on this first collection.
+void BM_CollectRootSelection(benchmark::State& state) {
+    const int panels = int(state.range(0));
+    const Tables t = WriteTables(Folder("collect", panels), panels);
+    marvik::PanelTreeModel tree;
+    std::vector<CPanelItem*> selected;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.Clear();
+        tree.Load(t.groups, t.hosts, false);
+        selected.clear();
+        state.ResumeTiming();
+        tree.CollectGroupPanels("", &tree.Root(), true, selected);
+    }
+    if (selected.size() != size_t(panels)) {
+        state.SkipWithError("not every panel was collected");
+    }
+}
+BENCHMARK(BM_CollectRootSelection)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+class StatusOperations : public marvik::CDocOperations {
+public:
+    explicit StatusOperations(CMarvikDocModel& doc) : m_status(doc) {}
+    void RefreshReserveStatus() override { m_status.RefreshReserveStatus(); }
+
+private:
+    CDistributionStatus m_status;
+};
+
+// After Panel Management: the tree read again, then the document's records
+// brought in line with its new items (the timed part).
+void BM_SyncDocumentPanels(benchmark::State& state) {
+    const int panels = int(state.range(0));
+    const std::string data = Folder("sync", panels);
+    const Tables t = WriteTables(os::JoinPath(data, "Data/ETC"), panels);
+    CMarvikDocModel doc;
+    doc.SetDataFolder(data);
+    doc.SetWorkFolder(os::JoinPath(data, "Marvik"));
+    marvik::CreateWorkFolders(doc.WorkFolder());
+    StatusOperations ops(doc);
+    marvik::PanelTreeModel tree;
+    tree.Load(t.groups, t.hosts, false);
+    marvik::SyncDocumentPanels(doc, ops, tree.Panels());
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.MarkAllPanelsStale();
+        tree.Clear();
+        tree.Load(t.groups, t.hosts, false);
+        state.ResumeTiming();
+        marvik::SyncDocumentPanels(doc, ops, tree.Panels());
+    }
+    if (doc.GetPanelCount() != size_t(panels)) {
+        state.SkipWithError("the records do not match the tree");
+    }
+}
+BENCHMARK(BM_SyncDocumentPanels)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+class Silent : public prompt::Prompt {
+public:
+    prompt::Answer Ask(const prompt::Request&) override { return prompt::Answer::Ok; }
+};
+
+// A group of 1,000 panels deleted from a table of 10,000, one panel per
+// lock bracket as the tree deletes them; the notices are only counted.
+void BM_DeleteGroupOf1000Panels(benchmark::State& state) {
+    const std::string pristine = Folder("delete-pristine", 10000);
+    const Tables original = WriteTables(pristine, 10000, 1000);
+    const std::string work = Folder("delete", 10000);
+    CreateFolderPath(work);
+    const Tables t{os::JoinPath(work, "Groups.csv"), os::JoinPath(work, "Hosts.csv"),
+                   original.bigGroup};
+    Silent prompt;
+    int notices = 0;
+    size_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(original.groups, t.groups,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(original.hosts, t.hosts,
+                                   std::filesystem::copy_options::overwrite_existing);
+        marvik::PanelTreeModel tree;
+        tree.Load(t.groups, t.hosts, true);
+        marvik::PanelNode* group = tree.FindGroupItem(t.bigGroup);
+        marvik::CPanelTableService service(tree, prompt, t.hosts, t.groups, [&] { ++notices; });
+        notices = 0;
+        state.ResumeTiming();
+        service.DeleteGroupWithContents(*group);
+        state.PauseTiming();
+        left = tree.Panels().size();
+        state.ResumeTiming();
+    }
+    if (left != 9000) {
+        state.SkipWithError("the group's panels were not all deleted");
+    }
+    state.counters["notices"] = notices;
+}
+BENCHMARK(BM_DeleteGroupOf1000Panels)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
