@@ -356,7 +356,7 @@ bool CPanelTreeOps::EditPanel(const std::string* hostKey, int kind, const std::s
     SetRecordField(record.Custom2, sizeof record.Custom2, item.Custom2);
     // Null after a refusal (the node stays) or 5022 (it left the tree);
     // either way nothing more is selected.
-    m_selected = m_table.UpdatePanelRecord(node, record);
+    m_selected = StoreEdit(node, record);
     return m_selected != nullptr;
 }
 
@@ -401,6 +401,16 @@ bool CPanelTreeOps::HostKeyFree(const std::string& oldKey, const std::string& ne
     return false;
 }
 
+PanelNode* CPanelTreeOps::StoreEdit(PanelNode& node, const QVXDB_HOST_DATA& record) {
+    const std::string oldKey = node.item->HostKey;
+    PanelNode* stored = m_table.UpdatePanelRecord(node, record);
+    // A panel added in this session has no record in the document yet.
+    if (stored && stored->item->HostKey != oldKey && m_doc.FindPanel(oldKey)) {
+        m_doc.RenamePanel(oldKey, stored->item->HostKey);
+    }
+    return stored;
+}
+
 bool CPanelTreeOps::EditXmlPluginPanel() {
     if (!m_selected || !m_selected->IsPanel()) {
         return false;
@@ -436,7 +446,7 @@ bool CPanelTreeOps::EditXmlPluginPanel() {
     FillHostRecord(v, record);
     SetRecordField(record.Custom2, sizeof record.Custom2, item.Custom2);
     SetRecordField(record.PluginId, sizeof record.PluginId, item.PluginId);
-    m_selected = m_table.UpdatePanelRecord(node, record);
+    m_selected = StoreEdit(node, record);
     return true;
 }
 
@@ -469,7 +479,7 @@ bool CPanelTreeOps::EditFullPluginPanel() {
     if (plugin->CallOnPanelInfoEdited(&before, &after) == 0) {
         return false;
     }
-    m_selected = m_table.UpdatePanelRecord(node, PluginRecord(v, item.PluginId));
+    m_selected = StoreEdit(node, PluginRecord(v, item.PluginId));
     return true;
 }
 

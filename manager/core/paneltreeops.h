@@ -158,6 +158,10 @@ private:
     // ASCII case ignored against the table): false after `messageId`.
     bool HostKeyFree(const std::string& oldKey, const std::string& newKey, int messageId,
                      const char* text);
+    // Stores an edited panel's record; a stored new host key re-keys the
+    // document's record, so the panel keeps its state through the reload.
+    // The stored node, or null.
+    PanelNode* StoreEdit(PanelNode& node, const QVXDB_HOST_DATA& record);
 
     PanelTreeModel& m_tree;
     CPanelTableService& m_table;

@@ -211,6 +211,43 @@ TEST_F(PanelTreeOps, EditEndsDistributionsOnlyWhenTypeOrKeyChanges) {
     EXPECT_EQ(HostCount(), 1);
 }
 
+// A new host key stored by an edit carries the panel's assignments and
+// requests over to the records rebuilt from the table after the dialog.
+TEST_F(PanelTreeOps, AHostKeyEditKeepsThePanelsStateAfterTheReload) {
+    ASSERT_NE(AddPush("Lobby", "lobby-pc"), nullptr);
+    ASSERT_NE(AddPush("Hall", "hall-pc"), nullptr);
+    doc.RebuildPanels(tree.Panels());
+    CPanelStatus* lobby = doc.FindPanel("lobby-pc");
+    ASSERT_NE(lobby, nullptr);
+    lobby->Schedule.Name = "Spring";
+    lobby->Schedule.RequestId = 7;
+    doc.FindPanel("hall-pc")->Schedule.Name = "Hall schedule";
+
+    ops.Select(tree.Root().children[1].get());
+    ASSERT_EQ(ops.Selected()->item->HostKey, "lobby-pc");
+    dialogs.panel = [](PanelInfoValues& v) {
+        v.strHostKey = "foyer-pc";
+        return true;
+    };
+    prompt.Push(Answer::Ok);  // the distributions of the old key end
+    ops.OnEditItem();
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{259});
+    EXPECT_EQ(cancelled, std::vector<std::string>{"lobby-pc"});
+
+    // The main window reads the tables again and rebuilds the records.
+    marvik::PanelTreeModel reread;
+    ASSERT_TRUE(reread.Load(groups, hosts, false));
+    doc.MarkAllPanelsStale();
+    doc.RebuildPanels(reread.Panels());
+    CPanelStatus* foyer = doc.FindPanel("foyer-pc");
+    ASSERT_NE(foyer, nullptr);
+    EXPECT_EQ(foyer->Schedule.Name, "Spring");
+    EXPECT_EQ(foyer->Schedule.RequestId, 7);
+    EXPECT_EQ(doc.FindPanel("lobby-pc"), nullptr);
+    EXPECT_EQ(doc.FindPanel("hall-pc")->Schedule.Name, "Hall schedule");
+    EXPECT_EQ(doc.GetPanelCount(), 2u);
+}
+
 TEST_F(PanelTreeOps, DeletesAfterConfirmation) {
     PanelNode* group = AddGroup("Floor");
     ASSERT_NE(AddPush("A", "a-pc"), nullptr);
