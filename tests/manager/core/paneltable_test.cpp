@@ -3,10 +3,16 @@
 // other programs' notices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
+#include "endpoint/child_process.h"
+#include "manager/core/messagequeue.h"
 #include "manager/core/paneltable.h"
 #include "manager/core/paneltree.h"
+#include "os/wm_messages.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -150,6 +156,50 @@ TEST_F(PanelTable, AnUnreadableTableIsLeftAloneWithoutNotices) {
     EXPECT_TRUE(prompt.Asked().empty());
     EXPECT_EQ(testsupport::ReadFile(hosts), before);
     EXPECT_TRUE(tree.Root().children.empty());
+}
+
+// The notices as the other programs get them: Tempora and Ferrow run as
+// processes of their own, each window with its locale's caption; every
+// bracket that changed a table sends one pair, a refused change none.
+TEST(PanelTableNotices, TemporaAndFerrowInOtherProcessesGetOnePairPerChange) {
+    testsupport::ScopedTestEnvironment env;
+    testsupport::TempFolder dir;
+    const std::string temporaLog = dir / "tempora.log", ferrowLog = dir / "ferrow.log";
+    fakes::ScopedChild tempora({testsupport::HelperPath("fake_endpoint_program"), "--class",
+                                "Lumelle_Tempora_ClassName", "--caption", "Kolta Orvanta Tempora",
+                                "--log", temporaLog});
+    fakes::ScopedChild ferrow({testsupport::HelperPath("fake_endpoint_program"), "--class",
+                               CMessageQueue::kFerrowClassName, "--caption",
+                               CMessageQueue::FerrowCaption(), "--log", ferrowLog});
+    ASSERT_TRUE(fakes::WaitForLine(temporaLog, "ready"));
+    ASSERT_TRUE(fakes::WaitForLine(ferrowLog, "ready"));
+
+    PanelTreeModel tree;
+    testsupport::ScriptedPrompt prompt;
+    CPanelTableService service(tree, prompt, dir / "Hosts.csv", dir / "Groups.csv");
+    PanelNode* group = service.InsertGroupRecord("Shop", 0);
+    ASSERT_NE(group, nullptr);
+    const uint32_t shop = group->item->GroupId;
+    ASSERT_NE(service.InsertPanelRecord(Host("Till", "P1", shop), nullptr, nullptr), nullptr);
+    ASSERT_NE(service.InsertPanelRecord(Host("Gate", "P2", shop), nullptr, nullptr), nullptr);
+    EXPECT_EQ(service.InsertPanelRecord(Host("Again", "p1", shop), nullptr, nullptr), nullptr);
+    service.DeleteGroupWithContents(*tree.FindGroupItem(shop));  // two brackets
+
+    const std::string toTempora = "post " + std::to_string(os::WM_HOST_DATA_CHANGED) + " 0 0";
+    const std::string toFerrow = "post " + std::to_string(os::WM_DIST_HOSTS_CHANGED) + " 0 0";
+    auto count = [](const std::string& log, const std::string& line) {
+        const std::vector<std::string> lines = fakes::ReadLines(log);
+        return std::count(lines.begin(), lines.end(), line);
+    };
+    for (int i = 0; i < 200 && (count(temporaLog, toTempora) < 5 || count(ferrowLog, toFerrow) < 5);
+         ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more comes
+    EXPECT_EQ(count(temporaLog, toTempora), 5);
+    EXPECT_EQ(count(ferrowLog, toFerrow), 5);
+    EXPECT_EQ(fakes::ReadLines(temporaLog).size(), 6u);  // "ready" and the notices
+    EXPECT_EQ(fakes::ReadLines(ferrowLog).size(), 6u);
 }
 
 }  // namespace
