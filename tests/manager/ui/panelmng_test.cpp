@@ -12,8 +12,10 @@
 
 #include <cstdio>
 
+#include "endpoint/child_process.h"
 #include "mainframe_fixture.h"
 #include "manager/core/acceptance.h"
+#include "manager/core/messagequeue.h"
 #include "manager/core/panelstatus.h"
 #include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/ui/acceptancedlg.h"
@@ -24,6 +26,7 @@
 #include "manager/ui/treeimages.h"
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
+#include "os/wm_messages.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxsqlite/qvxsqlite.h"
 #include "shared/datafolder.h"
@@ -157,7 +160,7 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
     guitest::SaveScreenshot(frame, "marvik-after-panel-management");
 }
 
-// Two halls, a panel in the north one, written where the manager reads them.
+// Two halls, a panel in each, written where the manager reads them.
 struct HallTables {
     uint32_t north = 0;
     uint32_t south = 0;
@@ -186,6 +189,11 @@ struct HallTables {
         std::snprintf(panel.Comment1, sizeof panel.Comment1, "%s", "east door");
         panel.FtpPort = 21;
         EXPECT_NE(QVXDB_InsertHost(h, -1, &panel), 0);
+        QVXDB_HOST_DATA pier{};
+        pier.GroupId = south;
+        std::snprintf(pier.Name, sizeof pier.Name, "%s", "Pier 1");
+        std::snprintf(pier.HostKey, sizeof pier.HostKey, "%s", "pier-1");
+        EXPECT_NE(QVXDB_InsertHost(h, -1, &pier), 0);
         EXPECT_NE(QVXDB_SaveHostTable(h, hosts.c_str()), 0);
         QVXDB_CloseHostTable(h);
     }
@@ -204,8 +212,21 @@ wxPoint MouseAt(CPanelTreeCtrl& tree, const wxTreeItemId& item, wxEventType type
     return at;
 }
 
-TEST_F(PanelManagement, DraggingAPanelOntoAGroupMovesItInTheTable) {
+// The panel goes onto a panel of the other hall: it joins that hall in the
+// table, and Tempora and Ferrow (stand-ins in processes of their own) are
+// told once.
+TEST_F(PanelManagement, DraggingAPanelOntoAPanelOfAnotherGroupMovesItInTheTable) {
     const HallTables halls;
+    const std::string temporaLog = os::JoinPath(data, "tempora.log");
+    const std::string ferrowLog = os::JoinPath(data, "ferrow.log");
+    fakes::ScopedChild tempora({testsupport::HelperPath("fake_endpoint_program"), "--class",
+                                "Lumelle_Tempora_ClassName", "--caption", "Kolta Orvanta Tempora",
+                                "--log", temporaLog});
+    fakes::ScopedChild ferrow({testsupport::HelperPath("fake_endpoint_program"), "--class",
+                               CMessageQueue::kFerrowClassName, "--caption",
+                               CMessageQueue::FerrowCaption(), "--log", ferrowLog});
+    ASSERT_TRUE(fakes::WaitForLine(temporaLog, "ready"));
+    ASSERT_TRUE(fakes::WaitForLine(ferrowLog, "ready"));
     WithPanelManagement([&](CPanelMngDlg& dlg) {
         CPanelTreeCtrl& tree = *dlg.m_tree;
         auto itemOfGroup = [&](uint32_t id) { return tree.ItemOf(tree.Model().FindGroupItem(id)); };
@@ -235,7 +256,14 @@ TEST_F(PanelManagement, DraggingAPanelOntoAGroupMovesItInTheTable) {
         guitest::Pump(100);
         guitest::SaveScreenshot(&dlg, "marvik-tree-dragging");
 
-        MouseAt(tree, south, wxEVT_LEFT_UP);
+        // Over a panel of the other hall, its hall is the target.
+        const wxTreeItemId pier = tree.ItemOf(tree.Ops().FindPanel("pier-1"));
+        ASSERT_TRUE(pier.IsOk());
+        MouseAt(tree, pier, wxEVT_MOTION);
+        EXPECT_EQ(tree.DropHighlight(), south);
+        EXPECT_TRUE(tree.DropCursorShown());
+
+        MouseAt(tree, pier, wxEVT_LEFT_UP);
         EXPECT_FALSE(tree.IsDragging());
         EXPECT_FALSE(tree.ScrollTimerRunning());
         EXPECT_FALSE(tree.DropHighlight().IsOk());
@@ -244,9 +272,17 @@ TEST_F(PanelManagement, DraggingAPanelOntoAGroupMovesItInTheTable) {
         EXPECT_EQ(tree.GetItemText(moved), "Gate 3 [gate-3]");
         EXPECT_EQ(tree.GetItemParent(moved), itemOfGroup(halls.south));
         EXPECT_EQ(tree.GetChildrenCount(itemOfGroup(halls.north)), 0u);
+        EXPECT_EQ(tree.GetChildrenCount(itemOfGroup(halls.south)), 2u);
         guitest::SaveScreenshot(&dlg, "marvik-tree-dropped");
     });
     EXPECT_EQ(prompt.Unexpected(), 0);
+    const std::string toTempora = "post " + std::to_string(os::WM_HOST_DATA_CHANGED) + " 0 0";
+    const std::string toFerrow = "post " + std::to_string(os::WM_DIST_HOSTS_CHANGED) + " 0 0";
+    EXPECT_TRUE(fakes::WaitForLine(temporaLog, toTempora));
+    EXPECT_TRUE(fakes::WaitForLine(ferrowLog, toFerrow));
+    guitest::Pump(200);  // nothing more comes
+    EXPECT_EQ(fakes::ReadLines(temporaLog), (std::vector<std::string>{"ready", toTempora}));
+    EXPECT_EQ(fakes::ReadLines(ferrowLog), (std::vector<std::string>{"ready", toFerrow}));
 
     std::string hosts;
     GetHostsCsvPath(hosts);
