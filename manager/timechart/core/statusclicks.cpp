@@ -1,5 +1,5 @@
-// The clicks on the rows of the panel information view (3) and the status
-// monitoring list (4).
+// The clicks on the rows of the panel information view (3), the status
+// monitoring list (4) and the tiles of the status thumbnails (5).
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
 #include "manager/timechart/core/panelinfo.h"
@@ -64,6 +64,18 @@ void CTimeChartModel::OnClickStatusList(const ChartPoint& p) {
             return;
         }
         m_openFolder(click.openFolder);
+    }
+}
+
+void CTimeChartModel::OnClickStatusThumbnail(const ChartPoint& p) {
+    CPanelStatus* panel = PanelOfRow(p.row);
+    if (!panel) {
+        return;
+    }
+    const ThumbnailClick click = StatusThumbnailClick(*panel, m_seams.clock.Now());
+    m_seams.main.SetStatusPaneText(kStatusPaneGroup, click.status);
+    for (const std::string& text : click.popups) {
+        ShowPopupText(Popup::Message, p, text);
     }
 }
 

@@ -461,6 +461,32 @@ std::string StatePart(const CPanelStatus& p, int state, const os::DateTime& last
     return std::string();
 }
 
+// One part of a tile click's network text; a waiting pull viewer adds the
+// access text to `popups`.
+std::string TilePart(const CPanelStatus& p, int state, const os::DateTime& last,
+                     const std::string& error, bool finalBlank, const os::DateTime& now,
+                     std::vector<std::string>& popups) {
+    const auto completed = [&] { return Translate(kCompleted) + " " + CompletionDate(last); };
+    if (state == 0) {
+        return Set(last) ? completed() : Translate(kDash);
+    }
+    if (state & COMMAND_STATE_FINISHED) {
+        return completed();
+    }
+    if (state & COMMAND_STATE_FAILED) {
+        return Translate(kCommError) + "(" + error + ")";
+    }
+    if (state & COMMAND_STATE_RUNNING) {
+        if (!p.IsPull()) {
+            return Translate(kCommunicating);
+        }
+        const std::string t = FormatNextAccess(&p) + FormatAccessDelay(&p, true, now);
+        popups.push_back(t);
+        return Translate(kWaitingForAccess) + "   " + t + (finalBlank ? " " : "");
+    }
+    return std::string();
+}
+
 }  // namespace
 
 int HitTestStatusColumn(int x) {
@@ -643,6 +669,20 @@ StatusClick StatusListClick(const CPanelStatus& p, int code, const StatusListSet
             return click;
         }
     }
+}
+
+ThumbnailClick StatusThumbnailClick(const CPanelStatus& p, const os::DateTime& now) {
+    ThumbnailClick click;
+    const std::string options = Translate(kPrefixOptions) +
+                                Translate(p.AutoWatch ? kAutoOn : kAutoOff) + "  " +
+                                Translate(p.CaptureScreen ? kCaptureOn : kCaptureOff);
+    const std::string network =
+        "  " + Translate(kPrefixNetwork) + Translate(kWatch) +
+        TilePart(p, p.WatchState, p.LastWatchDate, p.WatchMessage, true, now, click.popups) +
+        "    " + Translate(kControl) +
+        TilePart(p, p.ControlState, p.ControlDate, p.ControlMessage, false, now, click.popups);
+    click.status = options + "  " + network;
+    return click;
 }
 
 }  // namespace timechart

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "manager/timechart/core/canvas.h"
 #include "os/datetime.h"
@@ -67,5 +68,14 @@ struct StatusClick {
 };
 StatusClick StatusListClick(const CPanelStatus& panel, int code, const StatusListSettings& settings,
                             const os::DateTime& now);
+
+// A click on a tile of the status thumbnails: the options and the state of
+// both requests in pane 177 (no kind test), and the message window's text
+// once per part that waits for a pull viewer (the last one stays shown).
+struct ThumbnailClick {
+    std::string status;
+    std::vector<std::string> popups;
+};
+ThumbnailClick StatusThumbnailClick(const CPanelStatus& panel, const os::DateTime& now);
 
 }  // namespace timechart

@@ -206,6 +206,10 @@ public:
     void OnClickPanelInfo(const ChartPoint& p);
     // Mode 4: the column's summary into pane 177, and its popup or folder.
     void OnClickStatusList(const ChartPoint& p);
+    // Mode 5, called by the tile window: the options and both requests'
+    // state of the tile's panel (its row in `p`) into pane 177, and the
+    // access text of a waiting pull viewer in the message window.
+    void OnClickStatusThumbnail(const ChartPoint& p);
     // Opens a folder with the desktop's default program; folders outside
     // the work folder are refused.
     void SetFolderOpener(std::function<void(const std::string&)> open) {

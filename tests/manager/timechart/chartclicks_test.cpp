@@ -459,6 +459,17 @@ TEST_F(ChartClickTest, PanelInfoAndStatusListCellsExplainThemselves) {
     Status(1).FilesFolder = outside;
     chart.OnChartClick({1, 1300, 1300, 60});
     EXPECT_EQ(opened, (std::vector<std::string>{inside}));
+
+    // A tile of a pull viewer awaited by both requests shows the message
+    // window once per part.
+    MakePull(1);
+    Status(1).WatchState = Status(1).ControlState = COMMAND_STATE_RUNNING;
+    popups.calls.clear();
+    chart.OnClickStatusThumbnail({1, 0, 30, 30});
+    ASSERT_EQ(popups.calls.size(), 2u);  // already shown: only the texts
+    EXPECT_EQ(popups.calls[0], popups.calls[1]);
+    EXPECT_EQ(popups.calls[0].rfind("text Panel 01: [Next access", 0), 0u);
+    EXPECT_EQ(main.panes[177].rfind("[Status Monitoring Options] ", 0), 0u);
 }
 
 TEST_F(ChartTest, MissingAssignmentDroppedOnceAfterThePaint) {

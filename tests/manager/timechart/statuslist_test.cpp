@@ -249,5 +249,35 @@ TEST(StatusListTest, SystemFilesClickOpensTheFolderWhileItExists) {
               "[Last checked time of system setting files] Not received");
 }
 
+TEST(StatusListTest, TileClickSummarisesOptionsAndBothRequests) {
+    CFullPlugin full;
+    CPanelStatus push("host");
+    push.FullPlugin = &full;  // no kind test on tiles
+    push.AutoWatch = 1;
+    push.WatchState = COMMAND_STATE_FAILED;
+    push.WatchMessage = "timeout";
+    push.ControlDate = os::DateTime(2024, 5, 1, 9, 5, 0);
+    ThumbnailClick click = StatusThumbnailClick(push, kNow);
+    EXPECT_EQ(click.status,
+              "[Status Monitoring Options] Automatic Update On  Capture screen disabled    "
+              "[Network communication status] Monitoring\uFF1A"
+              "Communication Error(timeout)    Control\uFF1A"
+              "Communication completed 2024/5/1 9:05");
+    EXPECT_TRUE(click.popups.empty());
+
+    // A pull viewer awaited by both requests: the message window is shown
+    // once per part, each time with the same access text.
+    CHttpPullStandardPlugin pullKind;
+    CPanelStatus pull("@v1");
+    pull.PullPlugin = &pullKind;
+    pull.WatchState = pull.ControlState = COMMAND_STATE_RUNNING;
+    click = StatusThumbnailClick(pull, kNow);
+    const std::string t = "[Next access date time from Viewer PC] Unknown";
+    EXPECT_EQ(click.popups, (std::vector<std::string>{t, t}));
+    EXPECT_EQ(click.status.substr(click.status.find("[Network")),
+              "[Network communication status] Monitoring\uFF1A(Waiting for access)   " + t +
+                  "     Control\uFF1A(Waiting for access)   " + t);
+}
+
 }  // namespace
 }  // namespace timechart
