@@ -337,6 +337,120 @@ int UpdateColumns(const char* dbPath, const char* viewerId, const std::string& a
 }
 
 }  // namespace
+
+struct ViewerReader::Impl {
+    std::string path;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* address = nullptr;
+    sqlite3_stmt* next = nullptr;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool reported = false;  // the current failure is in the log already
+
+    ~Impl() { Close(); }
+
+    void Close() {
+        sqlite3_finalize(address);
+        sqlite3_finalize(next);
+        sqlite3_close(db);
+        address = next = nullptr;
+        db = nullptr;
+    }
+
+    void Fail(const std::string& what) {
+        if (!reported) {
+            LogFailure("\"" + path + "\" " + what, db);
+        }
+        reported = true;
+        Close();
+    }
+
+    // The connection to the file as it is now; false when there is none.
+    bool Ready() {
+        struct stat st {};
+        if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+            Close();
+            Fail("cannot be found");
+            return false;
+        }
+        if (db && st.st_dev == device && st.st_ino == inode) {
+            return true;
+        }
+        Close();
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            Fail("cannot be opened");
+            return false;
+        }
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        if (sqlite3_prepare_v3(db, "SELECT ipaddr, accesstime FROM viewerinfo WHERE viewerid = ?1",
+                               -1, SQLITE_PREPARE_PERSISTENT, &address, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v3(db,
+                               "SELECT nextaccesstime, clockoffset FROM viewerinfo "
+                               "WHERE viewerid = ?1",
+                               -1, SQLITE_PREPARE_PERSISTENT, &next, nullptr) != SQLITE_OK) {
+            // No viewer table (yet): opened afresh on the next lookup.
+            Fail("holds no viewer table");
+            return false;
+        }
+        device = st.st_dev;
+        inode = st.st_ino;
+        return true;
+    }
+
+    // Runs the statement for one viewer; read(stmt) on its row. The
+    // statement is reset at once, so no read transaction stays open.
+    template <typename Read>
+    bool Lookup(sqlite3_stmt* Impl::*which, const std::string& viewerId, Read read) {
+        if (viewerId.empty() || !Ready()) {
+            return false;
+        }
+        sqlite3_stmt* st = this->*which;
+        sqlite3_bind_text(st, 1, viewerId.data(), int(viewerId.size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(st);
+        const bool found = rc == SQLITE_ROW && read(st);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            Fail("cannot be read");
+            return false;
+        }
+        reported = false;
+        return found;
+    }
+};
+
+namespace {
+std::string ColumnText(sqlite3_stmt* st, int column) {
+    const unsigned char* t = sqlite3_column_text(st, column);
+    return t ? reinterpret_cast<const char*>(t) : "";
+}
+}  // namespace
+
+ViewerReader::ViewerReader(std::string dbPath) : m(std::make_unique<Impl>()) {
+    m->path = std::move(dbPath);
+}
+
+ViewerReader::~ViewerReader() = default;
+
+bool ViewerReader::GetIPAddress(const std::string& viewerId, int octets[4], int time[6]) {
+    return m->Lookup(&Impl::address, viewerId, [&](sqlite3_stmt* st) {
+        if (!ParseIPv4(ColumnText(st, 0).c_str(), octets)) {
+            return false;  // no address recorded
+        }
+        ParseDateTime(ColumnText(st, 1), time);
+        return true;
+    });
+}
+
+bool ViewerReader::GetNextAccessTime(const std::string& viewerId, int time[6], int& clockOffset) {
+    return m->Lookup(&Impl::next, viewerId, [&](sqlite3_stmt* st) {
+        ParseDateTime(ColumnText(st, 0), time);
+        clockOffset = sqlite3_column_int(st, 1);
+        return true;
+    });
+}
+
 }  // namespace qvxsqlite
 
 using namespace qvxsqlite;

@@ -9,10 +9,38 @@
 // Failures go to the program's log (os::LogError).
 #pragma once
 
+#include <memory>
+#include <string>
+
 namespace qvxsqlite {
 // Column names a table query may ask for.
 extern const char* const kColumns[];
 extern const int kColumnCount;
+
+// The two lookups that the manager makes for every row it paints, sorts or
+// exports, on one read-only connection kept open with both statements
+// prepared. The file is checked before each lookup, so a database created,
+// removed or replaced on disk is followed. A missing file, table or viewer
+// is "not found" (logged once until a lookup succeeds again). One thread at
+// a time.
+class ViewerReader {
+public:
+    explicit ViewerReader(std::string dbPath);
+    ~ViewerReader();
+    ViewerReader(const ViewerReader&) = delete;
+    ViewerReader& operator=(const ViewerReader&) = delete;
+
+    // Found: the four octets of the viewer's address and the time of its
+    // last access (year, month, day, hour, minute, second; all 0 when none).
+    bool GetIPAddress(const std::string& viewerId, int octets[4], int time[6]);
+    // Found: the next access (as GetIPAddress's time) and the viewer PC's
+    // clock offset in minutes (positive when its clock is fast).
+    bool GetNextAccessTime(const std::string& viewerId, int time[6], int& clockOffset);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
 }  // namespace qvxsqlite
 
 // Creates the database (mode 0600: it holds FTP passwords) or brings an

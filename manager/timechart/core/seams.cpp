@@ -1,7 +1,6 @@
 #include "manager/timechart/core/seams.h"
 
 #include "manager/core/marvikdocmodel.h"
-#include "qvxsqlite/qvxsqlite.h"
 #include "shared/runprocess.h"
 
 namespace timechart {
@@ -96,25 +95,21 @@ void ModelDocumentOps::DropMissingAssignments() {
 
 bool SqliteViewerInfo::GetIPAddress(const std::string& viewerId, std::array<int, 4>& octets,
                                     os::DateTime& updated) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    if (!QVXSQLITE_GetIPAddressByViewerID(m_dbPath.c_str(), viewerId.c_str(), &octets[0],
-                                          &octets[1], &octets[2], &octets[3], &y, &mo, &d, &h, &mi,
-                                          &s)) {
+    int t[6] = {};
+    if (!m_reader.GetIPAddress(viewerId, octets.data(), t)) {
         return false;
     }
-    updated = os::DateTime(y, mo, d, h, mi, s);
+    updated = os::DateTime(t[0], t[1], t[2], t[3], t[4], t[5]);
     return true;
 }
 
 bool SqliteViewerInfo::GetNextAccessTime(const std::string& viewerId, os::DateTime& next,
                                          int& clockOffsetMinutes) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, offset = 0;
-    if (!QVXSQLITE_GetNextAccessTimeByViewerID(m_dbPath.c_str(), viewerId.c_str(), &y, &mo, &d, &h,
-                                               &mi, &s, &offset)) {
+    int t[6] = {};
+    if (!m_reader.GetNextAccessTime(viewerId, t, clockOffsetMinutes)) {
         return false;
     }
-    next = os::DateTime(y, mo, d, h, mi, s);
-    clockOffsetMinutes = offset;
+    next = os::DateTime(t[0], t[1], t[2], t[3], t[4], t[5]);
     return true;
 }
 

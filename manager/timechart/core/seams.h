@@ -11,6 +11,7 @@
 
 #include "manager/core/docsettings.h"
 #include "os/datetime.h"
+#include "qvxsqlite/qvxsqlite.h"
 
 class CMarvikDocModel;
 class CPanelItem;
@@ -130,17 +131,18 @@ public:
     virtual bool GetNextAccessTime(const std::string& viewerId, os::DateTime& next,
                                    int& clockOffsetMinutes) = 0;
 };
-// The lookups over platform/qvxsqlite on one database file.
+// The lookups on one database file, through one read-only connection
+// kept open for the view's life (a paint or sort makes thousands).
 class SqliteViewerInfo : public ViewerInfo {
 public:
-    explicit SqliteViewerInfo(std::string dbPath) : m_dbPath(std::move(dbPath)) {}
+    explicit SqliteViewerInfo(std::string dbPath) : m_reader(std::move(dbPath)) {}
     bool GetIPAddress(const std::string& viewerId, std::array<int, 4>& octets,
                       os::DateTime& updated) override;
     bool GetNextAccessTime(const std::string& viewerId, os::DateTime& next,
                            int& clockOffsetMinutes) override;
 
 private:
-    std::string m_dbPath;
+    qvxsqlite::ViewerReader m_reader;
 };
 
 // Starting programs (argv, never a shell) and opening files with the desktop.

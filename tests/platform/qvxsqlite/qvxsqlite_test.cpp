@@ -216,6 +216,73 @@ TEST_F(ViewerInfo, OldRowsAreDroppedByTheirLastChange) {
     EXPECT_EQ(t.cells[1][0], "@new");
 }
 
+// The manager's kept reader: one connection over many lookups.
+TEST_F(ViewerInfo, TheKeptReaderFindsEachViewerAndOnlyItsOwnRow) {
+    const std::vector<std::string> ids = {"@plain", "@o'brien", "@a' OR '1'='1", "@''"};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const std::string address = "10.0.0." + std::to_string(i + 1);
+        ASSERT_TRUE(QVXSQLITE_UpdateIPAddress(db.c_str(), ids[i].c_str(), address.c_str()));
+        ASSERT_TRUE(QVXSQLITE_UpdateNextAccessTime(db.c_str(), ids[i].c_str(), 2024, 5, 1,
+                                                   int(i) + 1, 5, 0, int(i) * 10 - 5));
+    }
+    qvxsqlite::ViewerReader reader(db);
+    for (size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(ids[i]);
+        int octets[4] = {}, updated[6] = {}, next[6] = {}, offset = 0;
+        ASSERT_TRUE(reader.GetIPAddress(ids[i], octets, updated));
+        EXPECT_EQ(octets[3], int(i) + 1);
+        EXPECT_GE(updated[0], 2000);
+        ASSERT_TRUE(reader.GetNextAccessTime(ids[i], next, offset));
+        EXPECT_EQ((std::vector<int>(next, next + 6)),
+                  (std::vector<int>{2024, 5, 1, int(i) + 1, 5, 0}));
+        EXPECT_EQ(offset, int(i) * 10 - 5);
+    }
+    int octets[4] = {}, time[6] = {}, offset = 0;
+    EXPECT_FALSE(reader.GetIPAddress("@unknown", octets, time));
+    EXPECT_FALSE(reader.GetNextAccessTime("@unknown", time, offset));
+    EXPECT_FALSE(reader.GetNextAccessTime("", time, offset));
+    // A viewer that asked for acceptance but never reported an address.
+    ASSERT_TRUE(
+        QVXSQLITE_SetRequestForAcceptance(db.c_str(), "@new", "1", "00AA00000000", "u", "p", "21"));
+    EXPECT_FALSE(reader.GetIPAddress("@new", octets, time));
+    // The reader holds no read transaction between lookups: a writer can
+    // still check the whole log back into the database.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
+    int logFrames = -1, checkpointed = -1;
+    EXPECT_EQ(sqlite3_wal_checkpoint_v2(writer, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames,
+                                        &checkpointed),
+              SQLITE_OK);
+    sqlite3_close(writer);
+}
+
+TEST(ViewerReaderMissing, AMissingFileOrTableIsNotFoundUntilTheDatabaseAppears) {
+    TempFolder dir;
+    const std::string db = dir / "ViewerInfo.db";
+    qvxsqlite::ViewerReader reader(db);
+    int octets[4] = {}, time[6] = {}, offset = 0;
+    EXPECT_FALSE(reader.GetIPAddress("@a", octets, time));
+    EXPECT_FALSE(reader.GetNextAccessTime("@a", time, offset));
+    EXPECT_NE(access(db.c_str(), F_OK), 0) << "a read-only reader creates nothing";
+
+    // A database of someone else's without the viewer table.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "CREATE TABLE t (x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    EXPECT_FALSE(reader.GetIPAddress("@a", octets, time));
+    EXPECT_FALSE(reader.GetNextAccessTime("@a", time, offset));
+
+    // The suite's database put in its place is read from the next lookup.
+    ASSERT_EQ(::unlink(db.c_str()), 0);
+    ASSERT_TRUE(QVXSQLITE_MigrateDB(db.c_str()));
+    ASSERT_TRUE(QVXSQLITE_UpdateIPAddress(db.c_str(), "@a", "192.168.0.5"));
+    ASSERT_TRUE(reader.GetIPAddress("@a", octets, time));
+    EXPECT_EQ((std::vector<int>(octets, octets + 4)), (std::vector<int>{192, 168, 0, 5}));
+    ASSERT_EQ(::unlink(db.c_str()), 0);
+    EXPECT_FALSE(reader.GetIPAddress("@a", octets, time));
+}
+
 TEST(ViewerInfoMissing, CallsOnAMissingDatabaseFailAndCreateNothing) {
     TempFolder dir;
     std::string db = dir / "ViewerInfo.db";
