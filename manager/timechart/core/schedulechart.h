@@ -55,11 +55,16 @@ bool IsRetrieveWaitLate(const os::DateTime& nextAccess, const os::DateTime& now,
 bool IsTimeSpanValid(int startHour, int endHour);
 
 // A menu as the chart shows it: id 0 is a separator.
+// A menu as data: id 0 is a separator; kSubmenuBegin opens a popup titled
+// `text`, kSubmenuEnd closes it.
 struct MenuItem {
     int id = 0;
     const char* text = "";
     bool enabled = true;
+    bool checked = false;
 };
+constexpr int kSubmenuBegin = -1;
+constexpr int kSubmenuEnd = -2;
 using MenuItems = std::vector<MenuItem>;
 
 constexpr int ID_OPEN_SCHEDULE_EDITOR = 32859;

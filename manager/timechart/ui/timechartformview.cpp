@@ -22,6 +22,7 @@
 #include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/ui/chartlists.h"
+#include "manager/timechart/ui/thumbnailgrid.h"
 #include "manager/timechart/ui/timespandialog.h"
 #include "shared/dailylog.h"
 #include "shared/gui/wxprompt.h"
@@ -87,7 +88,9 @@ public:
     void Relayout() override { m_view.LayoutLists(); }
     void InvalidateRows() override { m_view.RefreshRows(); }
     void InvalidateRow(size_t row) override {
-        if (m_view.m_chartList) {
+        if (m_view.m_thumbnails && m_view.m_thumbnails->IsShown()) {
+            m_view.m_thumbnails->RefreshTile(row);
+        } else if (m_view.m_chartList) {
             m_view.m_chartList->RefreshRect(m_view.m_chartList->RowRect(row), false);
         }
     }
@@ -146,6 +149,9 @@ public:
             commands ? *commands : DocumentCommands{*m_ownCancels, *m_ownCommands, *m_ownPurge};
         distribution = std::make_unique<DistributionActions>(view.Model(), doc, m_prompt, *this,
                                                              document, view.m_seams->launcher);
+        statusViews = std::make_unique<StatusViewActions>(
+            StatusViewSeams{view.Model(), doc, m_prompt, *this, *view.m_seams, *view.m_seams,
+                            *distribution, view.m_seams->launcher});
     }
 
     // Dialogs: the manager's, once it gives them; without, Cancel.
@@ -242,16 +248,43 @@ public:
     // carry their place in the list.
     int TrackMenu(const MenuItems& items) override {
         wxMenu menu;
+        // Open popups with their titles; the innermost last.
+        std::vector<std::pair<wxMenu*, const char*>> open;
+        const auto current = [&]() -> wxMenu* { return open.empty() ? &menu : open.back().first; };
         for (size_t i = 0; i < items.size(); ++i) {
-            if (items[i].id == 0) {
-                menu.AppendSeparator();
+            const MenuItem& item = items[i];
+            if (item.id == kSubmenuBegin) {
+                open.emplace_back(new wxMenu, item.text);
+                continue;
+            }
+            if (item.id == kSubmenuEnd) {
+                if (!open.empty()) {
+                    auto [sub, title] = open.back();
+                    open.pop_back();
+                    current()->AppendSubMenu(sub, wxGetTranslation(wxString::FromUTF8(title)));
+                }
+                continue;
+            }
+            if (item.id == 0) {
+                current()->AppendSeparator();
                 continue;
             }
             const int id = kFirstMenuItem + int(i);
-            menu.Append(id, wxGetTranslation(wxString::FromUTF8(items[i].text)));
-            menu.Enable(id, items[i].enabled);
+            const wxString text = wxGetTranslation(wxString::FromUTF8(item.text));
+            wxMenuItem* added =
+                item.checked ? current()->AppendCheckItem(id, text) : current()->Append(id, text);
+            added->Enable(item.enabled);
+            if (item.checked) {
+                added->Check(true);
+            }
         }
-        const int chosen = m_view.m_chartList->GetPopupMenuSelectionFromUser(menu);
+        for (auto& [sub, title] : open) {
+            delete sub;  // a popup never closed is not shown
+        }
+        wxWindow* owner = m_view.ViewMode() == VIEWMODE_STATUS_THUMBNAIL
+                              ? static_cast<wxWindow*>(m_view.m_thumbnails)
+                              : m_view.m_chartList;
+        const int chosen = owner->GetPopupMenuSelectionFromUser(menu);
         const size_t index = size_t(chosen - kFirstMenuItem);
         return chosen >= kFirstMenuItem && index < items.size() ? items[index].id : 0;
     }
@@ -295,6 +328,7 @@ public:
     AssignActions assignments;
     ConfirmActions confirm;
     std::unique_ptr<DistributionActions> distribution;
+    std::unique_ptr<StatusViewActions> statusViews;
 };
 
 CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, MainWindow* main,
@@ -313,11 +347,13 @@ CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, M
     SetBackgroundColour(wxColour(191, 191, 191));
     m_panelList = new CPanelListCtrl(this, *this);
     m_chartList = new CTimeChartListCtrl(this, *this);
+    m_thumbnails = new CThumbnailGridCtrl(this, *this);
+    m_thumbnails->Hide();
     m_model->SetWindow(m_seams.get());
     m_actions = std::make_unique<Actions>(*this, doc, commands);
     m_model->SetActions(m_actions.get());
     m_model->SetInteraction(nullptr, m_actions.get());
-    m_model->SetThumbnailSink([this](int size) { m_chartList->SetThumbnailSize(size); });
+    m_model->SetThumbnailSink([this](int size) { m_thumbnails->SetThumbnailSize(size); });
     m_model->SetFolderOpener([this](const std::string& folder) { m_seams->launcher.Open(folder); });
     m_doc.SetChartServices(m_model.get());
 
@@ -345,6 +381,10 @@ AssignActions& CTimeChartFormView::Assignments() {
 
 DistributionActions& CTimeChartFormView::Distribution() {
     return *m_actions->distribution;
+}
+
+StatusViewActions& CTimeChartFormView::StatusViews() {
+    return *m_actions->statusViews;
 }
 
 void CTimeChartFormView::SetDialogs(Dialogs* dialogs) {
@@ -392,6 +432,15 @@ void CTimeChartFormView::LayoutLists() {
     };
     place(m_panelList, layout.panelList);
     place(m_chartList, layout.chartList);
+    // The thumbnail view shows its tiles in the chart list's place.
+    const bool tiles = ViewMode() == VIEWMODE_STATUS_THUMBNAIL;
+    if (tiles) {
+        place(m_thumbnails, layout.chartList);
+        m_chartList->Hide();
+        m_thumbnails->SetThumbnailSize(m_model->State().thumbnailSize);
+    } else {
+        m_thumbnails->Hide();
+    }
     m_chartList->UpdateScrollBars();
     RefreshRows();
 }
@@ -401,6 +450,9 @@ void CTimeChartFormView::RebuildColumns() {
 }
 
 void CTimeChartFormView::RefreshRows() {
+    if (m_thumbnails->IsShown()) {
+        m_thumbnails->Refresh(false);
+    }
     m_panelList->Refresh(false);
     m_chartList->Refresh(false);
     m_panelList->Header()->Refresh(false);
@@ -409,6 +461,9 @@ void CTimeChartFormView::RefreshRows() {
 
 void CTimeChartFormView::SyncScroll() {
     m_chartList->UpdateScrollBars();
+    if (m_thumbnails->IsShown()) {
+        m_thumbnails->UpdateScrollBar();
+    }
     RefreshRows();
 }
 

@@ -18,12 +18,14 @@
 #include "manager/timechart/core/chartexports.h"
 #include "manager/timechart/core/confirmactions.h"
 #include "manager/timechart/core/distactions.h"
+#include "manager/timechart/core/statusactions.h"
 #include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/timechartmodel.h"
 
 class CMarvikDocModel;
 class CPanelListCtrl;
 class CTimeChartListCtrl;
+class CThumbnailGridCtrl;
 
 // One of the four private messages (WM_FIX_FILE ...), queued to the view.
 wxDECLARE_EVENT(EVT_TIMECHART_MESSAGE, wxThreadEvent);
@@ -45,6 +47,9 @@ public:
     timechart::AssignActions& Assignments();
     // Cancels, re-distribution, status clearing, viewer commands, editors.
     timechart::DistributionActions& Distribution();
+    // The status views' menus, watch switches and double clicks.
+    timechart::StatusViewActions& StatusViews();
+    CMarvikDocModel& Document() { return m_doc; }
     // The terminal-type and distribution-settings dialogs of the manager;
     // null: every such question ends as Cancel.
     void SetDialogs(timechart::Dialogs* dialogs);
@@ -56,6 +61,8 @@ public:
     int ViewMode() const { return m_model->ViewMode(); }
     CPanelListCtrl* PanelList() const { return m_panelList; }
     CTimeChartListCtrl* ChartList() const { return m_chartList; }
+    // The tiles of view mode 5, shown in the chart list's place.
+    CThumbnailGridCtrl* ThumbnailGrid() const { return m_thumbnails; }
 
     // Queues a private message (WM_FIX_FILE, WM_CANCEL_FILE,
     // WM_PANEL_CONTROL, WM_RETRIEVE_VIEWER_FILES) to the view.
@@ -100,5 +107,6 @@ private:
     wxTimer m_refreshTimer;
     CPanelListCtrl* m_panelList = nullptr;
     CTimeChartListCtrl* m_chartList = nullptr;
+    CThumbnailGridCtrl* m_thumbnails = nullptr;
     bool m_layoutReady = false;
 };

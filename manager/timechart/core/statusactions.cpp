@@ -1,0 +1,211 @@
+#include "manager/timechart/core/statusactions.h"
+
+#include <sys/stat.h>
+
+#include "manager/core/marvikdocmodel.h"
+#include "manager/core/panelitem.h"
+#include "manager/core/panelstatus.h"
+#include "manager/timechart/core/distactions.h"
+#include "manager/timechart/core/functions.h"
+#include "manager/timechart/core/statusviews.h"
+#include "manager/timechart/core/texts.h"
+#include "manager/timechart/core/timechartmodel.h"
+#include "os/fileio.h"
+
+namespace timechart {
+namespace {
+
+constexpr const char* kCannotLaunch = "cannot launch the application (%s).";
+
+MenuItems WatchPopups(const WatchMenuState& s) {
+    return {
+        {kSubmenuBegin, "Automatic status checking"},
+        {ID_AUTOWATCH_ENABLE, "Enable", s.canWatch, (s.mask & FUNC_AUTOWATCH_ON) != 0},
+        {ID_AUTOWATCH_DISABLE, "Disable", s.canWatch, (s.mask & FUNC_AUTOWATCH_OFF) != 0},
+        {kSubmenuEnd},
+        {kSubmenuBegin, "Screen Capture"},
+        {ID_CAPTURE_ENABLE, "Enable", true, (s.mask & FUNC_CAPTURE_ON) != 0},
+        {ID_CAPTURE_DISABLE, "Disable", true, (s.mask & FUNC_CAPTURE_OFF) != 0},
+        {kSubmenuEnd},
+    };
+}
+
+void AddCancelEntry(MenuItems& items, int mask) {
+    if (mask & FUNC_PULL_WAITING) {
+        items.push_back({0});
+        items.push_back({ID_CANCEL_VIEWER_REQUEST, "&Cancel the request to Viewer PC ..."});
+    }
+}
+
+}  // namespace
+
+MenuItems WatchMenu(const WatchMenuState& s) {
+    MenuItems items = {{ID_RETRIEVE_STATUS, "Retrieve &status manually", s.canWatch}, {0}};
+    const MenuItems popups = WatchPopups(s);
+    items.insert(items.end(), popups.begin(), popups.end());
+    items.push_back({0});
+    items.push_back({ID_OPEN_THUMBNAIL_IMAGE, "Open &Thumbnail Image ...", s.hasCapture});
+    AddCancelEntry(items, s.mask);
+    return items;
+}
+
+MenuItems WatchDoubleClickMenu(const WatchMenuState& s) {
+    MenuItems items = WatchPopups(s);
+    AddCancelEntry(items, s.mask);
+    return items;
+}
+
+MenuItems WatchPullCancelMenu() {
+    return {{ID_CANCEL_VIEWER_REQUEST, "&Cancel the request to viewer PC ..."}};
+}
+
+WatchMenuState StatusViewActions::MenuState() {
+    WatchMenuState s;
+    s.mask = m.chart.GetEnabledFunctions();
+    s.canWatch = m.distribution.CanSendPanelCommand(PANEL_CONTROL_WATCH);
+    s.hasCapture = !OpenCaptureImage(false).empty();
+    return s;
+}
+
+void StatusViewActions::TrackAndRun(const MenuItems& items) {
+    const int chosen = m.menus.TrackMenu(items);
+    m.main.SetStatusPaneText(kStatusPaneGroup, std::string());
+    RunWatchCommand(chosen);
+}
+
+void StatusViewActions::RunWatchCommand(int command) {
+    switch (command) {
+        case ID_RETRIEVE_STATUS:
+            m.distribution.OnControlPanelWatch();
+            break;
+        case ID_AUTOWATCH_ENABLE:
+        case ID_AUTOWATCH_DISABLE:
+            SetAutoWatchOfSelection(command == ID_AUTOWATCH_ENABLE);
+            break;
+        case ID_CAPTURE_ENABLE:
+        case ID_CAPTURE_DISABLE:
+            SetCaptureOfSelection(command == ID_CAPTURE_ENABLE);
+            break;
+        case ID_OPEN_THUMBNAIL_IMAGE:
+            OpenCaptureImage(true);
+            break;
+        case ID_CANCEL_VIEWER_REQUEST:
+            m.window.PostMessage(WM_CANCEL_FILE, 0, 0);
+            break;
+        default:
+            break;
+    }
+}
+
+void StatusViewActions::OnRClickStatusThumbnail(int row) {
+    if (row < 0 || size_t(row) >= m.chart.Rows().Count()) {
+        return;
+    }
+    TrackAndRun(WatchMenu(MenuState()));
+}
+
+void StatusViewActions::OnRClickStatusColumn(int column) {
+    if (column == 1 || column == 2) {
+        TrackAndRun(WatchMenu(MenuState()));
+    } else if ((column == 3 || column == 4) &&
+               (m.chart.GetEnabledFunctions() & FUNC_PULL_WAITING)) {
+        TrackAndRun(WatchPullCancelMenu());
+    }
+}
+
+void StatusViewActions::OnDblClkStatusColumn(int column) {
+    if (column != 2 || !m.distribution.CanSendPanelCommand(PANEL_CONTROL_WATCH)) {
+        return;
+    }
+    TrackAndRun(WatchDoubleClickMenu(MenuState()));
+}
+
+CPanelStatus* StatusViewActions::SingleSelectedPanel() {
+    const std::vector<CPanelItem*> items = m.chart.Rows().SelectedItems();
+    if (items.size() != 1 || !items[0]) {
+        return nullptr;
+    }
+    return m.chart.Doc().FindPanel(items[0]);
+}
+
+bool StatusViewActions::CaptureFileExists(const CPanelStatus& panel) const {
+    struct stat st {};
+    return panel.CaptureImage != 0 && !panel.CaptureFile.empty() &&
+           ::stat(panel.CaptureFile.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string StatusViewActions::OpenCaptureImage(bool open) {
+    const CPanelStatus* panel = SingleSelectedPanel();
+    if (!panel || !CaptureFileExists(*panel)) {
+        return std::string();
+    }
+    if (open) {
+        // The desktop opens only what the viewers sent into the work
+        // folder, and never through a link placed there.
+        struct stat st {};
+        if (os::IsPathInsideFolder(panel->CaptureFile, m.model.WorkFolder()) &&
+            ::lstat(panel->CaptureFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            m.launcher.Open(panel->CaptureFile);
+        }
+    }
+    return panel->CaptureFile;
+}
+
+void StatusViewActions::OnDblClkStatusThumbnail() {
+    const std::vector<CPanelItem*> items = m.chart.Rows().SelectedItems();
+    if (items.size() != 1 || !items[0]) {
+        return;
+    }
+    const CGeneralSettings& settings = m.model.GeneralSettings;
+    if (settings.ThumbnailApp.empty()) {
+        OpenCaptureImage(true);
+        return;
+    }
+    const CPanelStatus* panel = m.chart.Doc().FindPanel(items[0]);
+    const std::string capture =
+        panel && CaptureFileExists(*panel) ? panel->CaptureFile : std::string();
+    const std::vector<std::string> argv = ExpandAppArguments(
+        settings.ThumbnailApp, settings.ThumbnailArgs, items[0]->HostKey, capture);
+    if (!m.launcher.Spawn(argv)) {
+        prompt::Request request{IDS_CANNOT_LAUNCH, kCannotLaunch, {JoinedCommandLine(argv)}};
+        request.icon = prompt::Icon::Warning;
+        m.prompt.Ask(request);
+    }
+}
+
+void StatusViewActions::SetAutoWatchOfSelection(bool on) {
+    if (m.chart.GetSelectedCount() == 0) {
+        return;
+    }
+    for (CPanelStatus* panel : m.chart.SelectedPanels()) {
+        if (panel->FullPlugin) {
+            continue;
+        }
+        if (panel->XmlPlugin) {
+            const XmlPluginCapabilities caps = m.chart.Doc().Capabilities(panel);
+            if (!caps.ScreenCapture && !caps.PanelStatus && !caps.PlayingInfo && !caps.PcStatus) {
+                continue;
+            }
+        }
+        CMarvikDocModel::SetAutoWatch(panel, on ? 1 : 0);
+    }
+    if (m.model.GeneralSettings.AutoWatch) {
+        // Pull panels just switched on get their request at once.
+        m.distribution.OnTimerPanelWatchPull();
+    }
+    m.model.SaveWatchCsv();
+    m.window.InvalidateRows();
+}
+
+void StatusViewActions::SetCaptureOfSelection(bool on) {
+    if (m.chart.GetSelectedCount() == 0) {
+        return;
+    }
+    for (CPanelStatus* panel : m.chart.SelectedPanels()) {
+        CMarvikDocModel::SetWatchOptionFlag(panel, on ? 1 : 0);
+    }
+    m.model.SaveWatchCsv();
+    m.window.InvalidateRows();
+}
+
+}  // namespace timechart

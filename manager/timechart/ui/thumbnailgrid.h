@@ -1,0 +1,59 @@
+// The thumbnail view (view mode 5): one tile per panel in a grid of our
+// own, in the rows' order and selection, on white. The wheel does not
+// scroll it (the scroll bar does); captures are scaled once per image and
+// size and kept until the panel's status changes.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/font.h>
+#include <wx/window.h>
+
+#include <cstdint>
+#include <map>
+
+#include "imagekit/imagekit.h"
+#include "os/datetime.h"
+
+class CTimeChartFormView;
+
+class CThumbnailGridCtrl : public wxWindow {
+public:
+    CThumbnailGridCtrl(wxWindow* parent, CTimeChartFormView& view);
+    // 128, 192 or 256; the grid is laid out again.
+    void SetThumbnailSize(int size);
+    int ThumbnailSize() const { return m_size; }
+    void UpdateScrollBar();
+    // Client rectangle of a row's tile (may lie outside the window).
+    wxRect TileRect(size_t row) const;
+    // The row of the tile at a client point, -1 where there is none.
+    int TileAt(const wxPoint& client) const;
+    void RefreshTile(size_t row);
+
+private:
+    struct CachedCapture {
+        IKHandle image = 0;
+        os::DateTime watched;
+        int side = 0;
+        wxBitmap bitmap;
+    };
+
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnRightDown(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void PaintTile(wxDC& dc, size_t row, int x, int y);
+    // The capture scaled to side x side through the imaging kit, kept per
+    // panel until its image, watch time or the size changes.
+    const wxBitmap& ScaledCapture(uint64_t panelSerial, IKHandle image, const os::DateTime& watched,
+                                  int side);
+    int ContentHeight() const;
+    void SetScrollY(int y);
+
+    CTimeChartFormView& m_view;
+    wxFont m_font;
+    int m_size = 128;
+    int m_scrollY = 0;
+    std::map<uint64_t, CachedCapture> m_captures;
+};

@@ -1,0 +1,202 @@
+// The thumbnail view under Xvfb: the tiles on white with their pictures,
+// capture and labels, a wheel that does not scroll, and a double click on a
+// tile that starts the configured capture application.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "manager/core/marvikdocmodel.h"
+#include "manager/timechart/core/tiles.h"
+#include "manager/timechart/ui/chartlists.h"
+#include "manager/timechart/ui/thumbnailgrid.h"
+#include "manager/timechart/ui/timechartformview.h"
+#include "shared/imagekit.h"
+#include "tests/support/guitest.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using namespace timechart;
+
+struct ThumbnailMain : MainWindow {
+    std::map<int, std::string> panes;
+    int ViewMode() const override { return VIEWMODE_STATUS_THUMBNAIL; }
+    void UpdateButtonStates() override {}
+    bool ShowDayInHourlyScale(const os::DateTime&) override { return false; }
+    bool OnScaleDaily() override { return false; }
+    bool ShowPreviousDay() override { return false; }
+    bool ShowNextDay() override { return false; }
+    void SetStatusPaneText(int id, const std::string& text) override { panes[id] = text; }
+};
+
+wxColour PixelAt(const wxImage& image, wxWindow* window, const wxWindow* shotOf, int x, int y) {
+    const wxPoint p = shotOf->ScreenToClient(window->ClientToScreen(wxPoint(x, y)));
+    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
+}
+
+// Twelve panels: 0 never watched, 1 without an answer, 2 answered with its
+// monitor off, 3 answered with a red capture; the rest never watched.
+class ThumbnailWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadImageKit();
+        work = dir.Path() + "/Marvik";
+        mkdir(work.c_str(), 0755);
+        doc.SetDataFolder(dir.Path());
+        doc.SetWorkFolder(work);
+        doc.GeneralSettings.RetrievePanelStatus = 1;
+        std::vector<CPanelItem*> ptrs;
+        for (int i = 0; i < 12; ++i) {
+            auto item = std::make_unique<CPanelItem>();
+            item->HostKey = "host" + std::to_string(10 + i);
+            item->Name = "Panel " + std::to_string(10 + i);
+            ptrs.push_back(item.get());
+            items.push_back(std::move(item));
+        }
+        doc.RebuildPanels(ptrs);
+        const os::DateTime watched(2024, 5, 1, 9, 5, 0);
+        doc.FindPanel("host11")->LastWatchDate = watched;
+        CPanelStatus* off = doc.FindPanel("host12");
+        off->LastWatchDate = watched;
+        off->WatchResultValid = 1;
+        off->PanelPower = "2";
+        CPanelStatus* shown = doc.FindPanel("host13");
+        shown->LastWatchDate = watched;
+        shown->WatchResultValid = 1;
+        shown->OnAirProgram = "Intro";
+        capture = work + "/PrintScreen.png";
+        wxImage red(320, 240);
+        red.SetRGB(wxRect(0, 0, 320, 240), 255, 0, 0);
+        ASSERT_TRUE(red.SaveFile(wxString::FromUTF8(capture), wxBITMAP_TYPE_PNG));
+        shown->CaptureFile = capture;
+        shown->SetCaptureImage(ImageKitFileLoad(capture.c_str(), 0, 0, 0, 0, 0, 0, 0));
+        ASSERT_NE(shown->CaptureImage, 0u);
+
+        frame = new wxFrame(nullptr, wxID_ANY, "Thumbnails", wxPoint(0, 0), wxSize(900, 640));
+        view = new CTimeChartFormView(frame, doc, &main);
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(view, 1, wxEXPAND);
+        frame->SetSizer(sizer);
+        for (auto it = ptrs.rbegin(); it != ptrs.rend(); ++it) {
+            view->Model().AddPanelRow(*it);
+        }
+        view->Model().SortRows();
+        view->Model().SetScale(11);  // 256 px
+        frame->Show();
+        frame->Raise();
+        guitest::Pump(400);
+    }
+    void TearDown() override {
+        frame->Destroy();
+        guitest::Pump(100);
+    }
+    void Mouse(wxWindow* w, wxEventType type, const wxPoint& at) {
+        wxMouseEvent e(type);
+        e.SetPosition(at);
+        e.SetEventObject(w);
+        w->GetEventHandler()->ProcessEvent(e);
+    }
+    int RowOf(const std::string& hostKey) {
+        for (size_t r = 0; r < view->Model().Rows().Count(); ++r) {
+            if (view->Model().Rows().ItemAt(r)->HostKey == hostKey) {
+                return int(r);
+            }
+        }
+        return -1;
+    }
+
+    testsupport::ScopedTestEnvironment env;
+    testsupport::TempFolder dir;
+    std::string work, capture;
+    CMarvikDocModel doc;
+    std::vector<std::unique_ptr<CPanelItem>> items;
+    ThumbnailMain main;
+    wxFrame* frame = nullptr;
+    CTimeChartFormView* view = nullptr;
+};
+
+TEST_F(ThumbnailWindowTest, TilesOnWhiteWithTheirPicturesAndAWheelThatDoesNotScroll) {
+    CThumbnailGridCtrl* grid = view->ThumbnailGrid();
+    ASSERT_TRUE(grid->IsShown());
+    EXPECT_FALSE(view->ChartList()->IsShown());
+    EXPECT_FALSE(view->PanelList()->IsShown());
+    EXPECT_EQ(grid->ThumbnailSize(), 256);
+    const int shownRow = RowOf("host13");
+    const wxRect tile = grid->TileRect(size_t(shownRow));
+    EXPECT_EQ(tile.width, 260);
+    EXPECT_EQ(tile.height, 300);
+
+    // Select the captured tile with a click.
+    Mouse(grid, wxEVT_LEFT_DOWN, tile.GetPosition() + wxPoint(100, 100));
+    EXPECT_TRUE(view->Model().Rows().IsSelected(size_t(shownRow)));
+    guitest::Pump(300);
+    const std::string path = guitest::SaveScreenshot(frame, "tc-m5");
+    ASSERT_FALSE(path.empty());
+    wxImage shot(wxString::FromUTF8(path));
+    ASSERT_TRUE(shot.IsOk());
+    // Right of the last column: the view's own white.
+    const int columns = grid->GetClientSize().x / 260;
+    ASSERT_LT(columns * 260 + 5, grid->GetClientSize().x);
+    EXPECT_EQ(PixelAt(shot, grid, frame, columns * 260 + 5, 10), wxColour(255, 255, 255));
+    // Between the picture area's edge and the capture: the tile's white.
+    EXPECT_EQ(PixelAt(shot, grid, frame, tile.x + 4, tile.y + 4), wxColour(255, 255, 255));
+    // The capture fills a 236 px square on the picture area's centre.
+    const Tile model = TileOf(*view->Model().Rows().ItemAt(size_t(shownRow)),
+                              *doc.FindPanel("host13"), true, true, 256, tile.x, tile.y, true);
+    EXPECT_EQ(PixelAt(shot, grid, frame, model.capture.l + 2, model.capture.t + 2),
+              wxColour(255, 0, 0));
+    EXPECT_EQ(PixelAt(shot, grid, frame, model.capture.r - 3, model.capture.b - 3),
+              wxColour(255, 0, 0));
+    EXPECT_EQ(PixelAt(shot, grid, frame, model.capture.l - 2, model.capture.t + 50),
+              wxColour(255, 255, 255));
+
+    // Twelve tiles of 300 px do not fit: the scroll bar moves them, the
+    // wheel does not.
+    ASSERT_GT(grid->GetScrollRange(wxVERTICAL), grid->GetClientSize().y);
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = -120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    wheel.SetEventObject(grid);
+    grid->GetEventHandler()->ProcessEvent(wheel);
+    EXPECT_EQ(grid->GetScrollPos(wxVERTICAL), 0);
+    EXPECT_EQ(grid->TileRect(0).y, 0);
+    wxScrollWinEvent down(wxEVT_SCROLLWIN_PAGEDOWN, 0, wxVERTICAL);
+    grid->GetEventHandler()->ProcessEvent(down);
+    EXPECT_LT(grid->TileRect(0).y, 0);
+}
+
+TEST_F(ThumbnailWindowTest, ADoubleClickStartsTheCaptureApplicationWithItsArguments) {
+    const std::string app = dir.Path() + "/Capture Viewer";
+    std::filesystem::copy_file(testsupport::HelperPath("fake_editor"), app);
+    chmod(app.c_str(), 0755);
+    const std::string log = dir.Path() + "/started.txt";
+    setenv("LUMELLE_FAKE_EDITOR_LOG", log.c_str(), 1);
+    doc.GeneralSettings.ThumbnailApp = app;
+    doc.GeneralSettings.ThumbnailArgs = "-f \"%T\" -h %I;x 100%";
+
+    CThumbnailGridCtrl* grid = view->ThumbnailGrid();
+    const wxPoint at = grid->TileRect(size_t(RowOf("host13"))).GetPosition() + wxPoint(50, 50);
+    Mouse(grid, wxEVT_LEFT_DOWN, at);
+    Mouse(grid, wxEVT_LEFT_UP, at);
+    Mouse(grid, wxEVT_LEFT_DCLICK, at);
+    std::string text;
+    guitest::PumpUntil(
+        [&] {
+            text = testsupport::ReadFile(log);
+            return std::count(text.begin(), text.end(), '\n') >= 1;
+        },
+        5000);
+    unsetenv("LUMELLE_FAKE_EDITOR_LOG");
+    EXPECT_EQ(text, "Capture Viewer|-f|" + capture + "|-h|host13;x|100%\n");
+}
+
+}  // namespace
