@@ -7,6 +7,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/sizer.h>
 
 #include <chrono>
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     }
     LoadImageKit();
     wxInitAllImageHandlers();
+    wxLogNull quiet;  // the kit adds the handlers again
     testsupport::TempFolder dir;
     CMarvikDocModel doc;
     doc.SetDataFolder(dir.Path());
@@ -118,6 +120,15 @@ int main(int argc, char** argv) {
             }
         });
         printf("frame, captures kept: %.3f ms\n", kept / kRounds);
+        for (CPanelItem* item : ptrs) {
+            doc.FindPanel(item->HostKey)->WatchResultValid = 0;
+        }
+        const double pictures = Millis([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                frameOnce();
+            }
+        });
+        printf("frame of the same tiles without captures: %.3f ms\n", pictures / kRounds);
         frame->Destroy();
         wxTheApp->Yield(true);
     }

@@ -5,6 +5,7 @@
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
 #include "manager/timechart/core/chartstate.h"
+#include "manager/timechart/core/exportfile.h"
 #include "manager/timechart/core/texts.h"
 
 namespace timechart {
@@ -33,6 +34,16 @@ Rect Centred(const Rect& r, int w, int h) {
     const int x = r.l + (r.Width() - w) / 2;
     const int y = r.t + (r.Height() - h) / 2;
     return {x, y, x + w, y + h};
+}
+
+// A text from a viewer or the panel records drawn on one line: invalid
+// UTF-8 and control characters shown as U+FFFD, line breaks and tabs as
+// blanks.
+std::string OneLine(const std::string& text) {
+    std::string out = SanitizeExportText(text);
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+    return out;
 }
 
 }  // namespace
@@ -89,12 +100,12 @@ Tile TileOf(const CPanelItem& item, const CPanelStatus& panel, bool hasCapture,
         t.programText = Translate(kProgramUnknown);
         t.programColour = kTileProgramUnknown;
     } else {
-        t.programText = Translate(kProgram) + panel.OnAirProgram;
+        t.programText = Translate(kProgram) + OneLine(panel.OnAirProgram);
         t.programColour = kTileProgramKnown;
     }
 
     t.labelText = {t.label.l + 2 + 5, t.label.t, t.label.r - 5, t.label.b};
-    t.name = item.Name + " [" + item.HostKey + "]";
+    t.name = OneLine(item.Name + " [" + item.HostKey + "]");
     return t;
 }
 

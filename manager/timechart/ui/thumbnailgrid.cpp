@@ -214,30 +214,28 @@ void CThumbnailGridCtrl::OnPaint(wxPaintEvent&) {
     }
 }
 
-const wxBitmap& CThumbnailGridCtrl::ScaledCapture(uint64_t panelSerial, IKHandle image,
-                                                  const os::DateTime& watched, int side) {
+CThumbnailGridCtrl::CachedCapture& CThumbnailGridCtrl::ScaledCapture(uint64_t panelSerial,
+                                                                     IKHandle image,
+                                                                     const os::DateTime& watched,
+                                                                     int side) {
     CachedCapture& cached = m_captures[panelSerial];
-    if (!cached.bitmap.IsOk() || cached.image != image || cached.watched != watched ||
-        cached.side != side) {
-        cached.image = image;
-        cached.watched = watched;
-        cached.side = side;
-        // White under the image: a capture the kit cannot draw shows the
-        // tile's own background.
-        cached.bitmap = wxBitmap(side, side, 24);
-        wxMemoryDC dc(cached.bitmap);
-        dc.SetBackground(*wxWHITE_BRUSH);
-        dc.Clear();
-        const IKRect rect{0, 0, side, side};
-        wxDC* target = &dc;
-        if (!ImageKitImageOut(target, image, &rect, 1, 0, 0)) {
-            dc.SelectObject(wxNullBitmap);
-            cached.bitmap = wxBitmap();
-            return cached.bitmap;
-        }
-        dc.SelectObject(wxNullBitmap);
+    if (cached.image == image && cached.watched == watched && cached.side == side) {
+        return cached;
     }
-    return cached.bitmap;
+    cached = CachedCapture{image, watched, side, wxBitmap(side, side, 24), wxGraphicsBitmap()};
+    // White under the image: a capture the kit cannot draw leaves the
+    // tile's own background.
+    wxMemoryDC dc(cached.bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    const IKRect rect{0, 0, side, side};
+    wxDC* target = &dc;
+    const bool drawn = ImageKitImageOut(target, image, &rect, 1, 0, 0) != 0;
+    dc.SelectObject(wxNullBitmap);
+    if (!drawn) {
+        cached.bitmap = wxBitmap();
+    }
+    return cached;
 }
 
 void CThumbnailGridCtrl::PaintTile(wxDC& dc, size_t row, int x, int y) {
@@ -254,10 +252,17 @@ void CThumbnailGridCtrl::PaintTile(wxDC& dc, size_t row, int x, int y) {
                m_view.Document().GeneralSettings.RetrievePanelStatus != 0, m_size, x, y, selected);
     dc.DrawBitmap(TileBitmap(TilePicture::Reference), t.reference.l, t.reference.t, false);
     if (t.picture == TilePicture::Capture) {
-        const wxBitmap& capture = ScaledCapture(panel->Serial(), panel->CaptureImage,
-                                                panel->LastWatchDate, t.capture.Width());
-        if (capture.IsOk()) {
-            dc.DrawBitmap(capture, t.capture.l, t.capture.t, false);
+        CachedCapture& capture = ScaledCapture(panel->Serial(), panel->CaptureImage,
+                                               panel->LastWatchDate, t.capture.Width());
+        wxGraphicsContext* gc = dc.GetGraphicsContext();
+        if (capture.bitmap.IsOk() && gc) {
+            if (capture.drawn.IsNull()) {
+                capture.drawn = gc->CreateBitmap(capture.bitmap);
+            }
+            gc->DrawBitmap(capture.drawn, t.capture.l, t.capture.t, t.capture.Width(),
+                           t.capture.Height());
+        } else if (capture.bitmap.IsOk()) {
+            dc.DrawBitmap(capture.bitmap, t.capture.l, t.capture.t, false);
         }
     } else if (t.picture != TilePicture::Reference) {
         dc.DrawBitmap(TileBitmap(t.picture), t.reference.l, t.reference.t, false);

@@ -6,6 +6,7 @@
 
 #include <wx/bitmap.h>
 #include <wx/font.h>
+#include <wx/graphics.h>
 #include <wx/window.h>
 
 #include <cstdint>
@@ -35,6 +36,9 @@ private:
         os::DateTime watched;
         int side = 0;
         wxBitmap bitmap;
+        // The same, as the paint's graphics context draws it without
+        // converting the pixels again on every paint.
+        wxGraphicsBitmap drawn;
     };
 
     void OnPaint(wxPaintEvent& event);
@@ -46,8 +50,8 @@ private:
     void PaintTile(wxDC& dc, size_t row, int x, int y);
     // The capture scaled to side x side through the imaging kit, kept per
     // panel until its image, watch time or the size changes.
-    const wxBitmap& ScaledCapture(uint64_t panelSerial, IKHandle image, const os::DateTime& watched,
-                                  int side);
+    CachedCapture& ScaledCapture(uint64_t panelSerial, IKHandle image, const os::DateTime& watched,
+                                 int side);
     int ContentHeight() const;
     void SetScrollY(int y);
 

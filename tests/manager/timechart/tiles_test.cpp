@@ -84,6 +84,16 @@ TEST(TileTest, PictureAndProgramLineFollowTheWatchState) {
     }
 }
 
+TEST(TileTest, ViewerTextsAreDrawnOnOneLine) {
+    TileFixture f;
+    f.Answered();
+    f.panel.OnAirProgram = "Morning\r\nNews\x01\xff";
+    f.item.HostKey = "@id\tx";
+    const Tile t = TileOf(f.item, f.panel, false, false, 128, 0, 0, false);
+    EXPECT_EQ(t.programText, "Program Name : Morning  News\uFFFD\uFFFD");
+    EXPECT_EQ(t.name, "Lobby [@id x]");
+}
+
 TEST(TileTest, GeometryOfTheSizes) {
     for (int size : {128, 192, 256}) {
         SCOPED_TRACE(size);
