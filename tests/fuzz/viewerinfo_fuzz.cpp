@@ -5,7 +5,8 @@
 // address. Besides crashes, hangs and leaks (the sanitizers), it stops when
 // a query answers with another shape than it asked for, rows that differ in
 // the column of their condition, or changes the rows; or when an address
-// reads back with an octet out of range.
+// reads back with an octet out of range, or when the kept reader finds a
+// viewer by an ID that is not in the database.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -107,6 +108,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t second = rest.find('\0');
     const std::string condition(rest.substr(0, second));
     Query(columns, &condition);
+    // The manager's kept reader, with the condition text as a viewer ID:
+    // only the rows filled above are ever found.
+    static qvxsqlite::ViewerReader reader(g_db);
+    int octets[4] = {}, time[6] = {}, offset = 0;
+    if (reader.GetIPAddress(condition, octets, time) && condition != "@viewer-1" &&
+        condition != "fuzz") {
+        Die("the kept reader found an address of a viewer that has none");
+    }
+    if (reader.GetNextAccessTime(condition, time, offset) && condition != "@viewer-1" &&
+        condition != "o'brien" && condition != "fuzz") {
+        Die("the kept reader found a viewer that is not there");
+    }
 
     if (second != std::string_view::npos) {
         const std::string address(rest.substr(second + 1));
