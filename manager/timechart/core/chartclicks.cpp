@@ -107,6 +107,8 @@ void CTimeChartModel::OnChartRightClick(const ChartPoint& p) {
         OnRClickPanelSchedule(p);
     } else if (mode == VIEWMODE_INTERRUPT || mode == VIEWMODE_TELOP || mode == VIEWMODE_UPDATER) {
         OnRClickProgressChart(p);
+    } else if (mode == VIEWMODE_STATUS_LIST && IsRow(p.row)) {
+        m_actions->StatusListMenu(HitTestStatusColumn(p.x), false);
     }
     RestartRefreshTimer();
 }
@@ -117,6 +119,8 @@ void CTimeChartModel::OnChartDoubleClick(const ChartPoint& p) {
         OnDblClkScheduleChart(p);
     } else if (mode == VIEWMODE_INTERRUPT || mode == VIEWMODE_TELOP || mode == VIEWMODE_UPDATER) {
         OnDblClkProgressChart(p);
+    } else if (mode == VIEWMODE_STATUS_LIST && IsRow(p.row)) {
+        m_actions->StatusListMenu(HitTestStatusColumn(p.x), true);
     }
     RestartRefreshTimer();
 }

@@ -68,6 +68,9 @@ public:
     virtual bool CanRetrieveSchedule() { return false; }
     // The status-watch passes of the push and the pull panels.
     virtual void TimerPanelWatch(bool /*pull*/) {}
+    // The status list's watch menus: a right click, or a double click, on
+    // the column of that code of a row.
+    virtual void StatusListMenu(int /*column*/, bool /*doubleClick*/) {}
 };
 
 // A mouse position on the chart list: the row (-1 none), x in list

@@ -347,12 +347,6 @@ void CTimeChartListCtrl::OnScroll(wxScrollWinEvent& event) {
     m_view.SyncScroll();
 }
 
-void CTimeChartListCtrl::SetThumbnailSize(int size) {
-    // The icon view's images come with the thumbnail painter; the size is
-    // all there is to keep until then.
-    (void)size;
-}
-
 void CTimeChartListCtrl::EndPaintPass() {
     const bool met = m_metMissingAssignment;
     m_metMissingAssignment = false;

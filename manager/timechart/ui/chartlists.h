@@ -102,8 +102,6 @@ public:
     int HorizontalScroll() const override { return m_scrollX; }
     // Scrolls the column sideways by dx pixels, kept within the column.
     void ScrollSideways(int dx);
-    // Builds the thumbnail images of the icon view for a size (128, 192, 256).
-    void SetThumbnailSize(int size);
 
 protected:
     void PaintRow(wxDC& dc, size_t row, const wxRect& rect) override;

@@ -201,6 +201,13 @@ public:
             distribution->OnTimerPanelWatch();
         }
     }
+    void StatusListMenu(int column, bool doubleClick) override {
+        if (doubleClick) {
+            statusViews->OnDblClkStatusColumn(column);
+        } else {
+            statusViews->OnRClickStatusColumn(column);
+        }
+    }
     void RetrieveSchedule() override { distribution->OnControlGetCabFromViewer(); }
     bool CanRetrieveSchedule() override {
         return distribution->CanSendPanelCommand(PANEL_CONTROL_GET_SCHEDULE);

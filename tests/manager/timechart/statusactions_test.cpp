@@ -10,6 +10,7 @@
 #include "manager/core/panelcommands.h"
 #include "manager/core/purge.h"
 #include "manager/timechart/core/distactions.h"
+#include "manager/timechart/core/statuslist.h"
 #include "tests/support/scriptedprompt.h"
 
 namespace tctest {
@@ -172,6 +173,28 @@ TEST_F(StatusActionsTest, MenusByColumnAndTheirCommands) {
     EXPECT_EQ(menus.shown.size(), 3u) << "no tile, no menu";
     actions.OnRClickStatusThumbnail(1);
     EXPECT_EQ(Status(1).CaptureScreen, 1);
+}
+
+TEST_F(StatusActionsTest, TheStatusListRoutesItsMenusByColumn) {
+    struct MenuCalls : ChartActions {
+        std::vector<std::pair<int, bool>> calls;
+        void StatusListMenu(int column, bool doubleClick) override {
+            calls.emplace_back(column, doubleClick);
+        }
+    } routed;
+    chart.SetActions(&routed);
+    main.mode = VIEWMODE_STATUS_LIST;
+    int x0 = 0, x1 = 0;
+    ASSERT_TRUE(StatusColumnRange(2, x0, x1));
+    chart.OnChartRightClick(ChartPoint{1, x0, x0, 60});
+    chart.OnChartDoubleClick(ChartPoint{1, x1 - 1, x1 - 1, 60});
+    ASSERT_TRUE(StatusColumnRange(5, x0, x1));
+    chart.OnChartRightClick(ChartPoint{0, x0, x0, 60});
+    chart.OnChartRightClick(ChartPoint{-1, x0, x0, 60});  // below the rows: nothing
+    main.mode = VIEWMODE_STATUS_THUMBNAIL;
+    chart.OnChartRightClick(ChartPoint{0, x0, x0, 60});  // the tiles have their own window
+    EXPECT_EQ(routed.calls, (std::vector<std::pair<int, bool>>{{2, false}, {2, true}, {5, false}}));
+    chart.SetActions(nullptr);
 }
 
 TEST_F(StatusActionsTest, ThumbnailDoubleClickStartsTheApplicationWithItsArguments) {
