@@ -3,7 +3,9 @@
 #include <sstream>
 #include <vector>
 
+#include "os/fileio.h"
 #include "qvxdist/qvxdist.h"
+#include "shared/filefuncs.h"
 
 namespace fakes {
 
@@ -94,6 +96,11 @@ int FakeFerrow::Step() {
                                          : rule.outcome == FerrowRule::kCanceled
                                              ? QVXDIST_STATUS_CANCELED
                                              : QVXDIST_STATUS_SUCCESS;
+                    QVXDIST_COMMAND_DATA record{};
+                    if (end == QVXDIST_STATUS_SUCCESS && type == QVXDIST_TYPE_COMMAND &&
+                        !m_fixtures.empty() && QVXDIST_FindCommandData(pull, e.id, &record) == 1) {
+                        DropResultFiles(pull, record);
+                    }
                     ok = QVXDIST_ChangeStatus(
                         type, pull, e.id, QVXDIST_STATUS_COMMUNICATING, end,
                         end == QVXDIST_STATUS_ERROR ? rule.message.c_str() : nullptr);
@@ -106,6 +113,27 @@ int FakeFerrow::Step() {
         moved += movedOfType;
     }
     return moved;
+}
+
+void FakeFerrow::DropResultFiles(int pull, const QVXDIST_COMMAND_DATA& record) const {
+    if (record.CommandClass != 1) {
+        return;
+    }
+    const char* kind = record.Kind == 1 ? "viewer" : (record.Kind & 0x1FC00) ? "log" : "watch";
+    const std::string target = pull ? os::JoinPath(m_viewerStatus, qvxdist::GetText(record.HostKey))
+                                    : qvxdist::GetText(record.ResultFolder);
+    if (target.empty() || (pull && m_viewerStatus.empty())) {
+        return;
+    }
+    CreateFolderPath(target);
+    const std::string source = os::JoinPath(m_fixtures, kind);
+    std::vector<std::string> files;
+    os::ListFilesBelow(source, files);
+    for (const std::string& name : files) {
+        if (name.find('/') == std::string::npos) {
+            os::CopyFileOver(os::JoinPath(source, name), os::JoinPath(target, name));
+        }
+    }
 }
 
 int FakeFerrow::RunUntilSettled(int maxSteps) {

@@ -14,11 +14,20 @@
 // matches every entry without a line of its own and the outcome is SUCCESS,
 // ERROR, CANCELED or HOLD (the entry stays WAITING). Blank lines and lines
 // starting with '#' are ignored. Without a script every entry succeeds.
+//
+// With result fixtures set, a fetch command (class 1) that is about to
+// succeed first gets the plain files of one fixture sub-folder where
+// `Ferrow` puts what the viewer sent: the record's result folder on the
+// push side, <viewer status folder>/<host key> on the pull side. The
+// sub-folder is "viewer" for the viewer's schedule (kind 1), "log" for a
+// kind with log or setting file bits (0x1FC00), "watch" for the rest.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
+
+#include "qvxdist/qvxdist.h"
 
 namespace fakes {
 
@@ -34,6 +43,10 @@ public:
     // Adds the script's rules; false (with the line in *error) on a bad line.
     bool LoadScript(const std::string& text, std::string* error);
     void SetStatusNotifier(std::function<void(int type)> notify) { m_notify = std::move(notify); }
+    void SetResultFixtures(std::string fixtures, std::string viewerStatusFolder) {
+        m_fixtures = std::move(fixtures);
+        m_viewerStatus = std::move(viewerStatusFolder);
+    }
 
     // Moves every entry of every type and side one stage; the number moved.
     int Step();
@@ -42,9 +55,11 @@ public:
 
 private:
     const FerrowRule& RuleFor(const std::string& hostKey) const;
+    void DropResultFiles(int pull, const QVXDIST_COMMAND_DATA& record) const;
 
     std::map<std::string, FerrowRule> m_rules;
     std::function<void(int)> m_notify;
+    std::string m_fixtures, m_viewerStatus;
 };
 
 }  // namespace fakes

@@ -1,6 +1,7 @@
 // The stand-in distributor as a program, for tests across processes.
 //
 //   fake_ferrow [--script <file>] [--log <file>] [--lifetime-ms <n>]
+//               [--results <fixture folder> --viewer-status <folder>]
 //
 // Registers "Lumelle Ferrow MainWndClass" (caption by the locale), works
 // through the store once at start and again on every WM_DIST_RESERVE_CHANGED,
@@ -10,7 +11,7 @@
 // does the end of its lifetime (default 60 s), so a failed test leaves no
 // process behind. The log gets "ready", one "received <message> <wParam>"
 // line per record and one "posted <type>" line per status notice. The script
-// is FakeFerrow's (see fake_ferrow.h).
+// is FakeFerrow's (see fake_ferrow.h), and so are the result fixtures.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ constexpr const char* kManagerClass = "Lumelle Marvik MainWndClass";
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string scriptPath, logPath;
+    std::string scriptPath, logPath, results, viewerStatus;
     long lifetimeMs = 60000;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
@@ -40,6 +41,10 @@ int main(int argc, char** argv) {
             scriptPath = argv[i + 1];
         } else if (arg == "--log") {
             logPath = argv[i + 1];
+        } else if (arg == "--results") {
+            results = argv[i + 1];
+        } else if (arg == "--viewer-status") {
+            viewerStatus = argv[i + 1];
         } else if (arg == "--lifetime-ms") {
             lifetimeMs = std::atol(argv[i + 1]);
         } else {
@@ -58,6 +63,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    ferrow.SetResultFixtures(results, viewerStatus);
     ferrow.SetStatusNotifier([](int type) {
         const bool posted =
             os::PostMessageToClass(kManagerClass, os::WM_DIST_STATUS_CHANGED, os::WPARAM(type), 0);
