@@ -253,13 +253,10 @@ void CSchedulePackages::AddScheduleReserve(CPanelStatus* panel, const CScheduleO
     Requeue(panel, options);
 }
 
-bool CSchedulePackages::Requeue(CPanelStatus* panel, const CScheduleOptions& options,
-                                bool* packageGone) {
-    if (packageGone) {
-        *packageGone = false;
-    }
+CSchedulePackages::RequeueResult CSchedulePackages::Requeue(CPanelStatus* panel,
+                                                            const CScheduleOptions& options) {
     if (!panel) {
-        return false;
+        return RequeueResult::NotQueued;
     }
     CPanelStatus& p = *panel;
     CScheduleSection& section = p.Schedule;
@@ -280,9 +277,6 @@ bool CSchedulePackages::Requeue(CPanelStatus* panel, const CScheduleOptions& opt
     // A request for a package that is gone would only fail at the viewer.
     const bool present = !cabinetPath.empty() && os::IsRegularFile(cabinetPath);
     if (!present || !QueueReserve(p, cabinetPath, options, p.ScheduleWithoutContents)) {
-        if (packageGone) {
-            *packageGone = !present;
-        }
         section.Flags |= DIST_FLAG_ERROR;
         section.EndDate = os::DateTime::Now();
         section.Message = present ? "The request could not be made."
@@ -290,9 +284,9 @@ bool CSchedulePackages::Requeue(CPanelStatus* panel, const CScheduleOptions& opt
         theLog().Error("[Package] The schedule of " + p.HostKey + " was not sent again: " +
                        (present ? "its request could not be made"
                                 : "the package " + section.PackageId + " no longer exists"));
-        return false;
+        return present ? RequeueResult::NotQueued : RequeueResult::PackageGone;
     }
-    return true;
+    return RequeueResult::Queued;
 }
 
 int CSchedulePackages::DistributePluginSchedule(CPanelStatus* panel, const std::string& settings,
@@ -431,12 +425,12 @@ CBatchResult CSchedulePackages::RedistributeScheduleBatch(const std::vector<CPan
             return !p.FullPlugin && (p.Schedule.Flags & (DIST_FLAG_ERROR | DIST_FLAG_CANCELED));
         },
         [&](CPanelStatus& p) {
-            bool packageGone = false;
-            if (Requeue(&p, options, &packageGone)) {
+            const RequeueResult result = Requeue(&p, options);
+            if (result == RequeueResult::Queued) {
                 return kBuildQueued;
             }
             // The operator learns of it now, not only from the row.
-            if (packageGone) {
+            if (result == RequeueResult::PackageGone) {
                 ShowPackageFailed(p.Schedule.RequestedName.empty() ? p.Schedule.Name
                                                                    : p.Schedule.RequestedName);
             }

@@ -95,10 +95,10 @@ public:
 
 private:
     int Fail(CPanelStatus& panel, const std::string& why, bool listFailure);
-    // AddScheduleReserve; false when nothing was queued (the section then
-    // shows the failure, and `packageGone` tells whether its package was
-    // missing).
-    bool Requeue(CPanelStatus* panel, const CScheduleOptions& options, bool* packageGone = nullptr);
+    // AddScheduleReserve's outcome: anything but Queued leaves the section
+    // showing the failure; PackageGone says its package was missing.
+    enum class RequeueResult { Queued, PackageGone, NotQueued };
+    RequeueResult Requeue(CPanelStatus* panel, const CScheduleOptions& options);
     bool QueueReserve(CPanelStatus& panel, const std::string& cabinetPath,
                       const CScheduleOptions& options, int differenceOnly);
     void ShowPackageFailed(const CPanelStatus& panel);
