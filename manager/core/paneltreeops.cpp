@@ -446,8 +446,9 @@ bool CPanelTreeOps::EditXmlPluginPanel() {
     FillHostRecord(v, record);
     SetRecordField(record.Custom2, sizeof record.Custom2, item.Custom2);
     SetRecordField(record.PluginId, sizeof record.PluginId, item.PluginId);
+    // The table refuses a key taken meanwhile or a panel deleted meanwhile.
     m_selected = StoreEdit(node, record);
-    return true;
+    return m_selected != nullptr;
 }
 
 bool CPanelTreeOps::EditFullPluginPanel() {
@@ -480,7 +481,7 @@ bool CPanelTreeOps::EditFullPluginPanel() {
         return false;
     }
     m_selected = StoreEdit(node, PluginRecord(v, item.PluginId));
-    return true;
+    return m_selected != nullptr;
 }
 
 void CPanelTreeOps::OnEditItem() {

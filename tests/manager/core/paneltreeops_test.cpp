@@ -421,6 +421,22 @@ TEST_F(PanelTreeOps, FullPluginPanelAddedAndEditedThroughItsDialog) {
     EXPECT_EQ(prompt.AskedIds(), std::vector<int>{265});
     EXPECT_STREQ(Stored("K-001").Name, "Kiosk One");
     EXPECT_EQ(HostCount(), 2);
+
+    // Deleted from the table meanwhile (another manager): the edit reports
+    // the refusal, not success.
+    QVXDB_HANDLE h = QVXDB_OpenHostTable(hosts.c_str());
+    ASSERT_NE(h, 0u);
+    ASSERT_TRUE(QVXDB_DeleteHost(h, QVXDB_FindHost(h, "K-001", nullptr)));
+    ASSERT_TRUE(QVXDB_SaveHostTable(h, hosts.c_str()));
+    QVXDB_CloseHostTable(h);
+    ops.FindPanel("K-001");
+    dialogs.pluginPanel = [](marvik::PluginPanelValues& v) {
+        v.strPanelName = "Kiosk Gone";
+        return true;
+    };
+    EXPECT_FALSE(ops.EditFullPluginPanel());
+    EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{265, 5022}));
+    EXPECT_EQ(HostCount(), 1);
 }
 
 TEST_F(PanelTreeOps, DropsAreStoredWithTheWholeRecordAndAnnounced) {
