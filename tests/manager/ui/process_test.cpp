@@ -7,17 +7,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "endpoint/child_process.h"
+#include "manager/core/marvikdocmodel.h"
 #include "os/fileio.h"
 #include "os/messages.h"
 #include "os/wm_messages.h"
 #include "qvxdb/qvxdb.h"
+#include "qvxdist/qvxdist.h"
 #include "shared/filefuncs.h"
+#include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xscreen.h"
@@ -90,6 +97,35 @@ protected:
         return WaitFor([&] { return Log().find(line) != std::string::npos; }, timeoutMs);
     }
     std::string Work(const char* name) const { return m_data + "/Marvik/" + name; }
+
+    // The state files of the fixture's panels as a manager that closed
+    // leaves them, after `change` has set the records.
+    void WriteStateFiles(const std::function<void(CMarvikDocModel&)>& change) {
+        CreateFolderPath(m_data + "/Marvik");
+        CMarvikDocModel model;
+        model.SetDataFolder(m_data);
+        model.SetWorkFolder(m_data + "/Marvik");
+        std::vector<std::unique_ptr<CPanelItem>> items;
+        std::vector<CPanelItem*> list;
+        for (const char* key : {"PANEL01", "PANEL02", "PANEL03"}) {
+            items.push_back(std::make_unique<CPanelItem>());
+            items.back()->Name = items.back()->HostKey = key;
+            list.push_back(items.back().get());
+        }
+        model.RebuildPanels(list);
+        change(model);
+        model.SaveAllStateFiles();
+    }
+    // PANEL01's record as Schedule.csv holds it now.
+    bool StoredSchedule(CScheduleSection* out) const {
+        CMarvikDocModel reread;
+        reread.SetWorkFolder(m_data + "/Marvik");
+        const CPanelStatus* p = reread.LoadScheduleCsv() ? reread.FindPanel("PANEL01") : nullptr;
+        if (p) {
+            *out = p->Schedule;
+        }
+        return p != nullptr;
+    }
 
     testsupport::ScopedTestEnvironment m_env;
     std::string m_data;
@@ -207,6 +243,106 @@ TEST_F(MarvikProcess, ReportsRequestedByOtherProgramsAreWrittenWhole) {
               os::SendResult::kOk);
     EXPECT_EQ(testsupport::ReadFile(longName), "previous");
     EXPECT_TRUE(LogHas("ERROR: [Export] cannot create " + longName));
+
+    ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(marvik.Exit(), 0);
+}
+
+TEST_F(MarvikProcess, TheDistributorEndsAHeldRequestAndScheduleCsvShowsIt) {
+    UseDataFolder(m_env.DefaultDataFolder());
+    // PANEL01 holds a schedule request that waits in the store.
+    int32_t id = -1;
+    {
+        fakes::ScopedStore store;
+        ASSERT_TRUE(store.Opened());
+        QVXDIST_RESERVE_DATA r{};
+        ASSERT_TRUE(qvxdist::SetText(r.HostKey, "PANEL01", "host key"));
+        ASSERT_EQ(QVXDIST_AddReserveArray(QVXDIST_SIDE_PUSH, &r, 1), 1);
+        id = r.Id;
+    }
+    const std::string spring = m_data + "/Data/Schedules/Spring.lsch";
+    CreateFolderPath(m_data + "/Data/Schedules");
+    testsupport::WriteFile(spring, "LUMELLE SCHEDULE,1,\r\nNAME,Spring,\r\nEND,\r\n");
+    WriteStateFiles([&](CMarvikDocModel& model) {
+        CScheduleSection& s = model.FindPanel("PANEL01")->Schedule;
+        s.State = SCHEDULE_STATE_REQUESTED;
+        s.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_SCHEDULED;
+        s.RequestId = id;
+        s.Name = s.RequestedName = "Spring";
+        s.File = s.RequestedFile = spring;
+    });
+
+    Child marvik({testsupport::HelperPath("Marvik")});
+    ASSERT_TRUE(LogHas("########## START ##########"));
+    CScheduleSection held;
+    ASSERT_TRUE(StoredSchedule(&held));
+    EXPECT_EQ(held.RequestId, id) << "still held after the start";
+
+    const std::string ferrowLog = m_data + "/ferrow.log";
+    Child ferrow(
+        {testsupport::HelperPath("fake_ferrow"), "--log", ferrowLog, "--lifetime-ms", "60000"});
+    CScheduleSection ended;
+    ASSERT_TRUE(WaitFor([&] { return StoredSchedule(&ended) && ended.RequestId == -1; }, 30000))
+        << testsupport::ReadFile(ferrowLog);
+    EXPECT_EQ(ended.Flags & (DIST_FLAG_FINISHED | DIST_FLAG_ERROR), DIST_FLAG_FINISHED);
+    EXPECT_EQ(ended.Name, "Spring");
+    EXPECT_NE(testsupport::ReadFile(ferrowLog).find("posted 1"), std::string::npos);
+    EXPECT_NE(SaveScreen("marvik-distributed"), "");
+
+    ASSERT_TRUE(os::PostMessageToClass("Lumelle Ferrow MainWndClass", os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(ferrow.Exit(), 0);
+    ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(marvik.Exit(), 0);
+}
+
+// The kinds of request the other programs send, each from this process:
+// a plug-in's text reaches the plug-in, the status watch is switched on and
+// off, a viewer's new address is taken.
+TEST_F(MarvikProcess, RequestsOfEachKindFromAnotherProcessReachTheirTarget) {
+    UseDataFolder(m_env.DefaultDataFolder());
+    WriteStateFiles([](CMarvikDocModel& model) { model.FindPanel("PANEL01")->AutoWatch = 1; });
+    // A program folder of its own, with a full-kind plug-in beside it.
+    testsupport::TempFolder program;
+    const std::string plugin = program / "plugins/Sample/Fake";
+    CreateFolderPath(plugin);
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"Marvik", program / "Marvik"},
+             {"libimagekit.so", program / "libimagekit.so"},
+             {"fake_full_plugin.so", plugin + "/Plugin.so"}}) {
+        ASSERT_TRUE(os::CopyFileNoReplace(testsupport::HelperPath(from), to)) << from;
+        ::chmod(to.c_str(), 0755);
+    }
+
+    Child marvik({program / "Marvik"});
+    ASSERT_TRUE(LogHas("########## START ##########"));
+    os::LRESULT result = 0;
+    auto send = [&](const std::string& text) {
+        return os::SendCopyData(kClass, 0, text, 10000, &result) == os::SendResult::kOk &&
+               result == 1;
+    };
+
+    ASSERT_TRUE(send("PLUGIN:FAKE-FULL,volume 3"));
+    EXPECT_TRUE(WaitFor([&] {
+        return testsupport::ReadFile(plugin + "/calls.log")
+                   .find("OnMessageReceived PLUGIN:FAKE-FULL,volume 3") != std::string::npos;
+    }));
+
+    // The automatic watch presses the main view's start button: PANEL01's
+    // watch goes into the store at once.
+    ASSERT_TRUE(send("MRVKCTRL:CONTROL WATCHAUTO,1"));
+    EXPECT_TRUE(LogHas("[PanelWatch Timer]"));
+    auto watchQueued = [] {
+        fakes::ScopedStore store;
+        QVXDIST_COMMAND_DATA r{};
+        return QVXDIST_EnumCommandData(QVXDIST_SIDE_PUSH, 1, &r) == 1 &&
+               qvxdist::GetText(r.HostKey) == "PANEL01" && r.CommandClass == 1;
+    };
+    EXPECT_TRUE(WaitFor(watchQueued, 20000));
+    ASSERT_TRUE(send("MRVKCTRL:CONTROL WATCHAUTO,0"));
+    EXPECT_TRUE(LogHas("[User Event] WatchAllCancel"));
+
+    ASSERT_TRUE(send("VIEWER IPADDR UPDATED:PANEL02"));
+    EXPECT_TRUE(LogHas("[Message WM_COPYDATA] VIEWER IPADDR UPDATED:PANEL02"));
 
     ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(marvik.Exit(), 0);
