@@ -241,6 +241,7 @@ public:
     }
 
     void Close() {
+        m_walk = Walk{};
         m_stmts.clear();
         if (m_db)
             sqlite3_close_v2(m_db);
@@ -342,13 +343,22 @@ public:
     bool Enum(int type, int side, int index, unsigned char* record) {
         if (index < 1)
             return false;
-        Use sel(
-            S("SELECT record FROM entries WHERE type = ?1 AND side = ?2"
-              " ORDER BY id LIMIT 1 OFFSET ?3"));
-        sel->Bind(1, type).Bind(2, side).Bind(3, index - 1);
-        if (sel->Step() != SQLITE_ROW)
+        // Callers walk the indexes 1, 2, 3...: the next one continues after
+        // the identifier read last, instead of skipping index - 1 entries
+        // each time (a walk over n entries would cost n * n / 2 steps).
+        const bool next = m_walk.type == type && m_walk.side == side && m_walk.index + 1 == index;
+        Statement& st =
+            next ? S("SELECT id, record FROM entries WHERE type = ?1 AND side = ?2 AND id > ?3"
+                     " ORDER BY id LIMIT 1")
+                 : S("SELECT id, record FROM entries WHERE type = ?1 AND side = ?2"
+                     " ORDER BY id LIMIT 1 OFFSET ?3");
+        Use sel(st);
+        sel->Bind(1, type).Bind(2, side).Bind(3, next ? m_walk.id : int64_t(index - 1));
+        m_walk = Walk{};
+        if (sel->Step() != SQLITE_ROW || !sel->Record(1, InfoOf(type), record))
             return false;
-        return sel->Record(0, InfoOf(type), record);
+        m_walk = Walk{type, side, index, sel->Int(0)};
+        return true;
     }
 
     // Writes a record back.
@@ -456,9 +466,18 @@ private:
         return *m_stmts.back().second;
     }
 
+    // Where the last enumeration step ended.
+    struct Walk {
+        int type = 0;
+        int side = 0;
+        int index = 0;
+        int64_t id = 0;
+    };
+
     sqlite3* m_db = nullptr;
     std::string m_path;
     std::vector<std::pair<const char*, std::unique_ptr<Statement>>> m_stmts;
+    Walk m_walk;
 };
 
 std::mutex g_mutex;

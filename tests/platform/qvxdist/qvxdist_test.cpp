@@ -288,6 +288,19 @@ TEST_F(QvxDistTest, EnumWalksASideFromOneInIdentifierOrder) {
     ASSERT_EQ(QVXDIST_EnumReserveData(1, 2, &r), 1);
     EXPECT_EQ(r.Id, b);
     EXPECT_EQ(QVXDIST_EnumReserveData(1, 3, &r), 0);
+
+    // A walk continues where the last step ended; any other index, side or
+    // type counts from the start again.
+    ASSERT_EQ(QVXDIST_EnumReserveData(1, 1, &r), 1);
+    QVXDIST_INTERRUPT_DATA i{};
+    EXPECT_EQ(QVXDIST_EnumInterruptData(1, 2, &i), 0);
+    ASSERT_EQ(QVXDIST_EnumReserveData(0, 1, &r), 1);
+    ASSERT_EQ(QVXDIST_EnumReserveData(1, 2, &r), 1);
+    EXPECT_EQ(r.Id, b);
+    ASSERT_EQ(QVXDIST_EnumReserveData(1, 2, &r), 1);
+    EXPECT_EQ(r.Id, b) << "the same index again";
+    ASSERT_EQ(QVXDIST_EnumReserveData(1, 1, &r), 1);
+    EXPECT_EQ(r.Id, a);
 }
 
 TEST_F(QvxDistTest, DeleteCommandDataTellsWhetherTheEntryExisted) {
