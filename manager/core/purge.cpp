@@ -47,13 +47,23 @@ std::vector<Entry> ListFolder(const std::string& folder) {
             continue;
         }
         const std::string name = e->d_name;
-        struct stat st {};
-        const bool isFolder =
-            ::lstat(os::JoinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        // The entry's type from the folder listing itself; a file system
+        // that does not give it is asked per entry (never following links).
+        bool isFolder = e->d_type == DT_DIR;
+        if (e->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            isFolder = ::lstat(os::JoinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        }
         entries.push_back({name, isFolder});
     }
     ::closedir(dir);
     return entries;
+}
+
+// A folder that is no link.
+bool IsRealFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 const std::string& PackageIdOf(const CPanelStatus& p, PackageKind kind) {
@@ -388,10 +398,24 @@ void CPurge::DeleteRetrievedFiles() {
         }
     }
 
+    // A panel's folder must be a real folder, not a link: its loose files
+    // are deleted and its old folders moved. Directly in a real "Files"
+    // folder of the work folder that is all to check; any other folder's
+    // parents are resolved as well.
+    const bool filesReal = IsRealFolder(files) && os::IsPathInsideFolder(files, work);
+    auto usable = [&](const std::string& folder) {
+        if (!IsRealFolder(folder)) {
+            return false;
+        }
+        const size_t start = files.size() + 1;
+        const bool inFiles =
+            filesReal && folder.size() > start && folder.compare(0, start, files + "/") == 0 &&
+            folder.find('/', start) == std::string::npos && !os::IsDots(folder.c_str() + start);
+        return inFiles || os::IsPathInsideFolder(folder, work);
+    };
     std::string trash;
     for (const auto& p : m_doc.Panels()) {
-        if (!p || p->FilesFolder.empty() || !os::IsFolder(p->FilesFolder) ||
-            !os::IsPathInsideFolder(p->FilesFolder, work)) {
+        if (!p || p->FilesFolder.empty() || !usable(p->FilesFolder)) {
             continue;
         }
         const std::vector<Entry> entries = ListFolder(p->FilesFolder);

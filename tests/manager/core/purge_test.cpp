@@ -186,6 +186,19 @@ TEST_F(Purge, DailyRunKeepsPendingLogFilesAndTheTrashDeletionFollowsNoLink) {
     purge.DeleteInvalidFiles();
     EXPECT_FALSE(os::PathExists(front->FilesFolder + "/LumelleLog.cab"));
 
+    // A panel folder that is a link is not worked in: the loose file and
+    // the old dated folders where it points stay.
+    const std::string elsewhere = data + "/elsewhere";
+    for (int i = 1; i <= 12; ++i) {
+        Folder(elsewhere + "/202603" + (i < 10 ? "0" : "") + std::to_string(i) + "-090000");
+    }
+    testsupport::WriteFile(elsewhere + "/notes.txt", "keep");
+    back->FilesFolder = work + "/Files/10.0.0.2";
+    ASSERT_EQ(symlink(elsewhere.c_str(), back->FilesFolder.c_str()), 0);
+    purge.DeleteInvalidFiles();
+    EXPECT_TRUE(os::PathExists(elsewhere + "/notes.txt"));
+    EXPECT_TRUE(os::IsFolder(elsewhere + "/20260301-090000"));
+
     // A link in the trash is removed itself; what it points at stays.
     const std::string outside = data + "/outside";
     Folder(outside);
