@@ -222,6 +222,8 @@ void CPurge::MoveToTrashAndRemake(const char* name) {
 }
 
 void CPurge::PurgeStoreEntries() {
+    // A trace line per queued deletion: thousands of lines at one start.
+    CDailyLog::Batch logBatch(theLog());
     CMessageQueue& queue = m_doc.RequestQueue;
     const auto& panels = m_doc.Panels();
     auto sideOf = [](const CPanelStatus& p) {
