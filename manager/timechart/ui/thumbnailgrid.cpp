@@ -283,8 +283,10 @@ void CThumbnailGridCtrl::PaintTile(wxDC& dc, size_t row, int x, int y) {
 
 void CThumbnailGridCtrl::OnLeftDown(wxMouseEvent& event) {
     SetFocus();
-    m_view.Model().OnChartListLeftDown(TileAt(event.GetPosition()), event.ControlDown(),
-                                       event.ShiftDown());
+    const wxPoint at = event.GetPosition();
+    const int row = TileAt(at);
+    m_view.Model().OnChartListLeftDown(row, event.ControlDown(), event.ShiftDown());
+    m_view.Model().OnClickStatusThumbnail(ChartPoint{row, at.x, at.x, at.y});
     m_view.RefreshRows();
 }
 

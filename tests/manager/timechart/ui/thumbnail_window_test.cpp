@@ -137,6 +137,7 @@ TEST_F(ThumbnailWindowTest, TilesOnWhiteWithTheirPicturesAndAWheelThatDoesNotScr
     // Select the captured tile with a click.
     Mouse(grid, wxEVT_LEFT_DOWN, tile.GetPosition() + wxPoint(100, 100));
     EXPECT_TRUE(view->Model().Rows().IsSelected(size_t(shownRow)));
+    EXPECT_FALSE(main.panes[kStatusPaneGroup].empty()) << "the tile's summary in pane 177";
     guitest::Pump(300);
     const std::string path = guitest::SaveScreenshot(frame, "tc-m5");
     ASSERT_FALSE(path.empty());
