@@ -9,6 +9,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "manager/timechart/core/chartexports.h"
 #include "manager/timechart/core/timechartmodel.h"
 #include "manager/ui/acceptancedlg.h"
 #include "manager/ui/filterview.h"
@@ -178,6 +179,24 @@ bool CMainFrame::Create() {
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this, marvik::CommandId(id));
         Bind(wxEVT_MENU, &CMainFrame::OnCopyPaste, this, marvik::CommandId(id));
     }
+    // "_timechart.xml" alone: no menu or key carries it; it reaches the chart
+    // after the command that sent it, in the schedule mode only.
+    // A disabled command is dropped, as the menu would drop it.
+    const int styledExport = marvik::CommandId(timechart::ID_EXPORT_TIMECHART_XML_STYLED);
+    auto styledEnabled = [this] {
+        return m_chart && m_view && m_view->m_nViewMode == VIEWMODE_SCHEDULE;
+    };
+    Bind(
+        wxEVT_UPDATE_UI, [styledEnabled](wxUpdateUIEvent& event) { event.Enable(styledEnabled()); },
+        styledExport);
+    Bind(
+        wxEVT_MENU,
+        [this, styledEnabled](wxCommandEvent&) {
+            if (styledEnabled()) {
+                CallAfter([this] { m_chart->OnExportTimeChartXmlStyled(); });
+            }
+        },
+        styledExport);
 
     m_dayTimer.Start(kDayMs);
     AttachEndpoint();

@@ -574,36 +574,29 @@ void CMarvikView::DoAction(int id) {
                                    : "Assign &Stop command for Scroll Message"));
             // The stop commands come with the chart's assignment dialogs.
             menu.Enable(marvik::CommandId(stop), false);
-            if (m_window->GetPopupMenuSelectionFromUser(menu) == marvik::CommandId(assign)) {
+            if (PopupSelection(menu) == marvik::CommandId(assign)) {
                 model.OnCommand(program ? timechart::ID_ASSIGN_PROGRAM
                                         : timechart::ID_ASSIGN_TELOP);
             }
             break;
         }
-        case IDC_ASSIGN_UPDATER:
-        case IDC_EXPORT: {
-            // Shown greyed: the chart assigns no viewer update and writes
-            // no export yet.
+        case IDC_ASSIGN_UPDATER: {
+            // Shown greyed: the chart assigns no viewer update yet.
             static const MenuItem kUpdater[] = {{32936, "Assign Viewer &Update", 0, 1},
                                                 {32937, "Assign System Setting files(&I)", 0, 2},
                                                 {32940, "Assign &Preset Program", 0, 4},
                                                 {32939, "Assign &My Contents", 0, 3},
                                                 {32996, "Assign Panel &Attributes", 0, 5}};
-            static const MenuItem kExport[] = {{32871, "Export as &XML", 0, 0},
-                                               {32872, "Export as &HTML", 0, 0}};
             wxMenu menu;
-            if (id == IDC_ASSIGN_UPDATER) {
-                for (const MenuItem& item : kUpdater) {
-                    menu.Append(marvik::CommandId(item.command), Tr(item.text))->Enable(false);
-                }
-            } else {
-                for (const MenuItem& item : kExport) {
-                    menu.Append(marvik::CommandId(item.command), Tr(item.text))->Enable(false);
-                }
+            for (const MenuItem& item : kUpdater) {
+                menu.Append(marvik::CommandId(item.command), Tr(item.text))->Enable(false);
             }
-            m_window->GetPopupMenuSelectionFromUser(menu);
+            PopupSelection(menu);
             break;
         }
+        case IDC_EXPORT:
+            OnExportButton();
+            break;
         case IDC_CANCEL_DISTRIBUTION:
             if (mode == VIEWMODE_SCHEDULE || assignment) {
                 model.OnCommand(timechart::ID_CANCEL_DISTRIBUTION);
@@ -623,6 +616,30 @@ void CMarvikView::DoAction(int id) {
         default:
             break;
     }
+}
+
+// The export button's menu (7010): the chart's XML or HTML export of what it
+// shows, in the schedule modes only; the results are not examined.
+void CMarvikView::OnExportButton() {
+    if (m_nViewMode != VIEWMODE_SCHEDULE && m_nViewMode != VIEWMODE_PANEL_SCHEDULE) {
+        return;
+    }
+    enum { kXml = 32871, kHtml = 32872 };
+    wxMenu menu;
+    menu.Append(marvik::CommandId(kXml), Tr("Export as &XML"));
+    menu.Append(marvik::CommandId(kHtml), Tr("Export as &HTML"));
+    const int chosen = PopupSelection(menu);
+    if (chosen == marvik::CommandId(kXml)) {
+        Chart()->ExportTimeChartXml();
+    } else if (chosen == marvik::CommandId(kHtml)) {
+        Chart()->ExportTimeChartHtml();
+    }
+}
+
+int CMarvikView::PopupSelection(wxMenu& menu) {
+    const Dialogs& dialogs = HeaderDialogs();
+    return dialogs.choosePopupItem ? dialogs.choosePopupItem(menu)
+                                   : m_window->GetPopupMenuSelectionFromUser(menu);
 }
 
 void CMarvikView::ShowMenuAndPost(int id) {
@@ -672,7 +689,7 @@ void CMarvikView::ShowMenuAndPost(int id) {
             items.push_back(item);
         }
     }
-    const int chosen = m_window->GetPopupMenuSelectionFromUser(menu);
+    const int chosen = PopupSelection(menu);
     for (const MenuItem& item : items) {
         if (marvik::CommandId(item.command) == chosen) {
             if (id == IDC_PANEL_CONTROL) {

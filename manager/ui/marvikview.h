@@ -16,6 +16,7 @@
 
 class CMainFrame;
 class CTimeChartPane;
+class wxMenu;
 
 class CMarvikView : public wxView, public CTabSelectListener {
 public:
@@ -58,6 +59,9 @@ public:
     struct Dialogs {
         std::function<bool(const wxString& caption, os::DateTime& date)> chooseDate;
         std::function<bool(int& firstHour, int& endHour)> chooseHours;
+        // The buttons' popup menus: the chosen item's identifier, or
+        // wxID_NONE when none was chosen.
+        std::function<int(wxMenu& menu)> choosePopupItem;
     };
     static void SetDialogs(Dialogs dialogs);
 
@@ -78,6 +82,8 @@ private:
     void PaintHeader(wxDC& dc);
     void ShowMenuAndPost(int id);
     void DoAction(int id);
+    void OnExportButton();
+    int PopupSelection(wxMenu& menu);
 
     wxWindow* m_window = nullptr;
     CFunctionTabCtrl* m_wndTabs = nullptr;

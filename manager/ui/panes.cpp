@@ -82,6 +82,9 @@ public:
     void WritePanelAlertSummary(const std::string& path) override {
         m_view->WritePanelAlertSummary(path);
     }
+    bool ExportTimeChartXml() override { return m_view->ExportTimeChartXml(); }
+    bool ExportTimeChartHtml() override { return m_view->ExportTimeChartHtml(); }
+    void OnExportTimeChartXmlStyled() override { m_view->OnExportTimeChartXmlStyled(); }
     void OnTimerPanelWatch() override { m_view->Model().OnTimerPanelWatch(); }
     void OnTimerPanelWatchPull() override { m_view->Model().OnTimerPanelWatchPull(); }
     void Redistribute() override {

@@ -46,6 +46,10 @@ public:
     virtual void ExportStatusXml(requests::ReportKind kind, const std::string& path) = 0;
     virtual void ExportStatusHtml(requests::ReportKind kind, const std::string& path) = 0;
     virtual void WritePanelAlertSummary(const std::string& path) = 0;
+    // The chart's exports: the export button's menu and command 32843.
+    virtual bool ExportTimeChartXml() = 0;
+    virtual bool ExportTimeChartHtml() = 0;
+    virtual void OnExportTimeChartXmlStyled() = 0;
     virtual void OnTimerPanelWatch() = 0;
     // The re-distribution of the view mode's failed panels; the clearing of
     // the selected panels' status (Ctrl+Shift+D and its two other keys).

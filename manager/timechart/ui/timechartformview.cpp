@@ -106,7 +106,17 @@ public:
     ModelDocumentOps docOps;
     SqliteViewerInfo viewers;
     SystemClock clock;
-    ProcessLauncher launcher;
+    // Programs and files go to the desktop unless a launcher is set.
+    struct RoutedLauncher : Launcher {
+        bool Spawn(const std::vector<std::string>& argv) override {
+            return target ? target->Spawn(argv) : processes.Spawn(argv);
+        }
+        bool Open(const std::string& path) override {
+            return target ? target->Open(path) : processes.Open(path);
+        }
+        ProcessLauncher processes;
+        Launcher* target = nullptr;
+    } launcher;
 
 private:
     bool MoveDay(int days) {
@@ -522,4 +532,8 @@ bool CTimeChartFormView::ExportTimeChartHtml() {
 void CTimeChartFormView::OnExportTimeChartXmlStyled() {
     wxBusyCursor wait;
     ExportTimeChartXmlStyled();
+}
+
+void CTimeChartFormView::SetLauncher(Launcher* launcher) {
+    m_seams->launcher.target = launcher;
 }

@@ -87,6 +87,9 @@ public:
     bool ExportTimeChartHtml();
     // Command 32843: "_timechart.xml" alone, under the wait cursor.
     void OnExportTimeChartXmlStyled();
+    // What starts programs and opens files for the view (editors, the
+    // exports' pages); null restores the desktop's.
+    void SetLauncher(timechart::Launcher* launcher);
 
 private:
     class Seams;

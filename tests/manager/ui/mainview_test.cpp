@@ -167,6 +167,7 @@ TEST_F(MainView, TheChartsDayChoiceAndTheHeadersDateBoxReachTheMainView) {
                                  date = os::DateTime(2024, 6, 1);
                                  return true;
                              },
+                             {},
                              {}});
     view->OnHeaderClick(view->FirstBox().GetPosition() + wxPoint(3, 3));
     EXPECT_EQ(caption, "Set start date");
@@ -682,6 +683,87 @@ TEST(LabelFit, ALabelWrapsThenShrinksAndNeverLeavesItsBox) {
     // A label that fits keeps the size it was given.
     EXPECT_EQ(marvik::FitText(dc, "Export", {67, 28}, font), "Export");
     EXPECT_EQ(dc.GetFont().GetPointSize(), font.GetPointSize());
+}
+
+// What the chart opens with the desktop, recorded instead.
+struct OpenedFiles : timechart::Launcher {
+    bool Spawn(const std::vector<std::string>&) override { return true; }
+    bool Open(const std::string& path) override {
+        opened.push_back(path);
+        return true;
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(MainView, TheExportMenuWritesTheChartAndOpensOnlyItsPage) {
+    auto* chart = static_cast<CTimeChartFormView*>(frame->Chart()->Window());
+    OpenedFiles launcher;
+    chart->SetLauncher(&launcher);
+    int choice = wxID_NONE;
+    std::vector<wxString> offered;
+    CMarvikView::Dialogs dialogs;
+    dialogs.choosePopupItem = [&](wxMenu& menu) {
+        for (wxMenuItem* item : menu.GetMenuItems()) {
+            offered.push_back(item->GetItemLabel() + (item->IsEnabled() ? "" : " (greyed)"));
+        }
+        return choice;
+    };
+    CMarvikView::SetDialogs(dialogs);
+    const std::string folder = os::JoinPath(work, "export");
+    auto file = [&](const char* name) { return os::JoinPath(folder, name); };
+
+    choice = marvik::CommandId(32871);
+    Click(IDC_EXPORT);
+    EXPECT_EQ(offered, (std::vector<wxString>{"Export as &XML", "Export as &HTML"}));
+    EXPECT_TRUE(os::PathExists(file("timechart.xml")));
+    EXPECT_TRUE(os::PathExists(file("_timechart.xml")));
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{file("timechart.xml")});
+
+    choice = marvik::CommandId(32872);
+    Click(IDC_EXPORT);
+    EXPECT_TRUE(os::PathExists(file("timechart.htm")));
+    EXPECT_EQ(launcher.opened.back(), file("timechart.htm"));
+
+    // Nothing chosen: nothing written or opened.
+    launcher.opened.clear();
+    choice = wxID_NONE;
+    Click(IDC_EXPORT);
+    EXPECT_TRUE(launcher.opened.empty());
+
+    // Command 32843 writes "_timechart.xml" alone, after the command, and
+    // opens nothing; it counts in the schedule mode only.
+    const int styled = marvik::CommandId(32843);
+    auto enabled = [&] {
+        wxUpdateUIEvent state(styled);
+        frame->ProcessWindowEvent(state);
+        return state.GetEnabled();
+    };
+    auto send = [&] {
+        wxCommandEvent command(wxEVT_MENU, styled);
+        frame->ProcessWindowEvent(command);
+    };
+    ASSERT_EQ(std::remove(file("_timechart.xml").c_str()), 0);
+    ASSERT_EQ(std::remove(file("timechart.xml").c_str()), 0);
+    EXPECT_TRUE(enabled());
+    send();
+    EXPECT_FALSE(os::PathExists(file("_timechart.xml"))) << "posted, not run at once";
+    guitest::PumpUntil([&] { return os::PathExists(file("_timechart.xml")); }, 5000);
+    EXPECT_TRUE(os::PathExists(file("_timechart.xml")));
+    EXPECT_FALSE(os::PathExists(file("timechart.xml")));
+    EXPECT_TRUE(launcher.opened.empty());
+
+    // Another mode: neither the menu nor the command.
+    ClickTab(1);
+    ASSERT_NE(view->m_nViewMode, VIEWMODE_SCHEDULE);
+    ASSERT_EQ(std::remove(file("_timechart.xml").c_str()), 0);
+    offered.clear();
+    view->PressButton(IDC_EXPORT);
+    EXPECT_TRUE(offered.empty());
+    EXPECT_FALSE(enabled());
+    send();
+    guitest::Pump(200);
+    EXPECT_FALSE(os::PathExists(file("_timechart.xml")));
+    chart->SetLauncher(nullptr);
 }
 
 }  // namespace
