@@ -270,7 +270,8 @@ std::string ScheduleNameText(const Row& row, int viewMode, bool html) {
 // The timetable name of a row in the hourly formats, the same way.
 std::string TimetableNameText(const CTimetableInfo* tt, bool requested, bool html) {
     if (!tt) {
-        return Translate(kNoTimetable);
+        // The manager's other "N/A" texts stay "N/A" in Japanese.
+        return TranslateInContext("export", kNoTimetable);
     }
     const std::string name = html ? EscapeHtmlText(tt->Name) : EscapeXmlText(tt->Name);
     return requested ? name + (html ? "<BR>" : "") + Translate(kAlreadyConfirmed) : name;

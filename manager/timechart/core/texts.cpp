@@ -186,6 +186,13 @@ std::string Translate(const char* english) {
     return g_translator && *english ? g_translator(english) : std::string(english);
 }
 
+std::string TranslateInContext(const char* context, const char* english) {
+    // A compiled catalog keys an entry with a context as "context\x04text".
+    const std::string key = std::string(context) + '\x04' + english;
+    const std::string text = Translate(key.c_str());
+    return text == key ? std::string(english) : text;
+}
+
 prompt::Answer AskText(prompt::Prompt& prompt, int id, prompt::Buttons buttons, prompt::Icon icon) {
     prompt::Request request{id, EnglishText(id), {}};
     request.buttons = buttons;

@@ -125,6 +125,9 @@ const char* EnglishText(int id);
 std::string Text(int id);
 // An English text in the program's language.
 std::string Translate(const char* english);
+// The same for a text whose translation depends on where it stands (the
+// catalog's msgctxt); English when the catalog has no such entry.
+std::string TranslateInContext(const char* context, const char* english);
 // Asks the operator the text `id` (the prompt translates it).
 prompt::Answer AskText(prompt::Prompt& prompt, int id, prompt::Buttons buttons, prompt::Icon icon);
 // Fills a text's printf-style placeholders (%d, %s) in order.
