@@ -70,20 +70,6 @@ std::vector<int> ReserveIds(const std::string& table) {
     return ids;
 }
 
-// Waits for a window of that name on the display and presses Return in it.
-bool AnswerBox(const std::string& name, int timeoutMs = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!testsupport::RunXdotool({"search", "--onlyvisible", "--name", name})) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return testsupport::RunXdotool(
-               {"search", "--onlyvisible", "--name", name, "windowfocus", "--sync"}) &&
-           testsupport::RunXdotool({"key", "Return"});
-}
-
 std::string TimeText(time_t t) {
     return os::DateTime::FromTimeT(t).Format("%Y/%m/%d %H:%M:%S");
 }
@@ -197,7 +183,7 @@ TEST_F(TemporaProgram, ARunningFerrowIsReportedOnceAndTheStartGoesOn) {
     fakes::FakeProgram ferrow;
     ASSERT_TRUE(ferrow.Start("Lumelle Ferrow MainWndClass", "Kolta Orvanta Ferrow"));
     fakes::ScopedChild tempora({testsupport::HelperPath("Tempora")});
-    ASSERT_TRUE(AnswerBox("Kolta Orvanta Tempora")) << "the message about Ferrow";
+    ASSERT_TRUE(testsupport::AnswerBox("Kolta Orvanta Tempora")) << "the message about Ferrow";
     ASSERT_TRUE(os::SingleInstance::WaitForWindow(kTemporaClassName, 20000));
     const std::vector<std::string> lines = fakes::ReadLines(log);
     ASSERT_EQ(CountText(lines, "Ferrow is working, also."), 1);
@@ -234,7 +220,7 @@ TEST_F(TemporaProgram, PlugInsLoadFromItsFolderAndTwoWithOneIdStopTheStart) {
         testsupport::WriteFile(plugin + "/PluginInfo.xml", PluginProgramFolder::BasicInfo("TWIN"));
     }
     fakes::ScopedChild tempora({program});
-    ASSERT_TRUE(AnswerBox("Kolta Orvanta Tempora")) << "the message about the twins";
+    ASSERT_TRUE(testsupport::AnswerBox("Kolta Orvanta Tempora")) << "the message about the twins";
     EXPECT_GT(tempora.Exit(20000), 0) << "the start ends";
     EXPECT_EQ(CountText(fakes::ReadLines(log), "Plugin [TWIN] loaded."), 1);
     EXPECT_FALSE(os::FindWindowByClass(kTemporaClassName));

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "os/process.h"
 
@@ -84,6 +86,18 @@ bool RunXdotool(const std::vector<std::string>& args) {
     int status = -1;
     return os::SpawnProcess(argv, options, &status) > 0 && WIFEXITED(status) &&
            WEXITSTATUS(status) == 0;
+}
+
+bool AnswerBox(const std::string& name, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!RunXdotool({"search", "--onlyvisible", "--name", name})) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return RunXdotool({"search", "--onlyvisible", "--name", name, "windowfocus", "--sync"}) &&
+           RunXdotool({"key", "Return"});
 }
 
 }  // namespace testsupport

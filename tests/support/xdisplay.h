@@ -38,4 +38,8 @@ private:
 // true when it ended with status 0.
 bool RunXdotool(const std::vector<std::string>& args);
 
+// Waits for a visible window of that name on the current DISPLAY (a message
+// box's caption) and presses Return in it; false when none came in time.
+bool AnswerBox(const std::string& name, int timeoutMs = 20000);
+
 }  // namespace testsupport
