@@ -1,13 +1,18 @@
 // Vigilo as a program: a second start brings the first one forward and
 // ends, and the first ends when another program asks its window to close.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "endpoint/child_process.h"
+#include "os/fileio.h"
 #include "os/messages.h"
 #include "os/single_instance.h"
 #include "os/wm_messages.h"
 #include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+#include "tests/fakes/plugins/plugin_folders.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xdisplay.h"
 
 namespace {
 
@@ -38,4 +43,38 @@ TEST(VigiloProgram, ASecondStartEndsAndTheFirstClosesWhenAsked) {
 
     ASSERT_TRUE(os::PostMessageToClass(kFrameClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(fakes::WaitChildExit(first, 40000), 0);
+}
+
+TEST(VigiloProgram, TwoPlugInsWithOneIdStopTheStart) {
+    std::string data;
+    ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
+    // A program folder of its own: the plug-ins are looked for beside the
+    // executable, the imaging kit too.
+    testsupport::TempFolder tmp;
+    const std::string folder = tmp / "program";
+    auto copy = [](const std::string& from, const std::string& to) {
+        EXPECT_TRUE(os::CopyFileNoReplace(from, to)) << from;
+        ::chmod(to.c_str(), 0755);
+    };
+    CreateFolderPath(folder);
+    copy(testsupport::HelperPath("Vigilo"), folder + "/Vigilo");
+    copy(testsupport::HelperPath("libimagekit.so"), folder + "/libimagekit.so");
+    for (const char* name : {"A", "B"}) {
+        const std::string plugin = folder + "/plugins/Common/" + name;
+        CreateFolderPath(plugin);
+        copy(testsupport::HelperPath("fake_xml_plugin.so"), plugin + "/Hoister.so");
+        testsupport::WriteFile(plugin + "/PluginInfo.xml", PluginProgramFolder::BasicInfo("TWIN"));
+    }
+
+    const std::string log = data + "/Log/Vigilo.log";
+    const int starts = CountText(fakes::ReadLines(log), "Vigilo Start");
+    testsupport::PrivateDisplay display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    fakes::ScopedChild vigilo({folder + "/Vigilo"});
+    ASSERT_TRUE(testsupport::AnswerBox("Kolta Orvanta Status Monitoring Tool"))
+        << "the message about the twins";
+    EXPECT_GT(vigilo.Exit(20000), 0) << "the start ends, as a failed start";
+    EXPECT_FALSE(os::FindWindowByClass(kFrameClass));
+    EXPECT_EQ(CountText(fakes::ReadLines(log), "Vigilo Start"), starts + 1)
+        << "it started, then stopped at the plug-ins";
 }

@@ -8,10 +8,12 @@
 #include <functional>
 
 #include <wx/app.h>
+#include <wx/bookctrl.h>
 #include <wx/image.h>
 #include <wx/imagjpeg.h>
 #include <wx/listctrl.h>
 #include <wx/mstream.h>
+#include <wx/propdlg.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
@@ -21,6 +23,7 @@
 #include "monitor/ui/views.h"
 #include "os/fileio.h"
 #include "recorder/recorder.h"
+#include "shared/filefuncs.h"
 #include "shared/imagekit.h"
 #include "tests/monitor/core/monitorfixture.h"
 #include "tests/support/guitest.h"
@@ -206,4 +209,77 @@ TEST_F(VigiloWindow, LaunchPanelManagerStartsIgniterFromTheProgramFolder) {
     EXPECT_EQ(run.Argv,
               (std::vector<std::string>{m_folder.Program() + "/Igniter", "/PanelManager"}));
     unsetenv(fakes::kRecorderLogVariable);
+}
+
+// The plug-ins' page of the About sheet is a Japanese system's only. The
+// program folder holds copies of Hoister and of the programs it runs.
+TEST_F(VigiloWindow, TheAboutSheetListsThePlugInsUnderAJapaneseLocaleOnly) {
+    const std::string hoister = m_folder.Common() + "/Hoister";
+    CreateFolderPath(hoister);
+    const std::string built = testsupport::BinaryDir() + "/plugins/Common/Hoister";
+    for (const char* file : {"Hoister.so", "PluginInfo.xml"}) {
+        ASSERT_TRUE(os::CopyFileOver(built + "/" + file, hoister + "/" + file)) << file;
+    }
+    for (const char* program : {"zunaArchive", "zunaSkedda"}) {
+        const std::string copy = m_folder.Program() + "/" + program;
+        ASSERT_TRUE(os::CopyFileOver(testsupport::HelperPath("fake_recorder"), copy));
+        ::chmod(copy.c_str(), 0755);
+    }
+    CMainFrame* frame = Open("[Setup]\r\nAuto Polling=0\r\n");
+    ASSERT_EQ(m_plugins->GetCount(), 1);
+
+    struct Seen {
+        std::vector<wxString> pages;
+        std::vector<wxString> plugins;  // ID and folder of each row
+    };
+    auto about = [&](const char* lang, const char* screenshot) {
+        testsupport::ScopedVariable all("LC_ALL", nullptr);
+        testsupport::ScopedVariable messages("LC_MESSAGES", nullptr);
+        testsupport::ScopedVariable language("LANG", lang);
+        Seen seen;
+        WhenReady answer([&] {
+            wxPropertySheetDialog* sheet = nullptr;
+            for (wxWindow* w : wxTopLevelWindows) {
+                if (auto* d = dynamic_cast<wxPropertySheetDialog*>(w); d && d->IsModal()) {
+                    sheet = d;
+                }
+            }
+            if (!sheet) {
+                return false;
+            }
+            wxBookCtrlBase* book = sheet->GetBookCtrl();
+            for (size_t i = 0; i < book->GetPageCount(); ++i) {
+                seen.pages.push_back(book->GetPageText(i));
+                std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+                    if (auto* list = dynamic_cast<wxListCtrl*>(w)) {
+                        for (long row = 0; row < list->GetItemCount(); ++row) {
+                            seen.plugins.push_back(list->GetItemText(row, 0) + " " +
+                                                   list->GetItemText(row, 4));
+                        }
+                    }
+                    for (wxWindow* child : w->GetChildren()) {
+                        walk(child);
+                    }
+                };
+                walk(book->GetPage(i));
+            }
+            book->SetSelection(book->GetPageCount() - 1);
+            Pump(100);
+            guitest::SaveScreenshot(sheet, screenshot);
+            sheet->EndModal(wxID_CLOSE);
+            return true;
+        });
+        wxCommandEvent command(wxEVT_MENU, wxID_ABOUT);
+        frame->ProcessWindowEvent(command);
+        return seen;
+    };
+
+    const Seen english = about("C", "vigilo-about");
+    EXPECT_EQ(english.pages, std::vector<wxString>{"Version"});
+    EXPECT_TRUE(english.plugins.empty());
+
+    const Seen japanese = about("ja_JP.UTF-8", "vigilo-about-plugins");
+    EXPECT_EQ(japanese.pages, (std::vector<wxString>{"Version", "Plugins"}));
+    EXPECT_EQ(japanese.plugins,
+              std::vector<wxString>{"ZUNA-FTP-PUSH " + wxString::FromUTF8(hoister)});
 }
