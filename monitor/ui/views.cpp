@@ -4,6 +4,7 @@
 
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -112,6 +113,7 @@ CPanelListView::~CPanelListView() {
 }
 
 void CPanelListView::FillPanels(uint32_t groupId) {
+    DropScaledCaptures();
     m_items = monitor::PanelsToShow(m_panels, groupId, m_settings.Setup().ViewOutOfControl != 0);
     m_selected.assign(m_items.size(), 0);
     m_focus = m_anchor = m_tipItem = -1;
@@ -167,14 +169,40 @@ void CPanelListView::OnSize(wxSizeEvent& event) {
 void CPanelListView::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     DoPrepareDC(dc);
+    PaintCells(dc, wxRect(CalcUnscrolledPosition(wxPoint(0, 0)), GetClientSize()));
+}
+
+void CPanelListView::PaintCells(wxDC& dc, const wxRect& visible) {
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.Clear();
-    wxRect visible(CalcUnscrolledPosition(wxPoint(0, 0)), GetClientSize());
+    std::unordered_map<const CWatchPanel*, ScaledPicture> shown;
     for (int i = 0; i < GetItemCount(); ++i) {
         if (CellRect(i).Intersects(visible)) {
             DrawCell(dc, i);
+            const CWatchPanel* panel = m_items[size_t(i)];
+            if (auto it = m_scaled.find(panel); it != m_scaled.end()) {
+                shown.insert(m_scaled.extract(it));
+            }
         }
     }
+    // Only what is on screen stays scaled: one screen of bitmaps, however
+    // many panels the list scrolls through.
+    m_scaled = std::move(shown);
+}
+
+const wxBitmap& CPanelListView::ScaledCapture(const CWatchPanel* panel, uintptr_t image,
+                                              const wxSize& size) {
+    ScaledPicture& scaled = m_scaled[panel];
+    if (scaled.image != image || scaled.size != size || !scaled.bitmap.IsOk()) {
+        wxBitmap bitmap(size);
+        {
+            wxMemoryDC memory(bitmap);
+            const IKRect r{0, 0, size.GetWidth(), size.GetHeight()};
+            ImageKitImageOut(&memory, image, &r, 1, 0, 0);
+        }
+        scaled = ScaledPicture{image, size, bitmap};
+    }
+    return scaled.bitmap;
 }
 
 void CPanelListView::DrawCell(wxDC& dc, int index) {
@@ -191,6 +219,7 @@ void CPanelListView::DrawCell(wxDC& dc, int index) {
         m_panels.LoadCaptureImage(*panel);
         m_panels.ReadPanelStatus(*panel);
         panel->Reload = 0;
+        m_scaled.erase(panel);  // a new capture, perhaps at the old address
     }
     state.checked = panel->LastCheck.IsValid();
     state.responding = panel->Responding != 0;
@@ -201,8 +230,9 @@ void CPanelListView::DrawCell(wxDC& dc, int index) {
     const monitor::ThumbnailPlan plan = monitor::PlanThumbnail(state);
     const wxRect picture(icon.x + 2, icon.y + 2, icon.width - 4, icon.height - 26);
     if (plan.picture == monitor::ThumbnailPlan::Picture::kCapture) {
-        const IKRect r{picture.x, picture.y, picture.GetRight() + 1, picture.GetBottom() + 1};
-        ImageKitImageOut(&dc, image, &r, 1, 0, 0);
+        // Scaling a capture costs far more than drawing it: done once per
+        // capture and cell size, not at every paint.
+        dc.DrawBitmap(ScaledCapture(panel, image, picture.GetSize()), picture.GetPosition(), false);
     }
     m_panels.Unlock();
 

@@ -4,7 +4,9 @@
 // status line and label.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -49,6 +51,12 @@ public:
     void SelectByResponding(int responding);
     // The panels shown, in order (tests look at it).
     const std::vector<CWatchPanel*>& Items() const { return m_items; }
+    // Draws the cells that meet `visible` (unscrolled coordinates) on a
+    // white ground, as a paint of that part of the list does.
+    void PaintCells(wxDC& dc, const wxRect& visible);
+    // Forgets the captures scaled to their cells: the next paint scales
+    // every capture it shows again.
+    void DropScaledCaptures() { m_scaled.clear(); }
 
 private:
     wxSize CellSize() const { return wxSize(m_size + 4, m_size + 44); }
@@ -57,6 +65,9 @@ private:
     int HitTest(const wxPoint& position) const;
     void UpdateVirtualSize();
     void DrawCell(wxDC& dc, int index);
+    // The panel's decoded capture scaled to `size`, made once per capture
+    // and size (the caller holds the panel lock).
+    const wxBitmap& ScaledCapture(const CWatchPanel* panel, uintptr_t image, const wxSize& size);
     void Select(int index, bool only);
 
     void OnPaint(wxPaintEvent& event);
@@ -75,4 +86,11 @@ private:
     int m_focus = -1;
     int m_anchor = -1;
     int m_tipItem = -1;
+    // The captures of the cells last painted, scaled to their cells.
+    struct ScaledPicture {
+        uintptr_t image = 0;
+        wxSize size;
+        wxBitmap bitmap;
+    };
+    std::unordered_map<const CWatchPanel*, ScaledPicture> m_scaled;
 };
