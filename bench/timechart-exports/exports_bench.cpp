@@ -5,7 +5,7 @@
 // schedules and 500 timetables of 20 programs, timechart.xml hourly 0-24,
 // timechart.xml daily over 62 days and timechart.htm daily over 62 days in
 // 1 s or less each. The schedule re-reads that every time chart export
-// starts with are measured apart (ReloadAll).
+// starts with are measured apart over real files (ReloadAll).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -226,5 +226,99 @@ void BM_TimeChartDailyHtml62Days(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TimeChartDailyHtml62Days)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same sizes as files in the suite's folders, for the re-reads that every
+// time chart export starts with: 200 schedules of 62 days, 500 timetables of
+// 20 programs, 10,000 panels assigned a schedule and a program that are not
+// being distributed.
+struct FileWorld {
+    testsupport::TempFolder dir;
+    CMarvikDocModel doc;
+    std::vector<std::unique_ptr<CPanelItem>> items;
+    std::vector<std::string> schedules, timetables;
+
+    FileWorld() {
+        for (const char* f : {"Data/Schedules", "Data/Timetables", "Data/Programs"}) {
+            CreateFolderPath(dir / f);
+        }
+        doc.SetDataFolder(dir.Path());
+        doc.SetWorkFolder(dir / "Marvik");
+        for (int k = 0; k < kPrograms; ++k) {
+            testsupport::WriteFile(dir / ("Data/Programs/p" + std::to_string(k) + ".lprg"),
+                                   "LUMELLE PROGRAM,1,\r\nNAME,Program " + std::to_string(k) +
+                                       ",\r\nTAG," + std::to_string(k) +
+                                       ",\r\nPLAYTIME,30,\r\nEND,\r\n");
+        }
+        for (int t = 0; t < kTimetables; ++t) {
+            std::string text = "LUMELLE TIMETABLE,1,\r\nNAME,Timetable " + std::to_string(t) +
+                               ",\r\nTAG," + std::to_string(t) + ",\r\n";
+            for (int k = 0; k < kPrograms; ++k) {
+                text += "ITEM,0," + std::to_string(k + 2) + ",0,0," + std::to_string(k + 3) + "," +
+                        std::to_string(30 * (k % 2)) + ",0,p" + std::to_string(k) + ".lprg,\r\n";
+            }
+            timetables.push_back(dir / ("Data/Timetables/t" + std::to_string(t) + ".ltt"));
+            testsupport::WriteFile(timetables.back(), text + "END,\r\n");
+        }
+        for (int s = 0; s < kSchedules; ++s) {
+            std::string text =
+                "LUMELLE SCHEDULE,1,\r\nNAME,Schedule " + std::to_string(s) + ",\r\n";
+            for (int d = 0; d < 62; ++d) {
+                const os::DateTime day = os::DateTime(2024, 3, 1).AddDays(d);
+                text += "DAY," + std::to_string(day.Year()) + "," + std::to_string(day.Month()) +
+                        "," + std::to_string(day.Day()) + ",t" +
+                        std::to_string((s + d) % kTimetables) + ".ltt,\r\n";
+            }
+            schedules.push_back(dir / ("Data/Schedules/s" + std::to_string(s) + ".lsch"));
+            testsupport::WriteFile(schedules.back(), text + "END,\r\n");
+        }
+        std::vector<CPanelItem*> rows;
+        for (int i = 0; i < kPanels; ++i) {
+            auto item = std::make_unique<CPanelItem>();
+            item->HostKey = "host" + std::to_string(i);
+            item->Name = "Panel " + std::to_string(i);
+            rows.push_back(item.get());
+            items.push_back(std::move(item));
+        }
+        doc.RebuildPanels(rows);
+        for (int i = 0; i < kPanels; ++i) {
+            CPanelStatus& p = *doc.GetPanel(i);
+            p.Schedule.State = SCHEDULE_STATE_ASSIGNED;
+            p.Schedule.File = schedules[size_t(i % kSchedules)];
+            p.Interrupt.File = dir / ("Data/Programs/p" + std::to_string(i % kPrograms) + ".lprg");
+        }
+        for (const std::string& path : schedules) {
+            doc.ReloadScheduleInfo(path);
+        }
+        for (const std::string& path : timetables) {
+            doc.ReloadTimetableInfo(path);
+        }
+    }
+};
+
+FileWorld& TheFileWorld() {
+    static FileWorld world;
+    return world;
+}
+
+// 0: ReloadAllScheduleInfos, 1: ReloadAllTimetableInfos, 2: DropMissingAssignments,
+// 3: the three in a row, as an export starts.
+void BM_ReloadAll(benchmark::State& state) {
+    FileWorld& w = TheFileWorld();
+    const int which = int(state.range(0));
+    for (auto _ : state) {
+        if (which == 0 || which == 3) {
+            w.doc.ReloadAllScheduleInfos();
+        }
+        if (which == 1 || which == 3) {
+            w.doc.ReloadAllTimetableInfos();
+        }
+        if (which == 2 || which == 3) {
+            w.doc.DropMissingAssignments();
+        }
+    }
+    state.counters["schedules"] = double(w.doc.ScheduleInfos.size());
+    state.counters["timetables"] = double(w.doc.TimetableInfos.size());
+}
+BENCHMARK(BM_ReloadAll)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
