@@ -4,7 +4,9 @@
 // e.g. under xvfb-run) painting a frame of both lists and headers, a wheel
 // step and a page down, and a frame of the chart list in the distribution,
 // panel information and status list views (5,000 viewers in
-// ViewerInfo.db). Prints milliseconds per operation.
+// ViewerInfo.db). The panel information view's first-column header click
+// (the address texts of 10,000 panels through 5,000 viewer lookups, then
+// the sort) needs no display. Prints milliseconds per operation.
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
@@ -138,6 +140,22 @@ int main(int argc, char** argv) {
                chart.SortRows();
            }));
 
+    f.WriteViewerInfo();
+    {
+        SqliteViewerInfo dbViewers(f.doc.ViewerInfoDbPath());
+        HeadlessMain infoMain;
+        infoMain.mode = VIEWMODE_PANEL_INFO;
+        CTimeChartModel info(ChartSeams{ops, infoMain, timer, dbViewers, clock});
+        for (auto it = f.ptrs.rbegin(); it != f.ptrs.rend(); ++it) {
+            info.AddPanelRow(*it);
+        }
+        printf("panel information view, first column header click with its sort: %.3f ms\n",
+               Millis(5, [&] { info.OnChartHeaderLeftDown(10, 10, 0); }));
+        if (info.State().sortKey != 16) {
+            printf("  (the click did not reach the address column)\n");
+        }
+    }
+
     if (!getenv("DISPLAY")) {
         printf("no display: window figures skipped (run under xvfb-run)\n");
         return 0;
@@ -192,7 +210,6 @@ int main(int argc, char** argv) {
                    view->PanelList()->Update();
                    view->ChartList()->Update();
                }));
-        f.WriteViewerInfo();
         for (int mode : {VIEWMODE_DELIVERY_STATUS, VIEWMODE_PANEL_INFO, VIEWMODE_STATUS_LIST}) {
             main.mode = mode;
             view->RebuildColumns();
