@@ -6,6 +6,7 @@
 #include "manager/core/panelstatus.h"
 #include "manager/core/statusupdates.h"
 #include "manager/core/viewmodes.h"
+#include "manager/timechart/core/chartstate.h"
 #include "manager/timechart/core/painters.h"
 #include "manager/timechart/core/statusviews.h"
 #include "manager/timechart/core/texts.h"
@@ -42,17 +43,13 @@ constexpr const char* kKindTexts[5] = {"\uFF08Update\uFF09",                    
                                        "\uFF08My content\uFF09",                             // 416
                                        "\uFF08Panel attribution file\uFF09"};                // 417
 
-bool Known(const os::DateTime& d) {
-    return d.IsValid() && d.Year() >= 2000;
-}
-
 std::string DateText(const char* format, const os::DateTime& d) {
     return FormatInts(format, d.Year(), d.Month(), d.Day(), d.Hour(), d.Minute());
 }
 
 // A date line, or its dashes before 2000.
 std::string DateOrDashes(const char* format, const char* dashes, const os::DateTime& d) {
-    return Known(d) ? DateText(format, d) : Translate(dashes);
+    return ChartState::IsSet(d) ? DateText(format, d) : Translate(dashes);
 }
 
 // Frame and fill of phase cell at x0; `joined` widens the fill over the

@@ -2,6 +2,7 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
+#include "manager/timechart/core/chartstate.h"
 #include "manager/timechart/core/painters.h"
 #include "manager/timechart/core/schedulechart.h"
 #include "manager/timechart/core/texts.h"
@@ -79,10 +80,6 @@ struct Column {
 constexpr Column kColumns[] = {{2, 0, 160},   {3, 160, 320},  {4, 320, 440},   {5, 440, 620},
                                {6, 620, 800}, {7, 800, 1020}, {9, 1020, 1200}, {8, 1200, 1360}};
 
-bool Set(const os::DateTime& d) {
-    return d.IsValid() && d.Year() >= 2000;
-}
-
 bool Unknown(const std::string& text) {
     return text.empty() || text == "NONE";
 }
@@ -93,10 +90,10 @@ const std::string& WatchText(const CPanelStatus& p) {
 }
 
 const os::DateTime& Later(const os::DateTime& a, const os::DateTime& b) {
-    if (!Set(a)) {
+    if (!ChartState::IsSet(a)) {
         return b;
     }
-    return Set(b) && a < b ? b : a;
+    return ChartState::IsSet(b) && a < b ? b : a;
 }
 
 std::string Dated(const char* format, const os::DateTime& d) {
@@ -273,7 +270,8 @@ private:
         } else if (p.WatchState == COMMAND_STATE_FAILED) {
             Line1(Translate(kWatchError), kStatusError);
         } else {
-            Line1(Translate(Set(p.LastWatchDate) ? kWatchDone : kWatchNone), kStatusText);
+            Line1(Translate(ChartState::IsSet(p.LastWatchDate) ? kWatchDone : kWatchNone),
+                  kStatusText);
         }
         if (p.ControlState == COMMAND_STATE_RUNNING) {
             Line2(p.IsPull() ? Translate(kControl) + p.ControlName : Translate(kControlRunning),
@@ -281,24 +279,27 @@ private:
         } else if (p.ControlState == COMMAND_STATE_FAILED) {
             Line2(Translate(kControlError), kStatusError);
         } else {
-            Line2(Translate(Set(p.ControlDate) ? kControlDone : kControlNone), kStatusText);
+            Line2(Translate(ChartState::IsSet(p.ControlDate) ? kControlDone : kControlNone),
+                  kStatusText);
         }
     }
 
     void Acknowledgment() {
         if (!p.IsPull()) {
-            const bool plain = p.WatchState == COMMAND_STATE_RUNNING || !Set(p.LastWatchDate);
+            const bool plain =
+                p.WatchState == COMMAND_STATE_RUNNING || !ChartState::IsSet(p.LastWatchDate);
             Frame(plain ? kStatusPlain : p.WatchResultValid ? kStatusGood : kStatusBad);
             if (NotApplicable(4)) {
                 return;
             }
-            Middle(Translate(!Set(p.LastWatchDate)                   ? kUnknown
+            Middle(Translate(!ChartState::IsSet(p.LastWatchDate)     ? kUnknown
                              : p.WatchState == COMMAND_STATE_RUNNING ? kDash
                              : p.WatchResultValid                    ? kResponse
                                                                      : kNoResponse));
             return;
         }
-        const bool neverBoth = !Set(p.LastWatchDate) && !Set(p.ControlDate);
+        const bool neverBoth =
+            !ChartState::IsSet(p.LastWatchDate) && !ChartState::IsSet(p.ControlDate);
         Frame(Pending(p) || neverBoth ? kStatusPlain : kStatusGood);
         const os::DateTime& last = Later(p.LastWatchDate, p.ControlDate);
         if (Pending(p)) {
@@ -307,7 +308,8 @@ private:
                                    : kStatusText;
             if (s.autoCheck && p.AutoWatch) {
                 Line1(Translate(kWaitingForAccess), colour);
-                Line2(Set(last) ? Dated(kLastTime, last) : Translate(kLastTimeNone), colour);
+                Line2(ChartState::IsSet(last) ? Dated(kLastTime, last) : Translate(kLastTimeNone),
+                      colour);
             } else {
                 Middle(Translate(kWaitingForAccess), colour);
             }
@@ -412,7 +414,7 @@ private:
 
     void SystemFiles() {
         const bool receiving = p.LogRequestState == 1 && p.WatchState == COMMAND_STATE_RUNNING;
-        const bool received = Set(p.LogsDate) && !p.FilesFolder.empty();
+        const bool received = ChartState::IsSet(p.LogsDate) && !p.FilesFolder.empty();
         Frame(receiving                                   ? kStatusPlain
               : p.LogRequestState == COMMAND_STATE_FAILED ? kStatusFailed
               : received                                  ? kStatusGood
@@ -446,7 +448,7 @@ std::string StatePart(const CPanelStatus& p, int state, const os::DateTime& last
         return Translate(kCompleted) + " - " + name + "  " + CompletionDate(last);
     };
     if (state == 0) {
-        return Set(last) ? completed() : Translate(kDash);
+        return ChartState::IsSet(last) ? completed() : Translate(kDash);
     }
     if (state & COMMAND_STATE_FINISHED) {
         return completed();
@@ -468,7 +470,7 @@ std::string TilePart(const CPanelStatus& p, int state, const os::DateTime& last,
                      std::vector<std::string>& popups) {
     const auto completed = [&] { return Translate(kCompleted) + " " + CompletionDate(last); };
     if (state == 0) {
-        return Set(last) ? completed() : Translate(kDash);
+        return ChartState::IsSet(last) ? completed() : Translate(kDash);
     }
     if (state & COMMAND_STATE_FINISHED) {
         return completed();
@@ -580,16 +582,16 @@ StatusClick StatusListClick(const CPanelStatus& p, int code, const StatusListSet
         case 4: {
             const os::DateTime& last = Later(p.LastWatchDate, p.ControlDate);
             if (!p.IsPull()) {
-                value = Translate(!Set(p.LastWatchDate)                   ? kUnknown
+                value = Translate(!ChartState::IsSet(p.LastWatchDate)     ? kUnknown
                                   : p.WatchState == COMMAND_STATE_RUNNING ? kDash
                                   : p.WatchResultValid                    ? kResponse
                                                                           : kNoResponse);
             } else if (!Pending(p)) {
-                value =
-                    Set(last) ? Translate(kLastAccess) + Dated(kDate, last) : Translate(kUnknown);
+                value = ChartState::IsSet(last) ? Translate(kLastAccess) + Dated(kDate, last)
+                                                : Translate(kUnknown);
             } else {
                 value = Translate(kWaitingForAccess) + " ";
-                if (Set(last)) {
+                if (ChartState::IsSet(last)) {
                     value += Translate(kLastAccess) + Dated("%4d/%d/%d %2d:%02d   ", last) + "  ";
                 }
                 const std::string t = FormatNextAccess(&p) + FormatAccessDelay(&p, true, now);
@@ -660,7 +662,7 @@ StatusClick StatusListClick(const CPanelStatus& p, int code, const StatusListSet
         }
         case 8:
         default: {
-            const bool received = Set(p.LogsDate) && !p.FilesFolder.empty();
+            const bool received = ChartState::IsSet(p.LogsDate) && !p.FilesFolder.empty();
             value = received ? CompletionDate(p.LogsDate) : Translate(kNotReceived);
             click.status = Translate(kPrefixFiles) + (applies ? value : std::string());
             if (applies && received && os::PathExists(p.FilesFolder)) {
