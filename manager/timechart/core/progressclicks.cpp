@@ -1,7 +1,5 @@
 #include "manager/timechart/core/progressclicks.h"
 
-#include <cstdio>
-
 #include "manager/core/panelstatus.h"
 #include "manager/core/viewmodes.h"
 #include "manager/timechart/core/texts.h"
@@ -18,13 +16,6 @@ int ColumnOf(int x, int boxWidth, int phaseWidth) {
     }
     const int phase = (x - boxWidth) / phaseWidth;
     return phase < 3 ? 3 + phase : 0;
-}
-
-std::string PhaseDate(const os::DateTime& date) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%d/%d/%d %d:%02d", date.Year(), date.Month(), date.Day(),
-                  date.Hour(), date.Minute());
-    return buf;
 }
 
 // The awaited pull viewer's text, or nothing for a push panel or a viewer
@@ -60,12 +51,12 @@ void StartOrEndPhase(CellClick& click, int column, int flags, const os::DateTime
     if (column == 4) {
         click.status = Text(IDS_CLICK_STARTED);
         if ((flags & DIST_FLAG_STARTED) && startDate) {
-            click.status += PhaseDate(start);
+            click.status += ClickDateText(start);
         }
     } else if (flags & DIST_FLAG_FINISHED) {
-        click.status = Text(IDS_CLICK_COMPLETE) + PhaseDate(end);
+        click.status = Text(IDS_CLICK_COMPLETE) + ClickDateText(end);
     } else if (flags & DIST_FLAG_ERROR) {
-        click.status = Text(IDS_CLICK_ERROR) + PhaseDate(end) + "  " + message;
+        click.status = Text(IDS_CLICK_ERROR) + ClickDateText(end) + "  " + message;
         click.popup = true;
         click.popupBody = click.status;
     } else {
@@ -91,14 +82,14 @@ CellClick DeliveryStatusClick(const CPanelStatus& panel, int column, const os::D
         case 2:
             click.status = Text(IDS_CLICK_FIXED);
             if (s.Flags & DIST_FLAG_REQUESTED) {
-                click.status += PhaseDate(s.RequestDate) + "    " + Text(IDS_CLICK_FIXED_SCHEDULE) +
-                                s.RequestedName;
+                click.status += ClickDateText(s.RequestDate) + "    " +
+                                Text(IDS_CLICK_FIXED_SCHEDULE) + s.RequestedName;
             }
             break;
         case 3:
             click.status = Text(panel.IsPull() ? IDS_CLICK_RELEASE : IDS_CLICK_SCHEDULED) + " ";
             if (s.Flags & DIST_FLAG_SCHEDULED) {
-                click.status += PhaseDate(s.DistributeDate) + "   ";
+                click.status += ClickDateText(s.DistributeDate) + "   ";
                 WithWaiting(click, panel, s.Flags, now);
             }
             break;
@@ -133,7 +124,7 @@ CellClick ProgressClick(int viewMode, const CPanelStatus& panel, int column,
         case 3:
             click.status = Text(IDS_CLICK_FIXED);
             if (s.Flags & DIST_FLAG_REQUESTED) {
-                click.status += PhaseDate(s.RequestDate) + "   ";
+                click.status += ClickDateText(s.RequestDate) + "   ";
                 WithWaiting(click, panel, s.Flags, now);
             }
             break;

@@ -43,13 +43,9 @@ constexpr const char* kKindTexts[5] = {"\uFF08Update\uFF09",                    
                                        "\uFF08My content\uFF09",                             // 416
                                        "\uFF08Panel attribution file\uFF09"};                // 417
 
-std::string DateText(const char* format, const os::DateTime& d) {
-    return FormatInts(format, d.Year(), d.Month(), d.Day(), d.Hour(), d.Minute());
-}
-
 // A date line, or its dashes before 2000.
 std::string DateOrDashes(const char* format, const char* dashes, const os::DateTime& d) {
-    return ChartState::IsSet(d) ? DateText(format, d) : Translate(dashes);
+    return ChartState::IsSet(d) ? FormatDateInts(format, d) : Translate(dashes);
 }
 
 // Frame and fill of phase cell at x0; `joined` widens the fill over the
@@ -189,11 +185,11 @@ void PaintDeliveryStatus(Canvas& canvas, const Rect& row, const CPanelStatus* pa
              p == 2 ? kCurrentPhaseText : kBlack);
     }
     if (flags & DIST_FLAG_FINISHED) {
-        Line(canvas, L + 665, L + 875, T + 17, row, DateText(kCompleted, s.EndDate),
+        Line(canvas, L + 665, L + 875, T + 17, row, FormatDateInts(kCompleted, s.EndDate),
              kCurrentPhaseText);
     } else if (flags & DIST_FLAG_ERROR) {
         Line(canvas, L + 685, L + 855, T + 10, row, s.Message, kErrorText);
-        Line(canvas, L + 685, L + 855, T + 26, row, DateText(kFailed, s.EndDate), kErrorText);
+        Line(canvas, L + 685, L + 855, T + 26, row, FormatDateInts(kFailed, s.EndDate), kErrorText);
     }
 }
 
@@ -290,19 +286,20 @@ void PaintProgressCells(Canvas& canvas, const Rect& row, int viewMode, const CPa
         Line(canvas, L + 165, L + 375, T + 10, row, Translate(waiting ? kPhase1Waiting : kPhase1),
              colour);
         Line(canvas, L + 165, L + 375, T + 26, row,
-             late ? FormatDelayText(panel, now) : DateText(kDate, s.RequestDate), colour);
+             late ? FormatDelayText(panel, now) : FormatDateInts(kDate, s.RequestDate), colour);
     }
     if (flags & DIST_FLAG_STARTED) {
         const Rgb colour = p == 1 ? kCurrentPhaseText : kBlack;
         Line(canvas, L + 385, L + 595, T + 10, row, Translate(kPhase2), colour);
-        Line(canvas, L + 385, L + 595, T + 26, row, DateText(kDate, s.StartDate), colour);
+        Line(canvas, L + 385, L + 595, T + 26, row, FormatDateInts(kDate, s.StartDate), colour);
     }
     if (flags & DIST_FLAG_FINISHED) {
         Line(canvas, L + 605, L + 815, T + 10, row, Translate(kPhase3), kCurrentPhaseText);
-        Line(canvas, L + 605, L + 815, T + 26, row, DateText(kDate, s.EndDate), kCurrentPhaseText);
+        Line(canvas, L + 605, L + 815, T + 26, row, FormatDateInts(kDate, s.EndDate),
+             kCurrentPhaseText);
     } else if (flags & DIST_FLAG_ERROR) {
         Line(canvas, L + 625, L + 795, T + 10, row, s.Message, kErrorText);
-        Line(canvas, L + 625, L + 795, T + 26, row, DateText(kDate, s.EndDate), kErrorText);
+        Line(canvas, L + 625, L + 795, T + 26, row, FormatDateInts(kDate, s.EndDate), kErrorText);
     }
 }
 

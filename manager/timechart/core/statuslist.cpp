@@ -96,17 +96,6 @@ const os::DateTime& Later(const os::DateTime& a, const os::DateTime& b) {
     return ChartState::IsSet(b) && a < b ? b : a;
 }
 
-std::string Dated(const char* format, const os::DateTime& d) {
-    return FormatInts(format, d.Year(), d.Month(), d.Day(), d.Hour(), d.Minute());
-}
-
-std::string CompletionDate(const os::DateTime& d) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d", d.Year(), d.Month(), d.Day(), d.Hour(),
-                  d.Minute());
-    return text;
-}
-
 std::string PowerPart(const CPanelStatus& p) {
     if (Unknown(p.PanelPower)) {
         return Translate(kPowerNone);
@@ -308,7 +297,8 @@ private:
                                    : kStatusText;
             if (s.autoCheck && p.AutoWatch) {
                 Line1(Translate(kWaitingForAccess), colour);
-                Line2(ChartState::IsSet(last) ? Dated(kLastTime, last) : Translate(kLastTimeNone),
+                Line2(ChartState::IsSet(last) ? FormatDateInts(kLastTime, last)
+                                              : Translate(kLastTimeNone),
                       colour);
             } else {
                 Middle(Translate(kWaitingForAccess), colour);
@@ -317,7 +307,7 @@ private:
             Middle(Translate(kUnknown));
         } else {
             Line1(Translate(kAccessTime), kStatusText);
-            Line2(Dated(kDate, last), kStatusText);
+            Line2(FormatDateInts(kDate, last), kStatusText);
         }
     }
 
@@ -425,7 +415,7 @@ private:
         if (receiving) {
             Middle(Translate(p.IsPull() ? kWaitingForAccess : kReceiving));
         } else if (received) {
-            Underlined(text, Dated(kDate, p.LogsDate), true);
+            Underlined(text, FormatDateInts(kDate, p.LogsDate), true);
         } else {
             Middle(Translate(kNotReceived));
         }
@@ -445,7 +435,7 @@ private:
 std::string StatePart(const CPanelStatus& p, int state, const os::DateTime& last,
                       const std::string& name, const std::string& error, bool& failed) {
     const auto completed = [&] {
-        return Translate(kCompleted) + " - " + name + "  " + CompletionDate(last);
+        return Translate(kCompleted) + " - " + name + "  " + ClickDateText(last);
     };
     if (state == 0) {
         return ChartState::IsSet(last) ? completed() : Translate(kDash);
@@ -468,7 +458,7 @@ std::string StatePart(const CPanelStatus& p, int state, const os::DateTime& last
 std::string TilePart(const CPanelStatus& p, int state, const os::DateTime& last,
                      const std::string& error, bool finalBlank, const os::DateTime& now,
                      std::vector<std::string>& popups) {
-    const auto completed = [&] { return Translate(kCompleted) + " " + CompletionDate(last); };
+    const auto completed = [&] { return Translate(kCompleted) + " " + ClickDateText(last); };
     if (state == 0) {
         return ChartState::IsSet(last) ? completed() : Translate(kDash);
     }
@@ -587,12 +577,14 @@ StatusClick StatusListClick(const CPanelStatus& p, int code, const StatusListSet
                                   : p.WatchResultValid                    ? kResponse
                                                                           : kNoResponse);
             } else if (!Pending(p)) {
-                value = ChartState::IsSet(last) ? Translate(kLastAccess) + Dated(kDate, last)
-                                                : Translate(kUnknown);
+                value = ChartState::IsSet(last)
+                            ? Translate(kLastAccess) + FormatDateInts(kDate, last)
+                            : Translate(kUnknown);
             } else {
                 value = Translate(kWaitingForAccess) + " ";
                 if (ChartState::IsSet(last)) {
-                    value += Translate(kLastAccess) + Dated("%4d/%d/%d %2d:%02d   ", last) + "  ";
+                    value += Translate(kLastAccess) +
+                             FormatDateInts("%4d/%d/%d %2d:%02d   ", last) + "  ";
                 }
                 const std::string t = FormatNextAccess(&p) + FormatAccessDelay(&p, true, now);
                 value += t;
@@ -663,7 +655,7 @@ StatusClick StatusListClick(const CPanelStatus& p, int code, const StatusListSet
         case 8:
         default: {
             const bool received = ChartState::IsSet(p.LogsDate) && !p.FilesFolder.empty();
-            value = received ? CompletionDate(p.LogsDate) : Translate(kNotReceived);
+            value = received ? ClickDateText(p.LogsDate) : Translate(kNotReceived);
             click.status = Translate(kPrefixFiles) + (applies ? value : std::string());
             if (applies && received && os::PathExists(p.FilesFolder)) {
                 click.openFolder = p.FilesFolder;

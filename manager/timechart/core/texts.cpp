@@ -200,6 +200,17 @@ prompt::Answer AskText(prompt::Prompt& prompt, int id, prompt::Buttons buttons, 
     return prompt.Ask(request);
 }
 
+std::string FormatDateInts(const char* english, const os::DateTime& date) {
+    return FormatInts(english, date.Year(), date.Month(), date.Day(), date.Hour(), date.Minute());
+}
+
+std::string ClickDateText(const os::DateTime& date) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%d/%d/%d %d:%02d", date.Year(), date.Month(), date.Day(),
+                  date.Hour(), date.Minute());
+    return text;
+}
+
 std::string FormatText(int id, const std::vector<std::string>& args) {
     return prompt::FormatText(Text(id), args);
 }

@@ -143,6 +143,12 @@ std::string FormatInts(const char* english, Args... args) {
     return text;
 }
 
+// A date through an English format of five integer placeholders (year,
+// month, day, hour, minute), in the program's language.
+std::string FormatDateInts(const char* english, const os::DateTime& date);
+// A date as the pane texts of clicks give it: "2024/5/1 9:05".
+std::string ClickDateText(const os::DateTime& date);
+
 using Translator = std::string (*)(const char* english);
 // Installs the catalog lookup; null restores English.
 void SetTranslator(Translator translator);
