@@ -1,6 +1,6 @@
 #include "manager/timechart/core/progressrows.h"
 
-#include <cctype>
+#include <string_view>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
@@ -11,6 +11,7 @@
 #include "manager/timechart/core/statusviews.h"
 #include "manager/timechart/core/texts.h"
 #include "os/fileio.h"
+#include "os/text.h"
 
 namespace timechart {
 namespace {
@@ -70,17 +71,9 @@ bool IsLate(const CPanelStatus& panel, const os::DateTime& now, int warningMinut
     return panel.IsPull() && IsLateByDelay(panel, now, warningMinutes);
 }
 
-bool EndsWithNoCase(const std::string& s, const char* suffix) {
-    const std::string tail(suffix);
-    if (s.size() < tail.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < tail.size(); ++i) {
-        if (std::tolower((unsigned char)s[s.size() - tail.size() + i]) != tail[i]) {
-            return false;
-        }
-    }
-    return true;
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() &&
+           os::EqualsNoCaseAscii(s.substr(s.size() - suffix.size()), suffix);
 }
 
 }  // namespace
