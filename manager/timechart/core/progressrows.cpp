@@ -56,6 +56,17 @@ void PhaseCell(Canvas& canvas, int x0, const Rect& row, Rgb colour, bool joined)
     canvas.Fill({x0 - (joined ? 1 : 0), row.t, x0 + kPhaseWidth - 1, row.t + 45}, colour);
 }
 
+// The mark on the edge into the current phase cell at x0: an arrow, or the
+// failure sign once the distribution ended in an error (only the last phase
+// can be current then).
+void PhaseMark(Canvas& canvas, int x0, int top, bool failed) {
+    if (failed) {
+        canvas.Bitmap(BitmapId::FailureSign, x0 - 21, top + 16, 0, 0, true);
+    } else {
+        canvas.Bitmap(BitmapId::Arrow, x0 - 19, top + 15, 0, 0, true);
+    }
+}
+
 void Line(Canvas& canvas, int l, int r, int top, const Rect& row, const std::string& text,
           Rgb colour) {
     canvas.Text({l, top, r, row.b}, text, colour, kLine);
@@ -134,16 +145,8 @@ void PaintDeliveryStatus(Canvas& canvas, const Rect& row, const CPanelStatus* pa
     for (int k = 0; k < 4; ++k) {
         const int x0 = L + kPhaseWidth * k;
         PhaseCell(canvas, x0, row, kWhite, p == k && k > 0);
-        if (p == k && k == 1) {
-            canvas.Bitmap(BitmapId::Arrow, L + 201, T + 15, 0, 0, true);
-        } else if (p == k && k == 2) {
-            canvas.Bitmap(BitmapId::Arrow, L + 421, T + 15, 0, 0, true);
-        } else if (p == k && k == 3) {
-            if (flags & DIST_FLAG_ERROR) {
-                canvas.Bitmap(BitmapId::FailureSign, L + 639, T + 16, 0, 0, true);
-            } else {
-                canvas.Bitmap(BitmapId::Arrow, L + 641, T + 15, 0, 0, true);
-            }
+        if (p == k && k > 0) {
+            PhaseMark(canvas, x0, T, (flags & DIST_FLAG_ERROR) != 0);
         }
     }
     if (flags & DIST_FLAG_REQUESTED) {
@@ -259,14 +262,8 @@ void PaintProgressCells(Canvas& canvas, const Rect& row, int viewMode, const CPa
             canvas.Line(x0 + kPhaseWidth - 1, T, x0, T + 45, kCrossGrey);
             continue;
         }
-        if (p == k && k == 1) {
-            canvas.Bitmap(BitmapId::Arrow, L + 361, T + 15, 0, 0, true);
-        } else if (p == k && k == 2) {
-            if (flags & DIST_FLAG_ERROR) {
-                canvas.Bitmap(BitmapId::FailureSign, L + 579, T + 16, 0, 0, true);
-            } else {
-                canvas.Bitmap(BitmapId::Arrow, L + 581, T + 15, 0, 0, true);
-            }
+        if (p == k && k > 0) {
+            PhaseMark(canvas, x0, T, (flags & DIST_FLAG_ERROR) != 0);
         }
     }
     if (!supported) {
