@@ -1,7 +1,5 @@
 #include "manager/timechart/core/statusactions.h"
 
-#include <sys/stat.h>
-
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
@@ -129,9 +127,8 @@ CPanelStatus* StatusViewActions::SingleSelectedPanel() {
 }
 
 bool StatusViewActions::CaptureFileExists(const CPanelStatus& panel) const {
-    struct stat st {};
     return panel.CaptureImage != 0 && !panel.CaptureFile.empty() &&
-           ::stat(panel.CaptureFile.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+           os::IsRegularFile(panel.CaptureFile);
 }
 
 std::string StatusViewActions::OpenCaptureImage(bool open) {
@@ -142,9 +139,8 @@ std::string StatusViewActions::OpenCaptureImage(bool open) {
     if (open) {
         // The desktop opens only what the viewers sent into the work
         // folder, and never through a link placed there.
-        struct stat st {};
         if (os::IsPathInsideFolder(panel->CaptureFile, m.model.WorkFolder()) &&
-            ::lstat(panel->CaptureFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            !os::IsSymlink(panel->CaptureFile)) {
             m.launcher.Open(panel->CaptureFile);
         }
     }
