@@ -73,7 +73,7 @@ int ModelDocumentOps::PullWarningMinutes() const {
     return m_model.PullWarningValue;
 }
 
-CGeneralSettings ModelDocumentOps::GeneralSettings() const {
+const CGeneralSettings& ModelDocumentOps::GeneralSettings() const {
     return m_model.GeneralSettings;
 }
 

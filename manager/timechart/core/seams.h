@@ -51,7 +51,10 @@ public:
     virtual void DropMissingAssignments() {}
     // The status monitoring settings and the work folder (folders the chart
     // opens must lie inside it).
-    virtual CGeneralSettings GeneralSettings() const { return {}; }
+    virtual const CGeneralSettings& GeneralSettings() const {
+        static const CGeneralSettings defaults;
+        return defaults;
+    }
     virtual std::string WorkFolder() const { return {}; }
 };
 
@@ -76,7 +79,7 @@ public:
     void ReloadAllScheduleInfos() override;
     void ReloadAllTimetableInfos() override;
     void DropMissingAssignments() override;
-    CGeneralSettings GeneralSettings() const override;
+    const CGeneralSettings& GeneralSettings() const override;
     std::string WorkFolder() const override;
     CMarvikDocModel& Model() { return m_model; }
 

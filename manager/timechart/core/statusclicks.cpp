@@ -11,7 +11,7 @@
 namespace timechart {
 
 StatusListSettings CTimeChartModel::StatusSettings() const {
-    const CGeneralSettings g = m_seams.doc.GeneralSettings();
+    const CGeneralSettings& g = m_seams.doc.GeneralSettings();
     StatusListSettings s;
     s.autoCheck = g.AutoWatch;
     s.retrieveFileVersion = g.RetrieveFileVersion;
