@@ -124,6 +124,15 @@ std::string ModelPart(const CPanelStatus& p) {
     return Unknown(p.PanelModel) ? Translate(kModelNone) : Translate(kModel) + p.PanelModel;
 }
 
+std::string CpuPart(const CPanelStatus& p) {
+    return p.CpuUsage.empty() ? Translate(kCpuNone) : Translate(kCpu) + p.CpuUsage;
+}
+
+// The data folder's free space.
+std::string HddPart(const CPanelStatus& p) {
+    return p.DataFolderFree.empty() ? Translate(kHddNone) : Translate(kHdd) + p.DataFolderFree;
+}
+
 bool AnyMonitorText(const CPanelStatus& p) {
     return !p.PanelPower.empty() || !p.PanelInput.empty() || !p.PanelSignal.empty() ||
            !p.PanelModel.empty() || !p.PanelResolution.empty();
@@ -394,12 +403,9 @@ private:
         if (!AnyPcText(p)) {
             return Middle(Translate(kUnknown));
         }
-        Underlined({text.l, text.t + 8, text.r, text.b},
-                   p.CpuUsage.empty() ? Translate(kCpuNone) : Translate(kCpu) + p.CpuUsage, false);
+        Underlined({text.l, text.t + 8, text.r, text.b}, CpuPart(p), false);
         Underlined({text.l, text.t + 24, text.r, text.b},
-                   p.DataFolderFree.empty() ? Translate(kHddNone)
-                                            : Translate(kHdd) + p.DataFolderFree + " Free",
-                   false);
+                   HddPart(p) + (p.DataFolderFree.empty() ? "" : " Free"), false);
     }
 
     void SystemFiles() {
@@ -430,6 +436,12 @@ private:
     int x0 = 0, x1 = 0;
     Rect inner, text;
 };
+
+// The options of a click: automatic update and screen capture.
+std::string OptionsText(const CPanelStatus& p) {
+    return Translate(p.AutoWatch ? kAutoOn : kAutoOff) + "  " +
+           Translate(p.CaptureScreen ? kCaptureOn : kCaptureOff);
+}
 
 // One state part of the network click: completed, error, running or none.
 std::string StatePart(const CPanelStatus& p, int state, const os::DateTime& last,
@@ -547,9 +559,7 @@ StatusClick StatusListClick(const CPanelStatus& p, int code, const StatusListSet
     std::string value;
     switch (code) {
         case 2:
-            value = Translate(p.AutoWatch ? kAutoOn : kAutoOff) + "  " +
-                    Translate(p.CaptureScreen ? kCaptureOn : kCaptureOff);
-            click.status = Translate(kPrefixOptions) + (applies ? value : std::string());
+            click.status = Translate(kPrefixOptions) + (applies ? OptionsText(p) : std::string());
             return click;
         case 3: {
             bool failed = false;
@@ -638,11 +648,8 @@ StatusClick StatusListClick(const CPanelStatus& p, int code, const StatusListSet
             } else if (!AnyPcText(p)) {
                 value = Translate(kUnknown);
             } else {
-                value = (p.CpuUsage.empty() ? Translate(kCpuNone) : Translate(kCpu) + p.CpuUsage) +
-                        "  " +
-                        (p.DataFolderFree.empty() ? Translate(kHddNone)
-                                                  : Translate(kHdd) + p.DataFolderFree) +
-                        "/" + (p.DataFolderTotal.empty() ? "----" : p.DataFolderTotal);
+                value = CpuPart(p) + "  " + HddPart(p) + "/" +
+                        (p.DataFolderTotal.empty() ? "----" : p.DataFolderTotal);
                 detail = Translate(kPcDetails) + "\r\n\r\n" + p.SystemInfoText;
             }
             click.status = Translate(kPrefixPc) + (applies ? value : std::string());
@@ -667,9 +674,7 @@ StatusClick StatusListClick(const CPanelStatus& p, int code, const StatusListSet
 
 ThumbnailClick StatusThumbnailClick(const CPanelStatus& p, const os::DateTime& now) {
     ThumbnailClick click;
-    const std::string options = Translate(kPrefixOptions) +
-                                Translate(p.AutoWatch ? kAutoOn : kAutoOff) + "  " +
-                                Translate(p.CaptureScreen ? kCaptureOn : kCaptureOff);
+    const std::string options = Translate(kPrefixOptions) + OptionsText(p);
     const std::string network =
         "  " + Translate(kPrefixNetwork) + Translate(kWatch) +
         TilePart(p, p.WatchState, p.LastWatchDate, p.WatchMessage, true, now, click.popups) +
