@@ -162,11 +162,14 @@ TEST(StatusListTest, AcknowledgmentOfRunningAndWaitingRequests) {
         pull.NextAccessTime = k.next;
         RecordingCanvas c;
         PaintStatusList(c, kRow, &pull, settings, false, kNow);
+        int waiting = 0;
         for (const Call& t : c.Texts()) {
             if (t.text == "(Waiting for access)") {
+                ++waiting;
                 EXPECT_EQ(t.colour, k.colour) << k.next.Minute();
             }
         }
+        EXPECT_EQ(waiting, 1) << "the acknowledgment cell waits";
     }
 }
 
