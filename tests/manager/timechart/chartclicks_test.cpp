@@ -426,9 +426,6 @@ TEST_F(ChartClickTest, ProgressRowsNameTheirSectionAndPhases) {
     EXPECT_EQ(main.panes[177], "[Distribution fixed] 2024/5/1 9:05   ");
 }
 
-// A deleted assigned schedule met while painting is dropped once after the
-// pass, and a pass that still meets it (the drop kept it) asks no more, so
-// painting never loops.
 TEST_F(ChartClickTest, PanelInfoAndStatusListCellsExplainThemselves) {
     main.mode = VIEWMODE_PANEL_INFO;
     chart.OnChartClick({1, 10, 10, 60});
@@ -472,6 +469,9 @@ TEST_F(ChartClickTest, PanelInfoAndStatusListCellsExplainThemselves) {
     EXPECT_EQ(main.panes[177].rfind("[Status Monitoring Options] ", 0), 0u);
 }
 
+// A deleted assigned schedule met while painting is dropped once after the
+// pass, and a pass that still meets it (the drop kept it) asks no more, so
+// painting never loops.
 TEST_F(ChartTest, MissingAssignmentDroppedOnceAfterThePaint) {
     int drops = 0;
     chart.SetMissingAssignmentsDropper([&] { ++drops; });
