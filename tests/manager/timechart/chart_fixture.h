@@ -105,6 +105,21 @@ struct RecordingWindow : ChartWindow {
     void PostMessage(int message, long w, long l) override { posted.push_back({message, w, l}); }
 };
 
+// Keeps what would be started or opened; `spawnOk` false fails a start.
+struct RecordingLauncher : Launcher {
+    bool spawnOk = true;
+    std::vector<std::vector<std::string>> spawned;
+    std::vector<std::string> opened;
+    bool Spawn(const std::vector<std::string>& argv) override {
+        spawned.push_back(argv);
+        return spawnOk;
+    }
+    bool Open(const std::string& path) override {
+        opened.push_back(path);
+        return true;
+    }
+};
+
 struct RecordingActions : ChartActions {
     std::vector<std::string> calls;
     void AssignSchedule() override { calls.push_back("AssignSchedule"); }

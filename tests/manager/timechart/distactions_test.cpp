@@ -52,15 +52,6 @@ struct RecordingDialogs : TypeChoosingDialogs {
     }
 };
 
-struct RecordingLauncher : Launcher {
-    std::vector<std::vector<std::string>> started;
-    bool Spawn(const std::vector<std::string>& argv) override {
-        started.push_back(argv);
-        return true;
-    }
-    bool Open(const std::string&) override { return true; }
-};
-
 // Rows: 0 standard push, 1 pull, 2 full kind, 3 xml kind declaring the
 // program, power-off and monitor commands, 4 xml kind declaring nothing.
 class DistTest : public ChartTest {
@@ -546,7 +537,7 @@ TEST_F(DistTest, EditorsGetArgumentVectorsAndMissingFilesStartNothing) {
         {programs + "/Showbox", "/preview", "/xpos", "0", "/ypos", "0", "/width", "1920", "/height",
          "1080", file},
     };
-    EXPECT_EQ(launcher.started, expected);
+    EXPECT_EQ(launcher.spawned, expected);
 }
 
 TEST_F(DistTest, TheEditorsAndThePlayerStartWithTheirArgumentsFromAFolderWithBlanks) {

@@ -27,18 +27,6 @@ struct ExportDocumentOps : ModelDocumentOps {
     void DropMissingAssignments() override { calls.push_back("drop"); }
 };
 
-struct RecordingLauncher : Launcher {
-    std::vector<std::string> opened, spawned;
-    bool Spawn(const std::vector<std::string>& argv) override {
-        spawned.push_back(argv.empty() ? "" : argv[0]);
-        return true;
-    }
-    bool Open(const std::string& path) override {
-        opened.push_back(path);
-        return true;
-    }
-};
-
 using testsupport::ReadFile;
 
 // Compares a written file with golden/<name>, byte for byte.

@@ -16,20 +16,6 @@
 namespace tctest {
 namespace {
 
-struct RecordingLauncher : Launcher {
-    bool spawnOk = true;
-    std::vector<std::vector<std::string>> spawned;
-    std::vector<std::string> opened;
-    bool Spawn(const std::vector<std::string>& argv) override {
-        spawned.push_back(argv);
-        return spawnOk;
-    }
-    bool Open(const std::string& path) override {
-        opened.push_back(path);
-        return true;
-    }
-};
-
 // Answers each menu with `choice` and keeps what it showed.
 struct RecordingMenus : MenuHost {
     int choice = 0;
