@@ -433,7 +433,7 @@ bool DistributionActions::XmlFlagOf(const CPanelStatus& panel, int code) const {
         case PANEL_CONTROL_INPUT:
             return caps.PanelControl;
         case PANEL_CONTROL_WATCH:
-            return caps.ScreenCapture || caps.PanelStatus || caps.PlayingInfo || caps.PcStatus;
+            return TakesStatusWatch(caps);
         case PANEL_CONTROL_GET_SCHEDULE:
             return caps.PanelSchedule;
         case PANEL_CONTROL_GET_FILES:

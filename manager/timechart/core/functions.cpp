@@ -17,6 +17,10 @@ bool Running(int flags) {
 
 }  // namespace
 
+bool TakesStatusWatch(const XmlPluginCapabilities& caps) {
+    return caps.ScreenCapture || caps.PanelStatus || caps.PlayingInfo || caps.PcStatus;
+}
+
 int PanelFunctions(const CPanelStatus& panel, int viewMode, DocumentOps& doc) {
     int mask = 0;
     const bool full = panel.FullPlugin != nullptr;
@@ -98,7 +102,7 @@ int PanelFunctions(const CPanelStatus& panel, int viewMode, DocumentOps& doc) {
             break;
     }
     if (!full) {
-        if (!typed || caps.ScreenCapture || caps.PanelStatus || caps.PlayingInfo || caps.PcStatus) {
+        if (!typed || TakesStatusWatch(caps)) {
             mask |= panel.AutoWatch ? FUNC_AUTOWATCH_ON : FUNC_AUTOWATCH_OFF;
         }
         if (!typed || caps.ScreenCapture) {

@@ -32,6 +32,9 @@ constexpr int FUNC_PULL_WAITING = 0x1000;
 int PanelFunctions(const CPanelStatus& panel, int viewMode, DocumentOps& doc);
 // The union over the selected rows (0 without a selection).
 int GetEnabledFunctions(const RowModel& rows, int viewMode, DocumentOps& doc);
+// Whether an xml kind's functions allow status watching: screen capture,
+// monitor status, the playing program or PC status.
+bool TakesStatusWatch(const XmlPluginCapabilities& caps);
 
 // Terminal type numbers: 0 standard panels, 1..P the built-in pull kinds,
 // P+1..P+X the xml kinds, P+X+1..P+X+F the full kinds.

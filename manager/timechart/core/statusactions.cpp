@@ -178,8 +178,7 @@ void StatusViewActions::SetAutoWatchOfSelection(bool on) {
             continue;
         }
         if (panel->XmlPlugin) {
-            const XmlPluginCapabilities caps = m.chart.Doc().Capabilities(panel);
-            if (!caps.ScreenCapture && !caps.PanelStatus && !caps.PlayingInfo && !caps.PcStatus) {
+            if (!TakesStatusWatch(m.chart.Doc().Capabilities(panel))) {
                 continue;
             }
         }

@@ -3,6 +3,7 @@
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
 #include "manager/timechart/core/chartstate.h"
+#include "manager/timechart/core/functions.h"
 #include "manager/timechart/core/painters.h"
 #include "manager/timechart/core/schedulechart.h"
 #include "manager/timechart/core/texts.h"
@@ -528,7 +529,7 @@ bool StatusColumnApplies(const CPanelStatus& panel, int code) {
         case 2:
         case 3:
         case 4:
-            return caps.ScreenCapture || caps.PanelStatus || caps.PlayingInfo || caps.PcStatus;
+            return TakesStatusWatch(caps);
         case 5:
             return caps.PanelStatus;
         case 6:
