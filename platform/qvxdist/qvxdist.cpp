@@ -384,6 +384,8 @@ public:
     }
 
     bool Delete(int type, int side, int32_t id, bool* existed = nullptr) {
+        // An index counts the entries left: a walk does not go on past a gap.
+        m_walk = Walk{};
         {
             Use del(S("DELETE FROM entries WHERE type = ?1 AND side = ?2 AND id = ?3"));
             del->Bind(1, type).Bind(2, side).Bind(3, id);

@@ -301,6 +301,13 @@ TEST_F(QvxDistTest, EnumWalksASideFromOneInIdentifierOrder) {
     EXPECT_EQ(r.Id, b) << "the same index again";
     ASSERT_EQ(QVXDIST_EnumReserveData(1, 1, &r), 1);
     EXPECT_EQ(r.Id, a);
+
+    // After a deletion the indexes count what is left.
+    const int32_t c = AddReserve(1, "@c");
+    ASSERT_EQ(QVXDIST_EnumReserveData(1, 1, &r), 1);
+    ASSERT_EQ(QVXDIST_DeleteReserveArray(1, &a, 1), 1);
+    ASSERT_EQ(QVXDIST_EnumReserveData(1, 2, &r), 1);
+    EXPECT_EQ(r.Id, c);
 }
 
 TEST_F(QvxDistTest, DeleteCommandDataTellsWhetherTheEntryExisted) {
