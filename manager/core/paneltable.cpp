@@ -208,34 +208,53 @@ bool CPanelTableService::HostKeyRegistered(const std::string& key) {
     return table.get() && table.HasKey(key);
 }
 
-void CPanelTableService::DeletePanelRecord(PanelNode& node) {
-    if (os::IsRegularFile(m_hostsCsv)) {
+void CPanelTableService::DeleteHostRecords(const std::vector<const CPanelItem*>& panels) {
+    if (panels.empty() || !os::IsRegularFile(m_hostsCsv)) {
+        return;
+    }
+    {
         HostTable table(m_hostsCsv);
         if (table.get()) {
-            const int index = QVXDB_FindHost(table.get(), node.item->HostKey.c_str(), nullptr);
-            if (index >= 0 && QVXDB_DeleteHost(table.get(), index)) {
+            bool changed = false;
+            for (const CPanelItem* panel : panels) {
+                const int index = QVXDB_FindHost(table.get(), panel->HostKey.c_str(), nullptr);
+                changed |= index >= 0 && QVXDB_DeleteHost(table.get(), index);
+            }
+            if (changed) {
                 table.Save();
             }
         }
-        table.Close();
-        Notify();
     }
+    Notify();
+}
+
+void CPanelTableService::DeleteGroupRecords(const std::vector<const CPanelItem*>& groups) {
+    if (groups.empty() || !os::IsRegularFile(m_groupsCsv)) {
+        return;
+    }
+    {
+        GroupTable table(m_groupsCsv);
+        if (table.get()) {
+            bool changed = false;
+            for (const CPanelItem* group : groups) {
+                const int index = QVXDB_FindGroup(table.get(), group->GroupId, nullptr);
+                changed |= index >= 0 && QVXDB_DeleteGroup(table.get(), index);
+            }
+            if (changed) {
+                table.Save();
+            }
+        }
+    }
+    Notify();
+}
+
+void CPanelTableService::DeletePanelRecord(PanelNode& node) {
+    DeleteHostRecords({node.item});
     m_tree.DeleteNode(node);
 }
 
 void CPanelTableService::DeleteGroupRecord(PanelNode& node) {
-    if (os::IsRegularFile(m_groupsCsv)) {
-        {
-            GroupTable table(m_groupsCsv);
-            if (table.get()) {
-                const int index = QVXDB_FindGroup(table.get(), node.item->GroupId, nullptr);
-                if (index >= 0 && QVXDB_DeleteGroup(table.get(), index)) {
-                    table.Save();
-                }
-            }
-        }
-        Notify();
-    }
+    DeleteGroupRecords({node.item});
     m_tree.DeleteNode(node);
 }
 
@@ -257,37 +276,8 @@ void CPanelTableService::DeleteGroupWithContents(PanelNode& node) {
     // One bracket per table: a group of a thousand panels must not read
     // and write the table, nor make the other programs read it, a thousand
     // times.
-    if (!panels.empty() && os::IsRegularFile(m_hostsCsv)) {
-        HostTable table(m_hostsCsv);
-        if (table.get()) {
-            bool changed = false;
-            for (const CPanelItem* panel : panels) {
-                const int index = QVXDB_FindHost(table.get(), panel->HostKey.c_str(), nullptr);
-                changed |= index >= 0 && QVXDB_DeleteHost(table.get(), index);
-            }
-            if (changed) {
-                table.Save();
-            }
-        }
-        table.Close();
-        Notify();
-    }
-    if (os::IsRegularFile(m_groupsCsv)) {
-        {
-            GroupTable table(m_groupsCsv);
-            if (table.get()) {
-                bool changed = false;
-                for (const CPanelItem* group : groups) {
-                    const int index = QVXDB_FindGroup(table.get(), group->GroupId, nullptr);
-                    changed |= index >= 0 && QVXDB_DeleteGroup(table.get(), index);
-                }
-                if (changed) {
-                    table.Save();
-                }
-            }
-        }
-        Notify();
-    }
+    DeleteHostRecords(panels);
+    DeleteGroupRecords(groups);
     m_tree.DeleteNode(node);
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "manager/core/paneltree.h"
 #include "qvxdb/qvxdb.h"
@@ -53,6 +54,10 @@ public:
 private:
     void Notify() { m_notices(); }
     void Say(int id, const char* text, std::vector<std::string> args = {});
+    // The records of these items gone from their table in one bracket, with
+    // the notices when the table exists.
+    void DeleteHostRecords(const std::vector<const CPanelItem*>& panels);
+    void DeleteGroupRecords(const std::vector<const CPanelItem*>& groups);
 
     PanelTreeModel& m_tree;
     prompt::Prompt& m_prompt;
