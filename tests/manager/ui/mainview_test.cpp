@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 #include "mainframe_fixture.h"
 #include "manager/core/initialload.h"
@@ -78,6 +80,25 @@ protected:
         view->Button(id)->GetEventHandler()->ProcessEvent(click);
     }
     timechart::ChartState& Chart() { return frame->Chart()->ChartModel().State(); }
+    // The data folder's panel table: one panel per row, in that order.
+    struct HostRow {
+        std::string name, key;
+        uint32_t group = 0;
+    };
+    void WriteHosts(const std::vector<HostRow>& rows) {
+        const std::string etc = os::JoinPath(data, "Data/ETC");
+        CreateFolderPath(etc);
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+        for (const HostRow& row : rows) {
+            QVXDB_HOST_DATA host{};
+            host.GroupId = row.group;
+            std::snprintf(host.Name, sizeof host.Name, "%s", row.name.c_str());
+            std::snprintf(host.HostKey, sizeof host.HostKey, "%s", row.key.c_str());
+            QVXDB_InsertHost(h, -1, &host);
+        }
+        QVXDB_SaveHostTable(h, os::JoinPath(etc, "Hosts.csv").c_str());
+        QVXDB_CloseHostTable(h);
+    }
 
     CMarvikView* view = nullptr;
     int watchStarts = 0;
@@ -236,19 +257,7 @@ TEST_F(MainView, AScheduleRedistributionAsksForTimeAndPowerOnly) {
 // operator meets it after a start.
 class ChartInFrame : public MainView {
 protected:
-    void PrepareData() override {
-        const std::string etc = os::JoinPath(data, "Data/ETC");
-        CreateFolderPath(etc);
-        QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
-        for (int n = 1; n <= 2; ++n) {
-            QVXDB_HOST_DATA host{};
-            std::snprintf(host.Name, sizeof host.Name, "Lobby %d", n);
-            std::snprintf(host.HostKey, sizeof host.HostKey, "10.0.0.%d", n);
-            QVXDB_InsertHost(h, -1, &host);
-        }
-        QVXDB_SaveHostTable(h, os::JoinPath(etc, "Hosts.csv").c_str());
-        QVXDB_CloseHostTable(h);
-    }
+    void PrepareData() override { WriteHosts({{"Lobby 1", "10.0.0.1"}, {"Lobby 2", "10.0.0.2"}}); }
     void FrameOpened() override {
         MainView::FrameOpened();
         frame->TreeView()->SelectRoot();
@@ -535,21 +544,12 @@ protected:
         deck = group("Upper Deck", north);
         QVXDB_SaveGroupTable(g, os::JoinPath(etc, "Groups.csv").c_str());
         QVXDB_CloseGroupTable(g);
-        QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
-        const struct {
-            const char* key;
-            uint32_t group;
-        } panels[] = {{"gate-1", north}, {"pier-1", south}, {"deck-1", deck},
-                      {"gate-2", north}, {"lobby", 0},      {"stray", 999}};
-        for (const auto& p : panels) {
-            QVXDB_HOST_DATA host{};
-            host.GroupId = p.group;
-            std::snprintf(host.Name, sizeof host.Name, "%s", p.key);
-            std::snprintf(host.HostKey, sizeof host.HostKey, "%s", p.key);
-            QVXDB_InsertHost(h, -1, &host);
-        }
-        QVXDB_SaveHostTable(h, os::JoinPath(etc, "Hosts.csv").c_str());
-        QVXDB_CloseHostTable(h);
+        WriteHosts({{"gate-1", "gate-1", north},
+                    {"pier-1", "pier-1", south},
+                    {"deck-1", "deck-1", deck},
+                    {"gate-2", "gate-2", north},
+                    {"lobby", "lobby", 0},
+                    {"stray", "stray", 999}});
     }
     void FrameOpened() override {
         MainView::FrameOpened();
