@@ -565,33 +565,50 @@ void CMarvikView::DoAction(int id) {
                 break;
             }
             wxMenu menu;
-            const int assign = program ? 32798 : 7003;
-            menu.Append(marvik::CommandId(assign),
-                        Tr(program ? "&Assign Program..." : "&Assign Scroll Message..."));
-            const int stop = program ? 32912 : 32858;
-            menu.Append(marvik::CommandId(stop),
-                        Tr(program ? "Assign &Stop command for Program"
-                                   : "Assign &Stop command for Scroll Message"));
-            // The stop commands come with the chart's assignment dialogs.
-            menu.Enable(marvik::CommandId(stop), false);
-            if (PopupSelection(menu) == marvik::CommandId(assign)) {
+            const int assign = marvik::CommandId(program ? 32798 : 7003);
+            const int stop = marvik::CommandId(program ? 32912 : 32858);
+            menu.Append(assign, Tr(program ? "&Assign Program..." : "&Assign Scroll Message..."));
+            menu.Append(stop, Tr(program ? "Assign &Stop command for Program"
+                                         : "Assign &Stop command for Scroll Message"));
+            const int chosen = PopupSelection(menu);
+            if (chosen == assign) {
                 model.OnCommand(program ? timechart::ID_ASSIGN_PROGRAM
                                         : timechart::ID_ASSIGN_TELOP);
+            } else if (chosen == stop) {
+                if (program) {
+                    model.AssignProgramStop();
+                } else {
+                    model.AssignTelopStop();
+                }
             }
             break;
         }
         case IDC_ASSIGN_UPDATER: {
-            // Shown greyed: the chart assigns no viewer update yet.
-            static const MenuItem kUpdater[] = {{32936, "Assign Viewer &Update", 0, 1},
-                                                {32937, "Assign System Setting files(&I)", 0, 2},
-                                                {32940, "Assign &Preset Program", 0, 4},
-                                                {32939, "Assign &My Contents", 0, 3},
-                                                {32996, "Assign Panel &Attributes", 0, 5}};
-            wxMenu menu;
-            for (const MenuItem& item : kUpdater) {
-                menu.Append(marvik::CommandId(item.command), Tr(item.text))->Enable(false);
+            if (mode != VIEWMODE_UPDATER) {
+                break;
             }
-            PopupSelection(menu);
+            // Menu 7006's five assign items, each by whether a selected
+            // panel takes its kind.
+            static const struct {
+                int command;
+                const char* text;
+                int kind;
+            } kUpdater[] = {{32936, "Assign Viewer &Update", 1},
+                            {32937, "Assign System Setting files(&I)", 2},
+                            {32940, "Assign &Preset Program", 4},
+                            {32939, "Assign &My Contents", 3},
+                            {32996, "Assign Panel &Attributes", 5}};
+            wxMenu menu;
+            for (const auto& item : kUpdater) {
+                menu.Append(marvik::CommandId(item.command), Tr(item.text))
+                    ->Enable(model.CanAssignSystemFile(item.kind));
+            }
+            const int chosen = PopupSelection(menu);
+            for (const auto& item : kUpdater) {
+                if (chosen == marvik::CommandId(item.command)) {
+                    model.AssignSystemFile(item.command);
+                }
+            }
             break;
         }
         case IDC_EXPORT:

@@ -1,5 +1,7 @@
 #include "manager/timechart/core/distactions.h"
 
+#include <unistd.h>
+
 #include "manager/core/assignments.h"
 #include "manager/core/cancels.h"
 #include "manager/core/interruptpackages.h"
@@ -68,6 +70,17 @@ constexpr Retrieval kRetrievals[] = {
 
 void Trace(const char* line) {
     theLog().Trace(line);
+}
+
+// The likely reason a program did not start.
+const char* WhyNotStarted(const std::string& path) {
+    if (!os::PathExists(path)) {
+        return "not installed";
+    }
+    if (os::IsFolder(path) || ::access(path.c_str(), X_OK) != 0) {
+        return "not executable";
+    }
+    return "the start failed";
 }
 
 bool Running(int state) {
@@ -605,8 +618,11 @@ void DistributionActions::StartEditor(const char* program, const std::string& fi
     }
     std::vector<std::string> argv{os::JoinPath(m_programFolder, program)};
     argv.insert(argv.end(), options.begin(), options.end());
-    // A missing or failing program shows nothing.
-    m_launcher.Spawn(argv);
+    if (!m_launcher.Spawn(argv)) {
+        // No message box, but the log tells why the operator saw nothing.
+        theLog().Error(std::string("[Exec] ") + program + " cannot be started (" + argv[0] +
+                       "): " + WhyNotStarted(argv[0]));
+    }
 }
 
 void DistributionActions::OpenTimetableEditor(const std::string& file) {

@@ -169,6 +169,14 @@ public:
     // --- Command routing ---
     bool IsAssignEnabled(int command);  // 32824, 32825, 32852
     void OnCommand(int command);        // 32813, 32824, 32825, 32852, 32840, 32841
+    // The main view's assign menus: the stop commands, the system files of
+    // menu 7006 (32936 ...) and whether the selection takes a kind (1-5).
+    // The operations save their state file and repaint the rows; the
+    // caller restarts the refresh timer.
+    void AssignProgramStop() { m_actions->AssignProgramStop(); }
+    void AssignTelopStop() { m_actions->AssignTelopStop(); }
+    void AssignSystemFile(int command) { m_actions->AssignSystemFile(command); }
+    bool CanAssignSystemFile(int kind) { return m_actions->CanAssignSystemFile(kind); }
     // The private messages, queued to the view in this process.
     void OnPrivateMessage(int message, long wParam, long lParam);
 

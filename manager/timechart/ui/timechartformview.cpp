@@ -314,6 +314,9 @@ public:
         return m_dialogs && m_dialogs->ChooseProgram(name, file);
     }
     bool ChooseFile(const FileChoice& choice, std::string& path) override {
+        if (fileChooser) {
+            return fileChooser(choice, path);
+        }
         // "Text|*.x||" as wx reads it: no empty trailing fields.
         std::string filter = choice.filter;
         while (!filter.empty() && filter.back() == '|') {
@@ -346,6 +349,7 @@ public:
     ConfirmActions confirm;
     std::unique_ptr<DistributionActions> distribution;
     std::unique_ptr<StatusViewActions> statusViews;
+    FileChooser fileChooser;
 };
 
 CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, MainWindow* main,
@@ -536,4 +540,8 @@ void CTimeChartFormView::OnExportTimeChartXmlStyled() {
 
 void CTimeChartFormView::SetLauncher(Launcher* launcher) {
     m_seams->launcher.target = launcher;
+}
+
+void CTimeChartFormView::SetFileChooser(FileChooser chooser) {
+    m_actions->fileChooser = std::move(chooser);
 }

@@ -11,7 +11,9 @@
 #include <wx/timer.h>
 #include <wx/window.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "manager/core/requests.h"
 #include "manager/timechart/core/assignactions.h"
@@ -90,6 +92,10 @@ public:
     // What starts programs and opens files for the view (editors, the
     // exports' pages); null restores the desktop's.
     void SetLauncher(timechart::Launcher* launcher);
+    // The assignments' open-file dialog (false on Cancel); empty restores
+    // the desktop's.
+    using FileChooser = std::function<bool(const timechart::FileChoice&, std::string& path)>;
+    void SetFileChooser(FileChooser chooser);
 
 private:
     class Seams;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -22,6 +23,7 @@
 #include "manager/core/purge.h"
 #include "manager/core/statusupdates.h"
 #include "os/fileio.h"
+#include "shared/dailylog.h"
 #include "shared/filefuncs.h"
 #include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/scriptedprompt.h"
@@ -538,6 +540,61 @@ TEST_F(DistTest, EditorsGetArgumentVectorsAndMissingFilesStartNothing) {
          "1080", file},
     };
     EXPECT_EQ(launcher.spawned, expected);
+}
+
+// An editor that does not start asks nothing, as before, but leaves a log
+// line naming the program and why; a start that works, or a missing file
+// that starts nothing, logs nothing.
+TEST_F(DistTest, AnEditorThatCannotStartIsLoggedWithTheReason) {
+    const std::string programs = dir.Path() + "/Lumelle Programs";
+    ASSERT_EQ(CreateFolderPath(programs), os::S_OK);
+    dist.SetProgramFolder(programs);
+    const std::string reelcraft = programs + "/Reelcraft";
+    auto logText = [] {
+        return os::PathExists(theLog().CurrentFilePath())
+                   ? testsupport::ReadFile(theLog().CurrentFilePath())
+                   : std::string();
+    };
+    const struct {
+        const char* setup;  // the program file: none, plain or executable
+        bool spawnOk;
+        const char* reason;  // "" nothing logged
+    } cases[] = {
+        {"none", false, "not installed"},
+        {"plain", false, "not executable"},
+        {"executable", false, "the start failed"},
+        {"executable", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setup) + (c.spawnOk ? " started" : " failed"));
+        std::remove(reelcraft.c_str());
+        if (std::string(c.setup) != "none") {
+            testsupport::WriteFile(reelcraft, "#!/bin/sh\n");
+            chmod(reelcraft.c_str(), std::string(c.setup) == "executable" ? 0755 : 0644);
+        }
+        launcher.spawnOk = c.spawnOk;
+        launcher.spawned.clear();
+        const size_t before = logText().size();
+        dist.OpenProgramEditor("");
+        EXPECT_EQ(launcher.spawned, (std::vector<std::vector<std::string>>{{reelcraft}}));
+        const std::string added = logText().substr(before);
+        if (*c.reason) {
+            EXPECT_NE(added.find(": ERROR: [Exec] Reelcraft cannot be started (" + reelcraft +
+                                 "): " + c.reason + "\r\n"),
+                      std::string::npos)
+                << added;
+        } else {
+            EXPECT_EQ(added, "");
+        }
+    }
+    // A file that is gone starts nothing and so logs nothing.
+    launcher.spawnOk = false;
+    launcher.spawned.clear();
+    const size_t before = logText().size();
+    dist.OpenTelopEditor(dir.Path() + "/gone.tlp");
+    EXPECT_TRUE(launcher.spawned.empty());
+    EXPECT_EQ(logText().substr(before), "");
+    EXPECT_TRUE(prompt.Asked().empty()) << "the operator is not asked";
 }
 
 TEST_F(DistTest, TheEditorsAndThePlayerStartWithTheirArgumentsFromAFolderWithBlanks) {

@@ -35,6 +35,7 @@
 #include "manager/ui/popups.h"
 #include "manager/ui/uitexts.h"
 #include "qvxdb/qvxdb.h"
+#include "shared/dailylog.h"
 #include "tests/support/runhelper.h"
 
 namespace {
@@ -338,6 +339,119 @@ TEST_F(ChartInFrame, AFailedPhaseOpensTheMessagePopupNearTheClick) {
 
     ShowMode(VIEWMODE_SCHEDULE);
     EXPECT_FALSE(message->IsShown());
+}
+
+// The menus of the main view's assign buttons, with the labels offered
+// ("(greyed)" marks a disabled item), answering `choice`.
+struct PopupAnswer {
+    int choice = wxID_NONE;
+    std::vector<wxString> offered;
+    CMarvikView::Dialogs Dialogs() {
+        CMarvikView::Dialogs dialogs;
+        dialogs.choosePopupItem = [this](wxMenu& menu) {
+            offered.clear();
+            for (wxMenuItem* item : menu.GetMenuItems()) {
+                offered.push_back(item->GetItemLabel() + (item->IsEnabled() ? "" : " (greyed)"));
+            }
+            return choice;
+        };
+        return dialogs;
+    }
+};
+
+// How often the log says the state file was written since `from`.
+size_t SavesOf(const char* file, size_t from) {
+    const std::string log = testsupport::ReadFile(theLog().CurrentFilePath()).substr(from);
+    const std::string line = std::string("[Save Status]") + file + "\r\n";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+size_t LogSize() {
+    return testsupport::ReadFile(theLog().CurrentFilePath()).size();
+}
+
+// The break-in program button's stop command goes to the selected panel
+// only, is written to Interrupt.csv once, and its row shows it.
+TEST_F(ChartInFrame, TheProgramButtonsStopCommandShowsOnTheSelectedRow) {
+    ShowMode(VIEWMODE_INTERRUPT);
+    ClickRow(0, 80);
+    ASSERT_TRUE(view->Button(IDC_ASSIGN_PROGRAM)->IsEnabled());
+    EXPECT_EQ(frame->StatusPaneText(177), "[Program] ");
+    PopupAnswer popup;
+    popup.choice = marvik::CommandId(32912);
+    CMarvikView::SetDialogs(popup.Dialogs());
+    const size_t logFrom = LogSize();
+
+    Click(IDC_ASSIGN_PROGRAM);
+    EXPECT_EQ(popup.offered,
+              (std::vector<wxString>{"&Assign Program...", "Assign &Stop command for Program"}));
+    EXPECT_EQ(Panel(0).Interrupt.File, "%PROGRAM_STOP%");
+    EXPECT_EQ(Panel(0).Interrupt.Name, "Program stop command");
+    EXPECT_EQ(Panel(1).Interrupt.File, "");
+    EXPECT_NE(testsupport::ReadFile(os::JoinPath(work, "Interrupt.csv")).find("%PROGRAM_STOP%"),
+              std::string::npos);
+    EXPECT_EQ(SavesOf("Interrupt.csv", logFrom), 1u);
+
+    guitest::Pump(100);
+    guitest::SaveScreenshot(frame, "marvik-mainview-program-stop");
+    ClickRow(0, 80);
+    EXPECT_EQ(frame->StatusPaneText(177), "[Program] Program stop command");
+}
+
+// The viewer update button offers menu 7006's assign items by what the
+// selection takes; a viewer update is asked for in the Updaters folder and
+// lands on the selected panel's row.
+TEST_F(ChartInFrame, TheViewerUpdateButtonAssignsTheChosenFile) {
+    ShowMode(VIEWMODE_UPDATER);
+    PopupAnswer popup;
+    CMarvikView::SetDialogs(popup.Dialogs());
+    auto* chart = static_cast<CTimeChartFormView*>(frame->Chart()->Window());
+    std::vector<timechart::FileChoice> asked;
+    const std::string file = os::JoinPath(data, "Updaters/viewer 2.upd");
+    chart->SetFileChooser([&](const timechart::FileChoice& choice, std::string& path) {
+        asked.push_back(choice);
+        path = file;
+        return true;
+    });
+
+    // Nothing selected: no kind can be taken, every item is greyed.
+    Click(IDC_ASSIGN_UPDATER);
+    EXPECT_EQ(popup.offered,
+              (std::vector<wxString>{
+                  "Assign Viewer &Update (greyed)", "Assign System Setting files(&I) (greyed)",
+                  "Assign &Preset Program (greyed)", "Assign &My Contents (greyed)",
+                  "Assign Panel &Attributes (greyed)"}));
+
+    ClickRow(0, 80);
+    CreateFolderPath(os::JoinPath(data, "Updaters"));
+    testsupport::WriteFile(file, "update");
+    popup.choice = marvik::CommandId(32936);
+    const size_t logFrom = LogSize();
+    Click(IDC_ASSIGN_UPDATER);
+    EXPECT_EQ(popup.offered,
+              (std::vector<wxString>{"Assign Viewer &Update", "Assign System Setting files(&I)",
+                                     "Assign &Preset Program", "Assign &My Contents",
+                                     "Assign Panel &Attributes"}));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].filter, "Updater Files (*.upd)|*.upd||");
+    EXPECT_EQ(asked[0].folder, os::JoinPath(data, "Updaters"));
+    EXPECT_EQ(Panel(0).Updater.File, file);
+    EXPECT_EQ(Panel(0).Updater.Name, "viewer 2.upd");
+    EXPECT_EQ(Panel(0).UpdaterKind, 1);
+    EXPECT_EQ(Panel(1).Updater.File, "");
+    EXPECT_NE(testsupport::ReadFile(os::JoinPath(work, "Updater.csv")).find(file),
+              std::string::npos);
+    EXPECT_EQ(SavesOf("Updater.csv", logFrom), 1u);
+
+    guitest::Pump(100);
+    guitest::SaveScreenshot(frame, "marvik-mainview-viewer-update");
+    ClickRow(0, 80);
+    EXPECT_EQ(frame->StatusPaneText(177), "[Viewer Update] viewer 2.upd");
+    chart->SetFileChooser({});
 }
 
 // The main view's Re-distribute on a failed schedule whose package was
