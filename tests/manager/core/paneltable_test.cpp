@@ -3,16 +3,11 @@
 // other programs' notices.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
-#include "endpoint/child_process.h"
-#include "manager/core/messagequeue.h"
+#include "endpoint/table_listeners.h"
 #include "manager/core/paneltable.h"
 #include "manager/core/paneltree.h"
-#include "os/wm_messages.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -164,15 +159,9 @@ TEST_F(PanelTable, AnUnreadableTableIsLeftAloneWithoutNotices) {
 TEST(PanelTableNotices, TemporaAndFerrowInOtherProcessesGetOnePairPerChange) {
     testsupport::ScopedTestEnvironment env;
     testsupport::TempFolder dir;
-    const std::string temporaLog = dir / "tempora.log", ferrowLog = dir / "ferrow.log";
-    fakes::ScopedChild tempora({testsupport::HelperPath("fake_endpoint_program"), "--class",
-                                "Lumelle_Tempora_ClassName", "--caption", "Kolta Orvanta Tempora",
-                                "--log", temporaLog});
-    fakes::ScopedChild ferrow({testsupport::HelperPath("fake_endpoint_program"), "--class",
-                               CMessageQueue::kFerrowClassName, "--caption",
-                               CMessageQueue::FerrowCaption(), "--log", ferrowLog});
-    ASSERT_TRUE(fakes::WaitForLine(temporaLog, "ready"));
-    ASSERT_TRUE(fakes::WaitForLine(ferrowLog, "ready"));
+    const fakes::TableListeners listeners(testsupport::HelperPath("fake_endpoint_program"),
+                                          dir.Path());
+    ASSERT_TRUE(listeners.Ready());
 
     PanelTreeModel tree;
     testsupport::ScriptedPrompt prompt;
@@ -185,21 +174,11 @@ TEST(PanelTableNotices, TemporaAndFerrowInOtherProcessesGetOnePairPerChange) {
     EXPECT_EQ(service.InsertPanelRecord(Host("Again", "p1", shop), nullptr, nullptr), nullptr);
     service.DeleteGroupWithContents(*tree.FindGroupItem(shop));  // two brackets
 
-    const std::string toTempora = "post " + std::to_string(os::WM_HOST_DATA_CHANGED) + " 0 0";
-    const std::string toFerrow = "post " + std::to_string(os::WM_DIST_HOSTS_CHANGED) + " 0 0";
-    auto count = [](const std::string& log, const std::string& line) {
-        const std::vector<std::string> lines = fakes::ReadLines(log);
-        return std::count(lines.begin(), lines.end(), line);
-    };
-    for (int i = 0; i < 200 && (count(temporaLog, toTempora) < 5 || count(ferrowLog, toFerrow) < 5);
-         ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing more comes
-    EXPECT_EQ(count(temporaLog, toTempora), 5);
-    EXPECT_EQ(count(ferrowLog, toFerrow), 5);
-    EXPECT_EQ(fakes::ReadLines(temporaLog).size(), 6u);  // "ready" and the notices
-    EXPECT_EQ(fakes::ReadLines(ferrowLog).size(), 6u);
+    EXPECT_TRUE(listeners.WaitForNotices(5));
+    EXPECT_EQ(listeners.TemporaNotices(), 5u);
+    EXPECT_EQ(listeners.FerrowNotices(), 5u);
+    EXPECT_EQ(listeners.TemporaLines().size(), 6u);  // "ready" and the notices
+    EXPECT_EQ(listeners.FerrowLines().size(), 6u);
 }
 
 }  // namespace
