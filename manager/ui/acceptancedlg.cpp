@@ -165,6 +165,9 @@ void CPanelAcceptanceDlg::Load() {
     }
     m_nSortColumn = -1;
     m_nSortDir = 1;
+    // The rows selected at the last showing are other rows now: this
+    // showing selects from its own verdicts and the viewers chosen last.
+    m_list->SetItemCount(0);
     SortBy(0);
     UpdateButtons();
 }

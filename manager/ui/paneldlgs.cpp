@@ -368,6 +368,9 @@ void CPanelInfoDlg::InitDialog() {
     }
     Layout();
     Fit();
+    // The operator types the name first; without this the OK button has
+    // the focus and a first key would press it.
+    m_name->SetFocus();
 }
 
 void CPanelInfoDlg::OnPowerControl() {
@@ -545,6 +548,9 @@ void CCreateGroupDlg::InitDialog() {
     ApplyCaption(this, m_values.strCaption, m_values.strOkText);
     m_name->ChangeValue(U(m_values.strName));
     FillGroupList(*m_cbParent, m_values.groups, m_values.nParentId);
+    // The name is what the operator types; the OK button must not have the
+    // focus, or a first Enter or space refuses an empty name at once.
+    m_name->SetFocus();
 }
 
 bool CCreateGroupDlg::Confirm() {

@@ -1,8 +1,11 @@
 // Panel Management opened from the manager's main window under Xvfb: a group
 // and a panel added through the real group and panel dialogs (filled by the
 // test as an operator would), the tree and the buttons that follow the
-// selection, and the main window's tree and document after Close. The tip
-// combo box's list height. Screenshots of the dialogs.
+// selection, the notices Tempora and Ferrow get, and the main window's tree
+// and document after Close. The dialogs open with the name field focused.
+// Started with viewers waiting, the manager opens the acceptance list over
+// Panel Management and registers them all into a group. The tip combo box's
+// list height. Screenshots of the dialogs.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -10,9 +13,12 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <set>
 
-#include "endpoint/child_process.h"
+#include "endpoint/table_listeners.h"
 #include "mainframe_fixture.h"
 #include "manager/core/acceptance.h"
 #include "manager/core/messagequeue.h"
@@ -29,6 +35,7 @@
 #include "os/wm_messages.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxsqlite/qvxsqlite.h"
+#include "shared/dailylog.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 #include "tests/support/guitest.h"
@@ -104,6 +111,8 @@ protected:
 };
 
 TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
+    const fakes::TableListeners listeners(testsupport::HelperPath("fake_endpoint_program"), data);
+    ASSERT_TRUE(listeners.Ready());
     WithPanelManagement([&](CPanelMngDlg& dlg) {
         EXPECT_EQ(dlg.m_tree->GetItemText(dlg.m_tree->GetRootItem()), "(Root)");
         EXPECT_FALSE(dlg.AcceptanceTimerRunning());
@@ -145,6 +154,10 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
         EXPECT_TRUE(dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled());
     });
     EXPECT_EQ(prompt.Unexpected(), 0);
+    // Tempora and Ferrow heard of the group and of the panel.
+    EXPECT_TRUE(listeners.WaitForNotices(2));
+    EXPECT_EQ(listeners.TemporaNotices(), 2u);
+    EXPECT_EQ(listeners.FerrowNotices(), 2u);
 
     // The main window's tree and the document have them now.
     wxTreeCtrl* tree = frame->TreeView()->Tree();
@@ -217,16 +230,8 @@ wxPoint MouseAt(CPanelTreeCtrl& tree, const wxTreeItemId& item, wxEventType type
 // told once.
 TEST_F(PanelManagement, DraggingAPanelOntoAPanelOfAnotherGroupMovesItInTheTable) {
     const HallTables halls;
-    const std::string temporaLog = os::JoinPath(data, "tempora.log");
-    const std::string ferrowLog = os::JoinPath(data, "ferrow.log");
-    fakes::ScopedChild tempora({testsupport::HelperPath("fake_endpoint_program"), "--class",
-                                "Lumelle_Tempora_ClassName", "--caption", "Kolta Orvanta Tempora",
-                                "--log", temporaLog});
-    fakes::ScopedChild ferrow({testsupport::HelperPath("fake_endpoint_program"), "--class",
-                               CMessageQueue::kFerrowClassName, "--caption",
-                               CMessageQueue::FerrowCaption(), "--log", ferrowLog});
-    ASSERT_TRUE(fakes::WaitForLine(temporaLog, "ready"));
-    ASSERT_TRUE(fakes::WaitForLine(ferrowLog, "ready"));
+    const fakes::TableListeners listeners(testsupport::HelperPath("fake_endpoint_program"), data);
+    ASSERT_TRUE(listeners.Ready());
     WithPanelManagement([&](CPanelMngDlg& dlg) {
         CPanelTreeCtrl& tree = *dlg.m_tree;
         auto itemOfGroup = [&](uint32_t id) { return tree.ItemOf(tree.Model().FindGroupItem(id)); };
@@ -276,13 +281,11 @@ TEST_F(PanelManagement, DraggingAPanelOntoAPanelOfAnotherGroupMovesItInTheTable)
         guitest::SaveScreenshot(&dlg, "marvik-tree-dropped");
     });
     EXPECT_EQ(prompt.Unexpected(), 0);
-    const std::string toTempora = "post " + std::to_string(os::WM_HOST_DATA_CHANGED) + " 0 0";
-    const std::string toFerrow = "post " + std::to_string(os::WM_DIST_HOSTS_CHANGED) + " 0 0";
-    EXPECT_TRUE(fakes::WaitForLine(temporaLog, toTempora));
-    EXPECT_TRUE(fakes::WaitForLine(ferrowLog, toFerrow));
-    guitest::Pump(200);  // nothing more comes
-    EXPECT_EQ(fakes::ReadLines(temporaLog), (std::vector<std::string>{"ready", toTempora}));
-    EXPECT_EQ(fakes::ReadLines(ferrowLog), (std::vector<std::string>{"ready", toFerrow}));
+    EXPECT_TRUE(listeners.WaitForNotices(1));
+    EXPECT_EQ(listeners.TemporaLines(),
+              (std::vector<std::string>{"ready", fakes::TableListeners::TemporaNotice()}));
+    EXPECT_EQ(listeners.FerrowLines(),
+              (std::vector<std::string>{"ready", fakes::TableListeners::FerrowNotice()}));
 
     std::string hosts;
     GetHostsCsvPath(hosts);
@@ -294,6 +297,36 @@ TEST_F(PanelManagement, DraggingAPanelOntoAPanelOfAnotherGroupMovesItInTheTable)
     EXPECT_EQ(stored.GroupId, halls.south);
     EXPECT_STREQ(stored.Comment1, "east door");
     EXPECT_EQ(stored.FtpPort, 21u);
+}
+
+// The operator types the name at once: a first key must not press OK on
+// an empty name ("Please specify a group name." before any typing).
+TEST_F(PanelManagement, TheGroupAndPanelDialogsOpenWithTheNameFieldFocused) {
+    const std::vector<marvik::PanelTreeModel::GroupChoice> groups = {{0, "(Root)", 0},
+                                                                     {7, "Station Hall", 1}};
+    auto focusOnOpening = [](wxDialog& dlg, wxWindow* name, const std::string& shot) {
+        wxWindow* focus = nullptr;
+        dlg.CallAfter([&] {
+            guitest::PumpUntil([&] { return dlg.IsShownOnScreen(); }, 5000);
+            guitest::Pump(150);
+            focus = wxWindow::FindFocus();
+            guitest::SaveScreenshot(&dlg, shot);
+            dlg.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dlg.ShowModal(), wxID_CANCEL);
+        EXPECT_EQ(focus, name) << shot;
+    };
+    marvik::GroupDialogValues group;
+    group.strName = "";
+    group.groups = groups;
+    CCreateGroupDlg groupDlg(frame, prompt, group);
+    focusOnOpening(groupDlg, groupDlg.m_name, "marvik-group-dialog-opened");
+
+    marvik::PanelInfoValues panel;
+    panel.groups = groups;
+    CPanelInfoDlg panelDlg(frame, prompt, panel);
+    focusOnOpening(panelDlg, panelDlg.m_name, "marvik-panel-dialog-opened");
+    EXPECT_TRUE(prompt.Asked().empty());
 }
 
 TEST_F(PanelManagement, PanelDialogRefusesAndFocusesTheHostKey) {
@@ -414,6 +447,265 @@ TEST_F(PanelManagement, AcceptanceListShowsVerdictsAndDeletesRequests) {
     EXPECT_FALSE(dlg.Rows()[0].IsRed());
     EXPECT_EQ(frame->PendingAcceptanceCount(), 2);
     dlg.Hide();
+}
+
+// Steps run from a timer while the modal dialogs hold the loop: each waits
+// until its window shows, then acts on it. A step that waits in vain fails
+// the test and ends the modal dialogs one by one, so the test goes on.
+class ModalScript : public wxTimer {
+public:
+    void Add(std::string what, std::function<bool()> ready, std::function<void()> act) {
+        m_steps.push_back({std::move(what), std::move(ready), std::move(act)});
+    }
+    void Run() {
+        m_deadline = Deadline();
+        Start(50);
+    }
+    bool Done() const { return m_next == m_steps.size(); }
+
+    // The modal dialog of that class on the screen, if any.
+    template <class Dialog>
+    static Dialog* Shown() {
+        for (auto node = wxTopLevelWindows.GetFirst(); node; node = node->GetNext()) {
+            auto* dlg = dynamic_cast<Dialog*>(node->GetData());
+            if (dlg && dlg->IsModal() && dlg->IsShownOnScreen()) {
+                return dlg;
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    static std::chrono::steady_clock::time_point Deadline() {
+        return std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    }
+    void Notify() override {
+        if (m_aborted) {
+            wxDialog* last = nullptr;
+            for (auto node = wxTopLevelWindows.GetFirst(); node; node = node->GetNext()) {
+                auto* dlg = dynamic_cast<wxDialog*>(node->GetData());
+                last = dlg && dlg->IsModal() ? dlg : last;
+            }
+            if (last) {
+                last->EndModal(wxID_CANCEL);
+            } else {
+                Stop();
+            }
+            return;
+        }
+        if (m_busy || Done()) {
+            return;
+        }
+        Step& step = m_steps[m_next];
+        if (step.ready()) {
+            m_busy = true;
+            ++m_next;
+            step.act();
+            m_busy = false;
+            m_deadline = Deadline();
+        } else if (std::chrono::steady_clock::now() > m_deadline) {
+            ADD_FAILURE() << "never came: " << step.what;
+            m_aborted = true;
+        }
+    }
+
+    std::vector<Step> m_steps;
+    size_t m_next = 0;
+    bool m_busy = false;
+    bool m_aborted = false;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+void Click(wxWindow* window, int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(click);
+}
+
+std::set<std::string> WaitingViewerIds(const std::string& db) {
+    std::set<std::string> ids;
+    char** table = nullptr;
+    int rows = 0, cols = 0;
+    if (QVXSQLITE_GetViewerInfoTable(db.c_str(), &table, &rows, &cols, "viewerid", "request=1")) {
+        for (int r = 1; r <= rows; ++r) {
+            ids.insert(table[r * cols]);
+        }
+        QVXSQLITE_FreeViewerInfoTable(table);
+    }
+    return ids;
+}
+
+// Marvik starts while viewers wait for acceptance: a registered pull viewer
+// asking again, a new one, two with one MAC address, and one whose viewer ID
+// holds a blank. Panel Management opens with the list over it; "Register
+// All" into North Hall.
+class WaitingViewers : public PanelManagement {
+protected:
+    void PrepareData() override {
+        db = os::JoinPath(data, marvik::kViewerInfoDbName);
+        ASSERT_NE(QVXSQLITE_MigrateDB(db.c_str()), 0);
+        const std::pair<const char*, const char*> viewers[] = {{"@kiosk", "00AABBCCDD01"},
+                                                               {"@lobby", "001122334455"},
+                                                               {"@dup1", "0011223344FF"},
+                                                               {"@dup2", "0011223344ff"},
+                                                               {"@bad id", "0011223344EE"}};
+        for (const auto& [id, mac] : viewers) {
+            ASSERT_NE(QVXSQLITE_SetRequestForAcceptance(db.c_str(), id, "2", mac, "", "", "21"), 0);
+        }
+        halls = std::make_unique<HallTables>();
+        std::string hosts;
+        GetHostsCsvPath(hosts);
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(hosts.c_str());
+        QVXDB_HOST_DATA kiosk{};
+        kiosk.GroupId = halls->south;
+        std::snprintf(kiosk.Name, sizeof kiosk.Name, "%s", "Kiosk Entrance");
+        std::snprintf(kiosk.HostKey, sizeof kiosk.HostKey, "%s", "@kiosk");
+        std::snprintf(kiosk.MacAddress, sizeof kiosk.MacAddress, "%s", "00AABBCCDD01");
+        std::snprintf(kiosk.PluginId, sizeof kiosk.PluginId, "%s", marvik::kPullPluginId);
+        std::snprintf(kiosk.Comment1, sizeof kiosk.Comment1, "%s", "by the door");
+        EXPECT_NE(QVXDB_InsertHost(h, -1, &kiosk), 0);
+        EXPECT_NE(QVXDB_SaveHostTable(h, hosts.c_str()), 0);
+        QVXDB_CloseHostTable(h);
+    }
+    // The initial load has posted its request; the script runs inside the
+    // dialogs it opens.
+    void FrameOpened() override {
+        auto rowsOf = [](CPanelAcceptanceDlg& dlg) {
+            std::vector<std::string> rows;
+            for (long i = 0; i < dlg.List()->GetItemCount(); ++i) {
+                rows.push_back(S(dlg.List()->GetItemText(i, 0)));
+            }
+            return rows;
+        };
+        auto selectedOf = [rowsOf](CPanelAcceptanceDlg& dlg) {
+            std::vector<std::string> ids;
+            for (int row : dlg.SelectedRows()) {
+                ids.push_back(rowsOf(dlg)[static_cast<size_t>(row)]);
+            }
+            return ids;
+        };
+        script.Add(
+            "the acceptance list over Panel Management",
+            [] { return ModalScript::Shown<CPanelAcceptanceDlg>() != nullptr; },
+            [this, rowsOf, selectedOf] {
+                ++listShowings;
+                CPanelMngDlg* mng = ModalScript::Shown<CPanelMngDlg>();
+                ASSERT_NE(mng, nullptr);
+                EXPECT_EQ(mng->m_tree->GetItemText(mng->m_tree->GetRootItem()), "(Root)");
+                CPanelAcceptanceDlg& dlg = *ModalScript::Shown<CPanelAcceptanceDlg>();
+                guitest::Pump(150);
+                EXPECT_EQ(rowsOf(dlg), (std::vector<std::string>{"@bad id", "@dup1", "@dup2",
+                                                                 "@kiosk", "@lobby"}));
+                EXPECT_EQ(selectedOf(dlg),
+                          (std::vector<std::string>{"@bad id", "@kiosk", "@lobby"}));
+                EXPECT_EQ(dlg.List()->GetItemText(3, 1), "Update");
+                EXPECT_EQ(dlg.List()->GetItemText(4, 1), "New");
+                for (size_t i = 0; i < dlg.Rows().size(); ++i) {
+                    EXPECT_EQ(dlg.Rows()[i].IsRed(), i == 1 || i == 2) << i;
+                }
+                EXPECT_EQ(dlg.List()->GetItemText(1, 4), "00-11-22-33-44-FF");
+                EXPECT_TRUE(dlg.Button(marvik::IDC_REGISTER_ALL)->IsEnabled());
+                guitest::SaveScreenshot(&dlg, "marvik-acceptance-at-start");
+                Click(&dlg, marvik::IDC_REGISTER_ALL);
+            });
+        script.Add(
+            "the group for all the viewers",
+            [] { return ModalScript::Shown<CSelectGroupDlg>() != nullptr; },
+            [] {
+                CSelectGroupDlg& dlg = *ModalScript::Shown<CSelectGroupDlg>();
+                int north = 0;
+                while (north < dlg.m_cbGroup->GetCount() &&
+                       dlg.m_cbGroup->GetString(north) != "North Hall") {
+                    ++north;
+                }
+                ASSERT_LT(north, dlg.m_cbGroup->GetCount());
+                dlg.m_cbGroup->SetSelection(north);
+                guitest::Pump(100);
+                guitest::SaveScreenshot(&dlg, "marvik-register-all-group");
+                Click(&dlg, wxID_OK);
+            });
+        // The refused viewer still waits, so the list comes back.
+        script.Add(
+            "the list again with the viewers left",
+            [] { return ModalScript::Shown<CPanelAcceptanceDlg>() != nullptr; },
+            [this, rowsOf, selectedOf] {
+                ++listShowings;
+                CPanelAcceptanceDlg& dlg = *ModalScript::Shown<CPanelAcceptanceDlg>();
+                guitest::Pump(150);
+                EXPECT_EQ(rowsOf(dlg), (std::vector<std::string>{"@bad id", "@dup1", "@dup2"}));
+                // Chosen last time and still waiting: chosen again.
+                EXPECT_EQ(selectedOf(dlg), std::vector<std::string>{"@bad id"});
+                guitest::SaveScreenshot(&dlg, "marvik-acceptance-left");
+                Click(&dlg, wxID_CANCEL);
+            });
+        script.Add(
+            "Panel Management after the list",
+            [] {
+                return ModalScript::Shown<CPanelMngDlg>() != nullptr &&
+                       ModalScript::Shown<CPanelAcceptanceDlg>() == nullptr;
+            },
+            [] {
+                CPanelMngDlg& mng = *ModalScript::Shown<CPanelMngDlg>();
+                guitest::Pump(150);
+                guitest::SaveScreenshot(&mng, "marvik-panel-management-registered");
+                mng.EndModal(wxID_OK);
+            });
+        script.Run();
+    }
+    static std::string S(const wxString& text) { return text.ToStdString(wxConvUTF8); }
+
+    std::string db;
+    std::unique_ptr<HallTables> halls;
+    ModalScript script;
+    int listShowings = 0;
+};
+
+TEST_F(WaitingViewers, StartOpensTheListOnceAndRegisterAllKeepsWhatItMustKeep) {
+    guitest::PumpUntil([this] { return script.Done(); }, 30000);
+    ASSERT_TRUE(script.Done());
+    guitest::Pump(300);
+    EXPECT_EQ(listShowings, 2);
+    EXPECT_EQ(CPanelMngDlg::Current(), nullptr);  // not opened again
+    EXPECT_EQ(prompt.Unexpected(), 0);
+
+    // The refused viewer and the two duplicates wait; the two registered no
+    // longer do.
+    EXPECT_EQ(WaitingViewerIds(db), (std::set<std::string>{"@bad id", "@dup1", "@dup2"}));
+    const std::string log = testsupport::ReadFile(theLog().CurrentFilePath());
+    EXPECT_NE(log.find("[Acceptance] viewer ID refused (255), left waiting: @bad id"),
+              std::string::npos);
+
+    std::string hosts;
+    GetHostsCsvPath(hosts);
+    QVXDB_HANDLE h = QVXDB_OpenHostTable(hosts.c_str());
+    ASSERT_NE(h, 0u);
+    QVXDB_HOST_DATA lobby{}, kiosk{};
+    EXPECT_GE(QVXDB_FindHost(h, "@lobby", &lobby), 0);
+    EXPECT_GE(QVXDB_FindHost(h, "@kiosk", &kiosk), 0);
+    EXPECT_LT(QVXDB_FindHost(h, "@bad id", nullptr), 0);
+    QVXDB_CloseHostTable(h);
+    // The new viewer in the chosen group, named without its "@", as pull.
+    EXPECT_EQ(lobby.GroupId, halls->north);
+    EXPECT_STREQ(lobby.Name, "lobby");
+    EXPECT_STREQ(lobby.PluginId, marvik::kPullPluginId);
+    EXPECT_STREQ(lobby.MacAddress, "001122334455");
+    // The registered one keeps its group, name, key, type and comment, and
+    // its distributions are not ended as if its key or type had changed.
+    EXPECT_EQ(kiosk.GroupId, halls->south);
+    EXPECT_STREQ(kiosk.Name, "Kiosk Entrance");
+    EXPECT_STREQ(kiosk.HostKey, "@kiosk");
+    EXPECT_STREQ(kiosk.PluginId, marvik::kPullPluginId);
+    EXPECT_STREQ(kiosk.Comment1, "by the door");
+    EXPECT_EQ(log.find("[CancelForceAll] @kiosk"), std::string::npos);
+
+    // The main window shows the new panel after Panel Management closed.
+    EXPECT_NE(doc->Model().FindPanel("@lobby", nullptr), nullptr);
+    guitest::SaveScreenshot(frame, "marvik-after-acceptance");
 }
 
 }  // namespace
