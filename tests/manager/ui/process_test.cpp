@@ -23,10 +23,12 @@
 #include "os/wm_messages.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxdist/qvxdist.h"
+#include "qvxsqlite/qvxsqlite.h"
 #include "shared/filefuncs.h"
 #include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xdisplay.h"
 #include "tests/support/xscreen.h"
 
 namespace {
@@ -344,6 +346,81 @@ TEST_F(MarvikProcess, RequestsOfEachKindFromAnotherProcessReachTheirTarget) {
     ASSERT_TRUE(send("VIEWER IPADDR UPDATED:PANEL02"));
     EXPECT_TRUE(LogHas("[Message WM_COPYDATA] VIEWER IPADDR UPDATED:PANEL02"));
 
+    ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(marvik.Exit(), 0);
+}
+
+// Started while two viewers wait for acceptance, the manager shows the list
+// over Panel Management; the operator registers both by the keyboard alone
+// (Alt+A, then Enter for the group) and closes with Escape. A suite of its
+// own: the starts are slow under the sanitizers.
+class MarvikWaitingViewers : public MarvikProcess {};
+
+TEST_F(MarvikWaitingViewers, ShowTheListAtStartAndTheOperatorRegistersThemByKeys) {
+    testsupport::PrivateDisplay display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    UseDataFolder(m_env.DefaultDataFolder());
+    const std::string db = m_data + "/ViewerInfo.db";
+    ASSERT_NE(QVXSQLITE_MigrateDB(db.c_str()), 0);
+    for (const char* id : {"@gate", "@hall"}) {
+        const char* mac = id[1] == 'g' ? "00AABBCCDD01" : "00AABBCCDD02";
+        ASSERT_NE(QVXSQLITE_SetRequestForAcceptance(db.c_str(), id, "2", mac, "", "", "21"), 0);
+    }
+    auto waiting = [&db] {
+        char** table = nullptr;
+        int rows = 0, cols = 0;
+        if (!QVXSQLITE_GetViewerInfoTable(db.c_str(), &table, &rows, &cols, "viewerid",
+                                          "request=1")) {
+            return -1;
+        }
+        QVXSQLITE_FreeViewerInfoTable(table);
+        return rows;
+    };
+    auto shown = [](const std::string& name) {
+        return WaitFor(
+            [&] {
+                return testsupport::RunXdotool(
+                    {"search", "--onlyvisible", "--name", "^" + name + "$"});
+            },
+            30000);
+    };
+    auto keyIn = [](const std::string& name, const std::string& key) {
+        return testsupport::RunXdotool({"search", "--onlyvisible", "--name", "^" + name + "$",
+                                        "windowfocus", "--sync"}) &&
+               testsupport::RunXdotool({"key", key});
+    };
+
+    Child marvik({testsupport::HelperPath("Marvik")});
+    ASSERT_TRUE(shown("List of panels requesting data"));
+    EXPECT_TRUE(shown("Panel Management"));
+    EXPECT_NE(SaveScreen("marvik-start-waiting-viewers"), "");
+    ASSERT_TRUE(keyIn("List of panels requesting data", "alt+a"));
+    ASSERT_TRUE(shown("Add all selected panels "));
+    ASSERT_TRUE(keyIn("Add all selected panels ", "Return"));
+    EXPECT_TRUE(WaitFor([&] { return waiting() == 0; }, 20000));
+
+    // Both are panels of the table now, at the top level (the root was
+    // selected), and the list does not come back.
+    const std::string hosts = m_data + "/Data/ETC/Hosts.csv";
+    for (const char* key : {"@gate", "@hall"}) {
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(hosts.c_str());
+        ASSERT_NE(h, 0u);
+        QVXDB_HOST_DATA panel{};
+        EXPECT_GE(QVXDB_FindHost(h, key, &panel), 0) << key;
+        QVXDB_CloseHostTable(h);
+        EXPECT_EQ(panel.GroupId, 0u) << key;
+        EXPECT_STREQ(panel.PluginId, "PC-HTTP-PULL") << key;
+    }
+    ASSERT_TRUE(shown("Panel Management"));
+    EXPECT_FALSE(testsupport::RunXdotool(
+        {"search", "--onlyvisible", "--name", "^List of panels requesting data$"}));
+    ASSERT_TRUE(keyIn("Panel Management", "Escape"));
+    EXPECT_TRUE(WaitFor(
+        [] {
+            return !testsupport::RunXdotool(
+                {"search", "--onlyvisible", "--name", "^Panel Management$"});
+        },
+        20000));
     ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(marvik.Exit(), 0);
 }
