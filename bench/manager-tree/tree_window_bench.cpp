@@ -9,12 +9,11 @@
 #include <wx/docview.h>
 #include <wx/init.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 
 #include "bench/manager-tree/tree_tables.h"
+#include "bench/support/timing.h"
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/ui/mainframe.h"
@@ -33,16 +32,6 @@ class Silent : public prompt::Prompt {
 public:
     prompt::Answer Ask(const prompt::Request&) override { return prompt::Answer::Ok; }
 };
-
-double Millis(int rounds, const std::function<void()>& work) {
-    work();  // warm
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        work();
-    }
-    const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
-    return d.count() / rounds;
-}
 
 }  // namespace
 
@@ -87,11 +76,11 @@ int main(int argc, char** argv) {
         treebench::WriteTables(etc, panels);
         // As after Panel Management: the chart's rows go, the tree is read
         // again; the queued selection change fills the chart.
-        const double reload = Millis(3, [&] {
+        const double reload = benchsupport::MillisPerRound(3, [&] {
             frame->Chart()->DeleteAllRows();
             tree->ReloadTree();
         });
-        const double filled = Millis(3, [&] {
+        const double filled = benchsupport::MillisPerRound(3, [&] {
             frame->Chart()->DeleteAllRows();
             tree->ReloadTree();
             wxTheApp->ProcessPendingEvents();

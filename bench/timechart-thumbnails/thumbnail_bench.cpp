@@ -10,13 +10,12 @@
 #include <wx/log.h>
 #include <wx/sizer.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "bench/support/timing.h"
 #include "bench/timechart/headless_chart.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/timechart/ui/thumbnailgrid.h"
@@ -26,17 +25,6 @@
 
 using namespace timechart;
 using namespace timechart::bench;
-
-namespace {
-
-double Millis(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
-    return d.count();
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     testsupport::ScopedTestEnvironment env;
@@ -112,23 +100,14 @@ int main(int argc, char** argv) {
         // A size change drops the kept captures: the next frame scales all.
         grid->SetThumbnailSize(192);
         grid->SetThumbnailSize(256);
-        printf("first frame, 20 captures scaled: %.3f ms\n", Millis(frameOnce));
+        printf("first frame, 20 captures scaled: %.3f ms\n", benchsupport::MillisOnce(frameOnce));
         constexpr int kRounds = 50;
-        const double kept = Millis([&] {
-            for (int i = 0; i < kRounds; ++i) {
-                frameOnce();
-            }
-        });
-        printf("frame, captures kept: %.3f ms\n", kept / kRounds);
+        printf("frame, captures kept: %.3f ms\n", benchsupport::MillisPerRound(kRounds, frameOnce));
         for (CPanelItem* item : ptrs) {
             doc.FindPanel(item->HostKey)->WatchResultValid = 0;
         }
-        const double pictures = Millis([&] {
-            for (int i = 0; i < kRounds; ++i) {
-                frameOnce();
-            }
-        });
-        printf("frame of the same tiles without captures: %.3f ms\n", pictures / kRounds);
+        printf("frame of the same tiles without captures: %.3f ms\n",
+               benchsupport::MillisPerRound(kRounds, frameOnce));
         frame->Destroy();
         wxTheApp->Yield(true);
     }

@@ -12,13 +12,12 @@
 #include <wx/init.h>
 #include <wx/sizer.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <vector>
 
+#include "bench/support/timing.h"
 #include "bench/timechart/headless_chart.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/pluginhost/pluginbase.h"
@@ -32,16 +31,6 @@ using namespace timechart;
 using namespace timechart::bench;
 
 namespace {
-
-double Millis(int rounds, const std::function<void()>& work) {
-    work();  // warm
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < rounds; ++i) {
-        work();
-    }
-    const std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
-    return d.count() / rounds;
-}
 
 struct Fixture {
     testsupport::TempFolder dir;
@@ -127,15 +116,15 @@ int main(int argc, char** argv) {
     }
     chart.Rows().SelectAll();
     printf("GetEnabledFunctions, 10,000 selected: %.3f ms\n",
-           Millis(50, [&] { (void)chart.GetEnabledFunctions(); }));
+           benchsupport::MillisPerRound(50, [&] { (void)chart.GetEnabledFunctions(); }));
     chart.State().sortKey = 1;
-    printf("SortRows key 1: %.3f ms\n", Millis(10, [&] {
+    printf("SortRows key 1: %.3f ms\n", benchsupport::MillisPerRound(10, [&] {
                chart.State().sortDescending ^= 1;
                chart.SortRows();
            }));
     chart.State().sortKey = 3;
     chart.SetScale(3);
-    printf("SortRows key 3: %.3f ms\n", Millis(10, [&] {
+    printf("SortRows key 3: %.3f ms\n", benchsupport::MillisPerRound(10, [&] {
                chart.State().sortDescending ^= 1;
                chart.SortRows();
            }));
@@ -150,7 +139,7 @@ int main(int argc, char** argv) {
             info.AddPanelRow(*it);
         }
         printf("panel information view, first column header click with its sort: %.3f ms\n",
-               Millis(5, [&] { info.OnChartHeaderLeftDown(10, 10, 0); }));
+               benchsupport::MillisPerRound(5, [&] { info.OnChartHeaderLeftDown(10, 10, 0); }));
         if (info.State().sortKey != 16) {
             printf("  (the click did not reach the address column)\n");
         }
@@ -184,9 +173,10 @@ int main(int argc, char** argv) {
             view->PanelList()->Header()->Update();
             view->ChartList()->Header()->Update();
         };
-        printf("frame of visible rows, both lists and headers: %.3f ms\n", Millis(50, paint));
+        printf("frame of visible rows, both lists and headers: %.3f ms\n",
+               benchsupport::MillisPerRound(50, paint));
         const auto one = [&](wxWindow* w) {
-            return Millis(50, [&] {
+            return benchsupport::MillisPerRound(50, [&] {
                 w->Refresh(false);
                 w->Update();
             });
@@ -195,7 +185,7 @@ int main(int argc, char** argv) {
                one(view->PanelList()), one(view->ChartList()), one(view->PanelList()->Header()),
                one(view->ChartList()->Header()));
         int step = 0;
-        printf("wheel step: %.3f ms\n", Millis(50, [&] {
+        printf("wheel step: %.3f ms\n", benchsupport::MillisPerRound(50, [&] {
                    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
                    wheel.m_wheelRotation = (++step % 2) ? -120 : 120;
                    wheel.m_wheelDelta = 120;
@@ -203,7 +193,7 @@ int main(int argc, char** argv) {
                    view->PanelList()->Update();
                    view->ChartList()->Update();
                }));
-        printf("page down: %.3f ms\n", Millis(50, [&] {
+        printf("page down: %.3f ms\n", benchsupport::MillisPerRound(50, [&] {
                    wxKeyEvent key(wxEVT_KEY_DOWN);
                    key.m_keyCode = WXK_PAGEDOWN;
                    view->ChartList()->GetEventHandler()->ProcessEvent(key);
