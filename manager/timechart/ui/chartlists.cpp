@@ -15,6 +15,7 @@
 #include "manager/timechart/ui/panelicons.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/timechart/ui/wxcanvas.h"
+#include "shared/gui/scrollevents.h"
 
 using namespace timechart;
 
@@ -283,14 +284,7 @@ CTimeChartListCtrl::CTimeChartListCtrl(wxWindow* parent, CTimeChartFormView& vie
     : CChartRowsWindow(parent, view, true, wxBORDER_NONE | wxHSCROLL | wxVSCROLL) {
     m_header = new CTimeChartHeaderCtrl(this, view);
     PlaceHeader();
-    Bind(wxEVT_SCROLLWIN_TOP, &CTimeChartListCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_BOTTOM, &CTimeChartListCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_LINEUP, &CTimeChartListCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_LINEDOWN, &CTimeChartListCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_PAGEUP, &CTimeChartListCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CTimeChartListCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CTimeChartListCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CTimeChartListCtrl::OnScroll, this);
+    BindScrollWinEvents(this, &CTimeChartListCtrl::OnScroll);
 }
 
 void CTimeChartListCtrl::UpdateScrollBars() {
@@ -321,28 +315,12 @@ void CTimeChartListCtrl::OnScroll(wxScrollWinEvent& event) {
     RowModel& rows = m_view.Model().Rows();
     const int page = vertical ? PageRows() : GetClientSize().x;
     const int line = vertical ? 1 : kRowHeight;
-    int pos = vertical ? rows.TopRow() : m_scrollX;
-    const wxEventType type = event.GetEventType();
-    if (type == wxEVT_SCROLLWIN_TOP) {
-        pos = 0;
-    } else if (type == wxEVT_SCROLLWIN_BOTTOM) {
-        pos = 1 << 30;
-    } else if (type == wxEVT_SCROLLWIN_LINEUP) {
-        pos -= line;
-    } else if (type == wxEVT_SCROLLWIN_LINEDOWN) {
-        pos += line;
-    } else if (type == wxEVT_SCROLLWIN_PAGEUP) {
-        pos -= page;
-    } else if (type == wxEVT_SCROLLWIN_PAGEDOWN) {
-        pos += page;
-    } else {
-        pos = event.GetPosition();
-    }
+    const int end = vertical ? int(rows.Count()) : m_view.Model().ColumnWidth();
+    const int pos = ScrollWinTarget(event, vertical ? rows.TopRow() : m_scrollX, line, page, end);
     if (vertical) {
         rows.SetTopRow(pos, page);
     } else {
-        const int width = m_view.Model().ColumnWidth();
-        SetScrollX(std::clamp(pos, 0, std::max(0, width - GetClientSize().x)));
+        SetScrollX(std::clamp(pos, 0, std::max(0, end - GetClientSize().x)));
     }
     m_view.SyncScroll();
 }

@@ -13,6 +13,7 @@
 #include "manager/timechart/core/tiles.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/timechart/ui/wxcanvas.h"
+#include "shared/gui/scrollevents.h"
 #include "shared/imagekit.h"
 
 using namespace timechart;
@@ -111,14 +112,7 @@ CThumbnailGridCtrl::CThumbnailGridCtrl(wxWindow* parent, CTimeChartFormView& vie
     Bind(wxEVT_LEFT_DCLICK, &CThumbnailGridCtrl::OnLeftDClick, this);
     // The wheel does not move the tiles.
     Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
-    Bind(wxEVT_SCROLLWIN_TOP, &CThumbnailGridCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_BOTTOM, &CThumbnailGridCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_LINEUP, &CThumbnailGridCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_LINEDOWN, &CThumbnailGridCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_PAGEUP, &CThumbnailGridCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_PAGEDOWN, &CThumbnailGridCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_THUMBTRACK, &CThumbnailGridCtrl::OnScroll, this);
-    Bind(wxEVT_SCROLLWIN_THUMBRELEASE, &CThumbnailGridCtrl::OnScroll, this);
+    BindScrollWinEvents(this, &CThumbnailGridCtrl::OnScroll);
 }
 
 void CThumbnailGridCtrl::SetThumbnailSize(int size) {
@@ -168,26 +162,8 @@ void CThumbnailGridCtrl::OnSize(wxSizeEvent& event) {
 }
 
 void CThumbnailGridCtrl::OnScroll(wxScrollWinEvent& event) {
-    const int line = TileHeight(m_size) / 4;
-    const int page = GetClientSize().y;
-    const wxEventType type = event.GetEventType();
-    int pos = m_scrollY;
-    if (type == wxEVT_SCROLLWIN_TOP) {
-        pos = 0;
-    } else if (type == wxEVT_SCROLLWIN_BOTTOM) {
-        pos = ContentHeight();
-    } else if (type == wxEVT_SCROLLWIN_LINEUP) {
-        pos -= line;
-    } else if (type == wxEVT_SCROLLWIN_LINEDOWN) {
-        pos += line;
-    } else if (type == wxEVT_SCROLLWIN_PAGEUP) {
-        pos -= page;
-    } else if (type == wxEVT_SCROLLWIN_PAGEDOWN) {
-        pos += page;
-    } else {
-        pos = event.GetPosition();
-    }
-    SetScrollY(pos);
+    SetScrollY(ScrollWinTarget(event, m_scrollY, TileHeight(m_size) / 4, GetClientSize().y,
+                               ContentHeight()));
     SetScrollPos(wxVERTICAL, m_scrollY);
     Refresh(false);
 }
