@@ -1,7 +1,5 @@
 #include "monitor/ui/dialogs.h"
 
-#include <algorithm>
-
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -23,6 +21,7 @@
 #include "os/fileio.h"
 #include "os/process.h"
 #include "shared/datafolder.h"
+#include "shared/gui/aboutbox.h"
 #include "shared/prompt.h"
 #include "shared/runprocess.h"
 
@@ -343,15 +342,11 @@ class CVersionPage : public wxPanel {
 public:
     explicit CVersionPage(wxWindow* parent) : wxPanel(parent) {
         auto* top = new wxBoxSizer(wxVERTICAL);
-        const std::string oem = vigilo::OemString(205);
         top->Add(new wxStaticText(this, wxID_ANY,
-                                  oem.empty() ? _("Kolta Orvanta Status Monitoring Tool") : U(oem)),
+                                  AboutProductLine(_("Kolta Orvanta Status Monitoring Tool"))),
                  0, wxALL, 12);
-        std::string version;
-        GetModuleFileVersion(nullptr, version);
-        std::replace(version.begin(), version.end(), ',', '.');
-        top->Add(new wxStaticText(this, wxID_ANY, _("Version ") + U(version)), 0, wxLEFT | wxRIGHT,
-                 12);
+        top->Add(new wxStaticText(this, wxID_ANY, _("Version ") + AboutVersionNumber()), 0,
+                 wxLEFT | wxRIGHT, 12);
         std::string legal;
         GetModuleLegalCopyright(nullptr, legal);
         top->Add(new wxStaticText(this, wxID_ANY, U(legal)), 0, wxALL, 12);
