@@ -3,15 +3,11 @@
 // tile that starts the configured capture application.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <wx/frame.h>
 #include <wx/image.h>
-#include <wx/sizer.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <memory>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/timechart/core/tiles.h"
@@ -19,49 +15,23 @@
 #include "manager/timechart/ui/thumbnailgrid.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "shared/imagekit.h"
+#include "tests/manager/timechart/chart_window_fixture.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
 using namespace timechart;
-
-struct ThumbnailMain : MainWindow {
-    std::map<int, std::string> panes;
-    int ViewMode() const override { return VIEWMODE_STATUS_THUMBNAIL; }
-    void UpdateButtonStates() override {}
-    bool ShowDayInHourlyScale(const os::DateTime&) override { return false; }
-    bool OnScaleDaily() override { return false; }
-    bool ShowPreviousDay() override { return false; }
-    bool ShowNextDay() override { return false; }
-    void SetStatusPaneText(int id, const std::string& text) override { panes[id] = text; }
-};
-
-wxColour PixelAt(const wxImage& image, wxWindow* window, const wxWindow* shotOf, int x, int y) {
-    const wxPoint p = shotOf->ScreenToClient(window->ClientToScreen(wxPoint(x, y)));
-    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
-}
+using namespace chartwindowtest;
 
 // Twelve panels: 0 never watched, 1 without an answer, 2 answered with its
 // monitor off, 3 answered with a red capture; the rest never watched.
-class ThumbnailWindowTest : public ::testing::Test {
+class ThumbnailWindowTest : public ChartWindowTest {
 protected:
     void SetUp() override {
+        ChartWindowTest::SetUp();
         LoadImageKit();
-        work = dir.Path() + "/Marvik";
-        mkdir(work.c_str(), 0755);
-        doc.SetDataFolder(dir.Path());
-        doc.SetWorkFolder(work);
         doc.GeneralSettings.RetrievePanelStatus = 1;
-        std::vector<CPanelItem*> ptrs;
-        for (int i = 0; i < 12; ++i) {
-            auto item = std::make_unique<CPanelItem>();
-            item->HostKey = "host" + std::to_string(10 + i);
-            item->Name = "Panel " + std::to_string(10 + i);
-            ptrs.push_back(item.get());
-            items.push_back(std::move(item));
-        }
-        doc.RebuildPanels(ptrs);
         const os::DateTime watched(2024, 5, 1, 9, 5, 0);
         doc.FindPanel("host11")->LastWatchDate = watched;
         CPanelStatus* off = doc.FindPanel("host12");
@@ -79,48 +49,11 @@ protected:
         shown->CaptureFile = capture;
         shown->SetCaptureImage(ImageKitFileLoad(capture.c_str(), 0, 0, 0, 0, 0, 0, 0));
         ASSERT_NE(shown->CaptureImage, 0u);
-
-        frame = new wxFrame(nullptr, wxID_ANY, "Thumbnails", wxPoint(0, 0), wxSize(900, 640));
-        view = new CTimeChartFormView(frame, doc, &main);
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(view, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        for (auto it = ptrs.rbegin(); it != ptrs.rend(); ++it) {
-            view->Model().AddPanelRow(*it);
-        }
-        view->Model().SortRows();
-        view->Model().SetScale(11);  // 256 px
-        frame->Show();
-        frame->Raise();
-        guitest::Pump(400);
-    }
-    void TearDown() override {
-        frame->Destroy();
-        guitest::Pump(100);
-    }
-    void Mouse(wxWindow* w, wxEventType type, const wxPoint& at) {
-        wxMouseEvent e(type);
-        e.SetPosition(at);
-        e.SetEventObject(w);
-        w->GetEventHandler()->ProcessEvent(e);
-    }
-    int RowOf(const std::string& hostKey) {
-        for (size_t r = 0; r < view->Model().Rows().Count(); ++r) {
-            if (view->Model().Rows().ItemAt(r)->HostKey == hostKey) {
-                return int(r);
-            }
-        }
-        return -1;
+        main.mode = VIEWMODE_STATUS_THUMBNAIL;
+        OpenChart(wxSize(900, 640), 11);  // 256 px
     }
 
-    testsupport::ScopedTestEnvironment env;
-    testsupport::TempFolder dir;
-    std::string work, capture;
-    CMarvikDocModel doc;
-    std::vector<std::unique_ptr<CPanelItem>> items;
-    ThumbnailMain main;
-    wxFrame* frame = nullptr;
-    CTimeChartFormView* view = nullptr;
+    std::string capture;
 };
 
 TEST_F(ThumbnailWindowTest, TilesOnWhiteWithTheirPicturesAndAWheelThatDoesNotScroll) {

@@ -2,18 +2,12 @@
 // document of 12 panels, clicks, the wheel, the panes, header clicks, and a
 // screenshot with probes of the three card colours.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <wx/dcmemory.h>
-#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
-#include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
-
-#include <map>
-#include <memory>
 
 #include "manager/core/assignments.h"
 #include "manager/core/marvikdocmodel.h"
@@ -24,6 +18,7 @@
 #include "manager/timechart/ui/panelicons.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/timechart/ui/timespandialog.h"
+#include "tests/manager/timechart/chart_window_fixture.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -31,87 +26,23 @@
 namespace {
 
 using namespace timechart;
+using namespace chartwindowtest;
 
-// The main view and frame as far as the chart calls them; like the
-// manager's own main view it leaves the scale and the day to the chart.
-struct TestMain : MainWindow {
-    CTimeChartFormView* view = nullptr;
-    int mode = VIEWMODE_SCHEDULE;
-    int buttons = 0;
-    std::map<int, std::string> panes;
-    int ViewMode() const override { return mode; }
-    void UpdateButtonStates() override { ++buttons; }
-    bool ShowDayInHourlyScale(const os::DateTime&) override { return false; }
-    bool OnScaleDaily() override { return false; }
-    bool ShowPreviousDay() override { return false; }
-    bool ShowNextDay() override { return false; }
-    void SetStatusPaneText(int id, const std::string& text) override { panes[id] = text; }
-};
-
-wxColour PixelAt(const wxImage& image, wxWindow* window, const wxWindow* screenshotOf, int x,
-                 int y) {
-    const wxPoint p = screenshotOf->ScreenToClient(window->ClientToScreen(wxPoint(x, y)));
-    return wxColour(image.GetRed(p.x, p.y), image.GetGreen(p.x, p.y), image.GetBlue(p.x, p.y));
-}
-
-class TimeChartWindowTest : public ::testing::Test {
+class TimeChartWindowTest : public ChartWindowTest {
 protected:
     void SetUp() override {
-        const std::string work = dir.Path() + "/Marvik";
-        mkdir(work.c_str(), 0755);
-        doc.SetDataFolder(dir.Path());
-        doc.SetWorkFolder(work);
-        std::vector<CPanelItem*> ptrs;
-        for (int i = 0; i < 12; ++i) {
-            auto item = std::make_unique<CPanelItem>();
-            item->HostKey = "host" + std::to_string(10 + i);
-            item->Name = "Panel " + std::to_string(10 + i);
-            item->GroupPath = "/Station";
-            ptrs.push_back(item.get());
-            items.push_back(std::move(item));
-        }
-        doc.RebuildPanels(ptrs);
-
-        frame = new wxFrame(nullptr, wxID_ANY, "Time chart", wxPoint(0, 0), wxSize(1000, 540));
-        view = new CTimeChartFormView(frame, doc, &main);
-        main.view = view;
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        sizer->Add(view, 1, wxEXPAND);
-        frame->SetSizer(sizer);
-        for (auto it = ptrs.rbegin(); it != ptrs.rend(); ++it) {
-            view->Model().AddPanelRow(*it);
-        }
-        view->Model().SortRows();
-        frame->Show();
-        frame->Raise();
-        guitest::Pump(400);
-    }
-    void TearDown() override {
-        frame->Destroy();
-        guitest::Pump(100);
+        ChartWindowTest::SetUp();
+        OpenChart(wxSize(1000, 540));
     }
 
     // A left press and release on a list's row, with Ctrl when asked.
     void ClickRow(CChartRowsWindow* list, int row, bool ctrl = false) {
         const wxPoint at(60, kHeaderHeight + row * kRowHeight + kRowHeight / 2);
         for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-            wxMouseEvent e(type);
-            e.SetPosition(at);
-            e.SetControlDown(ctrl);
-            e.SetEventObject(list);
-            list->GetEventHandler()->ProcessEvent(e);
+            Mouse(list, type, at, ctrl);
         }
         guitest::Pump(50);
     }
-    CPanelItem* ItemAt(size_t row) { return view->Model().Rows().ItemAt(row); }
-
-    testsupport::ScopedTestEnvironment env;
-    testsupport::TempFolder dir;
-    CMarvikDocModel doc;
-    std::vector<std::unique_ptr<CPanelItem>> items;
-    TestMain main;
-    wxFrame* frame = nullptr;
-    CTimeChartFormView* view = nullptr;
 };
 
 TEST_F(TimeChartWindowTest, ListsHeadersAndRowsInStep) {
