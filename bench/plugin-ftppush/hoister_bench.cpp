@@ -9,38 +9,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/support/childrun.h"
+#include "bench/support/timing.h"
 #include "plugin-ftppush/pluginlog.h"
 #include "plugin-ftppush/schedulecheck.h"
 
 namespace {
 
-using benchsupport::RunChild;
+using benchsupport::BestChildRun;
 using Result = benchsupport::ChildResult;
-
-Result Best(int repeats, const std::function<int()>& body) {
-    Result best;
-    for (int i = 0; i < repeats; ++i) {
-        const Result r = RunChild(body);
-        if (r.status != 0) {
-            std::fprintf(stderr, "a run failed with status %d\n", r.status);
-            std::exit(1);
-        }
-        if (i == 0 || r.seconds < best.seconds) {
-            best = r;
-        }
-    }
-    return best;
-}
 
 std::string Two(int n) {
     return (n < 10 ? "0" : "") + std::to_string(n);
@@ -144,7 +128,7 @@ int main() {
 
     g_schedule = YearSchedule();
     g_program = Program();
-    const Result check = Best(5, [&] {
+    const Result check = BestChildRun(5, [&] {
         const ScheduleCheckHost host{
             root + "/Temp", &GetScheduleData, &GetProgramData,
             [](unsigned, const std::string&, const std::string&) { return PLUGIN_IDNO; }};
@@ -155,15 +139,12 @@ int main() {
 
     for (size_t megabytes : {10, 100}) {
         const std::string log = root + "/zuna.log";
-        const Result cut = Best(3, [&] {
+        const Result cut = BestChildRun(3, [&] {
             WriteLog(log, megabytes * 1000 * 1000);
             CPluginLog pluginLog;
             pluginLog.SetPath(log.c_str());
-            const auto start = std::chrono::steady_clock::now();
-            pluginLog.KeepLastLines(1024);
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            std::printf("  cut of a %zu MB log: %.1f ms\n", megabytes, seconds * 1000);
+            const double ms = benchsupport::MillisOnce([&] { pluginLog.KeepLastLines(1024); });
+            std::printf("  cut of a %zu MB log: %.1f ms\n", megabytes, ms);
             std::fflush(stdout);
             return 0;
         });

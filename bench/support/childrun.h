@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace benchsupport {
@@ -36,6 +37,28 @@ inline ChildResult RunChild(const std::function<int()>& body) {
     r.peakKb = ru.ru_maxrss;
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
     return r;
+}
+
+// The fastest of `repeats` runs; a run that does not exit with 0 ends the
+// benchmark.
+inline ChildResult BestRun(int repeats, const std::function<ChildResult()>& run) {
+    ChildResult best;
+    for (int i = 0; i < repeats; ++i) {
+        const ChildResult r = run();
+        if (r.status != 0) {
+            std::fprintf(stderr, "a run failed with status %d\n", r.status);
+            std::exit(1);
+        }
+        if (i == 0 || r.seconds < best.seconds) {
+            best = r;
+        }
+    }
+    return best;
+}
+
+// The fastest of `repeats` runs of body, each in a child process of its own.
+inline ChildResult BestChildRun(int repeats, const std::function<int()>& body) {
+    return BestRun(repeats, [&] { return RunChild(body); });
 }
 
 }  // namespace benchsupport

@@ -137,21 +137,6 @@ Result RunCommand(const std::string& folder, std::vector<std::string> argv) {
     });
 }
 
-Result Best(int repeats, const std::function<Result()>& run) {
-    Result best;
-    for (int i = 0; i < repeats; ++i) {
-        Result r = run();
-        if (r.status != 0) {
-            std::fprintf(stderr, "a run failed with status %d\n", r.status);
-            std::exit(1);
-        }
-        if (i == 0 || r.seconds < best.seconds) {
-            best = r;
-        }
-    }
-    return best;
-}
-
 uint64_t SizeOf(const std::string& path) {
     return uint64_t(std::max<int64_t>(0, os::FileSize(path)));
 }
@@ -242,15 +227,14 @@ int main(int argc, char** argv) {
     }
 
     Header("writer", "ratio");
-    Result r =
-        Best(repeats, [&] { return RunChild([&] { return WriteOurs(corpus, files, ours); }); });
+    Result r = benchsupport::BestChildRun(repeats, [&] { return WriteOurs(corpus, files, ours); });
     Row("ours (zlib level 8)", r, total, SizeOf(ours));
-    r = Best(repeats, [&] {
+    r = benchsupport::BestRun(repeats, [&] {
         unlink(zip8.c_str());
         return RunCommand(corpus, {"zip", "-q", "-8", "-r", zip8, "text", "images"});
     });
     Row("zip -8", r, total, SizeOf(zip8));
-    r = Best(repeats, [&] {
+    r = benchsupport::BestRun(repeats, [&] {
         return RunChild([&] {
             if (chdir(corpus.c_str()) != 0 || !freopen(listPath.c_str(), "r", stdin)) {
                 return 126;
@@ -265,12 +249,12 @@ int main(int argc, char** argv) {
     std::printf("\n");
     Header("reader (ours.zip)", "");
     int round = 0;
-    r = Best(repeats, [&] {
+    r = benchsupport::BestRun(repeats, [&] {
         std::string out = work + "/out-ours-" + std::to_string(round++);
         return RunChild([&] { return ExtractOurs(ours, out); });
     });
     Row("ours", r, total, 0);
-    r = Best(repeats, [&] {
+    r = benchsupport::BestRun(repeats, [&] {
         std::string out = work + "/out-unzip-" + std::to_string(round++);
         return RunCommand(work, {"unzip", "-q", "-o", ours, "-d", out});
     });
