@@ -17,6 +17,7 @@
 #include "monitor/ui/objects.h"
 #include "os/fileio.h"
 #include "os/process.h"
+#include "shared/gui/scrollevents.h"
 #include "shared/imagekit.h"
 
 namespace {
@@ -96,6 +97,7 @@ CPanelListView::CPanelListView(wxWindow* parent, VigiloObjects& objects)
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxWHITE);
     SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    ShowClassicScrollBars(this);
     Bind(wxEVT_PAINT, &CPanelListView::OnPaint, this);
     Bind(wxEVT_SIZE, &CPanelListView::OnSize, this);
     Bind(wxEVT_LEFT_DOWN, &CPanelListView::OnLeftDown, this);

@@ -1,6 +1,7 @@
 // Windows that draw their own content and keep their own scroll position
-// take the scroll bar's events through these two helpers.
+// show their scroll bars and take their events through these helpers.
 //
+//   ShowClassicScrollBars(this);
 //   BindScrollWinEvents(this, &CMyList::OnScroll);
 //   void CMyList::OnScroll(wxScrollWinEvent& event) {
 //       SetTop(ScrollWinTarget(event, m_top, 1, PageRows(), RowCount()));
@@ -8,6 +9,14 @@
 #pragma once
 
 #include <wx/event.h>
+
+class wxWindow;
+
+// Scroll bars that stand beside the content whenever it does not fit, where
+// the toolkit would otherwise show them only while the pointer moves over
+// the window (GTK's overlay scrolling): an operator sees at once that a list
+// goes on. Only for a window created with wxHSCROLL or wxVSCROLL.
+void ShowClassicScrollBars(wxWindow* window);
 
 // Binds every kind of wxEVT_SCROLLWIN_* event of `window` to `handler`.
 template <class Window>

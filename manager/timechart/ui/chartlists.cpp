@@ -284,6 +284,7 @@ CTimeChartListCtrl::CTimeChartListCtrl(wxWindow* parent, CTimeChartFormView& vie
     : CChartRowsWindow(parent, view, true, wxBORDER_NONE | wxHSCROLL | wxVSCROLL) {
     m_header = new CTimeChartHeaderCtrl(this, view);
     PlaceHeader();
+    ShowClassicScrollBars(this);
     BindScrollWinEvents(this, &CTimeChartListCtrl::OnScroll);
 }
 

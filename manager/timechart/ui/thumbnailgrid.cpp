@@ -112,6 +112,7 @@ CThumbnailGridCtrl::CThumbnailGridCtrl(wxWindow* parent, CTimeChartFormView& vie
     Bind(wxEVT_LEFT_DCLICK, &CThumbnailGridCtrl::OnLeftDClick, this);
     // The wheel does not move the tiles.
     Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
+    ShowClassicScrollBars(this);
     BindScrollWinEvents(this, &CThumbnailGridCtrl::OnScroll);
 }
 

@@ -95,6 +95,7 @@ TEST_F(ThumbnailWindowTest, TilesOnWhiteWithTheirPicturesAndAWheelThatDoesNotScr
     // Twelve tiles of 300 px do not fit: the scroll bar moves them, the
     // wheel does not.
     ASSERT_GT(grid->GetScrollRange(wxVERTICAL), grid->GetClientSize().y);
+    EXPECT_LT(grid->GetClientSize().x, grid->GetSize().x) << "the scroll bar is shown";
     wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
     wheel.m_wheelRotation = -120;
     wheel.m_wheelDelta = 120;

@@ -55,6 +55,10 @@ TEST_F(TimeChartWindowTest, ListsHeadersAndRowsInStep) {
     EXPECT_EQ(chart->Header()->GetSize().y, 40);
     EXPECT_EQ(panels->RowRect(1).y - panels->RowRect(0).y, 48);
     EXPECT_EQ(panels->RowAt(40 + 4 * 48 + 1), 4);
+    // Twelve rows and a month of days do not fit: both scroll bars stand
+    // beside the chart, not only while the pointer moves over it.
+    EXPECT_LT(chart->GetClientSize().x, chart->GetSize().x);
+    EXPECT_LT(chart->GetClientSize().y, chart->GetSize().y);
 
     // A real click on row 4 of the panel-name list selects row 4 of both.
     wxUIActionSimulator sim;
