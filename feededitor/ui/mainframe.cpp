@@ -60,7 +60,7 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     file->Append(wxID_SAVE, _("&Save\tCtrl+S"));
     file->Append(wxID_SAVEAS, _("Save &As..."));
     file->AppendSeparator();
-    file->Append(wxID_EXIT, _("E&xit"));
+    file->Append(ID_APP_EXIT, _("E&xit"));
     m_fileMenu = file;
     auto* view = new wxMenu;
     view->AppendRadioItem(ID_VIEW_BASIC, _("&Basic"));
@@ -85,7 +85,7 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     Bind(wxEVT_MENU, &CMainFrame::OnFileSave, this, wxID_SAVE);
     Bind(wxEVT_MENU, &CMainFrame::OnFileSaveAs, this, wxID_SAVEAS);
     Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, ID_APP_EXIT);
     Bind(wxEVT_MENU, &CMainFrame::OnViewChange, this, ID_VIEW_BASIC);
     Bind(wxEVT_MENU, &CMainFrame::OnViewChange, this, ID_VIEW_ADVANCED);
     Bind(wxEVT_MENU, &CMainFrame::OnPreview, this, ID_VIEW_PREVIEW);

@@ -38,6 +38,9 @@ public:
     static constexpr int ID_VIEW_PREVIEW = 2772;
     static constexpr int ID_VIEW_BASIC = 2773;
     static constexpr int ID_VIEW_ADVANCED = 2774;
+    // Exit (57665) is not wxID_EXIT: the toolkit would give that stock item
+    // its own Ctrl+Q.
+    static constexpr int ID_APP_EXIT = 7665;
 
     CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders folders);
     ~CMainFrame() override;

@@ -138,7 +138,7 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
 
     auto* menus = new wxMenuBar;
     auto* file = new wxMenu;
-    file->Append(wxID_EXIT, _("E&xit"));
+    file->Append(ID_EXIT, _("E&xit"));
     menus->Append(file, _("&File"));
     menus->Append(MakePanelMenu(), _("&Panel"));
     auto* option = new wxMenu;
@@ -334,7 +334,7 @@ void CMainFrame::SetThumbnailSize(int size) {
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {
     switch (event.GetId()) {
-        case wxID_EXIT:
+        case ID_EXIT:
             Close();
             break;
         case ID_SELECT_ALL:

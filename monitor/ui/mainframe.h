@@ -41,6 +41,9 @@ enum Command {
     ID_ACQUIRE_ALL = 32780 - kCommandBase,
     ID_CANCEL = 32800 - kCommandBase,
     ID_LAUNCH_MANAGER = 32790 - kCommandBase,
+    // Exit (57665, brought below 32768 like the others) is not wxID_EXIT: the
+    // toolkit would give that stock item its own Ctrl+Q.
+    ID_EXIT = 57665 - 2 * kCommandBase,
     IDT_AUTO_POLLING = 13859,
     IDT_STATUS_BLINK = 9763,
 };

@@ -18,6 +18,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/stockitem.h>
 #include <wx/textctrl.h>
 
 #include "endpoint/child_process.h"
@@ -308,7 +309,9 @@ TEST_F(NewsloomWindow, TheRecentFileListReopensAPackageAndDropsOneThatIsGone) {
     EXPECT_EQ(label(wxID_FILE1), "&1 " + Path("R&&D.tkp"));  // a lone & is no mnemonic
     EXPECT_EQ(label(wxID_FILE2), "&2 " + gone);
     EXPECT_EQ(label(wxID_FILE3), "(none)");
-    EXPECT_EQ(file->GetMenuItems().back()->GetId(), wxID_EXIT);
+    const wxMenuItem* exit = file->GetMenuItems().back();
+    EXPECT_EQ(exit->GetItemLabel(), "E&xit");
+    EXPECT_FALSE(wxIsStockID(exit->GetId())) << "a stock Exit shows the toolkit's Ctrl+Q";
 
     wxCommandEvent newItem(wxEVT_MENU, wxID_NEW);
     frame->ProcessWindowEvent(newItem);

@@ -12,8 +12,10 @@
 #include <wx/image.h>
 #include <wx/imagjpeg.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/propdlg.h>
+#include <wx/stockitem.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 
@@ -158,8 +160,13 @@ TEST_F(VigiloWindow, ClosingDuringARunWaitsForItAndSavesThePlacement) {
         "[Setup]\r\nEcho Timeout=2\r\nEcho Retry=3\r\nGet Program Info=1\r\nAuto Polling=1\r\n"
         "[Window]\r\nThumbnail Size=256\r\n");
     ASSERT_TRUE(frame->IsAcquiring());
+    // File > Exit, an item of our own: a stock one shows the toolkit's Ctrl+Q.
+    const int exit = frame->GetMenuBar()->FindMenuItem("File", "Exit");
+    ASSERT_NE(exit, wxNOT_FOUND);
+    EXPECT_FALSE(wxIsStockID(exit));
     const auto started = std::chrono::steady_clock::now();
-    frame->Close();
+    wxCommandEvent command(wxEVT_MENU, exit);
+    frame->ProcessWindowEvent(command);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(31));
     Pump(200);
     EXPECT_TRUE(wxTopLevelWindows.IsEmpty()) << "the frame is gone";
