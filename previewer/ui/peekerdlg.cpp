@@ -146,7 +146,8 @@ void CPeekerDlg::BuildLayout() {
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     m_previewSetting = new wxButton(this, IDC_PREVIEW_SETTING, _("Preview setting >>"));
-    buttons->Add(m_previewSetting, 0);
+    // Apart from the preview buttons also where their texts set the width.
+    buttons->Add(m_previewSetting, 0, wxRIGHT, 6);
     buttons->AddStretchSpacer();
     auto* original = new wxButton(this, IDC_PREVIEW_ORIGINAL, _("Preview (Original size)"));
     auto* fit = new wxButton(this, IDC_PREVIEW_FIT, _("Preview (Fit screen)"));

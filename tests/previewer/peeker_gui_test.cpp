@@ -10,6 +10,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/textctrl.h>
+#include <wx/translation.h>
 
 #include "endpoint/child_process.h"
 #include "httpd/fake_httpd.h"
@@ -23,6 +24,7 @@
 #include "previewer/ui/peekerdlg.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
+#include "shared/gui/i18n.h"
 #include "tests/previewer/peeker_fixture.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
@@ -125,6 +127,31 @@ TEST_F(PeekerWindows, MainDialogStartsCollapsedAndExpands) {
     dialog->Destroy();
     guitest::Pump(50);
     EXPECT_TRUE(prompt.Asked().empty());
+}
+
+// A suite (and so a process) of its own: it switches the translations.
+class PeekerJapanese : public PeekerWindows {};
+
+// The Japanese texts are longer and the button row sets the dialog's width:
+// the setting button still stands apart from the preview buttons.
+TEST_F(PeekerJapanese, ButtonRowKeepsItsGaps) {
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    os::SetModulePathForTest("");  // the catalog lies beside the test program
+    ASSERT_TRUE(InitProgramTranslations("Peeker"));
+    os::SetModulePathForTest(program / "Peeker");
+    auto* dialog = new CPeekerDlg(infoPath, data, cache, &lock, prompt);
+    ASSERT_TRUE(dialog->OnInitDialog());
+    dialog->Show();
+    guitest::Pump(300);
+    wxWindow* setting = dialog->FindWindow(IDC_PREVIEW_SETTING);
+    EXPECT_EQ(setting->GetLabel(), wxString::FromUTF8("再生条件設定 >>"));
+    EXPECT_GE(dialog->FindWindow(IDC_PREVIEW_ORIGINAL)->GetPosition().x,
+              setting->GetRect().GetRight() + 6);
+    guitest::SaveScreenshot(dialog, "peeker-102-japanese");
+    dialog->Destroy();
+    guitest::Pump(50);
+    wxTranslations::Set(nullptr);
+    unsetenv("LC_ALL");
 }
 
 TEST_F(PeekerWindows, IncompleteFileIsRefusedWithMessage102) {
