@@ -6,20 +6,11 @@
 //   about.ShowModal();
 #pragma once
 
-#include <wx/dialog.h>
+#include "shared/gui/aboutbox.h"
 
-class wxStaticText;
-
-class CAboutDlg : public wxDialog {
+class CAboutDlg : public CAboutBoxBase {
 public:
     static constexpr int IDC_PRODUCT = 1083;
 
     explicit CAboutDlg(wxWindow* parent);
-
-    wxStaticText* ProductLine() const { return m_product; }
-    wxStaticText* VersionLine() const { return m_version; }
-
-private:
-    wxStaticText* m_product = nullptr;
-    wxStaticText* m_version = nullptr;
 };

@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "shared/gui/aboutbox.h"
 #include "shared/runprocess.h"
 
-CAboutDlg::CAboutDlg(wxWindow* parent) : wxDialog(parent, 100, _("Version")) {
+CAboutDlg::CAboutDlg(wxWindow* parent) : CAboutBoxBase(parent, 100, _("Version")) {
     m_product = new wxStaticText(this, 1001, AboutProductLine(_("Kolta Orvanta")));
     m_version = new wxStaticText(this, 1000, _("Tempora   Version ") + AboutVersionNumber());
     std::string legal;

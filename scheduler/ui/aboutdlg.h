@@ -3,18 +3,9 @@
 // version and its copyright line.
 #pragma once
 
-#include <wx/dialog.h>
+#include "shared/gui/aboutbox.h"
 
-class wxStaticText;
-
-class CAboutDlg : public wxDialog {
+class CAboutDlg : public CAboutBoxBase {
 public:
     explicit CAboutDlg(wxWindow* parent);
-
-    wxStaticText* ProductLine() const { return m_product; }
-    wxStaticText* VersionLine() const { return m_version; }
-
-private:
-    wxStaticText* m_product = nullptr;
-    wxStaticText* m_version = nullptr;
 };
