@@ -7,6 +7,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
+#include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -67,6 +68,28 @@ std::vector<marvik::ChooserItem> LoadNewestFirst(const std::string& dataFolder,
     std::vector<marvik::ChooserItem> items = marvik::LoadChooserItems(dataFolder, kind, folder);
     std::reverse(items.begin(), items.end());
     return items;
+}
+
+// Widens each column whose header text does not fit the width it was given,
+// and the list so that all its columns show beside a vertical scroll bar:
+// no header text is cut at the list's right edge.
+void FitColumnHeaders(wxListCtrl* list) {
+    const int margin = 2 * wxRendererNative::Get().GetHeaderButtonMargin(list) + 12;
+    int total = 0;
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(c, column);
+        const int needed = list->GetTextExtent(column.GetText()).x + margin;
+        if (list->GetColumnWidth(c) < needed) {
+            list->SetColumnWidth(c, needed);
+        }
+        total += list->GetColumnWidth(c);
+    }
+    const int frame = list->GetSize().x - list->GetClientSize().x;
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
+    const wxSize min = list->GetMinSize();
+    list->SetMinSize(wxSize(std::max(min.x, total + frame + scrollBar), min.y));
 }
 
 int SelectedRow(const wxListCtrl* list) {
@@ -209,6 +232,7 @@ COpenSchDlg::COpenSchDlg(wxWindow* parent, const std::string& dataFolder)
                             wxLC_REPORT | wxLC_SINGLE_SEL);
     m_list->InsertColumn(0, _("Schedule Name"), wxLIST_FORMAT_LEFT, 200);
     m_list->InsertColumn(1, _("Last Modified Date & Time"), wxLIST_FORMAT_CENTRE, 120);
+    FitColumnHeaders(m_list);
     panes->Add(Labelled(this, _("Schedule &Folder Tree :"), m_tree), 0, wxEXPAND | wxRIGHT, 10);
     panes->Add(Labelled(this, _("&List of schedules in selected folder :"), m_list), 1, wxEXPAND);
     top->Add(panes, 1, wxEXPAND | wxALL, 10);
@@ -291,6 +315,7 @@ CPrgIODlg::CPrgIODlg(wxWindow* parent, const wxString& title, prompt::Prompt& pr
     m_list->InsertColumn(0, _("Program Name"), wxLIST_FORMAT_LEFT, 180);
     m_list->InsertColumn(1, _("Duration Time"), wxLIST_FORMAT_CENTRE, 70);
     m_list->InsertColumn(2, _("Last Modified Date & Time"), wxLIST_FORMAT_CENTRE, 130);
+    FitColumnHeaders(m_list);
     m_thumbnail = new CPrgThumbCtrl(this, 1072, 200);
     panes->Add(Labelled(this, _("Program &folder Tree :"), m_tree), 0, wxEXPAND | wxRIGHT, 10);
     panes->Add(Labelled(this, _("&List of Programs in selected folder :"), m_list), 1,

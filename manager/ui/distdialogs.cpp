@@ -32,6 +32,16 @@ wxChoice* NumberList(wxWindow* parent, int id, int last, int step) {
     return list;
 }
 
+// OK and Cancel; Cancel with the program's text, since the toolkit's stock
+// label has no Japanese catalog here.
+wxSizer* OkCancel(wxDialog* dialog) {
+    wxSizer* sizer = dialog->CreateSeparatedButtonSizer(wxOK | wxCANCEL);
+    if (wxWindow* cancel = dialog->FindWindow(wxID_CANCEL)) {
+        cancel->SetLabel(_("Cancel"));
+    }
+    return sizer;
+}
+
 int CheckValue(wxCheckBox* box) {
     return box->GetValue() ? 1 : 0;
 }
@@ -166,7 +176,7 @@ CDistributionDialog::CDistributionDialog(wxWindow* parent, const wxDateTime& now
         options->Add(w, 0, wxALL, 4);
     }
     top->Add(options, 0, wxEXPAND | wxALL, 10);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
     SetSizer(top);
 
     auto radio = [this](wxCommandEvent&) {
@@ -273,7 +283,7 @@ CInterruptDialog::CInterruptDialog(wxWindow* parent, prompt::Prompt& prompt, con
         new wxCheckBox(this, 1018, _("Distribute differences from content files on viewer PC(&N)"));
     top->Add(m_panelControl, 0, wxLEFT | wxRIGHT, 14);
     top->Add(m_difference, 0, wxLEFT | wxRIGHT | wxTOP, 14);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
     SetSizer(top);
 
     auto radio = [this](wxCommandEvent&) {
@@ -368,7 +378,7 @@ CInterruptPanelControlDialog::CInterruptPanelControlDialog(wxWindow* parent)
           _("Turn OFF the panel power after program is displayed(&F)"), 8063,
           _("Change panel input as following after program is displayed(&P)"), 8064, m_powerOff,
           m_inputAfter, m_listAfter);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, &CInterruptPanelControlDialog::OnOK, this, wxID_OK);
 }

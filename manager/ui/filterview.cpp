@@ -32,6 +32,11 @@ std::string TrUtf8(const char* english) {
     return Tr(english).utf8_string();
 }
 
+std::function<int(wxMenu&)>& ChoosePopupItem() {
+    static std::function<int(wxMenu&)> choose;
+    return choose;
+}
+
 }  // namespace
 
 // --- the pane ---
@@ -180,10 +185,19 @@ void CFilterView::ShowHeaderMenu() {
         entry->Check(item.checked);
         entry->Enable(item.enabled);
     }
-    const int chosen = GetPopupMenuSelectionFromUser(menu, wxPoint(0, 20));
+    const int chosen = PopupSelection(menu);
     if (chosen != wxID_NONE) {
         RunMenuCommand(chosen - marvik::CommandId(0));
     }
+}
+
+void CFilterView::SetChoosePopupItem(std::function<int(wxMenu& menu)> choose) {
+    ChoosePopupItem() = std::move(choose);
+}
+
+int CFilterView::PopupSelection(wxMenu& menu) {
+    const auto& choose = ChoosePopupItem();
+    return choose ? choose(menu) : GetPopupMenuSelectionFromUser(menu, wxPoint(0, 20));
 }
 
 void CFilterView::DrawHeader(wxDC& dc, const wxSize& size) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/dialog.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/window.h>
 
@@ -37,11 +39,17 @@ public:
 
     const marvik::CFilterList& Filters() const { return m_filters; }
 
+    // The header menu's answer: the chosen item's identifier, or wxID_NONE
+    // when none was chosen. Tests answer it in place of the operator; an
+    // empty function shows the menu.
+    static void SetChoosePopupItem(std::function<int(wxMenu& menu)> choose);
+
 private:
     void OnPaint(wxPaintEvent& event);
     void OnLeftDown(wxMouseEvent& event);
     void OnDoubleClick(wxMouseEvent& event);
     void ShowHeaderMenu();
+    int PopupSelection(wxMenu& menu);
     // The dialog over `start`; false on Cancel.
     bool AskFilter(const CPanelFilter& start, CPanelFilter& result);
     void DrawHeader(wxDC& dc, const wxSize& size);

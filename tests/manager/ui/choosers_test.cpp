@@ -1,6 +1,7 @@
 // The choosers on the screen over a store made with qvxdb-tool: "Assign
 // Schedule" lists the folder's schedules and returns the one chosen;
-// "Assign Program" shows the chosen program's thumbnail and returns it.
+// "Assign Program" shows the chosen program's thumbnail and returns it;
+// every column header shows whole inside both dialogs.
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
@@ -112,4 +113,33 @@ TEST_F(ChooserWindows, AssignProgramShowsTheThumbnail) {
     EXPECT_EQ(dialog.m_strName, "Promo");
     EXPECT_EQ(dialog.m_strPath, data + "/Data/Programs/promo.prg");
     EXPECT_TRUE(prompt.Asked().empty());
+}
+
+TEST_F(ChooserWindows, EveryColumnHeaderShowsWholeInsideTheDialog) {
+    Tool({"schedule", data + "/Data/Schedules/east.sch", "--name", "Hall East"});
+    testsupport::ScriptedPrompt prompt;
+    COpenSchDlg schedules(nullptr, data);
+    CPrgOpenDlg programs(nullptr, prompt, data);
+    for (wxDialog* dialog :
+         {static_cast<wxDialog*>(&schedules), static_cast<wxDialog*>(&programs)}) {
+        wxListCtrl* list = dialog == &schedules ? schedules.m_list : programs.m_list;
+        dialog->Show();
+        guitest::Pump(200);
+        int right = 0;
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            wxListItem column;
+            column.SetMask(wxLIST_MASK_TEXT);
+            list->GetColumn(c, column);
+            EXPECT_GE(list->GetColumnWidth(c), list->GetTextExtent(column.GetText()).x)
+                << column.GetText() << " is cut in its own column";
+            right += list->GetColumnWidth(c);
+        }
+        // The last column ends inside the list, and the list inside the dialog.
+        EXPECT_LE(right, list->GetClientSize().x) << dialog->GetTitle();
+        const wxRect inDialog(dialog->ScreenToClient(list->GetScreenPosition()), list->GetSize());
+        EXPECT_LE(inDialog.GetRight(), dialog->GetClientSize().x) << dialog->GetTitle();
+        guitest::SaveScreenshot(dialog, dialog == &schedules ? "marvik-assign-schedule-columns"
+                                                             : "marvik-assign-program-columns");
+        dialog->Hide();
+    }
 }

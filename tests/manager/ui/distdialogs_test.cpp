@@ -8,15 +8,21 @@
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/translation.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/ui/choosers.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/plugindialogs.h"
 #include "manager/ui/popups.h"
+#include "shared/filefuncs.h"
+#include "shared/gui/i18n.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -233,4 +239,43 @@ TEST(Popups, AMessageNearTheRightEdgeStaysOnTheScreenAndFadesIn) {
     EXPECT_EQ(popup->GetPosition(), before) << "placed only before the first showing";
     owner->Destroy();
     guitest::Pump(100);
+}
+
+TEST(JapaneseWindows, ADialogAChooserAndAPopupShowTheCatalogsTexts) {
+    testsupport::ScopedTestEnvironment env;
+    testsupport::TempFolder data;
+    CreateFolderPath(data.Path() + "/Data/Schedules");
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    ASSERT_TRUE(InitProgramTranslations("Marvik"));
+    auto ja = [](const char* text) { return wxString::FromUTF8(text); };
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", area.GetPosition(), wxSize(10, 10));
+    {
+        CDistributionDialog distribution(owner, wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
+        distribution.Init();
+        distribution.Move(area.GetPosition());
+        COpenSchDlg chooser(owner, data.Path());
+        chooser.Move(area.x + distribution.GetSize().x + 10, area.y);
+        auto* popup = new CMessageWnd(owner);
+        popup->Move(area.x, area.y + distribution.GetSize().y + 10);
+        distribution.Show();
+        chooser.Show();
+        popup->Show(true);
+        ASSERT_TRUE(guitest::PumpUntil([popup] { return popup->Alpha() == 100; }, 3000));
+
+        EXPECT_EQ(distribution.GetTitle(), ja("配信設定"));
+        EXPECT_EQ(distribution.m_now->GetLabelText(), ja("今すぐ配信(N)"));
+        EXPECT_EQ(distribution.FindWindow(wxID_CANCEL)->GetLabel(), ja("キャンセル"));
+        EXPECT_EQ(chooser.GetTitle(), ja("スケジュールの割り当て"));
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        ASSERT_TRUE(chooser.m_list->GetColumn(1, column));
+        EXPECT_EQ(column.GetText(), ja("最終更新日時"));
+        EXPECT_EQ(popup->GetTitle(), ja("メッセージ"));
+        guitest::SaveScreenRect(area.x, area.y, area.width, area.height, "marvik-dialogs-ja");
+    }
+    owner->Destroy();  // and the popup with it
+    guitest::Pump(100);
+    wxTranslations::Set(nullptr);
+    unsetenv("LC_ALL");
 }

@@ -1,7 +1,10 @@
 // The filter pane in the manager's main window under Xvfb: a filter made in
 // the dialog narrows the chart's panels and is kept in Filter.csv; choosing
-// "(None)" and deleting the filter show every panel again.
+// "(None)" and deleting the filter show every panel again; a real click on
+// the pane's header opens its menu, whose choice narrows the chart.
 #include <gtest/gtest.h>
+
+#include <wx/uiaction.h>
 
 #include <cstring>
 
@@ -51,6 +54,20 @@ protected:
         button->GetEventHandler()->ProcessEvent(click);
     }
     int Rows() { return frame->Chart()->GetRowCount(); }
+};
+
+// Two filters kept from an earlier run; the second's name holds a '&'.
+class FilterPaneWithFilters : public FilterPane {
+protected:
+    void PrepareModel(CMarvikDocModel&) override {
+        testsupport::WriteFile(os::JoinPath(work, "Filter.csv"),
+                               "Halls,2,3,Hall,-1,-1,,-1,-1,,-1,-1,\r\n"
+                               "Lobby & Co,2,3,Lobby,-1,-1,,-1,-1,,-1,-1,\r\n");
+    }
+    void TearDown() override {
+        CFilterView::SetChoosePopupItem({});
+        FilterPane::TearDown();
+    }
 };
 
 }  // namespace
@@ -116,5 +133,64 @@ TEST_F(FilterPane, AFilterFromTheDialogNarrowsTheChartAndIsKept) {
     EXPECT_EQ(Rows(), 3);
     EXPECT_EQ(pane->Filters().Current(), -1);
     EXPECT_EQ(testsupport::ReadFile(os::JoinPath(work, "Filter.csv")), "");
+    EXPECT_EQ(prompt.Unexpected(), 0);
+}
+
+TEST_F(FilterPaneWithFilters, AClickOnTheHeaderOpensTheMenuWhoseChoiceNarrowsTheChart) {
+    CFilterView* pane = frame->FilterView();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->Filters().Filters().size(), 2u);
+    ASSERT_EQ(Rows(), 3);
+    frame->Raise();
+    guitest::Pump(200);
+
+    std::vector<wxString> offered;
+    int opened = 0;
+    int choice = wxID_NONE;
+    CFilterView::SetChoosePopupItem([&](wxMenu& menu) {
+        ++opened;
+        offered.clear();
+        for (wxMenuItem* item : menu.GetMenuItems()) {
+            if (item->IsSeparator()) {
+                continue;
+            }
+            offered.push_back(item->GetItemLabelText() + (item->IsChecked() ? " (checked)" : "") +
+                              (item->IsEnabled() ? "" : " (greyed)"));
+        }
+        return choice;
+    });
+    wxUIActionSimulator mouse;
+    auto clickAt = [&](int x, int y) {
+        mouse.MouseMove(pane->ClientToScreen(wxPoint(x, y)));
+        guitest::Pump(50);
+        mouse.MouseClick();
+        guitest::Pump(300);
+    };
+
+    // The second filter, chosen on the header strip.
+    choice = marvik::CommandId(marvik::ID_FILTER_FIRST + 1);
+    clickAt(pane->GetClientSize().x / 2, 10);
+    ASSERT_EQ(opened, 1) << "the header strip opens the menu";
+    EXPECT_EQ(offered, (std::vector<wxString>{
+                           "(None) (checked)", "Halls", "Lobby & Co", "Create New Filter...",
+                           "Edit Current Filter... (greyed)", "Delete Current Filter (greyed)"}));
+    EXPECT_EQ(pane->Filters().Current(), 1);
+    EXPECT_EQ(Rows(), 1) << "only the lobby";
+    EXPECT_NE(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT).Find("1"), wxNOT_FOUND);
+    EXPECT_NE(guitest::SaveScreenshot(frame, "marvik-filter-header-menu"), "");
+
+    // Below the strip the pane opens nothing.
+    clickAt(20, 60);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(pane->Filters().Current(), 1);
+
+    // "(None)" from the menu shows every panel again; the chosen filter was checked.
+    choice = marvik::CommandId(marvik::ID_FILTER_NONE);
+    clickAt(40, 5);
+    ASSERT_EQ(opened, 2);
+    EXPECT_EQ(offered[2], "Lobby & Co (checked)");
+    EXPECT_EQ(offered[4], "Edit Current Filter...") << "enabled now";
+    EXPECT_EQ(pane->Filters().Current(), -1);
+    EXPECT_EQ(Rows(), 3);
     EXPECT_EQ(prompt.Unexpected(), 0);
 }
