@@ -28,6 +28,24 @@ std::vector<Held> List(int pull, int (*enumerate)(int, int, Record*)) {
     return held;
 }
 
+int ChangedCount(int type) {
+    int n = 0;
+    for (int pull : {1, 0}) {
+        switch (type) {
+            case QVXDIST_TYPE_RESERVE:
+                n += QVXDIST_GetChangedReserveArray(pull, nullptr, 0);
+                break;
+            case QVXDIST_TYPE_INTERRUPT:
+                n += QVXDIST_GetChangedInterruptArray(pull, nullptr, 0);
+                break;
+            default:
+                n += QVXDIST_GetChangedCommandArray(pull, nullptr, 0);
+                break;
+        }
+    }
+    return n;
+}
+
 std::vector<Held> ListOf(int type, int pull) {
     switch (type) {
         case QVXDIST_TYPE_RESERVE:
@@ -108,8 +126,10 @@ int FakeFerrow::Step() {
                 movedOfType += ok;
             }
         }
-        if (movedOfType > 0 && m_notify)
+        if (movedOfType > 0 && m_notify) {
             m_notify(type);
+            m_told.insert(type);
+        }
         moved += movedOfType;
     }
     return moved;
@@ -137,12 +157,20 @@ void FakeFerrow::DropResultFiles(int pull, const QVXDIST_COMMAND_DATA& record) c
 }
 
 int FakeFerrow::RunUntilSettled(int maxSteps) {
+    m_told.clear();
     int total = 0;
     for (int i = 0; i < maxSteps; ++i) {
         const int moved = Step();
         if (moved == 0)
             break;
         total += moved;
+    }
+    // Entries the manager cancelled while they waited changed without us:
+    // the manager still has to hear of them.
+    for (int type : {QVXDIST_TYPE_RESERVE, QVXDIST_TYPE_INTERRUPT, QVXDIST_TYPE_COMMAND}) {
+        if (m_notify && !m_told.count(type) && ChangedCount(type) > 0) {
+            m_notify(type);
+        }
     }
     return total;
 }

@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 
 #include "qvxdist/qvxdist.h"
@@ -51,6 +52,8 @@ public:
     // Moves every entry of every type and side one stage; the number moved.
     int Step();
     // Steps until nothing moves (at most maxSteps); the number of moves.
+    // Then tells of each type whose changed entries no step told of (as
+    // entries the manager cancelled while they waited).
     int RunUntilSettled(int maxSteps = 10);
 
 private:
@@ -58,6 +61,7 @@ private:
     void DropResultFiles(int pull, const QVXDIST_COMMAND_DATA& record) const;
 
     std::map<std::string, FerrowRule> m_rules;
+    std::set<int> m_told;  // types told of in the current run
     std::function<void(int)> m_notify;
     std::string m_fixtures, m_viewerStatus;
 };
