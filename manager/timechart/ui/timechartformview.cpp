@@ -38,6 +38,19 @@ std::string TranslateText(const char* english) {
 }
 
 constexpr int kMessageSlots = 3;  // message, wParam, lParam
+
+// The chart's questions are the manager's: asked through the document's
+// prompt, with its caption and owner, like every other question.
+class DocumentPrompt : public prompt::Prompt {
+public:
+    explicit DocumentPrompt(CMarvikDocModel& doc) : m_doc(doc) {}
+    prompt::Answer Ask(const prompt::Request& request) override {
+        return m_doc.Prompt().Ask(request);
+    }
+
+private:
+    CMarvikDocModel& m_doc;
+};
 using MessagePayload = std::array<long, kMessageSlots>;
 
 }  // namespace
@@ -145,7 +158,7 @@ public:
     Actions(CTimeChartFormView& view, CMarvikDocModel& doc, const DocumentCommands* commands)
         : m_view(view),
           m_doc(doc),
-          m_prompt([&view] { return wxGetTopLevelParent(&view); }),
+          m_prompt(doc),
           assignments(view.Model(), doc, m_prompt, *this),
           confirm(view.Model(), doc, m_prompt, *this) {
         if (!commands) {
@@ -337,7 +350,7 @@ private:
 
     CTimeChartFormView& m_view;
     CMarvikDocModel& m_doc;
-    WxPrompt m_prompt;
+    DocumentPrompt m_prompt;
     Dialogs* m_dialogs = nullptr;
     std::unique_ptr<CDistributionStatus> m_ownStatus;
     std::unique_ptr<CDistributionCancels> m_ownCancels;
