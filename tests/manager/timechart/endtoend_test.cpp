@@ -56,6 +56,20 @@ struct OkDialogs : TypeChoosingDialogs {
     }
 };
 
+// The chart's watch passes routed to the actions, as the view routes them.
+struct WatchRoute : ChartActions {
+    DistributionActions* dist = nullptr;
+    int pullPasses = 0;
+    void TimerPanelWatch(bool pull) override {
+        if (pull) {
+            ++pullPasses;
+            dist->OnTimerPanelWatchPull();
+        } else {
+            dist->OnTimerPanelWatch();
+        }
+    }
+};
+
 class EndToEnd : public PackageFixture {
 protected:
     void SetUp() override {
@@ -295,6 +309,44 @@ TEST_F(EndToEnd, AScheduleIsDeliveredFailsIsSentAgainAndCancelledWhileItWaits) {
     EXPECT_EQ(SavedStateAndFlags("10.0.0.1"), std::make_pair(SCHEDULE_STATE_REQUESTED, 0x0F));
     EXPECT_EQ(SavedStateAndFlags("@viewer-p"), std::make_pair(SCHEDULE_STATE_ASSIGNED, 0));
     EXPECT_EQ(Mask(VIEWMODE_SCHEDULE, {"@viewer-p"}) & 0x7, 0x7) << "confirmable again";
+}
+
+// A watch tick asks the watched push panel; its answer comes back as a
+// command report, after which the pull pass leaves one request waiting for
+// the pull viewer's next access.
+TEST_F(EndToEnd, AWatchTicksAnswerComesBackAndLeavesTheNextPullRequestWaiting) {
+    StartFerrow("@viewer-p HOLD\n* SUCCESS\n");
+    WatchRoute route;
+    route.dist = &dist;
+    chart.SetActions(&route);
+    model.GeneralSettings.AutoWatch = 1;
+    CPanelStatus* push = Panel("10.0.0.1");
+    CPanelStatus* pull = Panel("@viewer-p");
+    push->AutoWatch = pull->AutoWatch = 1;
+    main.mode = VIEWMODE_STATUS_LIST;
+
+    dist.OnTimerPanelWatch();
+    EXPECT_NE(push->WatchRequestId, -1);
+    EXPECT_EQ(pull->WatchRequestId, -1) << "the push tick leaves pull panels alone";
+    EXPECT_EQ(Panel("10.0.0.2")->WatchRequestId, -1) << "not watched";
+    EXPECT_GE(window.rowRepaints, 1);
+
+    ASSERT_TRUE(PumpUntil([&] { return push->WatchRequestId == -1 && route.pullPasses > 0; }))
+        << testsupport::ReadFile(log);
+    EXPECT_EQ(push->WatchState, COMMAND_STATE_NONE);
+    EXPECT_TRUE(Commands(0).empty()) << "the answered request is deleted";
+    ASSERT_NE(pull->WatchRequestId, -1);
+    ASSERT_EQ(Commands(1).size(), 1u);
+    EXPECT_EQ(Commands(1)[0].Id, pull->WatchRequestId);
+    EXPECT_EQ(Commands(1)[0].Status, uint32_t(QVXDIST_STATUS_WAITING));
+
+    // The next tick asks the push panel again; the waiting pull request
+    // stays the only one.
+    dist.OnTimerPanelWatch();
+    EXPECT_NE(push->WatchRequestId, -1);
+    ASSERT_TRUE(PumpUntil([&] { return push->WatchRequestId == -1; }));
+    EXPECT_EQ(Commands(1).size(), 1u);
+    chart.SetActions(nullptr);
 }
 
 }  // namespace
