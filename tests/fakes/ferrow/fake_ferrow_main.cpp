@@ -6,7 +6,8 @@
 // Registers "Lumelle Ferrow MainWndClass" (caption by the locale), works
 // through the store once at start and again on every WM_DIST_RESERVE_CHANGED,
 // posting WM_DIST_STATUS_CHANGED (wParam the data type) to the manager's
-// window "Lumelle Marvik MainWndClass" after each step that changed entries.
+// window "Lumelle Marvik MainWndClass" after each step that changed entries
+// and for entries the manager cancelled while they waited.
 // WM_DIST_FOLDER_CHANGED reopens the store. A posted WM_CLOSE ends it, and so
 // does the end of its lifetime (default 60 s), so a failed test leaves no
 // process behind. The log gets "ready", one "received <message> <wParam>"
