@@ -29,7 +29,7 @@ struct PluginPanelValues {
     CFullPlugin* pPlugin = nullptr;
     uint32_t nGroupId = 0;
     std::vector<PanelTreeModel::GroupChoice> groups;
-    std::string strPanelName;
+    std::string strPanelName = "New Panel 1";
     std::string strTerminalId;
     std::array<std::string, 3> strRemarks;
     std::string strCustom1;

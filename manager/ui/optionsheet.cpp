@@ -63,6 +63,39 @@ wxTextValidator Text(wxString* value) {
     return wxTextValidator(wxFILTER_NONE, value);
 }
 
+// A port field: digits only while typing, and on leaving the page or on OK
+// a number from 1 to `max`, else the message and the field to correct (the
+// toolkit's own number check would let any text through).
+class PortValidator : public wxIntegerValidator<int> {
+public:
+    PortValidator(int* value, int max, prompt::Prompt& prompt)
+        : wxIntegerValidator<int>(value), m_prompt(&prompt) {
+        SetRange(1, max);
+    }
+    wxObject* Clone() const override { return new PortValidator(*this); }
+    bool Validate(wxWindow*) override {
+        auto* edit = wxDynamicCast(GetWindow(), wxTextCtrl);
+        if (!edit || !edit->IsEnabled()) {
+            return true;
+        }
+        long value = 0;
+        if (edit->GetValue().ToLong(&value) && value >= GetMin() && value <= GetMax()) {
+            return true;
+        }
+        prompt::Request request{0,
+                                "Please enter an integer between %d and %d.",
+                                {std::to_string(GetMin()), std::to_string(GetMax())}};
+        request.icon = prompt::Icon::Warning;
+        m_prompt->Ask(request);
+        edit->SetFocus();
+        edit->SelectAll();
+        return false;
+    }
+
+private:
+    prompt::Prompt* m_prompt;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- General
@@ -257,7 +290,8 @@ void CSetupWatchPropertyPage::OnBrowse(wxCommandEvent&) {
 
 // ------------------------------------------------------------------- FTP
 
-CSetupFtpPropertyPage::CSetupFtpPropertyPage(wxWindow* parent) : COptionPage(parent, wxID_ANY) {
+CSetupFtpPropertyPage::CSetupFtpPropertyPage(wxWindow* parent, prompt::Prompt& prompt)
+    : COptionPage(parent, wxID_ANY) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* group = Group(this, _("Default settings for adding new panel"));
     wxWindow* box = group->GetStaticBox();
@@ -265,9 +299,8 @@ CSetupFtpPropertyPage::CSetupFtpPropertyPage(wxWindow* parent) : COptionPage(par
     m_userCtrl = LabelledEdit(box, grid, _("&User Name :"), 0, Text(&m_userName), 30);
     m_passwordCtrl =
         LabelledEdit(box, grid, _("&Password :"), wxTE_PASSWORD, Text(&m_password), 30);
-    wxIntegerValidator<int> port(&m_port);
-    port.SetRange(1, 32000);
-    m_portCtrl = LabelledEdit(box, grid, _("Port &Number :"), 0, port);
+    m_portCtrl =
+        LabelledEdit(box, grid, _("Port &Number :"), 0, PortValidator(&m_port, 32000, prompt));
     top->Add(group, 0, wxEXPAND | wxALL, 6);
     SetSizer(top);
 }
@@ -293,9 +326,8 @@ CSetupHttpPropertyPage::CSetupHttpPropertyPage(wxWindow* parent, CMarvikDocModel
     wxFlexGridSizer* grid = FieldGrid(setting);
     m_userCtrl = LabelledEdit(sb, grid, _("&User Name :"), 0, Text(&m_userName), 30);
     m_passwordCtrl = LabelledEdit(sb, grid, _("&Password :"), wxTE_PASSWORD, Text(&m_password), 30);
-    wxIntegerValidator<int> port(&m_port);
-    port.SetRange(1, 65535);
-    m_portCtrl = LabelledEdit(sb, grid, _("Port &Number :"), 0, port);
+    m_portCtrl =
+        LabelledEdit(sb, grid, _("Port &Number :"), 0, PortValidator(&m_port, 65535, doc.Prompt()));
     top->Add(setting, 0, wxEXPAND | wxALL, 6);
 
     auto* folder = Group(this, _("Distribution folder setting"));
@@ -386,17 +418,31 @@ void CSetupHttpPropertyPage::WriteServerIni() {
 void CSetupHttpPropertyPage::StartServer() {
     // The server is not running here: the control starts it at once.
     m_disabler = std::make_unique<wxWindowDisabler>();
-    m_server.Start(
-        marvik::CHttpServerControl::Mode::StartNow, Utf8(m_userName), Utf8(m_password),
-        [this](marvik::CHttpServerControl::Outcome) { m_disabler.reset(); },
-        [this] {
-            WriteServerIni();
-            SetApplied();
-        });
+    if (!m_server.Start(
+            marvik::CHttpServerControl::Mode::StartNow, Utf8(m_userName), Utf8(m_password),
+            [this](marvik::CHttpServerControl::Outcome) { m_disabler.reset(); },
+            [this] {
+                WriteServerIni();
+                SetApplied();
+            })) {
+        BusyElsewhere();
+    }
+}
+
+void CSetupHttpPropertyPage::BusyElsewhere() {
+    // Another stop of the server is running (the main frame's restart): its
+    // end would never enable the windows again.
+    m_disabler.reset();
+    theLog().Error("[Options] the HTTP server is being stopped already; nothing done");
+}
+
+bool CSetupHttpPropertyPage::ReadControls() {
+    // A field that fails its check says so, as on leaving the page.
+    return Validate() && TransferDataFromWindow();
 }
 
 void CSetupHttpPropertyPage::OnStartServerNow(wxCommandEvent&) {
-    if (!TransferDataFromWindow() || !CheckPair()) {
+    if (!ReadControls() || !CheckPair()) {
         return;
     }
     if (const int id = options::CheckAccountForStart(Utf8(m_userName), Utf8(m_password))) {
@@ -410,7 +456,7 @@ void CSetupHttpPropertyPage::OnStartServerNow(wxCommandEvent&) {
 }
 
 void CSetupHttpPropertyPage::OnBrowseFolder(wxCommandEvent&) {
-    if (!TransferDataFromWindow() || !CheckPair()) {
+    if (!ReadControls() || !CheckPair()) {
         return;
     }
     if (!AskYes(options::kChangeFolderMessage)) {
@@ -423,11 +469,14 @@ void CSetupHttpPropertyPage::OnBrowseFolder(wxCommandEvent&) {
     // The questions and the browser come after the stop, which runs on the
     // frame's timer while the sheet is disabled.
     m_disabler = std::make_unique<wxWindowDisabler>();
-    m_server.Start(marvik::CHttpServerControl::Mode::StopOnly, std::string(), std::string(),
-                   [this, wasRunning](marvik::CHttpServerControl::Outcome outcome) {
-                       m_disabler.reset();
-                       CallAfter([this, outcome, wasRunning] { AfterStop(outcome, wasRunning); });
-                   });
+    if (!m_server.Start(marvik::CHttpServerControl::Mode::StopOnly, std::string(), std::string(),
+                        [this, wasRunning](marvik::CHttpServerControl::Outcome outcome) {
+                            m_disabler.reset();
+                            CallAfter(
+                                [this, outcome, wasRunning] { AfterStop(outcome, wasRunning); });
+                        })) {
+        BusyElsewhere();
+    }
 }
 
 void CSetupHttpPropertyPage::AfterStop(marvik::CHttpServerControl::Outcome outcome,
@@ -471,7 +520,7 @@ COptionsSheet::COptionsSheet(wxWindow* parent, CMarvikDocModel& doc,
     wxBookCtrlBase* book = GetBookCtrl();
     m_general = new CSetupGeneralPropertyPage(book, doc);
     m_watch = new CSetupWatchPropertyPage(book, doc);
-    m_ftp = new CSetupFtpPropertyPage(book);
+    m_ftp = new CSetupFtpPropertyPage(book, doc.Prompt());
     m_http = new CSetupHttpPropertyPage(book, doc, server, std::move(serverRunning));
     book->AddPage(m_general, _("General"));
     book->AddPage(m_watch, _("Status monitoring"));
@@ -533,10 +582,9 @@ bool COptionsSheet::Confirm() {
     }
     for (size_t i = 0; i < GetBookCtrl()->GetPageCount(); ++i) {
         auto* page = dynamic_cast<COptionPage*>(GetBookCtrl()->GetPage(i));
-        if (page != active && !page->Validate()) {
+        if ((page != active && !page->Validate()) || !page->TransferDataFromWindow()) {
             return false;
         }
-        page->TransferDataFromWindow();
     }
     if (active) {
         active->OnOK();

@@ -94,7 +94,7 @@ private:
 
 class CSetupFtpPropertyPage : public COptionPage {
 public:
-    explicit CSetupFtpPropertyPage(wxWindow* parent);
+    CSetupFtpPropertyPage(wxWindow* parent, prompt::Prompt& prompt);
 
     wxString m_userName;
     wxString m_password;
@@ -141,7 +141,10 @@ public:
     wxTextCtrl* m_folderCtrl = nullptr;
 
 private:
+    // The fields' checks (with their message) and the fields read.
+    bool ReadControls();
     bool CheckPair();
+    void BusyElsewhere();
     void Ask(int id);
     bool AskYes(int id);
     void AfterStop(marvik::CHttpServerControl::Outcome outcome, bool wasRunning);

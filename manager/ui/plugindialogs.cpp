@@ -18,6 +18,7 @@
 #include "manager/core/optionpages.h"
 #include "manager/core/pluginhost/pluginbase.h"
 #include "manager/core/pluginhost/xmlplugin.h"
+#include "os/fileio.h"
 #include "os/locale.h"
 #include "shared/dailylog.h"
 
@@ -86,7 +87,7 @@ CPluginInfoPropertyPage::CPluginInfoPropertyPage(wxWindow* parent, const CMarvik
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(group, 1, wxEXPAND | wxALL, 6);
     SetSizer(top);
-    m_list->Bind(wxEVT_LIST_KEY_DOWN, &CPluginInfoPropertyPage::OnKeyDown, this);
+    m_list->Bind(wxEVT_KEY_DOWN, &CPluginInfoPropertyPage::OnKeyDown, this);
 }
 
 void CPluginInfoPropertyPage::HandleKey(int keyCode, bool control) {
@@ -104,13 +105,21 @@ void CPluginInfoPropertyPage::HandleKey(int keyCode, bool control) {
     } else if (keyCode == 'D') {
         folder = m_workFolders[index];
     }
-    if (!folder.empty() && m_openFolder) {
-        m_openFolder(folder);
+    if (folder.empty() || !m_openFolder) {
+        return;
     }
+    if (!os::IsFolder(folder)) {
+        // Removed since the plug-in was loaded: nothing would open.
+        theLog().Error("[PluginInfo] cannot open " + folder + ": no such folder");
+        return;
+    }
+    m_openFolder(folder);
 }
 
-void CPluginInfoPropertyPage::OnKeyDown(wxListEvent& event) {
-    HandleKey(event.GetKeyCode(), wxGetKeyState(WXK_CONTROL));
+void CPluginInfoPropertyPage::OnKeyDown(wxKeyEvent& event) {
+    // The key's own modifier state: polling the keyboard misses keys that
+    // an input method or a remote session sends.
+    HandleKey(event.GetKeyCode(), event.ControlDown());
     event.Skip();
 }
 

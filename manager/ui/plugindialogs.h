@@ -28,7 +28,7 @@ class CPluginBase;
 class wxChoice;
 class wxListBox;
 class wxListCtrl;
-class wxListEvent;
+class wxKeyEvent;
 class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
@@ -44,7 +44,7 @@ public:
     void HandleKey(int keyCode, bool control);
 
 private:
-    void OnKeyDown(wxListEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
 
     wxListCtrl* m_list;
     std::vector<const CPluginBase*> m_plugins;

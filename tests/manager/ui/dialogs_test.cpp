@@ -3,31 +3,40 @@
 // while the program keeps answering, a new distribution folder taking effect
 // on OK, the About sheet's plug-in page, the plug-in panel dialog.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/frame.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/propdlg.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include <atomic>
 #include <thread>
 
 #include "endpoint/child_process.h"
 #include "endpoint/fake_program.h"
+#include "mainframe_fixture.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/messagequeue.h"
 #include "manager/core/panelstatus.h"
 #include "manager/core/pluginhost/pluginbase.h"
+#include "manager/ui/marvikapp.h"
 #include "manager/ui/optionsheet.h"
+#include "manager/ui/panelmng.h"
 #include "manager/ui/plugindialogs.h"
+#include "manager/ui/uitexts.h"
 #include "os/messages.h"
 #include "os/profile.h"
 #include "os/wm_messages.h"
 #include "oswx/window_endpoint.h"
+#include "shared/dailylog.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -61,6 +70,9 @@ protected:
         site.serverRunning = [] { return os::FindWindowByClass(marvik::kStrataClass); };
         site.postClose = [] { os::PostMessageToClass(marvik::kStrataClass, os::WM_CLOSE, 0, 0); };
         site.startServer = [this] {
+            if (startFails) {
+                return false;
+            }
             const pid_t pid = fakes::SpawnChild({testsupport::HelperPath("fake_endpoint_program"),
                                                  "--class", marvik::kStrataClass});
             if (pid > 0) {
@@ -68,7 +80,7 @@ protected:
             }
             return pid > 0;
         };
-        site.wait = [this](int ms) { timer.StartOnce(ms); };
+        site.wait = [this](int ms) { timer.StartOnce(quickWaits ? 20 : ms); };
         server = std::make_unique<Control>(site, prompt);
     }
     void TearDown() override {
@@ -106,8 +118,48 @@ protected:
     wxTimer timer;
     std::unique_ptr<Control> server;
     std::vector<pid_t> started;
+    bool startFails = false;
+    bool quickWaits = false;  // for servers that never close
     int repaints = 0;
 };
+
+// A click on a button of a dialog, as the user's.
+void Click(wxWindow* dialog, int id) {
+    wxWindow* button = dialog->FindWindow(id);
+    ASSERT_NE(button, nullptr) << id;
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// Runs `step` once the next modal dialog of type T is up, then lets
+// ShowModal go on (closing the dialog if the step left it open).
+template <class T>
+void WhenShown(std::function<void(T&)> step) {
+    wxTheApp->CallAfter([step] {
+        for (wxWindow* w : wxTopLevelWindows) {
+            if (auto* dialog = dynamic_cast<T*>(w); dialog && dialog->IsModal()) {
+                guitest::Pump(150);
+                step(*dialog);
+                if (dialog->IsModal()) {
+                    ADD_FAILURE() << "the dialog is still open";
+                    dialog->EndModal(wxID_CANCEL);
+                }
+                return;
+            }
+        }
+        ADD_FAILURE() << "no modal dialog up";
+    });
+}
+
+// A fake HTTP server program that never closes.
+std::vector<std::string> StuckServer() {
+    return {testsupport::HelperPath("fake_endpoint_program"), "--class", marvik::kStrataClass,
+            "--hold"};
+}
+
+const char* const kFtpRange = "Please enter an integer between 1 and 32000.";
+const char* const kHttpRange = "Please enter an integer between 1 and 65535.";
 
 }  // namespace
 
@@ -146,6 +198,100 @@ TEST_F(OptionsFixture, ThePagesShowAndLeavingGeneralWithNoTabStaysThere) {
     EXPECT_EQ(model.PullWarningValue, 45);
     EXPECT_EQ(model.TabVisible[2], 1);
     EXPECT_EQ(model.TabVisible[0], 0);
+}
+
+// Each case leaves its page for the next one with one bad or good field: a
+// bad one keeps the page, says why and puts the focus where the fault is; a
+// good one lets the user go. OK checks the same.
+TEST_F(OptionsFixture, LeavingAPageRunsItsChecksAndTheFieldLimits) {
+    const std::string text = dir / "viewer.txt";
+    const std::string program = dir / "viewer";
+    testsupport::WriteFile(text, "x");
+    testsupport::WriteFile(program, "#!/bin/sh\n");
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+
+    struct Case {
+        const char* name;
+        size_t page;
+        std::function<void(COptionsSheet&)> edit;
+        std::vector<int> asked;  // 0: the port field's range message
+        const char* range;
+        bool stays;
+    };
+    const auto application = [](const std::string& path) {
+        return [path](COptionsSheet& s) {
+            s.m_watch->m_application->SetValue(true);
+            s.m_watch->m_appPath->SetValue(wxString::FromUTF8(path));
+        };
+    };
+    const auto ftpPort = [](const char* port) {
+        return [port](COptionsSheet& s) { s.m_ftp->m_portCtrl->SetValue(port); };
+    };
+    const auto httpPort = [](const char* port) {
+        return [port](COptionsSheet& s) { s.m_http->m_portCtrl->SetValue(port); };
+    };
+    const Case cases[] = {
+        {"application without a path", 1, application(""), {339}, nullptr, true},
+        {"application that is no program", 1, application(text), {339}, nullptr, true},
+        {"application that is a program", 1, application(program), {}, nullptr, false},
+        {"FTP port 32001", 2, ftpPort("32001"), {0}, kFtpRange, true},
+        {"FTP port 0", 2, ftpPort("0"), {0}, kFtpRange, true},
+        {"FTP port empty", 2, ftpPort(""), {0}, kFtpRange, true},
+        {"FTP port 32000", 2, ftpPort("32000"), {}, nullptr, false},
+        {"HTTP user without password",
+         3,
+         [](COptionsSheet& s) { s.m_http->m_passwordCtrl->SetValue(""); },
+         {619},
+         nullptr,
+         true},
+        {"HTTP password without user",
+         3,
+         [](COptionsSheet& s) { s.m_http->m_userCtrl->SetValue(""); },
+         {620},
+         nullptr,
+         true},
+        {"HTTP port 65536", 3, httpPort("65536"), {0}, kHttpRange, true},
+        {"HTTP port 65535", 3, httpPort("65535"), {}, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt = testsupport::ScriptedPrompt();
+        auto sheet = Sheet();
+        wxBookCtrlBase* book = sheet->GetBookCtrl();
+        book->SetSelection(c.page);
+        sheet->Show();
+        guitest::Pump(100);
+        c.edit(*sheet);
+        const size_t next = c.page == 3 ? 0 : c.page + 1;
+        book->SetSelection(next);
+        guitest::Pump(100);
+        EXPECT_EQ(size_t(book->GetSelection()), c.stays ? c.page : next);
+        EXPECT_EQ(prompt.AskedIds(), c.asked);
+        if (c.range) {
+            EXPECT_EQ(prompt::TextOf(prompt.Asked().at(0)), c.range);
+            wxWindow* port = c.page == 2 ? sheet->m_ftp->m_portCtrl : sheet->m_http->m_portCtrl;
+            EXPECT_EQ(wxWindow::FindFocus(), port);
+        }
+        if (c.page == 3 && !c.asked.empty() && c.asked[0] != 0) {
+            wxWindow* expected = c.asked[0] == 619
+                                     ? static_cast<wxWindow*>(sheet->m_http->m_passwordCtrl)
+                                     : sheet->m_http->m_userCtrl;
+            EXPECT_EQ(wxWindow::FindFocus(), expected) << "the missing field gets the focus";
+        }
+        EXPECT_EQ(sheet->Confirm(), !c.stays) << "OK checks the same";
+        if (!c.stays && c.page == 2) {
+            EXPECT_EQ(sheet->m_ftp->m_port, 32000);
+        }
+        sheet->Hide();
+    }
+    // The account fields take no more than 30 characters.
+    auto sheet = Sheet();
+    for (wxTextCtrl* edit : {sheet->m_ftp->m_userCtrl, sheet->m_ftp->m_passwordCtrl,
+                             sheet->m_http->m_userCtrl, sheet->m_http->m_passwordCtrl}) {
+        edit->SetValue(wxString('u', 31));
+        EXPECT_LE(edit->GetValue().length(), 30u);
+    }
+    guitest::Pump(50);
 }
 
 TEST_F(OptionsFixture, CancelRestoresAHandEditedStrataIniKey) {
@@ -207,6 +353,73 @@ TEST_F(OptionsFixture, StartNowClosesTheRunningServerAndStartsANewOneWhileReques
     marvikWindow->Destroy();
 }
 
+// "Start HTTP server now..." with no server running: a bad port is refused
+// by its field check and an empty account by 625 before any question; a
+// start that fails says 626; then one with an account asks 622 and starts.
+TEST_F(OptionsFixture, StartNowChecksTheFieldsAndTheAccountThenStarts) {
+    auto sheet = Sheet();
+    sheet->GetBookCtrl()->SetSelection(3);
+    sheet->Show();
+    guitest::Pump(100);
+    CSetupHttpPropertyPage& page = *sheet->m_http;
+    page.m_portCtrl->SetValue("0");
+    Click(&page, 1071);
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt::TextOf(prompt.Asked()[0]), kHttpRange);
+    prompt = testsupport::ScriptedPrompt();
+
+    page.m_portCtrl->SetValue("8080");
+    page.m_userCtrl->SetValue("");
+    page.m_passwordCtrl->SetValue("");
+    Click(&page, 1071);
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{625});
+
+    page.m_userCtrl->SetValue("operator");
+    page.m_passwordCtrl->SetValue("secret");
+    startFails = true;
+    prompt.Push(Answer::Yes);  // 622
+    Click(&page, 1071);
+    EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{625, 622, 626}));
+    EXPECT_TRUE(sheet->IsEnabled());
+
+    startFails = false;
+    prompt.Push(Answer::Yes);  // 622
+    Click(&page, 1071);
+    EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{625, 622, 626, 622}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_TRUE(guitest::PumpUntil([] { return os::FindWindowByClass(marvik::kStrataClass); }));
+    EXPECT_EQ(os::GetProfileString("General", "Port", "", model.StrataIniPath()), "8080");
+    EXPECT_EQ(page.m_appliedPassword, "secret");
+    EXPECT_TRUE(sheet->IsEnabled());
+    sheet->Hide();
+}
+
+// The main frame may still be stopping the server (its restart after the
+// last Options) when the user presses the page's buttons: nothing more is
+// started and the windows stay usable.
+TEST_F(OptionsFixture, TheButtonsWhileTheServerIsBeingStoppedLeaveTheSheetUsable) {
+    fakes::ScopedChild stuck(StuckServer());
+    ASSERT_TRUE(guitest::PumpUntil([] { return os::FindWindowByClass(marvik::kStrataClass); }));
+    quickWaits = true;
+    ASSERT_TRUE(server->Start(Control::Mode::Restart, "operator", "pw"));
+    auto sheet = Sheet();
+    sheet->GetBookCtrl()->SetSelection(3);
+    sheet->Show();
+    guitest::Pump(50);
+    prompt.Push(Answer::Yes);  // 621
+    Click(sheet->m_http, 1071);
+    prompt.Push(Answer::Yes);  // 627
+    prompt.Push(Answer::Yes);  // 630
+    Click(sheet->m_http, 1070);
+    EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{621, 627, 630}));
+    EXPECT_TRUE(sheet->IsEnabled());
+    EXPECT_TRUE(owner->IsEnabled());
+    EXPECT_TRUE(guitest::PumpUntil([&] { return !server->Running(); }, 5000));
+    EXPECT_EQ(prompt.AskedIds().back(), 613) << "the frame's own run ends as before";
+    EXPECT_TRUE(started.empty());
+    sheet->Hide();
+}
+
 TEST_F(OptionsFixture, AFolderChosenThenOkResetsPullPanelsAndTellsFerrow) {
     CPanelStatus* pull = model.AppendPanel("@pull");
     pull->Stale = 0;
@@ -246,47 +459,264 @@ TEST_F(OptionsFixture, AFolderChosenThenOkResetsPullPanelsAndTellsFerrow) {
     EXPECT_EQ(os::GetProfileString("Dir1", "Path", "", model.StrataIniPath()), chosen);
 }
 
+// Browse while the server runs: 627 and 630, the server stopped, the folder
+// chosen, 618 starts it on the new folder at once. Cancel then puts the old
+// folder back into strata.ini, offers the restart (611) and leaves the pull
+// panels and Ferrow alone.
+TEST_F(OptionsFixture, BrowseStopsTheRunningServerAndCancelThenChangesNoPanel) {
+    const pid_t old = fakes::SpawnChild(
+        {testsupport::HelperPath("fake_endpoint_program"), "--class", marvik::kStrataClass});
+    ASSERT_GT(old, 0);
+    ASSERT_TRUE(guitest::PumpUntil([] { return os::FindWindowByClass(marvik::kStrataClass); }));
+    CPanelStatus* pull = model.AppendPanel("@pull");
+    pull->Stale = 0;
+    pull->PullPlugin = kPull;
+    pull->Schedule.RequestId = 5;
+    pull->Schedule.State = SCHEDULE_STATE_REQUESTED;
+    fakes::FakeProgram ferrow;
+    ASSERT_TRUE(ferrow.Start(CMessageQueue::kFerrowClassName));
+    const std::string ini = model.StrataIniPath();
+    const std::string before = testsupport::ReadFile(ini);
+    const std::string chosen = dir / "newpublish";
+    ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
+
+    auto sheet = Sheet();
+    sheet->GetBookCtrl()->SetSelection(3);
+    sheet->Show();
+    guitest::Pump(50);
+    bool browserShown = false;
+    sheet->m_http->m_chooseFolder = [&](wxString& folder) {
+        browserShown = true;
+        EXPECT_FALSE(os::FindWindowByClass(marvik::kStrataClass)) << "stopped first";
+        folder = wxString::FromUTF8(chosen);
+        return true;
+    };
+    for (int i = 0; i < 3; ++i) {
+        prompt.Push(Answer::Yes);  // 627, 630, 618
+    }
+    Click(sheet->m_http, 1070);
+    EXPECT_FALSE(sheet->IsEnabled()) << "the sheet waits for the stop";
+    ASSERT_TRUE(guitest::PumpUntil([&] { return sheet->m_http->m_folderChosen; }, 10000));
+    EXPECT_EQ(fakes::WaitChildExit(old, 5000), 0) << "asked to close, it closed";
+    EXPECT_TRUE(browserShown);
+    EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{627, 630, 618}));
+    ASSERT_EQ(started.size(), 1u) << "618: started on the new folder";
+    EXPECT_EQ(os::GetProfileString("Dir1", "Path", "", ini), chosen);
+    EXPECT_EQ(sheet->m_http->m_folderCtrl->GetValue(), wxString::FromUTF8(chosen));
+    EXPECT_TRUE(sheet->IsEnabled());
+    guitest::Pump(100);
+    guitest::SaveScreenshot(sheet.get(), "options-http-folder-chosen");
+    ASSERT_TRUE(guitest::PumpUntil([] { return os::FindWindowByClass(marvik::kStrataClass); }));
+
+    prompt.Push(Answer::No);  // 611
+    sheet->Hide();
+    marvik::ApplyOptions(*sheet, false, model, Effects());
+    EXPECT_EQ(prompt.AskedIds().back(), 611);
+    EXPECT_EQ(testsupport::ReadFile(ini), before);
+    EXPECT_EQ(model.HttpdSettings.DistributionFolder, dir / "publish");
+    EXPECT_EQ(pull->Schedule.RequestId, 5);
+    EXPECT_EQ(pull->Schedule.State, SCHEDULE_STATE_REQUESTED);
+    EXPECT_EQ(repaints, 0);
+    guitest::Pump(300);
+    EXPECT_TRUE(ferrow.Received().empty());
+}
+
+// Browse that ends without a folder offers the start with what is set (616);
+// a server that never closes ends it with 628 before the folder browser.
+TEST_F(OptionsFixture, BrowseWithoutAChoiceOffersTheStartAndAStuckServerEndsIt) {
+    auto sheet = Sheet();
+    int browsers = 0;
+    sheet->m_http->m_chooseFolder = [&](wxString&) {
+        ++browsers;
+        return false;
+    };
+    prompt.Push(Answer::Yes);  // 627
+    prompt.Push(Answer::Yes);  // 616
+    Click(sheet->m_http, 1070);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return started.size() == 1u; }, 5000));
+    EXPECT_EQ(browsers, 1);
+    EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{627, 616}));
+    EXPECT_FALSE(sheet->m_http->m_folderChosen);
+    for (pid_t pid : started) {
+        os::PostMessageToClass(marvik::kStrataClass, os::WM_CLOSE, 0, 0);
+        fakes::WaitChildExit(pid, 5000);
+    }
+    started.clear();
+
+    fakes::ScopedChild stuck(StuckServer());
+    ASSERT_TRUE(guitest::PumpUntil([] { return os::FindWindowByClass(marvik::kStrataClass); }));
+    quickWaits = true;
+    prompt.Push(Answer::Yes);  // 627
+    prompt.Push(Answer::Yes);  // 630
+    Click(sheet->m_http, 1070);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return prompt.AskedIds().size() == 5u; }, 5000));
+    EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{627, 616, 627, 630, 628}));
+    EXPECT_EQ(server->ClosesPosted(), 15);
+    guitest::Pump(100);
+    EXPECT_EQ(browsers, 1) << "no folder browser after 628";
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(sheet->IsEnabled());
+}
+
+// The Options command of the main window: the sheet opens with the
+// document's settings, and OK stores the user's changes, saves them and
+// shows the function tab turned on; Cancel keeps the document as it was.
+class MainFrameOptions : public MainFrameTest {
+protected:
+    void PrepareModel(CMarvikDocModel& model) override {
+        model.PullWarningValue = 120;
+        model.GeneralSettings.WatchInterval = 10;
+        model.FtpAccount = {"viewer", "ftp-pw", 2121};
+    }
+    void FrameOpened() override {
+        // The initial load made the server's settings of a first start.
+        doc->Model().HttpdSettings.UserName = "operator";
+        doc->Model().HttpdSettings.Password = "pw";
+    }
+    void Options(const std::function<void(COptionsSheet&)>& step) {
+        WhenShown<COptionsSheet>(step);
+        wxCommandEvent command(wxEVT_MENU, marvik::CommandId(marvik::ID_OPTIONS));
+        frame->ProcessWindowEvent(command);
+    }
+};
+
+TEST_F(MainFrameOptions, TheOptionsCommandShowsTheSettingsAndOkStoresThem) {
+    CMarvikDocModel& model = doc->Model();
+    const size_t tabsBefore = frame->MainView()->Tabs()->Strip().Items().size();
+    bool shown = false;
+    Options([&](COptionsSheet& sheet) {
+        shown = true;
+        EXPECT_EQ(sheet.GetTitle(), "Marvik Options");
+        EXPECT_EQ(sheet.m_general->m_pullWarning->GetValue(), "120");
+        EXPECT_TRUE(sheet.m_general->m_tabBoxes[0]->GetValue());
+        EXPECT_FALSE(sheet.m_general->m_tabBoxes[5]->GetValue());
+        EXPECT_EQ(sheet.m_watch->m_interval->GetStringSelection(), "10");
+        EXPECT_TRUE(sheet.m_watch->m_associated->GetValue());
+        EXPECT_FALSE(sheet.m_watch->m_appPath->IsEnabled());
+        EXPECT_EQ(sheet.m_ftp->m_userCtrl->GetValue(), "viewer");
+        EXPECT_EQ(sheet.m_ftp->m_portCtrl->GetValue(), "2121");
+        EXPECT_EQ(sheet.m_http->m_userCtrl->GetValue(), "operator");
+        EXPECT_EQ(sheet.m_http->m_folderCtrl->GetValue(),
+                  wxString::FromUTF8(model.HttpdSettings.DistributionFolder));
+        EXPECT_FALSE(sheet.m_http->m_folderCtrl->GetValue().empty());
+        guitest::SaveScreenshot(&sheet, "options-from-main-frame");
+        sheet.m_general->m_tabBoxes[5]->SetValue(true);
+        sheet.m_general->m_pullWarning->SetValue("30");
+        sheet.GetBookCtrl()->SetSelection(2);
+        guitest::Pump(50);
+        sheet.m_ftp->m_portCtrl->SetValue("2222");
+        Click(&sheet, wxID_OK);
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(model.PullWarningValue, 30);
+    EXPECT_EQ(model.TabVisible[5], 1);
+    EXPECT_EQ(model.FtpAccount.Port, 2222);
+    EXPECT_EQ(frame->MainView()->Tabs()->Strip().Items().size(), tabsBefore + 1);
+    EXPECT_TRUE(prompt.AskedIds().empty());
+
+    // What was saved is what a fresh start reads.
+    CMarvikDocModel reread;
+    reread.SetDataFolder(data);
+    reread.SetWorkFolder(work);
+    ASSERT_TRUE(reread.LoadFtpCsv());
+    ASSERT_TRUE(reread.LoadTabCsv());
+    EXPECT_EQ(reread.FtpAccount.Port, 2222);
+    EXPECT_EQ(reread.TabVisible, model.TabVisible);
+    EXPECT_EQ(reread.PullWarningValue, 30);
+
+    Options([&](COptionsSheet& sheet) {
+        EXPECT_EQ(sheet.m_general->m_pullWarning->GetValue(), "30");
+        sheet.m_general->m_pullWarning->SetValue("720");
+        sheet.m_ftp->m_portCtrl->SetValue("2323");
+        Click(&sheet, wxID_CANCEL);
+    });
+    EXPECT_EQ(model.PullWarningValue, 30);
+    EXPECT_EQ(model.FtpAccount.Port, 2222);
+}
+
+// The About sheet gets the plug-in page under a Japanese locale only; there
+// Ctrl+A and Ctrl+D typed in the list open the selected plug-in's folder and
+// work folder through the program's folder launcher. A folder removed since
+// the start is logged instead.
 TEST(PluginWindows, TheAboutSheetShowsThePluginPageUnderJapaneseOnly) {
     testsupport::ScopedTestEnvironment env;
+    testsupport::TempFolder dir;
+    const std::string folder = dir / "Zuna";
+    const std::string workFolder = dir / "ZunaWork";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(workFolder.c_str(), 0755), 0);
     CMarvikDocModel model;
     auto plugin = std::make_unique<CFullPlugin>();
-    plugin->SetFolder("/opt/lumelle/plugins/Sample/Zuna");
-    plugin->WorkFolder = "/var/lumelle/Zuna";
+    plugin->SetFolder(folder);
+    plugin->WorkFolder = workFolder;
     plugin->Type.PanelTypeName = "ZUNA";
     plugin->Type.PluginVersionMajor = 2;
     plugin->Type.PluginVersionMinor = 1;
     model.FullPlugins.Add(std::move(plugin));
+    auto gone = std::make_unique<CFullPlugin>();
+    gone->SetFolder(dir / "Removed");
+    gone->WorkFolder = dir / "RemovedWork";
+    gone->Type.PanelTypeName = "GONE";
+    model.FullPlugins.Add(std::move(gone));
     std::vector<std::string> opened;
+    CMarvikApp::SetFolderLauncher([&](const std::string& f) { opened.push_back(f); });
+
     for (const char* lang : {"C", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(lang);
         setenv("LANG", lang, 1);
-        wxPropertySheetDialog sheet(nullptr, wxID_ANY, "About");
-        sheet.GetBookCtrl()->AddPage(new wxPanel(sheet.GetBookCtrl()), "Version");
-        const bool added = AddPluginInfoPage(
-            sheet, model, [&](const std::string& folder) { opened.push_back(folder); });
-        EXPECT_EQ(added, std::string(lang) != "C") << lang;
-        EXPECT_EQ(sheet.GetBookCtrl()->GetPageCount(), added ? 2u : 1u) << lang;
-        if (added) {
-            auto* page = dynamic_cast<CPluginInfoPropertyPage*>(sheet.GetBookCtrl()->GetPage(1));
-            ASSERT_NE(page, nullptr);
-            ASSERT_EQ(page->List()->GetItemCount(), 1);
-            EXPECT_EQ(page->List()->GetItemText(0, 1), "2.1");
-            EXPECT_EQ(page->List()->GetItemText(0, 2), "ZUNA");
-            page->HandleKey('A', true);
-            EXPECT_TRUE(opened.empty()) << "no row selected: nothing opens";
-            page->List()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-            page->HandleKey('A', true);
-            page->HandleKey('D', true);
-            page->HandleKey('A', false);
-            sheet.LayoutDialog();
-            sheet.GetBookCtrl()->SetSelection(1);
-            sheet.Show();
-            guitest::Pump(150);
-            guitest::SaveScreenshot(&sheet, "about-plugins-ja");
+        auto* sheet = new wxPropertySheetDialog(nullptr, wxID_ANY, "About");
+        sheet->GetBookCtrl()->AddPage(new wxPanel(sheet->GetBookCtrl()), "Version");
+        const bool added = AddPluginInfoPage(*sheet, model, &CMarvikApp::OpenFolder);
+        EXPECT_EQ(added, std::string(lang) != "C");
+        EXPECT_EQ(sheet->GetBookCtrl()->GetPageCount(), added ? 2u : 1u);
+        if (!added) {
+            sheet->Destroy();
+            continue;
         }
+        auto* page = dynamic_cast<CPluginInfoPropertyPage*>(sheet->GetBookCtrl()->GetPage(1));
+        ASSERT_NE(page, nullptr);
+        wxListCtrl* list = page->List();
+        ASSERT_EQ(list->GetItemCount(), 2);
+        EXPECT_EQ(list->GetItemText(0, 1), "2.1");
+        EXPECT_EQ(list->GetItemText(0, 2), "ZUNA");
+        EXPECT_EQ(list->GetItemText(0, 4), wxString::FromUTF8(folder));
+        sheet->LayoutDialog();
+        sheet->GetBookCtrl()->SetSelection(1);
+        sheet->Show();
+        sheet->Raise();
+        guitest::Pump(200);
+        wxUIActionSimulator keys;
+        // Without a window manager the keys go to the window under the pointer.
+        keys.MouseMove(list->GetScreenRect().GetPosition() + wxPoint(40, 100));
+        list->SetFocus();
+        guitest::Pump(100);
+        const auto type = [&](int key, int modifiers) {
+            keys.Char(key, modifiers);
+            guitest::Pump(150);
+        };
+        type('a', wxMOD_CONTROL);
+        EXPECT_TRUE(opened.empty()) << "no row selected: nothing opens";
+        list->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        guitest::Pump(100);
+        guitest::SaveScreenshot(sheet, "about-plugins-ja");
+        type('a', wxMOD_CONTROL);
+        type('d', wxMOD_CONTROL);
+        type('a', wxMOD_NONE);
+        EXPECT_EQ(opened, (std::vector<std::string>{folder, workFolder}));
+
+        list->SetItemState(1, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        guitest::Pump(100);
+        type('a', wxMOD_CONTROL);
+        EXPECT_EQ(opened.size(), 2u) << "a folder that is gone is not handed on";
+        const std::string log = testsupport::ReadFile(theLog().CurrentFilePath());
+        EXPECT_NE(log.find("cannot open " + dir / "Removed"), std::string::npos) << log;
+        sheet->Destroy();
     }
     unsetenv("LANG");
-    EXPECT_EQ(opened,
-              (std::vector<std::string>{"/opt/lumelle/plugins/Sample/Zuna", "/var/lumelle/Zuna"}));
+    CMarvikApp::SetFolderLauncher([](const std::string&) {});
+    guitest::Pump(50);
 }
 
 TEST(PluginWindows, ThePanelDialogFillsCustomFieldsAndChecksOnOk) {
@@ -334,4 +764,161 @@ TEST(PluginWindows, ThePanelDialogFillsCustomFieldsAndChecksOnOk) {
     EXPECT_EQ(dialog.m_strCustom1, "1") << "OK without a change keeps the value";
     EXPECT_EQ(dialog.m_nGroupId, 7u);
     dialog.Hide();
+}
+
+// The tree's add and edit of a full-kind plug-in panel through the program's
+// dialog seam: the values the tree hands over are what the dialog shows, and
+// what the user changes comes back on OK; Cancel gives nothing back.
+TEST(PluginWindows, ThePanelDialogOfTheTreeShowsAndReturnsTheValues) {
+    testsupport::ScopedTestEnvironment env;
+    testsupport::ScriptedPrompt prompt;
+    CFullPlugin plugin;
+    plugin.Type.PanelTypeName = "ZUNA";
+    plugin.Custom1 = {PLUGIN_CUSTOM_COMBO, "Model", " A ;;B"};
+    auto* owner = new wxFrame(nullptr, wxID_ANY, "Panel Management");
+    owner->Show();
+    WxPanelDialogs dialogs(owner, prompt);
+    const std::vector<marvik::PanelTreeModel::GroupChoice> groups{{0, "(Root)", 0}, {7, "Shop", 1}};
+
+    marvik::PluginPanelValues add;  // as the tree's add builds them
+    add.strCaption = "Add New Panel (ZUNA)";
+    add.strOkText = "Add";
+    add.pPlugin = &plugin;
+    add.nGroupId = 7;
+    add.groups = groups;
+    WhenShown<CPluginPanelInfoDlg>([](CPluginPanelInfoDlg& dlg) {
+        EXPECT_EQ(dlg.GetTitle(), "Add New Panel (ZUNA)");
+        EXPECT_EQ(dlg.FindWindow(wxID_OK)->GetLabel(), "Add");
+        EXPECT_EQ(dlg.m_name->GetValue(), "New Panel 1");
+        EXPECT_EQ(dlg.m_group->GetStringSelection(), "Shop");
+        EXPECT_EQ(dlg.m_customList[0]->GetStringSelection(), "A") << "no value reads as 0";
+        guitest::SaveScreenshot(&dlg, "plugin-panel-dialog-add");
+        Click(&dlg, wxID_OK);
+        EXPECT_TRUE(dlg.IsModal()) << "no terminal ID: 288 keeps it";
+        dlg.m_terminalId->SetValue(" T-01 ");
+        dlg.m_group->SetSelection(0);
+        dlg.m_customList[0]->SetSelection(1);
+        Click(&dlg, wxID_OK);
+    });
+    ASSERT_TRUE(dialogs.ShowPluginPanelInfo(add));
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{288});
+    EXPECT_EQ(add.strPanelName, "New Panel 1");
+    EXPECT_EQ(add.strTerminalId, "T-01");
+    EXPECT_EQ(add.nGroupId, 0u);
+    EXPECT_EQ(add.strCustom1, "1");
+
+    marvik::PluginPanelValues edit = add;  // as the tree's edit builds them
+    edit.strCaption = "Edit Panel(ZUNA)";
+    edit.strOkText = "Change";
+    edit.nGroupId = 7;
+    edit.strPanelName = "Hall";
+    edit.strRemarks = {"r1", "r2", "r3"};
+    WhenShown<CPluginPanelInfoDlg>([](CPluginPanelInfoDlg& dlg) {
+        EXPECT_EQ(dlg.GetTitle(), "Edit Panel(ZUNA)");
+        EXPECT_EQ(dlg.FindWindow(wxID_OK)->GetLabel(), "Change");
+        EXPECT_EQ(dlg.m_name->GetValue(), "Hall");
+        EXPECT_EQ(dlg.m_terminalId->GetValue(), "T-01");
+        EXPECT_EQ(dynamic_cast<wxTextCtrl*>(dlg.FindWindow(8053))->GetValue(), "r3");
+        EXPECT_EQ(dlg.m_group->GetStringSelection(), "Shop");
+        EXPECT_EQ(dlg.m_customList[0]->GetStringSelection(), "B");
+        dlg.m_name->SetValue("Hall 2");
+        Click(&dlg, wxID_CANCEL);
+    });
+    EXPECT_FALSE(dialogs.ShowPluginPanelInfo(edit));
+    EXPECT_EQ(edit.strPanelName, "Hall");
+    owner->Destroy();
+    guitest::Pump(50);
+}
+
+// Panels of types 0, 1 and 3 selected: three entries; OK keeps the chosen
+// type only, a double click does the same, Cancel keeps none.
+TEST(PluginWindows, TheTerminalTypeChoiceKeepsTheChosenTypeOnly) {
+    testsupport::ScopedTestEnvironment env;
+    CMarvikDocModel model;
+    for (const char* name : {"ZUNA", "KIOSK", "HOIST"}) {
+        auto plugin = std::make_unique<CFullPlugin>();
+        plugin->Type.PanelTypeName = name;
+        model.FullPlugins.Add(std::move(plugin));
+    }
+    struct Case {
+        const char* name;
+        std::function<void(CSelectTerminalTypeDialog&)> act;
+        int result;
+        std::vector<int> counts;
+    };
+    const Case cases[] = {
+        {"OK on the second",
+         [](CSelectTerminalTypeDialog& d) {
+             EXPECT_EQ(d.m_list->GetCount(), 3u);
+             EXPECT_EQ(d.m_list->GetString(0), "Viewer PC(PUSH type distribution)");
+             EXPECT_EQ(d.m_list->GetString(1), "ZUNA");
+             EXPECT_EQ(d.m_list->GetString(2), "HOIST");
+             EXPECT_EQ(d.m_list->GetSelection(), 0);
+             EXPECT_EQ(d.FindWindow(1057)->GetLabel(), "Only one type at a time.");
+             guitest::SaveScreenshot(&d, "terminal-type-choice");
+             d.m_list->SetSelection(1);
+             Click(&d, wxID_OK);
+         },
+         wxID_OK,
+         {0, 1, 0, 0}},
+        {"double click on the third",
+         [](CSelectTerminalTypeDialog& d) {
+             d.m_list->SetSelection(2);
+             wxCommandEvent dclick(wxEVT_LISTBOX_DCLICK, d.m_list->GetId());
+             dclick.SetEventObject(d.m_list);
+             dclick.SetInt(2);
+             d.m_list->GetEventHandler()->ProcessEvent(dclick);
+         },
+         wxID_OK,
+         {0, 0, 0, 3}},
+        {"Cancel",
+         [](CSelectTerminalTypeDialog& d) { Click(&d, wxID_CANCEL); },
+         wxID_CANCEL,
+         {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> counts{2, 1, 0, 3};
+        CSelectTerminalTypeDialog dialog(nullptr, model);
+        dialog.m_pCounts = &counts;
+        dialog.m_strPrompt = "Only one type at a time.";
+        WhenShown<CSelectTerminalTypeDialog>(c.act);
+        EXPECT_EQ(dialog.ShowModal(), c.result);
+        EXPECT_EQ(counts, c.counts);
+    }
+}
+
+// Opened at 10:58 the time lists show 10:55, at 23:00 23:00; the picker
+// keeps to 2005-2035; the options group is not there; OK hands over the
+// merge box and the timing.
+TEST(PluginWindows, ThePluginDistributionDialogPreselectsTheSlotAndReadsMergeOnOk) {
+    testsupport::ScopedTestEnvironment env;
+    const struct {
+        int hour, minute;
+        const char *hourText, *minuteText;
+    } times[] = {{10, 58, "10", "55"}, {23, 0, "23", "00"}};
+    for (const auto& t : times) {
+        CPluginDistributionDialog dialog(nullptr,
+                                         wxDateTime(3, wxDateTime::Feb, 2026, t.hour, t.minute));
+        EXPECT_EQ(dialog.m_time.hours->GetStringSelection(), t.hourText);
+        EXPECT_EQ(dialog.m_time.minutes->GetStringSelection(), t.minuteText);
+        wxDateTime low, high;
+        ASSERT_TRUE(dialog.m_time.date->GetRange(&low, &high));
+        EXPECT_EQ(low.Format("%Y-%m-%d"), "2005-01-01");
+        EXPECT_EQ(high.Format("%Y-%m-%d"), "2035-12-31");
+        for (int hidden : {1009, 1010}) {
+            wxWindow* box = dialog.FindWindow(hidden);
+            EXPECT_TRUE(box == nullptr || !box->IsShown()) << hidden;
+        }
+        WhenShown<CPluginDistributionDialog>([](CPluginDistributionDialog& d) {
+            guitest::SaveScreenshot(&d, "plugin-distribution-dialog");
+            d.m_merge->SetValue(true);
+            Click(&d, wxID_OK);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(dialog.m_bMerge, 1);
+        EXPECT_EQ(dialog.m_nTiming, 0);
+        EXPECT_EQ(dialog.m_nHour, t.hour);
+        EXPECT_EQ(dialog.m_bPowerOnBefore + dialog.m_bPowerOffAfter, 0);
+    }
 }
