@@ -117,8 +117,7 @@ void CPluginInfoPropertyPage::HandleKey(int keyCode, bool control) {
 }
 
 void CPluginInfoPropertyPage::OnKeyDown(wxKeyEvent& event) {
-    // The key's own modifier state: polling the keyboard misses keys that
-    // an input method or a remote session sends.
+    // The modifier state the key came with, not the keyboard's state now.
     HandleKey(event.GetKeyCode(), event.ControlDown());
     event.Skip();
 }

@@ -1,7 +1,10 @@
-// The Options sheet and the plug-in windows on the screen: page checks that
-// keep the page, Cancel and strata.ini, the HTTP server's stop and start
-// while the program keeps answering, a new distribution folder taking effect
-// on OK, the About sheet's plug-in page, the plug-in panel dialog.
+// The Options sheet and the plug-in windows on the screen: the Options
+// command of the main window, page checks and field limits that keep the
+// page, Cancel and strata.ini, the HTTP server's stop and start from both
+// buttons while the program keeps answering, a new distribution folder
+// taking effect on OK only, the About sheet's plug-in page with its keys,
+// the plug-in panel dialog as the tree shows it, the terminal type choice
+// and the plug-in distribution dialog.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/bookctrl.h>
@@ -408,6 +411,8 @@ TEST_F(OptionsFixture, TheButtonsWhileTheServerIsBeingStoppedLeaveTheSheetUsable
     guitest::Pump(50);
     prompt.Push(Answer::Yes);  // 621
     Click(sheet->m_http, 1071);
+    EXPECT_TRUE(sheet->IsEnabled());
+    EXPECT_TRUE(owner->IsEnabled());
     prompt.Push(Answer::Yes);  // 627
     prompt.Push(Answer::Yes);  // 630
     Click(sheet->m_http, 1070);
@@ -640,6 +645,8 @@ TEST_F(MainFrameOptions, TheOptionsCommandShowsTheSettingsAndOkStoresThem) {
 // the start is logged instead.
 TEST(PluginWindows, TheAboutSheetShowsThePluginPageUnderJapaneseOnly) {
     testsupport::ScopedTestEnvironment env;
+    ResetDataFolderCacheForTest();  // the day log goes to this test's folder
+    CreateFolderPath(env.DefaultDataFolder());
     testsupport::TempFolder dir;
     const std::string folder = dir / "Zuna";
     const std::string workFolder = dir / "ZunaWork";
