@@ -1,6 +1,8 @@
 #include "manager/core/httpserver.h"
 
+#include "manager/core/marvikdocmodel.h"
 #include "manager/core/optionpages.h"
+#include "manager/core/panelstatus.h"
 #include "shared/dailylog.h"
 
 namespace marvik {
@@ -87,6 +89,26 @@ void CHttpServerControl::Finish(Outcome outcome) {
     if (done) {
         done(outcome);
     }
+}
+
+bool WarnPullViewersWithoutServer(const CMarvikDocModel& model, bool serverRunning,
+                                  prompt::Prompt& prompt) {
+    if (serverRunning) {
+        return false;
+    }
+    for (const auto& panel : model.Panels()) {
+        if (!panel->HostKey.empty() && panel->HostKey[0] == '@') {
+            prompt::Request request{kServerNeededMessage,
+                                    "In case of getting IP address notification from Viewer PC, "
+                                    "or using PULL style distribution function,\nHTTP Server "
+                                    "must be started in management PC.\n\nPlease start HTTP "
+                                    "Server from [Tool]-[Options] menu.",
+                                    {}};
+            prompt.Ask(request);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace marvik

@@ -19,6 +19,8 @@
 
 #include "shared/prompt.h"
 
+class CMarvikDocModel;
+
 namespace marvik {
 
 // The HTTP server program's file in the manager's program folder and the
@@ -68,5 +70,13 @@ private:
     bool m_running = false;
     int m_closes = 0;
 };
+
+// Pull viewers fetch their packages and send their addresses through the
+// HTTP server: with one registered (a host key beginning with "@") and the
+// server not running, the operator is told once how to start it (609).
+// Answers whether the message was shown.
+inline constexpr int kServerNeededMessage = 609;
+bool WarnPullViewersWithoutServer(const CMarvikDocModel& model, bool serverRunning,
+                                  prompt::Prompt& prompt);
 
 }  // namespace marvik

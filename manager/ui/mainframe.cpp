@@ -9,6 +9,7 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include "manager/core/httpserver.h"
 #include "manager/timechart/core/chartexports.h"
 #include "manager/timechart/core/timechartmodel.h"
 #include "manager/ui/acceptancedlg.h"
@@ -544,6 +545,7 @@ void CMainFrame::OnPanelManagement(wxCommandEvent&) {
     // The changes reach the main window only now.
     m_chart->DeleteAllRows();
     m_tree->ReloadTree();
+    marvik::WarnPullViewersWithoutServer(model, HttpServerRunning(), model.Prompt());
 }
 
 void CMainFrame::OnRequestCommand(wxCommandEvent& event) {

@@ -353,6 +353,22 @@ TEST(HttpServerControl, ARunInProgressIgnoresAnotherStart) {
     EXPECT_EQ(control.ClosesPosted(), 1);
 }
 
+class ServerNeeded : public WorkFolderTest {};
+
+TEST_F(ServerNeeded, PullViewersWithoutARunningServerAreToldOnce) {
+    testsupport::ScriptedPrompt prompt{prompt::Answer::Ok};
+    model.AppendPanel("push-1");
+    EXPECT_FALSE(marvik::WarnPullViewersWithoutServer(model, false, prompt)) << "push only";
+    model.AppendPanel("@pull-1");
+    model.AppendPanel("@pull-2");
+    EXPECT_FALSE(marvik::WarnPullViewersWithoutServer(model, true, prompt)) << "server running";
+    EXPECT_TRUE(prompt.Asked().empty());
+    EXPECT_TRUE(marvik::WarnPullViewersWithoutServer(model, false, prompt));
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{marvik::kServerNeededMessage})
+        << "once, however many pull viewers";
+    EXPECT_EQ(prompt.Asked()[0].buttons, prompt::Buttons::Ok);
+}
+
 TEST(PluginDialogs, PanelChecksCustomChoicesAndTerminalTypes) {
     EXPECT_EQ(options::CheckPluginPanel("", "T1"), 5005);
     EXPECT_EQ(options::CheckPluginPanel("Hall", ""), 288);

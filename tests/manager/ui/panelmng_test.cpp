@@ -21,6 +21,7 @@
 #include "endpoint/table_listeners.h"
 #include "mainframe_fixture.h"
 #include "manager/core/acceptance.h"
+#include "manager/core/httpserver.h"
 #include "manager/core/messagequeue.h"
 #include "manager/core/panelstatus.h"
 #include "manager/core/pluginhost/xmlplugin.h"
@@ -575,6 +576,9 @@ protected:
     // The initial load has posted its request; the script runs inside the
     // dialogs it opens.
     void FrameOpened() override {
+        // Pull viewers and no HTTP server: closing Panel Management says how
+        // to start one.
+        prompt.Push(prompt::Answer::Ok);
         auto rowsOf = [](CPanelAcceptanceDlg& dlg) {
             std::vector<std::string> rows;
             for (long i = 0; i < dlg.List()->GetItemCount(); ++i) {
@@ -672,6 +676,7 @@ TEST_F(WaitingViewers, StartOpensTheListOnceAndRegisterAllKeepsWhatItMustKeep) {
     EXPECT_EQ(listShowings, 2);
     EXPECT_EQ(CPanelMngDlg::Current(), nullptr);  // not opened again
     EXPECT_EQ(prompt.Unexpected(), 0);
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{marvik::kServerNeededMessage});
 
     // The refused viewer and the two duplicates wait; the two registered no
     // longer do.
