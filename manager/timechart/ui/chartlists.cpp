@@ -293,10 +293,19 @@ void CTimeChartListCtrl::UpdateScrollBars() {
     const int page = PageRows();
     rows.SetTopRow(rows.TopRow(), page);
     const int width = m_view.Model().ColumnWidth();
+    m_scrolledExtent = wxSize(width, int(rows.Count()));
     const int clientWidth = GetClientSize().x;
     SetScrollX(std::clamp(m_scrollX, 0, std::max(0, width - clientWidth)));
     SetScrollbar(wxVERTICAL, rows.TopRow(), page, int(rows.Count()));
     SetScrollbar(wxHORIZONTAL, m_scrollX, clientWidth, width);
+}
+
+void CTimeChartListCtrl::Refresh(bool eraseBackground, const wxRect* rect) {
+    if (!rect && wxSize(m_view.Model().ColumnWidth(), int(m_view.Model().Rows().Count())) !=
+                     m_scrolledExtent) {
+        UpdateScrollBars();
+    }
+    CChartRowsWindow::Refresh(eraseBackground, rect);
 }
 
 void CTimeChartListCtrl::ScrollSideways(int dx) {

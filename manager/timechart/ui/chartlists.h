@@ -102,6 +102,9 @@ public:
     int HorizontalScroll() const override { return m_scrollX; }
     // Scrolls the column sideways by dx pixels, kept within the column.
     void ScrollSideways(int dx);
+    // A whole repaint also brings the scroll bars up to rows and a column
+    // that changed since (another group, a filter, another view mode).
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
 
 protected:
     void PaintRow(wxDC& dc, size_t row, const wxRect& rect) override;
@@ -115,5 +118,7 @@ private:
                           int top, int bottom);
 
     int m_scrollX = 0;
+    // Column width and row count the scroll bars were last set for.
+    wxSize m_scrolledExtent;
     bool m_metMissingAssignment = false;
 };

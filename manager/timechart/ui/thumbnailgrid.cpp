@@ -137,7 +137,15 @@ void CThumbnailGridCtrl::SetScrollY(int y) {
 
 void CThumbnailGridCtrl::UpdateScrollBar() {
     SetScrollY(m_scrollY);
-    SetScrollbar(wxVERTICAL, m_scrollY, GetClientSize().y, ContentHeight());
+    m_scrolledHeight = ContentHeight();
+    SetScrollbar(wxVERTICAL, m_scrollY, GetClientSize().y, m_scrolledHeight);
+}
+
+void CThumbnailGridCtrl::Refresh(bool eraseBackground, const wxRect* rect) {
+    if (!rect && ContentHeight() != m_scrolledHeight) {
+        UpdateScrollBar();
+    }
+    wxWindow::Refresh(eraseBackground, rect);
 }
 
 wxRect CThumbnailGridCtrl::TileRect(size_t row) const {

@@ -24,6 +24,9 @@ public:
     void SetThumbnailSize(int size);
     int ThumbnailSize() const { return m_size; }
     void UpdateScrollBar();
+    // A whole repaint also brings the scroll bar up to rows that changed
+    // since (another group, a filter).
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override;
     // Client rectangle of a row's tile (may lie outside the window).
     wxRect TileRect(size_t row) const;
     // The row of the tile at a client point, -1 where there is none.
@@ -59,5 +62,7 @@ private:
     wxFont m_font;
     int m_size = 128;
     int m_scrollY = 0;
+    // The content height the scroll bar was last set for.
+    int m_scrolledHeight = -1;
     std::map<uint64_t, CachedCapture> m_captures;
 };

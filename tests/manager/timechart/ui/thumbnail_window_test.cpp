@@ -107,6 +107,23 @@ TEST_F(ThumbnailWindowTest, TilesOnWhiteWithTheirPicturesAndAWheelThatDoesNotScr
     wxScrollWinEvent down(wxEVT_SCROLLWIN_PAGEDOWN, 0, wxVERTICAL);
     grid->GetEventHandler()->ProcessEvent(down);
     EXPECT_LT(grid->TileRect(0).y, 0);
+
+    // Another group of one panel, chosen while scrolled down: its tile is
+    // in sight and the scroll bar has nothing left to move.
+    view->Model().DeleteAllRows();
+    view->Model().AddPanelRow(ptrs[3]);
+    view->Model().SortRows();
+    guitest::Pump(100);
+    EXPECT_EQ(grid->TileRect(0).y, 0);
+    EXPECT_LE(grid->GetScrollRange(wxVERTICAL), grid->GetClientSize().y);
+    // And back to the twelve: the scroll bar reaches them again.
+    view->Model().DeleteAllRows();
+    for (CPanelItem* item : ptrs) {
+        view->Model().AddPanelRow(item);
+    }
+    view->Model().SortRows();
+    guitest::Pump(100);
+    EXPECT_GT(grid->GetScrollRange(wxVERTICAL), grid->GetClientSize().y);
 }
 
 TEST_F(ThumbnailWindowTest, ADoubleClickStartsTheCaptureApplicationWithItsArguments) {

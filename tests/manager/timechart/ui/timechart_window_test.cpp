@@ -297,6 +297,27 @@ TEST_F(TimeChartWindowTest, StatusViewScreenshots) {
     p3.PullPlugin = nullptr;
 }
 
+// Another group in the chart: the scroll bars follow its rows, as the main
+// view only has the rows repainted.
+TEST_F(TimeChartWindowTest, ScrollBarsFollowANewSetOfRows) {
+    CTimeChartListCtrl* chart = view->ChartList();
+    EXPECT_EQ(chart->GetScrollRange(wxVERTICAL), 12);
+    view->Model().DeleteAllRows();
+    for (size_t i = 0; i < 2; ++i) {
+        view->Model().AddPanelRow(ptrs[i]);
+    }
+    view->Model().SortRows();
+    guitest::Pump(100);
+    EXPECT_EQ(chart->GetScrollRange(wxVERTICAL), 2);
+    EXPECT_EQ(chart->GetClientSize().x, chart->GetSize().x) << "no vertical bar for two rows";
+    for (size_t i = 2; i < ptrs.size(); ++i) {
+        view->Model().AddPanelRow(ptrs[i]);
+    }
+    view->Model().SortRows();
+    guitest::Pump(100);
+    EXPECT_EQ(chart->GetScrollRange(wxVERTICAL), 12);
+}
+
 // A double click on an empty box starts the assignment of a schedule.
 TEST_F(TimeChartWindowTest, DoubleClickOnAnEmptyBoxAssigns) {
     CTimeChartListCtrl* chart = view->ChartList();
