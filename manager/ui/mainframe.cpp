@@ -165,7 +165,7 @@ bool CMainFrame::Create() {
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_SCHEDULE_EDITOR); },
         marvik::CommandId(marvik::ID_SCHEDULE_EDITOR));
-    Bind(wxEVT_MENU, &CMainFrame::OnExit, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &CMainFrame::OnExit, this, marvik::kExitCommandId);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnToggleLaunchBar, this,
          marvik::CommandId(marvik::ID_VIEW_LAUNCH_BAR));
@@ -206,7 +206,7 @@ bool CMainFrame::Create() {
 
 void CMainFrame::CreateMenus() {
     auto* file = new wxMenu;
-    file->Append(wxID_EXIT, _("E&xit"));
+    file->Append(marvik::kExitCommandId, _("E&xit"));
     auto* view = new wxMenu;
     view->Append(marvik::CommandId(marvik::ID_SELECT_ALL), _("Select &All Panels\tCtrl+A"));
     view->Append(marvik::CommandId(marvik::ID_REFRESH), _("&Refresh\tF5"));

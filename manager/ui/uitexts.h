@@ -43,6 +43,9 @@ enum {
     ID_VIEW_LAUNCH_BAR = 32990,  // the framework's bar toggles
     ID_VIEW_STATUS_BAR = 32991,
 };
+// Exit (57665) lies past the range CommandId brings below 0x7FFF; it is not
+// wxID_EXIT either, whose stock item the toolkit gives a Ctrl+Q of its own.
+inline constexpr int kExitCommandId = 57665 - 2 * 20000;
 
 // Status bar indicators (field order 177, 179, 178).
 inline constexpr int ID_INDICATOR_SELECTION = 177;

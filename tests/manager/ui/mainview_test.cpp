@@ -6,7 +6,9 @@
 
 #include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/stockitem.h>
 #include <wx/toolbar.h>
 
 #include <sys/stat.h>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -131,6 +134,18 @@ TEST_F(MainView, EachTabSetsItsModeAndShowsItsButtons) {
     // buttons enabled.
     EXPECT_FALSE(view->Button(IDC_ASSIGN_SCHEDULE)->IsEnabled());
     EXPECT_TRUE(view->Button(IDC_SCALE_HOUR2000)->IsEnabled());
+}
+
+// File > Exit is an item of our own: the toolkit's stock Exit brings a
+// Ctrl+Q the manager has no use for.
+TEST_F(MainView, FileExitHasNoShortcutOfTheToolkits) {
+    const int exit = frame->GetMenuBar()->FindMenuItem("File", "Exit");
+    ASSERT_NE(exit, wxNOT_FOUND);
+    EXPECT_EQ(exit, marvik::kExitCommandId);
+    EXPECT_FALSE(wxIsStockID(exit));
+    const std::unique_ptr<wxAcceleratorEntry> accel(
+        frame->GetMenuBar()->FindItem(exit)->GetAccel());
+    EXPECT_EQ(accel, nullptr);
 }
 
 TEST_F(MainView, TheStatusTabKeepsItsOwnDisplayAndStartsCheckingOnce) {
