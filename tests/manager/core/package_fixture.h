@@ -21,7 +21,10 @@
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/packagebuilder.h"
 #include "manager/core/schedulepackages.h"
+#include "manager/core/statusupdates.h"
 #include "os/datetime.h"
+#include "os/messages.h"
+#include "os/wm_messages.h"
 #include "qvxdist/qvxdist.h"
 #include "shared/dailylog.h"
 #include "shared/filefuncs.h"
@@ -58,6 +61,32 @@ uint32_t IntAt(const Record& record, size_t offset) {
     uint32_t value = 0;
     std::memcpy(&value, reinterpret_cast<const char*>(&record) + offset, 4);
     return value;
+}
+
+// Registers `endpoint` as the manager's main window and hands the
+// distributor's status notices to `status`, as the main frame does.
+inline bool RegisterAsManagerWindow(os::MessageEndpoint& endpoint, CDistributionStatus& status) {
+    os::MessageHandlers handlers;
+    handlers.onMessage = [&status](uint32_t message, os::WPARAM w, os::LPARAM) -> os::LRESULT {
+        if (message != os::WM_DIST_STATUS_CHANGED) {
+            return 0;
+        }
+        switch (int(w & 0xFFFF)) {
+            case QVXDIST_TYPE_RESERVE:
+                status.OnReserveStatusChanged();
+                break;
+            case QVXDIST_TYPE_INTERRUPT:
+                status.OnInterruptStatusChanged();
+                break;
+            case QVXDIST_TYPE_COMMAND:
+                status.OnCommandStatusChanged();
+                break;
+            default:
+                break;
+        }
+        return 0;
+    };
+    return endpoint.Register("Lumelle Marvik MainWndClass", "Kolta Orvanta Marvik", handlers);
 }
 
 class PackageFixture : public ::testing::Test {

@@ -27,29 +27,7 @@ class StatusRoad : public PackageFixture {
 protected:
     void SetUp() override {
         PackageFixture::SetUp();
-        os::MessageHandlers handlers;
-        handlers.onMessage = [this](uint32_t message, os::WPARAM w, os::LPARAM) -> os::LRESULT {
-            if (message != os::WM_DIST_STATUS_CHANGED) {
-                return 0;
-            }
-            // What CMainFrame::OnServerStatusChanged does.
-            switch (int(w & 0xFFFF)) {
-                case QVXDIST_TYPE_RESERVE:
-                    status.OnReserveStatusChanged();
-                    break;
-                case QVXDIST_TYPE_INTERRUPT:
-                    status.OnInterruptStatusChanged();
-                    break;
-                case QVXDIST_TYPE_COMMAND:
-                    status.OnCommandStatusChanged();
-                    break;
-                default:
-                    break;
-            }
-            return 0;
-        };
-        ASSERT_TRUE(
-            manager.Register("Lumelle Marvik MainWndClass", "Kolta Orvanta Marvik", handlers));
+        ASSERT_TRUE(RegisterAsManagerWindow(manager, status));
         log = data + "/ferrow.log";
         const std::string script = data + "/ferrow-script.txt";
         testsupport::WriteFile(script, Script());

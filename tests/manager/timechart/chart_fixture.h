@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <clocale>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +21,22 @@
 namespace tctest {
 
 using namespace timechart;
+
+// Selects exactly the rows of these host keys.
+inline void SelectKeys(RowModel& rows, std::initializer_list<const char*> keys) {
+    for (size_t r = 0; r < rows.Count(); ++r) {
+        const std::string key = rows.ItemAt(r)->HostKey;
+        rows.SetSelected(
+            r, std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }));
+    }
+}
+inline std::vector<std::string> SelectedKeys(RowModel& rows) {
+    std::vector<std::string> keys;
+    for (CPanelItem* item : rows.SelectedItems()) {
+        keys.push_back(item->HostKey);
+    }
+    return keys;
+}
 
 struct RecordingMain : MainWindow {
     int mode = VIEWMODE_SCHEDULE;

@@ -69,21 +69,8 @@ protected:
         ASSERT_TRUE(ferrow.Start(CMessageQueue::kFerrowClassName, CMessageQueue::FerrowCaption()));
     }
 
-    void Select(std::initializer_list<const char*> keys) {
-        RowModel& rows = chart.Rows();
-        for (size_t r = 0; r < rows.Count(); ++r) {
-            const std::string key = rows.ItemAt(r)->HostKey;
-            rows.SetSelected(
-                r, std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }));
-        }
-    }
-    std::vector<std::string> SelectedKeys() {
-        std::vector<std::string> keys;
-        for (CPanelItem* item : chart.Rows().SelectedItems()) {
-            keys.push_back(item->HostKey);
-        }
-        return keys;
-    }
+    void Select(std::initializer_list<const char*> keys) { SelectKeys(chart.Rows(), keys); }
+    std::vector<std::string> SelectedKeys() { return tctest::SelectedKeys(chart.Rows()); }
     // Ferrow's notices so far, each with wParam 0.
     size_t Notices(size_t expected) {
         ferrow.WaitForCount(expected, 3000);

@@ -80,29 +80,7 @@ protected:
         chart.SetWindow(&window);
         model.SetChartServices(&chart);
         chooser.file = schedule;
-        os::MessageHandlers handlers;
-        handlers.onMessage = [this](uint32_t message, os::WPARAM w, os::LPARAM) -> os::LRESULT {
-            if (message != os::WM_DIST_STATUS_CHANGED) {
-                return 0;
-            }
-            // What the main frame does with the distributor's report.
-            switch (int(w & 0xFFFF)) {
-                case QVXDIST_TYPE_RESERVE:
-                    status.OnReserveStatusChanged();
-                    break;
-                case QVXDIST_TYPE_INTERRUPT:
-                    status.OnInterruptStatusChanged();
-                    break;
-                case QVXDIST_TYPE_COMMAND:
-                    status.OnCommandStatusChanged();
-                    break;
-                default:
-                    break;
-            }
-            return 0;
-        };
-        ASSERT_TRUE(
-            manager.Register("Lumelle Marvik MainWndClass", "Kolta Orvanta Marvik", handlers));
+        ASSERT_TRUE(RegisterAsManagerWindow(manager, status));
     }
     void TearDown() override {
         StopFerrow();
@@ -145,21 +123,8 @@ protected:
         return done();
     }
 
-    void Select(std::initializer_list<const char*> keys) {
-        RowModel& rows = chart.Rows();
-        for (size_t r = 0; r < rows.Count(); ++r) {
-            const std::string key = rows.ItemAt(r)->HostKey;
-            rows.SetSelected(
-                r, std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }));
-        }
-    }
-    std::vector<std::string> SelectedKeys() {
-        std::vector<std::string> keys;
-        for (CPanelItem* item : chart.Rows().SelectedItems()) {
-            keys.push_back(item->HostKey);
-        }
-        return keys;
-    }
+    void Select(std::initializer_list<const char*> keys) { SelectKeys(chart.Rows(), keys); }
+    std::vector<std::string> SelectedKeys() { return tctest::SelectedKeys(chart.Rows()); }
     int Mask(int mode, std::initializer_list<const char*> keys) {
         main.mode = mode;
         Select(keys);
