@@ -51,7 +51,7 @@ long ResidentBytes() {
 class NoNet : public FeedNet {
 public:
     bool IsConnected(const std::string&) override { return true; }
-    int Download(const std::string&, const std::string& file) override {
+    int Download(const std::string&, const std::string& file, const std::atomic<bool>&) override {
         testsupport::WriteFile(file, feed);
         return 0;
     }

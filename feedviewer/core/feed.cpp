@@ -6,10 +6,13 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <climits>
 #include <cstring>
+#include <functional>
 
 #include "os/fileio.h"
 #include "os/text.h"
@@ -50,11 +53,51 @@ std::string Text(xmlNode* node) {
 }
 
 // No network, no DTD loading, no external entities; errors are not printed.
+// Entities are never substituted while parsing (no XML_PARSE_NOENT), and
+// XML_PARSE_HUGE stays off, so the parser's own limits hold.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
-// Reads a parsed feed into `feed` and frees it; false when it did not parse.
-bool WalkDocument(CFeed& feed, xmlDoc* doc) {
+// Set by the entity declaration handler of the parse running on this
+// thread: the document declared an entity whose text it carries itself.
+thread_local bool t_declaresEntity = false;
+
+// Stops the parse at the first internal entity declaration, general or
+// parameter. A feed has no use for them, and their references are where
+// expansion attacks live ("billion laughs", or one large entity named many
+// times, which the parser's limits do not see as long as it does not
+// substitute). External entities are declared as usual; they are never
+// loaded.
+void OnEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                  const xmlChar* systemId, xmlChar* content) {
+    if (type == XML_INTERNAL_GENERAL_ENTITY || type == XML_INTERNAL_PARAMETER_ENTITY) {
+        t_declaresEntity = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        return;
+    }
+    xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
+}
+
+// Parses with a context of our own (`read` calls one of xmlCtxtRead*), walks
+// the document into `feed` and frees it; false with feed.m_strParseError set
+// when there is no document to walk.
+bool ParseWith(CFeed& feed, const std::function<xmlDoc*(xmlParserCtxtPtr)>& read) {
+    feed.m_strParseError.clear();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        feed.m_strParseError = "the XML parser cannot be set up";
+        return false;
+    }
+    ctxt->sax->entityDecl = &OnEntityDecl;
+    t_declaresEntity = false;
+    xmlDoc* doc = read(ctxt);
+    xmlFreeParserCtxt(ctxt);
+    if (t_declaresEntity) {
+        xmlFreeDoc(doc);
+        feed.m_strParseError = "the feed declares entities of its own";
+        return false;
+    }
     if (!doc) {
+        feed.m_strParseError = "the feed is not well-formed XML";
         return false;
     }
     feed.m_nDepth = 0;
@@ -63,6 +106,8 @@ bool WalkDocument(CFeed& feed, xmlDoc* doc) {
     return true;
 }
 
+// Once, before any parse: the parser's set-up is not meant to race with a
+// parse on another thread.
 void InitOnce() {
     static const bool done = [] {
         xmlInitParser();
@@ -91,11 +136,13 @@ bool HttpFeedNet::IsConnected(const std::string& url) {
     return up;
 }
 
-int HttpFeedNet::Download(const std::string& url, const std::string& file) {
+int HttpFeedNet::Download(const std::string& url, const std::string& file,
+                          const std::atomic<bool>& stop) {
     QVXHTTP_OPTIONS options;
     options.maxBytes = m_maxBytes;
     options.connectTimeoutMs = m_connectTimeoutMs;
     options.totalTimeoutMs = m_totalTimeoutMs;
+    options.progress = [&stop](uint64_t, uint64_t) { return !stop.load(); };
     return QVXHTTP_DownloadFileEx(nullptr, url.c_str(), file.c_str(), &options);
 }
 
@@ -136,14 +183,23 @@ bool IsLoopbackUrl(std::string_view url) {
     return inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
+CFeed::CFeed(FeedNet& net) : m_net(&net) {
+    InitOnce();
+}
+
 void CFeed::Fetch(const std::string& url) {
+    static const std::atomic<bool> never{false};
+    Fetch(url, never);
+}
+
+void CFeed::Fetch(const std::string& url, const std::atomic<bool>& stop) {
     m_nConnected = m_net->IsConnected(url) ? 1 : 0;
     if (!m_nConnected) {
         return;
     }
     const std::string file = os::JoinPath(m_strFolder, kFeedFileName);
     ::unlink(file.c_str());
-    m_nLastResult = m_net->Download(url, file);
+    m_nLastResult = m_net->Download(url, file, stop);
     if (m_nLastResult != QVXHTTP_OK) {
         m_nDownloaded = 0;
         return;
@@ -158,14 +214,20 @@ void CFeed::Fetch(const std::string& url) {
 }
 
 bool CFeed::ParseFile(const std::string& path) {
-    InitOnce();
-    return WalkDocument(*this, xmlReadFile(path.c_str(), nullptr, kParseOptions));
+    return ParseWith(*this, [&](xmlParserCtxtPtr ctxt) {
+        return xmlCtxtReadFile(ctxt, path.c_str(), nullptr, kParseOptions);
+    });
 }
 
 bool CFeed::ParseMemory(std::string_view xml) {
-    InitOnce();
-    return WalkDocument(
-        *this, xmlReadMemory(xml.data(), int(xml.size()), "RssFeed.xml", nullptr, kParseOptions));
+    if (xml.size() > size_t(INT_MAX)) {
+        m_strParseError = "the feed is too large";
+        return false;
+    }
+    return ParseWith(*this, [&](xmlParserCtxtPtr ctxt) {
+        return xmlCtxtReadMemory(ctxt, xml.data(), int(xml.size()), "RssFeed.xml", nullptr,
+                                 kParseOptions);
+    });
 }
 
 void CFeed::WalkNode(xmlNode* node) {

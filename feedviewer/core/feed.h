@@ -9,14 +9,18 @@
 // A fetch first checks that the machine is connected; without a connection
 // nothing changes but m_nConnected, so m_nDownloaded keeps the value of the
 // fetch before. The download is bounded (size cap, connect and total
-// time-outs, http and https only) because it runs on the UI thread: the
-// total time-out is the longest the window can be held. The XML is read
-// without network access, DTD loading or external entities.
+// time-outs, http and https only). The viewer runs fetches on a thread of
+// their own (fetchrunner.h), so a slow feed never holds its window. The XML
+// is read without network access, DTD loading or external entities, and a
+// document that declares entities of its own is refused: their references
+// would be expanded when the texts are read, and a small file can name a
+// large entity thousands of times.
 //
 // Tests replace the network with their own FeedNet (connection check and
 // download); everything else is the real code.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -69,8 +73,10 @@ public:
     virtual ~FeedNet() = default;
     // Whether a download of url can reach anything.
     virtual bool IsConnected(const std::string& url) = 0;
-    // Downloads url into file; a QVXHTTP_ result (0 on success).
-    virtual int Download(const std::string& url, const std::string& file) = 0;
+    // Downloads url into file; a QVXHTTP_ result (0 on success). Gives up
+    // (QVXHTTP_E_CANCELLED) soon after stop is set.
+    virtual int Download(const std::string& url, const std::string& file,
+                         const std::atomic<bool>& stop) = 0;
 };
 
 // The real network: connected when an interface other than loopback is up
@@ -85,7 +91,8 @@ public:
           m_totalTimeoutMs(totalTimeoutMs),
           m_maxBytes(maxBytes) {}
     bool IsConnected(const std::string& url) override;
-    int Download(const std::string& url, const std::string& file) override;
+    int Download(const std::string& url, const std::string& file,
+                 const std::atomic<bool>& stop) override;
 
 private:
     long m_connectTimeoutMs;
@@ -99,12 +106,15 @@ bool IsLoopbackUrl(std::string_view url);
 
 class CFeed {
 public:
-    explicit CFeed(FeedNet& net = SystemFeedNet()) : m_net(&net) {}
+    explicit CFeed(FeedNet& net = SystemFeedNet());
 
     // Checks the connection, downloads url into <m_strFolder>/RssFeed.xml and
-    // reads it into m_source and m_items (appended).
+    // reads it into m_source and m_items (appended). Setting stop (from any
+    // thread) ends the download early, as a failed one.
     void Fetch(const std::string& url);
-    // Reads a downloaded file; false when it is not well-formed XML.
+    void Fetch(const std::string& url, const std::atomic<bool>& stop);
+    // Reads a downloaded file; false (with m_strParseError) when it is not
+    // well-formed XML or declares entities.
     bool ParseFile(const std::string& path);
     // The same from memory (tests, the fuzz target).
     bool ParseMemory(std::string_view xml);
@@ -122,6 +132,8 @@ public:
     int m_nDepth = 0;
     // The download's result of the last fetch that got that far (0: none).
     int m_nLastResult = 0;
+    // Why the last parse refused the document (empty after a good one).
+    std::string m_strParseError;
 
 private:
     FeedNet* m_net;

@@ -41,14 +41,16 @@ std::string PagePlanScript(const PagePlan& plan) {
 }
 
 CFeedViewer::CFeedViewer(ViewerStart start, CLog& log, ViewerTimers& timers, ViewerPage& page,
-                         ViewerTexts texts, std::string moduleFolder, FeedNet& net)
+                         ViewerTexts texts, std::string moduleFolder, FeedNet& net,
+                         FetchRunner& fetches)
     : m_start(std::move(start)),
       m_log(log),
       m_timers(timers),
       m_page(page),
       m_texts(std::move(texts)),
       m_moduleFolder(std::move(moduleFolder)),
-      m_feed(net) {
+      m_feed(net),
+      m_fetches(fetches) {
     m_feed.m_strFolder = m_start.unpackFolder;
 }
 
@@ -72,44 +74,19 @@ CFeedViewer::Outcome CFeedViewer::OnFeedTimer(int id) {
             m_timers.StartTimer(TIMER_REFRESH, kRefreshAfterStartMs);
             break;
         case TIMER_REFRESH: {
-            m_connecting = false;
-            m_displayList.clear();
-            m_feed.m_items.clear();
-            m_feed.m_strUrl = m_start.feedUrl;
-            m_feed.Fetch(m_feed.m_strUrl);
-            const int interval = ReceptionIntervalMs(f);
-            bool rearm = true;
-            if (!m_feed.m_nDownloaded) {
-                m_log.Error(m_texts.downloadFailed + "\n" + f[feed::kFieldUrlFlag]);
-                if (m_feed.m_nLastResult != 0) {
-                    m_log.Trace(std::string("Download: ") +
-                                QVXHTTP_ResultText(m_feed.m_nLastResult));
-                }
-                if (!m_feed.m_nConnected) {
-                    m_log.Error(m_texts.checkNetwork);
-                    PagePlan plan;
-                    plan.bodyHtml = NoticeBox(m_texts.checkNetwork);
-                    m_page.Apply(plan);
-                }
-                m_timers.StopTimer(TIMER_REFRESH);
-                m_timers.StartTimer(TIMER_RETRY, kRetryMs);
-                rearm = false;
+            if (m_fetching) {
+                break;  // the running fetch decides what comes next
             }
-            for (const CFeedItem& item : m_feed.m_items) {
-                m_displayList.push_back(item.m_strTitle);
-                m_displayList.push_back(DisplayDescription(item.m_strDescription));
-            }
-            if (!m_displayList.empty()) {
-                m_timers.StopTimer(TIMER_REFRESH);
-                m_timers.StartTimer(TIMER_PAGE, 0);
-                if (rearm) {
-                    m_timers.StartTimer(TIMER_REFRESH, interval);
+            CFeed job = m_feed;
+            job.m_items.clear();
+            job.m_strUrl = m_start.feedUrl;
+            m_fetching = true;
+            std::weak_ptr<bool> alive = m_alive;
+            m_fetches.Run(std::move(job), [this, alive](CFeed fetched) {
+                if (!alive.expired()) {
+                    OnFeedFetched(std::move(fetched));
                 }
-            } else {
-                m_log.Trace("There is no feed content or some problem in the URl.");
-                m_timers.StopTimer(TIMER_REFRESH);
-                m_timers.StartTimer(TIMER_RETRY, kRetryMs);
-            }
+            });
             break;
         }
         case TIMER_PAGE: {
@@ -137,6 +114,49 @@ CFeedViewer::Outcome CFeedViewer::OnFeedTimer(int id) {
             break;
     }
     return Outcome::kContinue;
+}
+
+void CFeedViewer::OnFeedFetched(CFeed fetched) {
+    const Fields& f = m_start.fields;
+    m_fetching = false;
+    m_connecting = false;
+    m_displayList.clear();
+    m_feed = std::move(fetched);
+    const int interval = ReceptionIntervalMs(f);
+    bool rearm = true;
+    if (!m_feed.m_nDownloaded) {
+        m_log.Error(m_texts.downloadFailed + "\n" + f[feed::kFieldUrlFlag]);
+        if (m_feed.m_nLastResult != 0) {
+            m_log.Trace(std::string("Download: ") + QVXHTTP_ResultText(m_feed.m_nLastResult));
+        }
+        if (!m_feed.m_strParseError.empty()) {
+            m_log.Error("The downloaded feed was not read: " + m_feed.m_strParseError);
+        }
+        if (!m_feed.m_nConnected) {
+            m_log.Error(m_texts.checkNetwork);
+            PagePlan plan;
+            plan.bodyHtml = NoticeBox(m_texts.checkNetwork);
+            m_page.Apply(plan);
+        }
+        m_timers.StopTimer(TIMER_REFRESH);
+        m_timers.StartTimer(TIMER_RETRY, kRetryMs);
+        rearm = false;
+    }
+    for (const CFeedItem& item : m_feed.m_items) {
+        m_displayList.push_back(item.m_strTitle);
+        m_displayList.push_back(DisplayDescription(item.m_strDescription));
+    }
+    if (!m_displayList.empty()) {
+        m_timers.StopTimer(TIMER_REFRESH);
+        m_timers.StartTimer(TIMER_PAGE, 0);
+        if (rearm) {
+            m_timers.StartTimer(TIMER_REFRESH, interval);
+        }
+    } else {
+        m_log.Trace("There is no feed content or some problem in the URl.");
+        m_timers.StopTimer(TIMER_REFRESH);
+        m_timers.StartTimer(TIMER_RETRY, kRetryMs);
+    }
 }
 
 CFeedViewer::Build CFeedViewer::BuildFeedPage() {
@@ -233,6 +253,8 @@ std::optional<std::string> CFeedViewer::ThemeLayoutTable(const LayoutNumbers& nu
 }
 
 void CFeedViewer::CleanWorkFolder() {
+    // The fetch writes into the unpack folder.
+    m_fetches.Stop();
     if (m_start.fields.empty() || m_start.unpackFolder.empty()) {
         return;
     }

@@ -17,10 +17,13 @@
 // missing), not at all. A build that was not applied is repeated on the
 // next tick of its timer.
 //
-// Everything runs on the UI thread, one call at a time; the download inside
-// TIMER_REFRESH blocks for at most the feed's total time-out (feed.h).
+// Everything runs on the UI thread, one call at a time, except the fetch
+// that TIMER_REFRESH starts: it runs through the FetchRunner, and its result
+// is taken in on the UI thread when it has finished. Ticks of TIMER_REFRESH
+// meanwhile start nothing; the page shows what it showed until then.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +31,7 @@
 
 #include "archive/log.h"
 #include "feedviewer/core/feed.h"
+#include "feedviewer/core/fetchrunner.h"
 #include "feedviewer/core/pagebuild.h"
 #include "feedviewer/core/viewerstart.h"
 
@@ -76,25 +80,31 @@ public:
     enum class Outcome { kContinue, kEnd };
     enum class Build { kDone, kNotDone, kEnd };
 
+    // fetches: where the feed is fetched; it must outlive the viewer.
     CFeedViewer(ViewerStart start, CLog& log, ViewerTimers& timers, ViewerPage& page,
-                ViewerTexts texts, std::string moduleFolder, FeedNet& net = SystemFeedNet());
+                ViewerTexts texts, std::string moduleFolder, FeedNet& net = SystemFeedNet(),
+                FetchRunner& fetches = InlineFetches());
 
     // Arms TIMER_START when the start-up succeeded.
     void Begin();
     Outcome OnFeedTimer(int id);
     Build BuildFeedPage();
-    // Removes the unpack folder (only when config.txt was read).
+    // Stops a running fetch and removes the unpack folder (only when
+    // config.txt was read).
     void CleanWorkFolder();
 
     const ViewerStart& Start() const { return m_start; }
     const std::vector<std::string>& DisplayList() const { return m_displayList; }
     CFeed& Feed() { return m_feed; }
     bool Connecting() const { return m_connecting; }
+    bool Fetching() const { return m_fetching; }
     bool PageBuilt() const { return m_pageBuilt; }
     // The notice box the loaded page shows first.
     std::string ConnectingNotice() const;
 
 private:
+    // The rest of TIMER_REFRESH once the fetch has finished.
+    void OnFeedFetched(CFeed fetched);
     Build FullBuild();
     // The theme layout's table; nullopt when the theme's style sheets cannot
     // be used (logged once; the built-in layout stands in).
@@ -108,6 +118,10 @@ private:
     ViewerTexts m_texts;
     std::string m_moduleFolder;
     CFeed m_feed;
+    FetchRunner& m_fetches;
+    bool m_fetching = false;
+    // Fetches hand their result back only while the viewer exists.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::vector<std::string> m_displayList;
     size_t m_themeRowIndex = 0;
     bool m_connecting = false;

@@ -47,7 +47,10 @@ CNewsglassDlg::CNewsglassDlg(CLog& log, std::vector<std::string> args, newsglass
               wxBORDER_NONE | wxSTAY_ON_TOP),
       m_log(log),
       m_args(std::move(args)),
-      m_net(net) {
+      m_net(net),
+      m_fetches([this](std::function<void()> handOver) {
+          CallAfter([this, handOver] { OnFetchHandOver(handOver); });
+      }) {
     for (int id = 0; id < 4; ++id) {
         m_timers[id].SetOwner(this, id);
     }
@@ -129,8 +132,8 @@ bool CNewsglassDlg::OnInitDialog() {
                                  _("Please check the Network connection").utf8_string()};
     newsglass::ViewerTimers& timers = *this;
     newsglass::ViewerPage& page = *this;
-    m_viewer = std::make_unique<newsglass::CFeedViewer>(std::move(start), m_log, timers, page,
-                                                        std::move(texts), moduleFolder, m_net);
+    m_viewer = std::make_unique<newsglass::CFeedViewer>(
+        std::move(start), m_log, timers, page, std::move(texts), moduleFolder, m_net, m_fetches);
     if (end) {
         return false;
     }
@@ -213,10 +216,36 @@ void CNewsglassDlg::OnFeedTimer(wxTimerEvent& event) {
     Leave();
 }
 
-// After a handler: the ticks that came while it ran, then a close request.
+// A hand-over that comes while a script runs (its nested event loop
+// dispatches it) waits, like a timer tick, until the handler has returned.
+void CNewsglassDlg::OnFetchHandOver(std::function<void()> handOver) {
+    if (m_ending) {
+        return;
+    }
+    if (m_busy > 0) {
+        m_missedHandOvers.push_back(std::move(handOver));
+        return;
+    }
+    {
+        BusyScope busy(m_busy);
+        handOver();
+    }
+    Leave();
+}
+
+// After a handler: the hand-overs and ticks that came while it ran, then a
+// close request.
 void CNewsglassDlg::Leave() {
     if (m_busy > 0 || m_ending) {
         return;
+    }
+    std::vector<std::function<void()>> handOvers;
+    handOvers.swap(m_missedHandOvers);
+    for (std::function<void()>& handOver : handOvers) {
+        OnFetchHandOver(std::move(handOver));
+        if (m_ending) {
+            return;
+        }
     }
     std::vector<int> missed;
     missed.swap(m_missedTimers);

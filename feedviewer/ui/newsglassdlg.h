@@ -15,9 +15,12 @@
 //
 // The browser runs a nested event loop while a script runs, so timer ticks
 // and close requests that arrive meanwhile wait until the running handler
-// has returned.
+// has returned. The feed is fetched on a thread of its own, whose result
+// comes back as a call on the window's thread; a fetch still running when
+// the window goes is stopped and never handed back.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +63,8 @@ private:
 
     void OnDocumentComplete();
     void OnFeedTimer(wxTimerEvent& event);
+    // A finished fetch, handed over from its thread.
+    void OnFetchHandOver(std::function<void()> handOver);
     void OnClose(wxCloseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void OnScriptMessage(const std::string& message);
@@ -84,11 +89,14 @@ private:
     wxWebView* m_web = nullptr;
     std::string m_baseUrl;
     bool m_pageReady = false;
+    // Before the viewer: the viewer goes first, then the fetch is stopped.
+    newsglass::ThreadFetchRunner m_fetches;
     std::unique_ptr<newsglass::CFeedViewer> m_viewer;
     wxTimer m_timers[4];
     os::WindowEndpoint m_endpoint;
     int m_busy = 0;
     std::vector<int> m_missedTimers;
+    std::vector<std::function<void()>> m_missedHandOvers;
     Pending m_pending = Pending::kNone;
     bool m_ending = false;
 };

@@ -79,7 +79,18 @@ std::string FixturePath(const std::string& name) {
     return std::string(FEED_VIEWER_FIXTURE_DIR) + "/" + name;
 }
 
-int FakeNet::Download(const std::string& url, const std::string& file) {
+std::string FlatEntityFeed(size_t entityBytes, int references) {
+    std::string refs;
+    for (int i = 0; i < references; ++i) {
+        refs += "&e;";
+    }
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY e \"" + std::string(entityBytes, 'x') +
+           "\">]>\n<rss version=\"2.0\"><channel><title>T</title><item><title>I</title>"
+           "<description>" +
+           refs + "</description></item></channel></rss>\n";
+}
+
+int FakeNet::Download(const std::string& url, const std::string& file, const std::atomic<bool>&) {
     fetches.push_back(m_clock ? *m_clock : 0);
     urls.push_back(url);
     if (result == QVXHTTP_OK) {

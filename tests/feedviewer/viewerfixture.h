@@ -46,6 +46,11 @@ bool WritePackage(const std::string& path, const Package& package);
 std::string RssFeed(const std::vector<std::pair<std::string, std::string>>& items,
                     const std::string& channelTitle = "Channel");
 
+// A feed that names one entity of `entityBytes` `references` times in an
+// item's description: small on the wire, expanded a thousandfold when the
+// text is read with its entities resolved.
+std::string FlatEntityFeed(size_t entityBytes, int references);
+
 // A network the tests drive: connected or not, each download answers
 // `result` and, when that is a success, writes `feed`. Downloads are recorded
 // with the time `clock` points to (0 without one).
@@ -53,7 +58,8 @@ class FakeNet : public newsglass::FeedNet {
 public:
     explicit FakeNet(const int64_t* clock = nullptr) : m_clock(clock) {}
     bool IsConnected(const std::string&) override { return connected; }
-    int Download(const std::string& url, const std::string& file) override;
+    int Download(const std::string& url, const std::string& file,
+                 const std::atomic<bool>& stop) override;
 
     bool connected = true;
     int result = QVXHTTP_OK;

@@ -76,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 0: {
             class NoNet : public newsglass::FeedNet {
                 bool IsConnected(const std::string&) override { return false; }
-                int Download(const std::string&, const std::string&) override { return -1; }
+                int Download(const std::string&, const std::string&,
+                             const std::atomic<bool>&) override {
+                    return -1;
+                }
             } net;
             newsglass::CFeed feed(net);
             if (!feed.ParseMemory(bytes)) {

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
+#include <mutex>
 
 #include "feedviewer/core/feedviewer.h"
 #include "qvxhttpclient/qvxhttpclient.h"
@@ -76,13 +78,14 @@ protected:
         m_package.url = "http://feeds.example.com/news.rss";
     }
 
-    CFeedViewer& Start() {
+    CFeedViewer& Start(FeedNet* net = nullptr, FetchRunner& fetches = InlineFetches()) {
         const std::string path = m_folder / "Show.tkp";
         EXPECT_TRUE(viewertest::WritePackage(path, m_package));
         ViewerStart start = StartViewer({path, "0", "0", "500", "600"}, m_log);
         EXPECT_EQ(start.result, StartResult::kStarted);
-        m_viewer = std::make_unique<CFeedViewer>(std::move(start), m_log, m_timers, m_page,
-                                                 ViewerTexts{}, "/opt/lumelle", m_net);
+        m_viewer =
+            std::make_unique<CFeedViewer>(std::move(start), m_log, m_timers, m_page, ViewerTexts{},
+                                          "/opt/lumelle", net ? *net : m_net, fetches);
         m_viewer->Begin();
         return *m_viewer;
     }
@@ -263,6 +266,144 @@ TEST_F(ViewerTest, CleaningRemovesTheUnpackFolder) {
     m_viewer->CleanWorkFolder();
     EXPECT_FALSE(fs::exists(Unpack()));
     EXPECT_TRUE(fs::exists(m_folder / "Show.tkp"));
+}
+
+// Feeds and servers that attack the viewer: what it logs, and that the
+// window's thread goes on while a fetch takes long.
+class HostileFeed : public ViewerTest {};
+
+TEST_F(HostileFeed, EntityExpansionAndRedirectLoopsEndInALogLine) {
+    struct Case {
+        const char* name;
+        std::string feed;
+        int result;
+        const char* logged;
+    };
+    const Case cases[] = {
+        // 93 KB that expand to 655 MB.
+        {"one large entity named often", viewertest::FlatEntityFeed(32768, 20000), QVXHTTP_OK,
+         "ERROR: The downloaded feed was not read: the feed declares entities of its own"},
+        {"nested entities", testsupport::ReadFile(viewertest::FixturePath("laughs.xml")),
+         QVXHTTP_OK,
+         "ERROR: The downloaded feed was not read: the feed declares entities of its own"},
+        {"a parameter entity that declares one",
+         "<!DOCTYPE rss [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><rss><channel><item>"
+         "<title>&e;</title></item></channel></rss>",
+         QVXHTTP_OK,
+         "ERROR: The downloaded feed was not read: the feed declares entities of its own"},
+        {"a redirect loop", "", QVXHTTP_E_TOO_MANY_REDIRECTS,
+         "Trace: Download: too many redirects"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.DeleteLogFile();
+        m_timers = FakeTimers();
+        m_net.feed = c.feed;
+        m_net.result = c.result;
+        Start();
+        RunUntil(3000);
+        EXPECT_TRUE(Logged(c.logged)) << Log();
+        EXPECT_TRUE(m_viewer->Feed().m_items.empty());
+        EXPECT_TRUE(m_viewer->DisplayList().empty());
+        EXPECT_TRUE(m_timers.Running(TIMER_RETRY));
+    }
+}
+
+// A network whose downloads wait until the test lets them go, or until the
+// fetch is stopped.
+class HeldNet : public FeedNet {
+public:
+    bool IsConnected(const std::string&) override { return true; }
+    int Download(const std::string&, const std::string& file,
+                 const std::atomic<bool>& stop) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        ++started;
+        m_changed.notify_all();
+        while (!m_released && !stop) {
+            m_changed.wait_for(lock, std::chrono::milliseconds(10));
+        }
+        if (!m_released) {
+            return QVXHTTP_E_CANCELLED;
+        }
+        m_released = false;
+        testsupport::WriteFile(file, viewertest::RssFeed({{"Late", "news"}}));
+        return QVXHTTP_OK;
+    }
+    void WaitForStart(int count) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return started >= count; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+    }
+    int started = 0;  // guarded by the mutex
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+};
+
+// What the window's thread would run later, in order.
+class HandOvers {
+public:
+    void Post(std::function<void()> f) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_queue.push_back(std::move(f));
+        m_posted.notify_all();
+    }
+    bool WaitForOne() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_posted.wait_for(lock, std::chrono::seconds(30), [&] { return !m_queue.empty(); });
+    }
+    // Runs what was posted so far; how many there were.
+    size_t RunAll() {
+        std::vector<std::function<void()>> queue;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            queue.swap(m_queue);
+        }
+        for (auto& f : queue) {
+            f();
+        }
+        return queue.size();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::vector<std::function<void()>> m_queue;
+};
+
+TEST_F(HostileFeed, ASlowFetchRunsBesideTheTimersAndAStoppedOneHandsNothingBack) {
+    HeldNet net;
+    HandOvers handOvers;
+    ThreadFetchRunner fetches([&](std::function<void()> f) { handOvers.Post(std::move(f)); });
+    m_package.fields[18] = "1";
+    Start(&net, fetches);
+    RunUntil(2010);
+    net.WaitForStart(1);
+    // The window's thread goes on: the refresh ticks start nothing new while
+    // the fetch runs, and the page keeps what it shows.
+    RunUntil(12000);
+    EXPECT_TRUE(m_viewer->Fetching());
+    EXPECT_EQ(handOvers.RunAll(), 0u);
+    net.Release();
+    ASSERT_TRUE(handOvers.WaitForOne());
+    EXPECT_EQ(handOvers.RunAll(), 1u);
+    EXPECT_FALSE(m_viewer->Fetching());
+    EXPECT_EQ(m_viewer->DisplayList(), (std::vector<std::string>{"Late", "news"}));
+    EXPECT_TRUE(m_timers.Running(TIMER_REFRESH));
+
+    // The next fetch is held; the viewer closes meanwhile: the fetch is
+    // stopped before the unpack folder goes, and nothing comes back.
+    RunUntil(12000 + 60000);
+    net.WaitForStart(2);
+    m_viewer->CleanWorkFolder();
+    EXPECT_FALSE(fs::exists(Unpack()));
+    m_viewer.reset();
+    EXPECT_EQ(handOvers.RunAll(), 0u);
 }
 
 }  // namespace

@@ -157,4 +157,58 @@ TEST_F(NewsglassWindow, ThemePackageUsesItsStyleSheetAndAnimates) {
     EXPECT_FALSE(os::PathExists(unpackFolder));
 }
 
+// Feeds that attack the viewer, served from the loopback server: the
+// window keeps answering while they are fetched and refused.
+class HostileFeed : public NewsglassWindow {
+protected:
+    std::string Log() const {
+        std::string data;
+        GetDataFolder(data, os::MAX_PATH_LONG, false);
+        std::string text;
+        os::ReadWholeFile(data + "/Log/Newsglass.log", text);
+        return text;
+    }
+    // The temporary file of a download into the unpack folder.
+    bool Downloading() const {
+        std::vector<std::string> files;
+        os::ListFilesBelow(unpackFolder, files);
+        for (const std::string& f : files) {
+            if (f.rfind(std::string(newsglass::kFeedFileName) + ".tmp-", 0) == 0) {
+                return true;
+            }
+        }
+        return false;
+    }
+    // Another program's close request ends the window and its work folder.
+    void CloseFromOutside(CNewsglassDlg* dlg) {
+        wxWeakRef<CNewsglassDlg> alive(dlg);
+        os::PostMessageToClass("Lumelle_Newsglass_ClassName", os::WM_CLOSE, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !alive; }, 10000));
+        EXPECT_FALSE(os::PathExists(unpackFolder));
+    }
+};
+
+TEST_F(HostileFeed, AnEntityBombIsRefusedWithALogLineAndTheWindowAnswers) {
+    testsupport::WriteFile(served / "feed.xml", viewertest::FlatEntityFeed(32768, 20000));
+    CNewsglassDlg* dlg = Open();
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Log().find("the feed declares entities of its own") != std::string::npos; }));
+    EXPECT_EQ(Eval(dlg, "String(6*7)"), "42");
+    EXPECT_TRUE(dlg->Viewer().DisplayList().empty());
+    guitest::Pump(200);
+    guitest::SaveScreenshot(dlg, "newsglass-hostile-feed");
+    CloseFromOutside(dlg);
+}
+
+TEST_F(HostileFeed, ASlowFeedLeavesTheWindowAnsweringAndAClosingWindowStopsIt) {
+    server.SetRule("/feed.xml", fakes::MakeHttpRule("delay=60000"));
+    CNewsglassDlg* dlg = Open();
+    ASSERT_TRUE(PumpUntil([&] { return server.CountRequests("/feed.xml") == 1; }));
+    // The window's thread runs while the server still holds the download.
+    EXPECT_EQ(Eval(dlg, "String(6*7)"), "42");
+    EXPECT_TRUE(Downloading());
+    EXPECT_TRUE(dlg->Viewer().Fetching());
+    CloseFromOutside(dlg);
+}
+
 }  // namespace
