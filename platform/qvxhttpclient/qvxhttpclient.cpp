@@ -92,7 +92,7 @@ int ResultOf(CURLcode code, const Transfer& t, long redirects) {
             return t.tooLarge ? QVXHTTP_E_TOO_LARGE
                               : (t.fileError ? QVXHTTP_E_FILE : QVXHTTP_E_TRANSFER);
         case CURLE_TOO_MANY_REDIRECTS:
-            return QVXHTTP_E_REDIRECT;
+            return QVXHTTP_E_TOO_MANY_REDIRECTS;
         case CURLE_ABORTED_BY_CALLBACK:
             return QVXHTTP_E_CANCELLED;
         case CURLE_OUT_OF_MEMORY:
@@ -219,6 +219,8 @@ const char* QVXHTTP_ResultText(int result) {
             return "the download was cancelled";
         case QVXHTTP_E_INTERNAL:
             return "the download library cannot be set up";
+        case QVXHTTP_E_TOO_MANY_REDIRECTS:
+            return "too many redirects";
         default:
             return "unknown download result";
     }

@@ -40,11 +40,12 @@ constexpr int QVXHTTP_E_STATUS = 6;     // the final answer was not 2xx (see htt
 constexpr int QVXHTTP_E_TOO_LARGE = 7;  // the body is larger than maxBytes
 constexpr int QVXHTTP_E_TRANSFER = 8;   // the connection broke or the body came short
 constexpr int QVXHTTP_E_FILE = 9;       // the local file could not be written or put in place
-constexpr int QVXHTTP_E_REDIRECT = 10;  // redirected to a refused scheme, or too many redirects
+constexpr int QVXHTTP_E_REDIRECT = 10;  // redirected to a refused scheme
 // The caller's progress function asked to stop (its user cancelled): the
 // caller has nothing to report, so callers show no message for it.
 constexpr int QVXHTTP_E_CANCELLED = 11;
-constexpr int QVXHTTP_E_INTERNAL = 12;  // libcurl could not be set up
+constexpr int QVXHTTP_E_INTERNAL = 12;            // libcurl could not be set up
+constexpr int QVXHTTP_E_TOO_MANY_REDIRECTS = 13;  // more redirects than maxRedirects (a loop)
 
 // Defaults for callers that set nothing.
 constexpr long QVXHTTP_DEFAULT_CONNECT_TIMEOUT_MS = 15000;

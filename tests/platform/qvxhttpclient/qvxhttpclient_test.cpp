@@ -80,7 +80,7 @@ TEST_F(Download, FailuresLeaveTheTargetUntouched) {
          server.Url("/data.bin"),
          "redirect=" + server.Url("/data.bin"),
          {},
-         QVXHTTP_E_REDIRECT},
+         QVXHTTP_E_TOO_MANY_REDIRECTS},
         {"error status", server.Url("/data.bin"), "status=500", {}, QVXHTTP_E_STATUS},
         {"missing file", server.Url("/none.bin"), "", {}, QVXHTTP_E_STATUS},
         {"body cut short", server.Url("/data.bin"), "cut=10", {}, QVXHTTP_E_TRANSFER},
