@@ -10,10 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "os/fileio.h"
 #include "os/logsink.h"
+#include "os/profile.h"
+#include "shared/datafolder.h"
 
 namespace cab {
 namespace {
@@ -295,11 +299,159 @@ bool ListMembers(const std::string& cabPath, std::vector<Member>& members) {
     return true;
 }
 
+UnpackLimits LoadUnpackLimits() {
+    UnpackLimits limits;
+    std::string folder;
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, false)) {
+        return limits;
+    }
+    const std::string ini = os::JoinPath(folder, "Cabinet.ini");
+    if (!os::IsRegularFile(ini)) {
+        return limits;
+    }
+    const os::Profile profile(ini);
+    const auto megabytes = [&](const char* key, uint64_t bytes) {
+        return uint64_t(std::max(1, profile.GetInt("Unpack", key, int(bytes >> 20)))) << 20;
+    };
+    limits.maxFileBytes = megabytes("MaxFileMB", limits.maxFileBytes);
+    limits.maxTotalBytes = megabytes("MaxTotalMB", limits.maxTotalBytes);
+    return limits;
+}
+
 namespace {
 
-// Loads a cabinet whose every member name is safe; null (logged) when it
-// is unreadable or a member would land outside the target folder.
-GPtr<GCabCabinet> LoadChecked(const std::string& cabPath) {
+// Where the cabinet's file table puts a member: its folder and its range in
+// that folder's uncompressed data.
+struct Placement {
+    uint32_t folder = 0;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+uint16_t Le16(const std::string& b, size_t at) {
+    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+
+uint32_t Le32(const std::string& b, size_t at) {
+    return uint32_t(Le16(b, at)) | uint32_t(Le16(b, at + 2)) << 16;
+}
+
+// Up to n bytes of the file from offset (fewer where it ends).
+std::string BytesAt(int fd, uint64_t offset, size_t n) {
+    std::string out(n, '\0');
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = pread(fd, out.data() + got, n - got, off_t(offset + got));
+        if (r < 0 && errno == EINTR) {
+            continue;
+        }
+        if (r <= 0) {
+            break;
+        }
+        got += size_t(r);
+    }
+    out.resize(got);
+    return out;
+}
+
+// Reads the file table of the cabinet format (header, folder count, file
+// entries) as libgcab lays members out when it unpacks. False when it cannot
+// be read, or when a member continues from or into another cabinet of a
+// set, which this layer never makes.
+bool ReadPlacements(const std::string& cabPath, std::vector<Placement>& out) {
+    int fd = open(cabPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string head = BytesAt(fd, 0, 36);
+    bool ok = head.size() == 36 && head.compare(0, 4, "MSCF") == 0;
+    const uint64_t filesAt = ok ? Le32(head, 16) : 0;
+    const uint16_t folders = ok ? Le16(head, 26) : 0;
+    const uint16_t files = ok ? Le16(head, 28) : 0;
+    const uint16_t flags = ok ? Le16(head, 30) : 0;
+    constexpr uint16_t kPreviousCabinet = 0x0001;
+    constexpr uint16_t kNextCabinet = 0x0002;
+    ok = ok && (flags & (kPreviousCabinet | kNextCabinet)) == 0;
+    uint64_t at = filesAt;
+    for (uint32_t i = 0; ok && i < files; ++i) {
+        // cbFile, uoffFolderStart, iFolder, date, time, attribs, then the
+        // name up to its NUL.
+        const std::string entry = BytesAt(fd, at, 16 + 257);
+        const size_t nul = entry.size() > 16 ? entry.find('\0', 16) : std::string::npos;
+        ok = nul != std::string::npos && Le16(entry, 8) < folders;
+        if (ok) {
+            out.push_back(Placement{Le16(entry, 8), Le32(entry, 4), Le32(entry, 0)});
+            at += nul + 1;
+        }
+    }
+    close(fd);
+    return ok;
+}
+
+std::string Bytes(uint64_t n) {
+    return std::to_string(n) + " bytes";
+}
+
+// Refuses (logged) a cabinet that would write more than the limits allow,
+// and one whose members overlap in their folder's data: libgcab decodes a
+// folder again from its start for each member that begins before the one
+// before it ends, so a few overlapping members cost many times their data.
+bool KeepsWithinLimits(GCabCabinet* cabinet, const std::string& cabPath,
+                       const UnpackLimits& limits) {
+    const auto refuse = [&](const std::string& why) {
+        LogFailure("\"" + cabPath + "\" is refused: " + why, nullptr);
+        return false;
+    };
+    const std::string fileLimit =
+        "the limit of " + Bytes(limits.maxFileBytes) + " ([Unpack] MaxFileMB in Cabinet.ini)";
+    const std::string totalLimit =
+        "the limit of " + Bytes(limits.maxTotalBytes) + " ([Unpack] MaxTotalMB in Cabinet.ini)";
+    const std::vector<GCabFile*> files = FilesOf(cabinet);
+    uint64_t total = 0;
+    for (GCabFile* f : files) {
+        const uint64_t size = gcab_file_get_size(f);
+        if (size > limits.maxFileBytes) {
+            const char* name = gcab_file_get_name(f);
+            return refuse("the member \"" + std::string(name ? name : "") + "\" would unpack to " +
+                          Bytes(size) + ", over " + fileLimit);
+        }
+        total += size;
+    }
+    if (total > limits.maxTotalBytes) {
+        return refuse("its members would unpack to " + Bytes(total) + ", over " + totalLimit);
+    }
+    std::vector<Placement> placements;
+    if (!ReadPlacements(cabPath, placements) || placements.size() != files.size()) {
+        return refuse("its file table cannot be read");
+    }
+    std::sort(placements.begin(), placements.end(), [](const Placement& a, const Placement& b) {
+        return std::tie(a.folder, a.offset, a.size) < std::tie(b.folder, b.offset, b.size);
+    });
+    // The data decoded to reach every member: each folder up to the end of
+    // its last member.
+    std::map<uint32_t, uint64_t> folderEnds;
+    for (size_t i = 0; i < placements.size(); ++i) {
+        const Placement& p = placements[i];
+        if (i > 0 && placements[i - 1].folder == p.folder &&
+            placements[i - 1].offset + placements[i - 1].size > p.offset) {
+            return refuse("its members overlap in its data");
+        }
+        folderEnds[p.folder] = std::max(folderEnds[p.folder], p.offset + p.size);
+    }
+    uint64_t decoded = 0;
+    for (const auto& [folder, end] : folderEnds) {
+        decoded += end;
+    }
+    if (decoded > limits.maxTotalBytes) {
+        return refuse("its data would unpack to " + Bytes(decoded) + ", over " + totalLimit);
+    }
+    return true;
+}
+
+// Loads a cabinet whose every member name is safe and that keeps within the
+// limits; null (logged) when it is unreadable, a member would land outside
+// the target folder or the cabinet would unpack to too much.
+GPtr<GCabCabinet> LoadChecked(const std::string& cabPath, const UnpackLimits& limits) {
     GPtr<GCabCabinet> cabinet = Load(cabPath);
     if (!cabinet) {
         return nullptr;
@@ -312,6 +464,9 @@ GPtr<GCabCabinet> LoadChecked(const std::string& cabPath) {
                        nullptr);
             return nullptr;
         }
+    }
+    if (!KeepsWithinLimits(cabinet.get(), cabPath, limits)) {
+        return nullptr;
     }
     return cabinet;
 }
@@ -364,7 +519,11 @@ bool PlaceMember(const std::string& folder, const std::string& member,
 }
 
 bool CheckArchive(const std::string& cabPath) {
-    GPtr<GCabCabinet> cabinet = LoadChecked(cabPath);
+    return CheckArchive(cabPath, LoadUnpackLimits());
+}
+
+bool CheckArchive(const std::string& cabPath, const UnpackLimits& limits) {
+    GPtr<GCabCabinet> cabinet = LoadChecked(cabPath, limits);
     if (!cabinet) {
         return false;
     }
@@ -374,8 +533,12 @@ bool CheckArchive(const std::string& cabPath) {
 }
 
 bool Extract(const std::string& cabPath, const std::string& folder) {
+    return Extract(cabPath, folder, LoadUnpackLimits());
+}
+
+bool Extract(const std::string& cabPath, const std::string& folder, const UnpackLimits& limits) {
     // A refused cabinet leaves no trace, not even the target folder.
-    GPtr<GCabCabinet> cabinet = LoadChecked(cabPath);
+    GPtr<GCabCabinet> cabinet = LoadChecked(cabPath, limits);
     if (!cabinet) {
         return false;
     }

@@ -4,7 +4,10 @@
 //
 // Unpacking refuses a whole cabinet when any member would land outside the
 // target folder ("..", absolute, drive-letter or empty parts), and then
-// writes nothing; it never follows a link that lies in its way.
+// writes nothing; it never follows a link that lies in its way. It also
+// refuses, before writing anything, a cabinet that would unpack to more
+// than its limits (UnpackLimits): a few kilobytes of compressed data can
+// stand for gigabytes.
 #pragma once
 
 #include <cstdint>
@@ -36,16 +39,30 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
                       const MemberFilter& include = nullptr, const PackProgress& progress = nullptr,
                       bool* cancelled = nullptr);
 
+// What an unpack may write. Read at each unpack from "Cabinet.ini" in the
+// data folder, section [Unpack]: MaxFileMB (one member, default 2048) and
+// MaxTotalMB (all members together, default 4096), in units of 1,048,576
+// bytes. The cabinets this layer makes hold at most 2 GiB (one folder of
+// the format), so the defaults refuse none of them.
+struct UnpackLimits {
+    uint64_t maxFileBytes = 2048ull << 20;
+    uint64_t maxTotalBytes = 4096ull << 20;
+};
+UnpackLimits LoadUnpackLimits();
+
 // Reads the member list. False when the file is not a readable cabinet.
 bool ListMembers(const std::string& cabPath, std::vector<Member>& members);
 
-// A full check: the headers parse, every member name is safe and every
-// member's data unpacks.
+// A full check: the headers parse, every member name is safe, the cabinet
+// keeps within the limits and every member's data unpacks.
 bool CheckArchive(const std::string& cabPath);
+bool CheckArchive(const std::string& cabPath, const UnpackLimits& limits);
 
 // Unpacks into folder (created when missing). Existing files of the same
-// names are replaced.
+// names are replaced. A cabinet over the limits is refused with a log line
+// before anything, the folder included, is written.
 bool Extract(const std::string& cabPath, const std::string& folder);
+bool Extract(const std::string& cabPath, const std::string& folder, const UnpackLimits& limits);
 
 // The member-name rule of Extract: '\' or '/' separate parts; refused are
 // empty names, empty parts (absolute names, doubled separators), "." and ".."

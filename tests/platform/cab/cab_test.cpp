@@ -7,10 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 
+#include "os/fileio.h"
+#include "os/logsink.h"
 #include "os/process.h"
+#include "shared/datafolder.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -212,6 +218,129 @@ TEST(Cab, DamagedOrForeignFilesAreNotCabinets) {
         EXPECT_FALSE(cab::Extract(dir / name, dir / "out"));
     }
     EXPECT_FALSE(cab::CreateFromFolder(dir / "x.cab", dir / "no-such-folder"));
+}
+
+// Rewrites the file table of a cabinet in place: each member's range in its
+// folder's data (what a hostile sender can set freely).
+void PatchFileTable(const std::string& cabPath,
+                    const std::function<void(size_t member, uint32_t& offset, uint32_t& size)>& f) {
+    std::string bytes = ReadFile(cabPath);
+    auto le32 = [&](size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    size_t at = le32(16);
+    const uint16_t files = uint16_t(uint8_t(bytes[28]) | uint8_t(bytes[29]) << 8);
+    for (size_t i = 0; i < files; ++i) {
+        uint32_t size = le32(at);
+        uint32_t offset = le32(at + 4);
+        f(i, offset, size);
+        std::memcpy(bytes.data() + at, &size, 4);
+        std::memcpy(bytes.data() + at + 4, &offset, 4);
+        at = bytes.find('\0', at + 16) + 1;
+    }
+    WriteFile(cabPath, bytes);
+}
+
+std::vector<std::pair<std::string, std::string>> Zeros(int members, size_t bytes) {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int i = 0; i < members; ++i) {
+        list.emplace_back("m" + std::to_string(i) + ".bin", std::string(bytes, '\0'));
+    }
+    return list;
+}
+
+std::vector<std::string>& LoggedLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// Cabinets that unpack to far more than they hold: refused with a log line
+// before anything is written, the target folder included.
+class CabinetSizeCap : public testing::Test {
+protected:
+    CabinetSizeCap() {
+        LoggedLines().clear();
+        os::SetLogSink(
+            [](os::LogLevel, const std::string& line) { LoggedLines().push_back(line); });
+        ResetDataFolderCacheForTest();
+        GetDataFolder(data, 4096, true);
+    }
+    ~CabinetSizeCap() override {
+        os::SetLogSink(nullptr);
+        ResetDataFolderCacheForTest();
+    }
+    bool Logged(const std::string& text) const {
+        return std::any_of(LoggedLines().begin(), LoggedLines().end(),
+                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    }
+
+    testsupport::ScopedTestEnvironment env;
+    std::string data;
+    TempFolder dir;
+};
+
+TEST_F(CabinetSizeCap, MembersThatShareTheirDataAreRefused) {
+    // 32 members of 64 KiB made to name the whole 2 MiB of data each: a
+    // cabinet of a few kilobytes that would write 64 MiB and decode its
+    // data 32 times.
+    const std::string cabPath = dir / "shared.cab";
+    WriteRawCabinet(cabPath, Zeros(32, 64 << 10));
+    PatchFileTable(cabPath, [](size_t, uint32_t& offset, uint32_t& size) {
+        offset = 0;
+        size = 2 << 20;
+    });
+    ASSERT_LT(ReadFile(cabPath).size(), 64u << 10);
+    EXPECT_FALSE(cab::CheckArchive(cabPath));
+    EXPECT_FALSE(cab::Extract(cabPath, dir / "out"));
+    EXPECT_FALSE(os::PathExists(dir / "out"));
+    EXPECT_TRUE(Logged("is refused: its members overlap in its data"));
+}
+
+TEST_F(CabinetSizeCap, CabinetIniBoundsEachMemberAndTheWhole) {
+    struct Case {
+        const char* name;
+        const char* settings;  // Cabinet.ini, none when null
+        std::vector<std::pair<std::string, std::string>> members;
+        std::function<void(size_t, uint32_t&, uint32_t&)> patch;
+        const char* logged;  // null: it unpacks
+    };
+    const Case cases[] = {
+        {"a member over MaxFileMB", "[Unpack]\r\nMaxFileMB=1\r\n", Zeros(1, 4 << 20), nullptr,
+         "would unpack to 4194304 bytes, over the limit of 1048576 bytes ([Unpack] MaxFileMB in "
+         "Cabinet.ini)"},
+        {"members over MaxTotalMB", "[Unpack]\r\nMaxTotalMB=3\r\n", Zeros(4, 1 << 20), nullptr,
+         "its members would unpack to 4194304 bytes, over the limit of 3145728 bytes ([Unpack] "
+         "MaxTotalMB in Cabinet.ini)"},
+        {"a member far into its data", "[Unpack]\r\nMaxTotalMB=1\r\n", Zeros(1, 1000),
+         [](size_t, uint32_t& offset, uint32_t&) { offset = 3 << 20; },
+         "its data would unpack to 3146728 bytes, over the limit of 1048576 bytes"},
+        {"the defaults", nullptr, Zeros(4, 1 << 20), nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggedLines().clear();
+        ::unlink((data + "/Cabinet.ini").c_str());
+        if (c.settings) {
+            WriteFile(data + "/Cabinet.ini", c.settings);
+        }
+        const std::string cabPath = dir / "big.cab";
+        WriteRawCabinet(cabPath, c.members);
+        if (c.patch) {
+            PatchFileTable(cabPath, c.patch);
+        }
+        const std::string out = dir / "out";
+        EXPECT_EQ(cab::CheckArchive(cabPath), c.logged == nullptr);
+        EXPECT_EQ(cab::Extract(cabPath, out), c.logged == nullptr);
+        if (c.logged) {
+            EXPECT_TRUE(Logged(c.logged));
+            EXPECT_FALSE(os::PathExists(out));
+        } else {
+            EXPECT_EQ(Entries(out).size(), c.members.size());
+        }
+        os::RemoveTree(out, dir.Path());
+    }
 }
 
 }  // namespace
