@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <string_view>
 #include <thread>
 
 namespace os {
@@ -251,7 +253,64 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return out;
 }
 
+namespace {
+
+// The process number of a temporary's name after "<file>.tmp-": "<pid>-<n>",
+// both decimal; 0 when the rest is not of that form.
+pid_t TemporaryOwner(std::string_view rest) {
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 10 || dash + 1 == rest.size()) {
+        return 0;
+    }
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) {
+        return 0;
+    }
+    const long long pid = std::stoll(std::string(rest.substr(0, dash)));
+    return pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
+}
+
+// Removes the regular files "<path>.tmp-<pid>-<n>" whose process <pid> no
+// longer runs: what a save cut short by kill -9 or a power cut left behind,
+// with whatever the file held (passwords too). A temporary of a running
+// process, of any user, is never touched.
+void RemoveStaleTemporaries(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string prefix =
+        (slash == std::string::npos ? path : path.substr(slash + 1)) + ".tmp-";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        const pid_t owner = TemporaryOwner(name.substr(prefix.size()));
+        // Signal 0 only asks: EPERM means it runs under another user.
+        if (owner == 0 || ::kill(owner, 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode)) {
+            ::unlinkat(::dirfd(dir), e->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+// Every writer of a file asks for a temporary name first, so the next save
+// of a file clears what a killed save of it left.
 std::string TempPathBeside(const std::string& path) {
+    RemoveStaleTemporaries(path);
     return path + ".tmp-" + std::to_string(::getpid()) + "-" +
            std::to_string(g_tempCounter.fetch_add(1));
 }

@@ -1,9 +1,13 @@
 #include "os/fileio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,83 @@ TEST(FileIo, AtomicWriteWithOrWithoutSyncReplacesWholeOrNotAtAll) {
         os::ListFilesBelow(tmp.Path(), files);
         EXPECT_EQ(files, (std::vector<std::string>{"PanelInfo.ini", "folder/inside"}));
     }
+}
+
+// A process that starts a save of `path` (its temporary written, not yet
+// renamed) and then waits to be killed, as a save cut short by kill -9.
+pid_t StartSaveAndHang(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string temp = os::TempPathBeside(path);
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        const bool ok = fd >= 0 && os::WriteAll(fd, "Password=half", 13);
+        char c = ok ? 'y' : 'n';
+        (void)!write(ready[1], &c, 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char c = 'n';
+    const bool started = child > 0 && read(ready[0], &c, 1) == 1 && c == 'y';
+    close(ready[0]);
+    return started ? child : -1;
+}
+
+void KillAndReap(pid_t pid) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> files;
+    os::ListFilesBelow(folder, files);
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(StaleTemporaries, TheNextWriterRemovesThoseOfKilledSavesOnly) {
+    testsupport::TempFolder tmp;
+    const std::string hosts = tmp / "Hosts.csv";
+    ASSERT_TRUE(os::WriteFileAtomic(hosts, "old"));
+    const pid_t killed = StartSaveAndHang(hosts);
+    const pid_t running = StartSaveAndHang(hosts);
+    const pid_t otherFile = StartSaveAndHang(tmp / "Groups.csv");
+    ASSERT_GT(killed, 0);
+    ASSERT_GT(running, 0);
+    ASSERT_GT(otherFile, 0);
+    KillAndReap(killed);
+    KillAndReap(otherFile);
+    // Names that only look like temporaries, and this process's own.
+    const std::string own = hosts + ".tmp-" + std::to_string(getpid()) + "-999999";
+    for (const std::string& name : {own, hosts + ".tmp-x-1", hosts + ".tmp-0-1", hosts + ".tmp-"}) {
+        WriteFile(name, "keep");
+    }
+    const auto hasTemp = [&](const std::string& file, pid_t pid) {
+        const std::string prefix = file + ".tmp-" + std::to_string(pid) + "-";
+        const std::vector<std::string> files = FilesIn(tmp.Path());
+        return std::any_of(files.begin(), files.end(),
+                           [&](const std::string& f) { return f.rfind(prefix, 0) == 0; });
+    };
+    ASSERT_TRUE(hasTemp("Hosts.csv", killed));
+    ASSERT_EQ(FilesIn(tmp.Path()).size(), 8u);
+
+    ASSERT_TRUE(os::WriteFileAtomic(hosts, "new"));
+    EXPECT_FALSE(hasTemp("Hosts.csv", killed));
+    EXPECT_TRUE(hasTemp("Hosts.csv", running));
+    EXPECT_TRUE(hasTemp("Groups.csv", otherFile)) << "another file's writer";
+    EXPECT_EQ(FilesIn(tmp.Path()).size(), 7u);
+    EXPECT_EQ(ReadFile(hosts), "new");
+
+    // Once the saver is killed too, the next save of the file takes its
+    // temporary as well.
+    KillAndReap(running);
+    ASSERT_TRUE(os::WriteFileAtomic(hosts, "newer"));
+    EXPECT_FALSE(hasTemp("Hosts.csv", running));
+    EXPECT_EQ(FilesIn(tmp.Path()).size(), 6u);
 }
 
 TEST(FileIo, FileLinesAreWalkedAcrossReadPieces) {
