@@ -140,6 +140,38 @@ bool RemoveUnpackFolder(const std::string& unpackFolder) {
     return RemoveFolderTree(unpackFolder, false);
 }
 
+namespace {
+
+// The range of positions and sizes an X11 screen has (16 bits); a number
+// beyond it places no window anywhere and would overflow the page layout's
+// arithmetic. Such a number falls back to its default, with a log line.
+constexpr int kLowestPosition = -32768;
+constexpr int kHighestPosition = 32767;
+constexpr int kLargestSize = 32767;
+
+void KeepOnScreen(Geometry& g, CLog& log) {
+    const Geometry defaults;
+    const auto check = [&](const char* what, int& value, int low, int high, int fallback,
+                           std::string* text) {
+        if (value >= low && value <= high) {
+            return;
+        }
+        log.Error(std::string("The window ") + what + " " + std::to_string(value) +
+                  " on the command line lies outside " + std::to_string(low) + " to " +
+                  std::to_string(high) + "; " + std::to_string(fallback) + " is used");
+        value = fallback;
+        if (text) {
+            *text = std::to_string(fallback);
+        }
+    };
+    check("position x", g.x, kLowestPosition, kHighestPosition, defaults.x, nullptr);
+    check("position y", g.y, kLowestPosition, kHighestPosition, defaults.y, nullptr);
+    check("width", g.width, 0, kLargestSize, defaults.width, &g.widthText);
+    check("height", g.height, 0, kLargestSize, defaults.height, &g.heightText);
+}
+
+}  // namespace
+
 ViewerStart StartViewer(const std::vector<std::string>& args, CLog& log) {
     ViewerStart start;
     if (args.size() < 4) {
@@ -156,6 +188,7 @@ ViewerStart StartViewer(const std::vector<std::string>& args, CLog& log) {
         g.height = os::ParseLeadingInt(args[4]);
         g.heightText = args[4];
     }
+    KeepOnScreen(g, log);
     start.placed = true;
 
     start.packageFolder = start.packagePath;

@@ -17,6 +17,9 @@
 // start then fails with an error line). The feed editor removes the viewer's
 // folder of its preview package with RemoveUnpackFolder for the same reason.
 //
+// A position of the command line outside -32768 to 32767, or a width or
+// height outside 0 to 32767, is logged and replaced by its default.
+//
 // After a start the fields are complete: at least 37, every index the
 // builders use exists, "<css>" and "</css>" are gone from fields 19 to 21,
 // field 0 is the feed URL, the background image names of fields 3, 5 and 6

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "feedviewer/core/pagebuild.h"
 #include "feedviewer/core/viewerstart.h"
 #include "tests/feedviewer/viewerfixture.h"
 #include "tests/support/testsupport.h"
@@ -63,6 +64,35 @@ TEST_F(ViewerStartTest, TheCommandLineGivesTheRectangleAndFourArgumentsKeepTheHe
     ViewerStart five = Start(Package(), {"0", "0", "800", "120", "extra"});
     EXPECT_EQ(five.geometry.height, 120);
     EXPECT_EQ(five.geometry.heightText, "120");
+}
+
+TEST_F(ViewerStartTest, NumbersOutsideTheScreensRangeFallBackToTheirDefaults) {
+    ASSERT_TRUE(viewertest::WritePackage(Package(), {}));
+    ViewerStart start =
+        Start(Package(), {"-2147483648", "32768", "-2147483648", "99999999999", "extra"});
+    EXPECT_EQ(start.result, StartResult::kStarted);
+    EXPECT_EQ(start.geometry.x, 100);
+    EXPECT_EQ(start.geometry.y, 100);
+    EXPECT_EQ(start.geometry.width, 500);
+    EXPECT_EQ(start.geometry.widthText, "500");
+    EXPECT_EQ(start.geometry.height, 600);
+    EXPECT_EQ(start.geometry.heightText, "600");
+    EXPECT_TRUE(
+        Logged("ERROR: The window width -2147483648 on the command line lies outside 0 "
+               "to 32767; 500 is used"));
+    EXPECT_TRUE(Logged("ERROR: The window height 2147483647 on the command line lies outside"));
+    // The layouts are computed from what was kept (an overflow there is
+    // what the sanitizers report).
+    const newsglass::Geometry& g = start.geometry;
+    EXPECT_EQ(newsglass::BuiltInLayoutNumbers(g.width, g.height, 3).tableWidth, 490);
+    EXPECT_EQ(newsglass::ThemeLayoutNumbers(g.width, g.height, 3).cellWidth, 488);
+
+    // The edges of the range are kept.
+    ViewerStart edges = Start(Package(), {"-32768", "32767", "0", "32767"});
+    EXPECT_EQ(edges.geometry.x, -32768);
+    EXPECT_EQ(edges.geometry.y, 32767);
+    EXPECT_EQ(edges.geometry.width, 0);
+    EXPECT_EQ(edges.geometry.height, 32767);
 }
 
 TEST_F(ViewerStartTest, ThePackageIsUnpackedBesideItselfAndItsFieldsAreRead) {
