@@ -80,17 +80,24 @@ SchedulerFolders MakeSchedulerFolders(const std::string& dataFolder) {
     return folders;
 }
 
-void RunExternalProgram(const std::string& dataFolder) {
+std::vector<std::string> ExternalProgramCommand(const std::string& dataFolder) {
     const std::string file = os::JoinPath(dataFolder, "TPsetup.ini");
     const std::string path = ReadSetting(file, "PATH");
     if (path.empty() || !os::IsRegularFile(path)) {
-        return;
+        return {};
     }
     std::vector<std::string> argv{path};
     for (std::string& arg : os::SplitCommandLine(ReadSetting(file, "OPTION"))) {
         argv.push_back(std::move(arg));
     }
-    os::SpawnProcess(argv);  // not waited for; the os layer reaps it
+    return argv;
+}
+
+void RunExternalProgram(const std::string& dataFolder) {
+    const std::vector<std::string> argv = ExternalProgramCommand(dataFolder);
+    if (!argv.empty()) {
+        os::SpawnProcess(argv);  // not waited for; the os layer reaps it
+    }
 }
 
 struct CScheduler::State {

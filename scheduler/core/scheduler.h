@@ -21,6 +21,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tables.h"
 
@@ -82,9 +83,11 @@ struct SchedulerFolders {
 };
 SchedulerFolders MakeSchedulerFolders(const std::string& dataFolder);
 
-// Starts the program of [EXTERNAL] PATH in <dataFolder>/TPsetup.ini with
-// the arguments of OPTION (split by the os splitter, no shell), not waited
-// for. Nothing when PATH is empty or names no file.
+// The program of [EXTERNAL] PATH in <dataFolder>/TPsetup.ini followed by
+// the arguments of OPTION (split by the os splitter, no shell); empty when
+// PATH is empty or names no file.
+std::vector<std::string> ExternalProgramCommand(const std::string& dataFolder);
+// Starts ExternalProgramCommand, not waited for.
 void RunExternalProgram(const std::string& dataFolder);
 
 class CScheduler {
