@@ -293,6 +293,21 @@ public:
                 return Fail();
             last = sel->Int(0);
         }
+        {
+            // A damaged or edited store may count behind its own entries (or
+            // below zero); identifiers still go on after every one in use.
+            Use sel(S("SELECT MAX(id) FROM entries WHERE type = ?1"));
+            sel->Bind(1, type);
+            if (sel->Step() != SQLITE_ROW)
+                return Fail();
+            const int64_t used = std::max<int64_t>(sel->Int(0), 0);
+            if (last < used) {
+                os::LogError("[QVXDist] the last identifier of type " + std::to_string(type) +
+                             " (" + std::to_string(last) + ") lies behind the store's entries; " +
+                             "new ones follow " + std::to_string(used));
+                last = used;
+            }
+        }
         if (last + count > INT32_MAX) {
             os::LogError("[QVXDist] identifiers of type " + std::to_string(type) + " used up");
             return Fail();

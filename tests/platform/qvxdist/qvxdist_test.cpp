@@ -1,6 +1,7 @@
 #include "qvxdist/qvxdist.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,29 @@ TEST_F(QvxDistTest, IdentifiersAreNeverReusedAcrossSidesAfterDeleteOrRestart) {
     QVXDIST_Uninitialize();
     ASSERT_EQ(QVXDIST_Initialize(1), 1);
     EXPECT_GT(AddReserve(0, "host1"), second);
+}
+
+// A store edited by hand or damaged: its count of identifiers lies behind
+// its entries, or below zero.
+TEST_F(QvxDistTest, ADamagedIdentifierCountNeverHandsOutOneInUseOrBelowOne) {
+    const int32_t kept = AddReserve(1, "@v");
+    AddReserve(0, "host1");
+    QVXDIST_Uninitialize();
+    for (const char* count : {"-7", "0"}) {
+        SCOPED_TRACE(count);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(qvxdist::StorePath().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, (std::string("UPDATE last_ids SET last_id = ") + count).c_str(),
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        const int32_t added = AddReserve(0, "host2");
+        EXPECT_GT(added, kept + 1);
+        QVXDIST_RESERVE_DATA r{};
+        ASSERT_EQ(QVXDIST_FindReserveData(1, kept, &r), 1);
+        EXPECT_STREQ(r.HostKey, "@v") << "the entry in use keeps its identifier to itself";
+        QVXDIST_Uninitialize();
+    }
 }
 
 TEST_F(QvxDistTest, AnArrayWithAnUnterminatedTextIsRefusedWhole) {
