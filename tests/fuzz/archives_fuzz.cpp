@@ -4,8 +4,10 @@
 // folder beside it and a hard link to a file there. Besides crashes, hangs
 // and leaks (the sanitizers), it stops when anything outside the base folder
 // changes, a cabinet with an unsafe member name writes anything, an unpack
-// leaves a file no member names (a temporary one), or a cabinet that
-// unpacked gives a member another size than its list says.
+// leaves a file no member names (a temporary one), a cabinet that unpacked
+// gives a member another size than its list says, or a cabinet unpacks to
+// more than the limits of Cabinet.ini (set small here: a few kilobytes of
+// cabinet may claim gigabytes).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +23,7 @@
 #include "cab/cab.h"
 #include "os/fileio.h"
 #include "qvxdb/archive.h"
+#include "shared/datafolder.h"
 #include "tests/fuzz/fuzzsupport.h"
 
 using fuzzsupport::Die;
@@ -28,6 +31,8 @@ using fuzzsupport::Die;
 namespace {
 
 constexpr char kSecret[] = "outside the base folder";
+constexpr uint64_t kMaxFileBytes = 4ull << 20;
+constexpr uint64_t kMaxTotalBytes = 8ull << 20;
 
 std::string Base() {
     return fuzzsupport::PathOf("base");
@@ -83,6 +88,17 @@ void FuzzCabinet(const std::string& path) {
         ++names[Slashed(m.name)];
     }
     const std::vector<std::string> files = Unpacked();
+    uint64_t total = 0;
+    for (const std::string& f : files) {
+        const int64_t size = os::FileSize(Base() + "/" + f);
+        if (size > int64_t(kMaxFileBytes)) {
+            Die("a cabinet unpacked a member over the limit");
+        }
+        total += uint64_t(std::max<int64_t>(size, 0));
+    }
+    if (total > kMaxTotalBytes) {
+        Die("a cabinet unpacked more than the limit");
+    }
     if (!safe && (unpacked || !files.empty())) {
         Die("a cabinet with an unsafe member name unpacked");
     }
@@ -148,6 +164,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     const std::string tmp = fuzzsupport::PathOf("tmp");
     mkdir(tmp.c_str(), 0700);
     setenv("TMPDIR", tmp.c_str(), 1);
+    // The unpack limits, in the data folder the fuzz folder stands for.
+    std::string data;
+    if (!GetDataFolder(data, os::MAX_PATH_LONG, true) ||
+        !os::WriteFileAtomic(data + "/Cabinet.ini",
+                             "[Unpack]\r\nMaxFileMB=" + std::to_string(kMaxFileBytes >> 20) +
+                                 "\r\nMaxTotalMB=" + std::to_string(kMaxTotalBytes >> 20) +
+                                 "\r\n")) {
+        Die("cannot write the unpack limits");
+    }
     if (mkdir(Outside().c_str(), 0700) != 0) {
         Die("cannot make the outside folder");
     }
