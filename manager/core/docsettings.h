@@ -15,8 +15,9 @@ struct CGeneralSettings {
     int WatchIntervalMinutes() const;
 
     int AutoWatch = 0;  // never saved: off after every start
-    // Kept in Watch.csv and passed through the options page; the manager
-    // itself sends no request for it.
+    // The status watch asks for the viewer's file version. Kept as the
+    // first field of Watch.csv; the options page has no box for it and
+    // passes it through.
     int RetrieveFileVersion = 1;
     int RetrieveProgram = 1;
     int RetrievePanelStatus = 0;

@@ -71,6 +71,9 @@ uint32_t CPanelCommands::WatchItems(const CPanelStatus& p) const {
     if (g.RetrievePcInfo && (!xml || caps.PcStatus)) {
         kind |= WATCH_ITEM_PC_INFO;
     }
+    if (g.RetrieveFileVersion && (!xml || caps.PanelSchedule)) {
+        kind |= WATCH_ITEM_FILE_VERSION;
+    }
     return kind;
 }
 

@@ -28,6 +28,7 @@ class CDistributionStatus;
 constexpr uint32_t WATCH_ITEM_CAPTURE = 0x08;
 constexpr uint32_t WATCH_ITEM_PANEL_STATUS = 0x20;
 constexpr uint32_t WATCH_ITEM_PROGRAM = 0x40;
+constexpr uint32_t WATCH_ITEM_FILE_VERSION = 0x100;
 constexpr uint32_t WATCH_ITEM_PC_INFO = 0x200;
 
 // Item bits of a log and setting files request.
@@ -80,7 +81,8 @@ public:
                                const std::string& label);
 
     // The status watch's item bits for the panel: those whose setting is on
-    // and, for a panel with an xml-kind plug-in, that the plug-in supports.
+    // and, for a panel with an xml-kind plug-in, that the plug-in supports
+    // (the file version goes with PANELSCHEDULE).
     uint32_t WatchItems(const CPanelStatus& panel) const;
 
 private:

@@ -173,6 +173,7 @@ public:
     std::string DataFolderTotal;
     std::string DataFolderFree;
     std::string SystemInfoText;
+    std::string FileVersion;  // the viewer software's, as it reported it
     os::DateTime ReportDate = os::DateTime::NoDate();
     os::DateTime LogsDate = os::DateTime::NoDate();
     int LogRequestState = 0;  // 1 running, 16 ended

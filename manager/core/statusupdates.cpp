@@ -670,7 +670,7 @@ void CDistributionStatus::ApplyControlResult(CPanelStatus* panel, const QVXDIST_
                      {&p.OnAirProgram, &p.CaptureFile, &p.PanelPower, &p.PanelModel,
                       &p.PanelResolution, &p.PanelInput, &p.PanelSignal, &p.PanelStatusText,
                       &p.PanelStatusError, &p.MemoryTotal, &p.CpuUsage, &p.DataFolderTotal,
-                      &p.DataFolderFree, &p.SystemInfoText}) {
+                      &p.DataFolderFree, &p.SystemInfoText, &p.FileVersion}) {
                     text->clear();
                 }
                 p.PanelCount = 0;

@@ -75,7 +75,7 @@ void ClearReport(CPanelStatus& p) {
     for (std::string* text :
          {&p.OnAirProgram, &p.PanelPower, &p.PanelModel, &p.PanelResolution, &p.PanelInput,
           &p.PanelSignal, &p.PanelStatusText, &p.PanelStatusError, &p.MemoryTotal, &p.CpuUsage,
-          &p.DataFolderTotal, &p.DataFolderFree, &p.SystemInfoText}) {
+          &p.DataFolderTotal, &p.DataFolderFree, &p.SystemInfoText, &p.FileVersion}) {
         text->clear();
     }
     p.PanelCount = 0;
@@ -276,7 +276,8 @@ void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_D
         const uint32_t kind = r.Kind;
         if (usable && p.IsPull()) {
             const std::string source = PullFolderOf(m_doc, p);
-            for (const char* name : {kCaptureFile, kOnAirFile, kPanelStatusFile, kSystemInfoFile}) {
+            for (const char* name :
+                 {kCaptureFile, kOnAirFile, kPanelStatusFile, kSystemInfoFile, kFileVersionFile}) {
                 const std::string from = os::JoinPath(source, name);
                 if (!source.empty() && IsPlainFile(from)) {
                     os::MoveFileNoReplace(from, os::JoinPath(folder, name));
@@ -325,6 +326,12 @@ void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_D
                     text.resize(os::Utf8CutLength(text, kMaxSystemInfoBytes));
                 }
                 p.SystemInfoText = std::move(text);
+            }
+        }
+        if (kind & WATCH_ITEM_FILE_VERSION) {
+            const std::string version = file(kFileVersionFile);
+            if (!version.empty()) {
+                p.FileVersion = Value(os::Profile(version), kFileVersionSection, kFileVersionKey);
             }
         }
         p.WatchSlot = p.WatchSlot + 1 > 1 ? 0 : p.WatchSlot + 1;

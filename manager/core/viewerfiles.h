@@ -4,7 +4,8 @@
 // there first, never over an existing file). When the command's status
 // arrives, the watch rule of CDistributionStatus calls the two readers:
 //   - ReadWatchResultFiles takes a status watch's files into the panel's
-//     report (capture, program on air, monitor status, PC information);
+//     report (capture, program on air, monitor status, PC information,
+//     the viewer's file version);
 //   - CollectViewerLogs sorts retrieved log, setting and system files into a
 //     dated folder below the panel's FilesFolder, unpacking cabinets.
 // CMarvikDoc forwards to it; Attach hands both readers to the status road.
@@ -29,6 +30,12 @@ class CDistributionStatus;
 // much of SystemInformation.ini; more is cut and logged.
 constexpr int kMaxViewerMonitors = 64;
 constexpr size_t kMaxSystemInfoBytes = 65536;
+
+// The viewer's answer to the file version item of a status watch: a small
+// INI file of the display side in the result folder.
+constexpr const char* kFileVersionFile = "FileVersion.ini";
+constexpr const char* kFileVersionSection = "Lumelle";
+constexpr const char* kFileVersionKey = "FileVersion";
 
 // The manager's layout of a monitor's status text: "\tModel : x  Power： y"
 // CR LF "\tInput： z(signal)" CR LF, a hardware error as "\t<text>" CR LF.

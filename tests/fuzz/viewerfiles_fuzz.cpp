@@ -1,8 +1,9 @@
 // Fuzzes the files a viewer PC sends back for a status watch: the input,
-// cut at NUL bytes, becomes PanelStatus.ini, OnAirProgram.ini and
-// SystemInformation.ini of the watch's result folder, which the manager
-// then reads into the panel's report. Besides crashes and leaks it stops
-// when more monitors or more system information than the caps are taken.
+// cut at NUL bytes, becomes PanelStatus.ini, OnAirProgram.ini,
+// SystemInformation.ini and FileVersion.ini of the watch's result folder,
+// which the manager then reads into the panel's report. Besides crashes and
+// leaks it stops when more monitors, more system information or a longer
+// value than the caps are taken.
 #include <cstdint>
 #include <string>
 
@@ -24,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string folder = work + "/panelwatch/10.0.0.1-1/0";
     os::RemoveFolderContents(work, fuzzsupport::Folder());
     CreateFolderPath(folder);
-    const char* names[] = {"PanelStatus.ini", "OnAirProgram.ini", "SystemInformation.ini"};
+    const char* names[] = {"PanelStatus.ini", "OnAirProgram.ini", "SystemInformation.ini",
+                           kFileVersionFile};
     size_t start = 0;
     for (const char* name : names) {
         size_t end = start;
@@ -44,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CViewerFiles files(model);
     QVXDIST_COMMAND_DATA record{};
     record.Status = QVXDIST_STATUS_SUCCESS;
-    record.Kind = WATCH_ITEM_PANEL_STATUS | WATCH_ITEM_PROGRAM | WATCH_ITEM_PC_INFO;
+    record.Kind =
+        WATCH_ITEM_PANEL_STATUS | WATCH_ITEM_PROGRAM | WATCH_ITEM_PC_INFO | WATCH_ITEM_FILE_VERSION;
     qvxdist::SetText(record.ResultFolder, folder, "result folder");
     files.ReadWatchResultFiles(panel, record);
     if (panel.PanelCount < 0 || panel.PanelCount > kMaxViewerMonitors) {
@@ -52,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (panel.SystemInfoText.size() > kMaxSystemInfoBytes) {
         Die("more system information than the cap");
+    }
+    if (panel.FileVersion.size() > 519 || panel.OnAirProgram.size() > 519) {
+        Die("a value longer than its buffer");
     }
     return 0;
 }

@@ -236,7 +236,7 @@ int CompareKey(const SortRow& ra, const SortRow& rb, int key, int sub) {
         case 14:
             return -Coll(a.OnAirProgram, b.OnAirProgram);
         case 15:
-            return 0;  // the document keeps no file version text yet
+            return -Coll(a.FileVersion, b.FileVersion);
         case 16:
             if (sub == 36) {
                 return Coll(ia.HostKey, ib.HostKey);

@@ -310,8 +310,7 @@ bool StatusExports::ExportPanelStatusXml(const std::string& path) {
         out.Line("\t\t\t\t" + Element("HDDLEFT", EscapeXmlText(p.DataFolderFree)));
         out.Line("\t\t\t</PC>");
         out.Line("\t\t\t<APPINFO>");
-        // The document keeps no file version of a viewer.
-        out.Line("\t\t\t\t<VERSION></VERSION>");
+        out.Line("\t\t\t\t" + Element("VERSION", EscapeXmlText(p.FileVersion)));
         out.Line("\t\t\t</APPINFO>");
         out.Line("\t\t</STATUS>");
         out.Line("\t</PANEL>");
@@ -474,8 +473,12 @@ bool StatusExports::ExportPanelStatusHtml(const std::string& path) {
         } else {
             Cell(out, none, "-");
         }
-        // The document keeps no file version of a viewer: the cell is "-".
-        Cell(out, none, "-");
+        if (results && !p.FileVersion.empty()) {
+            Cell(out, "\t\t<TD bgcolor='#c8ffc8' align='center' nowrap>",
+                 EscapeHtmlText(p.FileVersion));
+        } else {
+            Cell(out, none, "-");
+        }
         out.Line("\t</TR>");
     });
     HtmlTail(out);
@@ -569,7 +572,7 @@ bool StatusExports::WritePanelAlertSummary(const std::string& path) {
         CsvText(e, p.CaptureFile);
         CsvNumber(e, p.WatchResultValid);
         CsvText(e, p.OnAirProgram);
-        CsvText(e, std::string());  // no file version is kept
+        CsvText(e, p.FileVersion);
         out.Line(e);
 
         std::string f;  // monitor state

@@ -143,13 +143,6 @@ bool AnyPcText(const CPanelStatus& p) {
     return !p.CpuUsage.empty() || !p.DataFolderTotal.empty() || !p.DataFolderFree.empty();
 }
 
-// The file version is not kept by the document: the column reads as not
-// reported.
-const std::string& FileVersion(const CPanelStatus&) {
-    static const std::string none;
-    return none;
-}
-
 bool Pending(const CPanelStatus& p) {
     return p.WatchState == COMMAND_STATE_RUNNING || p.ControlState == COMMAND_STATE_RUNNING;
 }
@@ -378,7 +371,7 @@ private:
     }
 
     void Version() {
-        const std::string& version = FileVersion(p);
+        const std::string& version = p.FileVersion;
         Frame(!s.retrieveFileVersion                   ? kStatusOff
               : !p.WatchResultValid || version.empty() ? kStatusWaiting
                                                        : kStatusGood);
@@ -638,7 +631,7 @@ StatusClick StatusListClick(const CPanelStatus& p, int code, const StatusListSet
             if (!s.retrieveFileVersion) {
                 value = Translate(kNotRetrieved);
             } else if (applies) {
-                value = FileVersion(p).empty() ? Translate(kUnknown) : FileVersion(p);
+                value = p.FileVersion.empty() ? Translate(kUnknown) : p.FileVersion;
             }
             click.status = Translate(kPrefixVersion) + value;
             return click;

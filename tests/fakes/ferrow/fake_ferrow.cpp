@@ -28,6 +28,26 @@ std::vector<Held> List(int pull, int (*enumerate)(int, int, Record*)) {
     return held;
 }
 
+// What a viewer sends for each item of a status watch: it answers only the
+// items asked. Other fixture files go along whatever was asked.
+struct WatchFile {
+    uint32_t bit;
+    const char* name;
+};
+const WatchFile kWatchFiles[] = {
+    {0x08, "PrintScreen.jpg"},  {0x20, "PanelStatus.ini"},        {0x40, "OnAirProgram.ini"},
+    {0x100, "FileVersion.ini"}, {0x200, "SystemInformation.ini"},
+};
+
+bool Answered(const std::string& name, uint32_t kind) {
+    for (const WatchFile& f : kWatchFiles) {
+        if (name == f.name) {
+            return (kind & f.bit) != 0;
+        }
+    }
+    return true;
+}
+
 int ChangedCount(int type) {
     int n = 0;
     for (int pull : {1, 0}) {
@@ -146,12 +166,20 @@ void FakeFerrow::DropResultFiles(int pull, const QVXDIST_COMMAND_DATA& record) c
         return;
     }
     CreateFolderPath(target);
-    const std::string source = os::JoinPath(m_fixtures, kind);
-    std::vector<std::string> files;
-    os::ListFilesBelow(source, files);
-    for (const std::string& name : files) {
-        if (name.find('/') == std::string::npos) {
-            os::CopyFileOver(os::JoinPath(source, name), os::JoinPath(target, name));
+    const bool watch = std::string(kind) == "watch";
+    const std::string hostKey = qvxdist::GetText(record.HostKey);
+    std::vector<std::string> sources = {os::JoinPath(m_fixtures, kind)};
+    if (!hostKey.empty() && hostKey.find('/') == std::string::npos && hostKey != "." &&
+        hostKey != "..") {
+        sources.push_back(os::JoinPath(sources[0], hostKey));
+    }
+    for (const std::string& source : sources) {
+        std::vector<std::string> files;
+        os::ListFilesBelow(source, files);
+        for (const std::string& name : files) {
+            if (name.find('/') == std::string::npos && (!watch || Answered(name, record.Kind))) {
+                os::CopyFileOver(os::JoinPath(source, name), os::JoinPath(target, name));
+            }
         }
     }
 }

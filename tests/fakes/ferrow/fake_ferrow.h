@@ -20,7 +20,11 @@
 // `Ferrow` puts what the viewer sent: the record's result folder on the
 // push side, <viewer status folder>/<host key> on the pull side. The
 // sub-folder is "viewer" for the viewer's schedule (kind 1), "log" for a
-// kind with log or setting file bits (0x1FC00), "watch" for the rest.
+// kind with log or setting file bits (0x1FC00), "watch" for the rest; the
+// files of its sub-folder named by the record's host key follow and win.
+// A status watch gets the file of an item (PrintScreen.jpg 0x08,
+// PanelStatus.ini 0x20, OnAirProgram.ini 0x40, FileVersion.ini 0x100,
+// SystemInformation.ini 0x200) only when its kind asks for that item.
 #pragma once
 
 #include <functional>

@@ -92,6 +92,10 @@ bool FakeViewer::Start(int lifetimeSeconds, int rebootMs) {
         ", \"journal\": " + JsonText(JournalPath()) + ", \"viewers\": [";
     for (size_t i = 0; i < m_viewers.size(); ++i) {
         const ViewerSpec& v = m_viewers[i];
+        if (!v.fileVersion.empty()) {
+            PutStatusFile(v.address, "FileVersion.ini",
+                          "[Lumelle]\r\nFileVersion=" + v.fileVersion + "\r\n");
+        }
         json += std::string(i ? ", " : "") + "{\"address\": " + JsonText(v.address) +
                 ", \"mac\": " + JsonText(v.mac) + ", \"user\": " + JsonText(v.user) +
                 ", \"password\": " + JsonText(v.password) +

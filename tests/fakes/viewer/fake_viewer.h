@@ -32,6 +32,9 @@ struct ViewerSpec {
     bool refuseLogin = false;   // every login answers 530
     bool refuseUpload = false;  // the login may read, not write
     int delayMs = 0;            // each command is answered this much later
+    // Published at the start as Status/FileVersion.ini ([Lumelle]
+    // FileVersion=...) when not empty.
+    std::string fileVersion;
 };
 
 class FakeViewer {

@@ -91,7 +91,7 @@ TEST_F(PanelCommands, EachBuilderQueuesItsRecordByteForByteAndMarksItsSection) {
     const std::vector<QVXDIST_COMMAND_DATA> first = Flush();
     ASSERT_EQ(first.size(), 3u);
     const QVXDIST_COMMAND_DATA expected[] = {
-        Expected("10.0.0.1", 1, 0x68, work + "/panelwatch/10.0.0.1-1/0"),
+        Expected("10.0.0.1", 1, 0x168, work + "/panelwatch/10.0.0.1-1/0"),
         Expected("10.0.0.2", 1, 0x1FC00, work + "/Files/10.0.0.2"),
         Expected("@viewer-p", 1, 1, work + "/fromviewer/@viewer-p-1"),
     };
@@ -247,16 +247,27 @@ TEST_F(PanelCommands, WatchItemsFollowTheSettingsAndTheXmlPluginsCapabilities) {
     model.GeneralSettings.RetrievePcInfo = 1;
     CPanelStatus& front = *Panel("10.0.0.1");
     front.CaptureScreen = 1;
-    EXPECT_EQ(commands.WatchItems(front), 0x268u);
+    EXPECT_EQ(commands.WatchItems(front), 0x368u);
     front.CaptureScreen = 0;
     model.GeneralSettings.RetrieveProgram = 0;
+    model.GeneralSettings.RetrieveFileVersion = 0;
     EXPECT_EQ(commands.WatchItems(front), 0x220u);
-    // The test's xml plug-in supports none of the four.
+    model.GeneralSettings.RetrieveFileVersion = 1;
+    // The test's xml plug-in supports none of the five.
     CPanelStatus& shelf = *Panel("xml-1");
     shelf.CaptureScreen = 1;
     EXPECT_EQ(commands.WatchItems(shelf), 0u);
     ASSERT_EQ(commands.RequestPanelWatch(&shelf), 1);
     EXPECT_EQ(IntAt(Flush().at(0), 380), 0u);
+    // The file version goes with PANELSCHEDULE, and only while it is set.
+    model.SetCapabilityReader([](const CXmlPlugin*) {
+        XmlPluginCapabilities caps;
+        caps.PanelSchedule = true;
+        return caps;
+    });
+    EXPECT_EQ(commands.WatchItems(shelf), 0x100u);
+    model.GeneralSettings.RetrieveFileVersion = 0;
+    EXPECT_EQ(commands.WatchItems(shelf), 0u);
 }
 
 // A new retrieval of the viewer's schedule marks the one it brought last,

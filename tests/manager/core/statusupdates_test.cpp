@@ -267,6 +267,7 @@ TEST_F(StatusUpdates, WatchControlAndDataRequestRules) {
     pull.ControlState = COMMAND_STATE_RUNNING;
     pull.PanelModel = "LX-40";
     pull.PanelCount = 2;
+    pull.FileVersion = "5.2.0.1";
     r = QVXDIST_COMMAND_DATA{};
     r.Status = QVXDIST_STATUS_SUCCESS;
     r.CommandClass = 3;
@@ -277,6 +278,7 @@ TEST_F(StatusUpdates, WatchControlAndDataRequestRules) {
     EXPECT_EQ(pull.ControlRequestId, -1);
     EXPECT_EQ(pull.ControlDate, os::DateTime(2026, 3, 2, 11, 0, 0));
     EXPECT_EQ(pull.PanelModel, "");
+    EXPECT_EQ(pull.FileVersion, "");
     EXPECT_EQ(pull.PanelCount, 0);
     EXPECT_EQ(pull.WatchResultValid, 0);
     EXPECT_EQ(saveControl, 1);

@@ -139,10 +139,12 @@ TEST_F(ViewerFiles, WatchResultFillsTheReportAndMovesTheSlotOnlyOnSuccess) {
         "[PhysicalMemory]\r\nTotal=8192MB\r\n[CPU]\r\nUsage=12%\r\n"
         "[DATA_FOLDER]\r\nTotal=1000MB\r\nFreeSpace=900MB\r\n";
     testsupport::WriteFile(folder + "/SystemInformation.ini", sysinfo);
+    testsupport::WriteFile(folder + "/FileVersion.ini", "[Lumelle]\r\nFileVersion=5.2.0.1\r\n");
 
     int save = 0;
-    files.ReadWatchResultFiles(push, Record(QVXDIST_STATUS_SUCCESS, 0x268, folder), &save);
+    files.ReadWatchResultFiles(push, Record(QVXDIST_STATUS_SUCCESS, 0x368, folder), &save);
     EXPECT_EQ(push.OnAirProgram, "Morning");
+    EXPECT_EQ(push.FileVersion, "5.2.0.1");
     EXPECT_EQ(push.PanelPower, "0");
     EXPECT_EQ(push.PanelStatusText, "Model : LX  Power： OFF\r\nInput： 2\r\n");
     EXPECT_EQ(push.MemoryTotal, "8192MB");
@@ -165,15 +167,24 @@ TEST_F(ViewerFiles, WatchResultFillsTheReportAndMovesTheSlotOnlyOnSuccess) {
     files.ReadWatchResultFiles(push, Record(QVXDIST_STATUS_SUCCESS, 0x40, folder), &save);
     EXPECT_EQ(push.OnAirProgram, "");
     EXPECT_EQ(push.PanelModel, "");
+    EXPECT_EQ(push.FileVersion, "");
     EXPECT_EQ(push.CaptureFile, "");
     EXPECT_EQ(push.CaptureImage, 0u);
     EXPECT_EQ(push.WatchSlot, 1);
 
+    // A version is read with the buffer of the other values.
+    testsupport::WriteFile(folder + "/FileVersion.ini",
+                           "[Lumelle]\r\nFileVersion=" + std::string(600, '9') + "\r\n");
+    files.ReadWatchResultFiles(push, Record(QVXDIST_STATUS_SUCCESS, 0x100, folder), &save);
+    EXPECT_EQ(push.FileVersion, std::string(519, '9'));
+
     for (const uint32_t status : {QVXDIST_STATUS_ERROR, QVXDIST_STATUS_CANCELED}) {
         push.OnAirProgram = "Morning";
-        files.ReadWatchResultFiles(push, Record(status, 0x40, folder), &save);
+        push.FileVersion = "5.2.0.1";
+        files.ReadWatchResultFiles(push, Record(status, 0x140, folder), &save);
         EXPECT_EQ(push.OnAirProgram, "");
-        EXPECT_EQ(push.WatchSlot, 1) << status;
+        EXPECT_EQ(push.FileVersion, "") << status;
+        EXPECT_EQ(push.WatchSlot, 0) << status;
     }
     EXPECT_EQ(push.WatchFlags, 0) << "a cancel clears the flags";
 
@@ -184,10 +195,13 @@ TEST_F(ViewerFiles, WatchResultFillsTheReportAndMovesTheSlotOnlyOnSuccess) {
     const std::string hallFolder = work + "/panelwatch/@viewer-p-1/0";
     CreateFolderPath(pullFolder);
     testsupport::WriteFile(pullFolder + "/OnAirProgram.ini", "[On Air]\r\nProgram=Evening\r\n");
+    testsupport::WriteFile(pullFolder + "/FileVersion.ini", "[Lumelle]\r\nFileVersion=4.9\r\n");
     save = 0;
-    files.ReadWatchResultFiles(hall, Record(QVXDIST_STATUS_SUCCESS, 0x40, hallFolder), &save);
+    files.ReadWatchResultFiles(hall, Record(QVXDIST_STATUS_SUCCESS, 0x140, hallFolder), &save);
     EXPECT_EQ(hall.OnAirProgram, "Evening");
+    EXPECT_EQ(hall.FileVersion, "4.9");
     EXPECT_FALSE(os::PathExists(pullFolder + "/OnAirProgram.ini"));
+    EXPECT_FALSE(os::PathExists(pullFolder + "/FileVersion.ini"));
     EXPECT_EQ(save, 1);
 
     // A result folder outside the work folder is neither made nor read.

@@ -16,10 +16,13 @@
 #include "manager/core/panelcommands.h"
 #include "manager/core/purge.h"
 #include "manager/core/statusupdates.h"
+#include "manager/core/viewerfiles.h"
 #include "manager/timechart/core/assignactions.h"
 #include "manager/timechart/core/confirmactions.h"
 #include "manager/timechart/core/distactions.h"
 #include "manager/timechart/core/progressrows.h"
+#include "manager/timechart/core/statusexports.h"
+#include "manager/timechart/core/statuslist.h"
 #include "os/messages.h"
 #include "os/process.h"
 #include "os/wm_messages.h"
@@ -90,13 +93,19 @@ protected:
 
     // Starts the distributor program with its script and a log of its own
     // and waits for its window.
-    void StartFerrow(const std::string& script) {
+    void StartFerrow(const std::string& script, const std::vector<std::string>& more = {}) {
         log = data + "/ferrow" + std::to_string(++ferrows) + ".log";
         const std::string path = data + "/ferrow-script.txt";
         testsupport::WriteFile(path, script);
-        ASSERT_GT(os::SpawnProcess({testsupport::HelperPath("fake_ferrow"), "--script", path,
-                                    "--log", log, "--lifetime-ms", "60000"}),
-                  0);
+        std::vector<std::string> args = {testsupport::HelperPath("fake_ferrow"),
+                                         "--script",
+                                         path,
+                                         "--log",
+                                         log,
+                                         "--lifetime-ms",
+                                         "60000"};
+        args.insert(args.end(), more.begin(), more.end());
+        ASSERT_GT(os::SpawnProcess(args), 0);
         ASSERT_TRUE(WaitFor([] { return os::FindWindowByClass(CMessageQueue::kFerrowClassName); }));
     }
     void StopFerrow() {
@@ -312,6 +321,122 @@ TEST_F(EndToEnd, AWatchTicksAnswerComesBackAndLeavesTheNextPullRequestWaiting) {
     ASSERT_TRUE(PumpUntil([&] { return push->WatchRequestId == -1; }));
     EXPECT_EQ(Commands(1).size(), 1u);
     chart.SetActions(nullptr);
+}
+
+// The viewer's file version from the watch to what the operator sees: a
+// status check with the version item on brings each viewer's answer, which
+// the status list, its sort, the click text and the three reports show.
+// With the item off nothing is asked; a plug-in panel without PANELSCHEDULE
+// is never asked.
+TEST_F(EndToEnd, TheViewersFileVersionReachesTheListTheSortTheClickAndTheReports) {
+    const std::string fixtures = data + "/fixtures";
+    const std::string viewerStatus = data + "/www/status";
+    model.HttpdSettings.ViewerStatusFolder = viewerStatus;
+    CreateFolderPath(fixtures + "/watch");
+    testsupport::WriteFile(fixtures + "/watch/OnAirProgram.ini", "[On Air]\r\nProgram=Loop\r\n");
+    const auto answer = [&](const std::string& key, const std::string& version) {
+        CreateFolderPath(fixtures + "/watch/" + key);
+        testsupport::WriteFile(fixtures + "/watch/" + key + "/FileVersion.ini",
+                               "[Lumelle]\r\nFileVersion=" + version + "\r\n");
+    };
+    answer("10.0.0.1", "4.9.0.7");
+    answer("@viewer-p", "5.2.0.1");
+    answer("xml-1", "9.9.9.9");
+    // The plug-in reports what plays but holds no PANELSCHEDULE; its request
+    // is held so that what it asked for can be read in the store.
+    model.SetCapabilityReader([](const CXmlPlugin* plugin) {
+        XmlPluginCapabilities caps;
+        caps.PlayingInfo = plugin != nullptr;
+        return caps;
+    });
+    StartFerrow("xml-1 HOLD\n* SUCCESS\n",
+                {"--results", fixtures, "--viewer-status", viewerStatus});
+    CViewerFiles files{model};
+    files.Attach(status);
+    CPanelStatus* front = Panel("10.0.0.1");
+    CPanelStatus* hall = Panel("@viewer-p");
+    CPanelStatus* shelf = Panel("xml-1");
+    main.mode = VIEWMODE_STATUS_LIST;
+
+    Select({"10.0.0.1", "@viewer-p", "xml-1"});
+    dist.OnControlPanelWatch();
+    ASSERT_TRUE(PumpUntil([&] {
+        return front->WatchRequestId == -1 && hall->WatchRequestId == -1 && Commands(0).size() == 1;
+    })) << testsupport::ReadFile(log);
+    EXPECT_EQ(front->FileVersion, "4.9.0.7");
+    EXPECT_EQ(hall->FileVersion, "5.2.0.1");
+    ASSERT_EQ(Commands(0).size(), 1u);
+    EXPECT_EQ(Commands(0)[0].Id, shelf->WatchRequestId);
+    EXPECT_EQ(Commands(0)[0].Kind, WATCH_ITEM_PROGRAM) << "no version asked of the plug-in";
+    EXPECT_EQ(Panel("10.0.0.2")->FileVersion, "") << "not selected";
+
+    // The list: the version in its column.
+    const auto versionCell = [&](const CPanelStatus* p) {
+        RecordingCanvas canvas;
+        timechart::PaintStatusList(canvas, Rect{0, 40, 1370, 88}, p, chart.StatusSettings(), false,
+                                   clock.now);
+        std::vector<std::string> texts;
+        for (const RecordingCanvas::Call& call : canvas.Texts()) {
+            if (timechart::HitTestStatusColumn(call.rect.l) == 7) {
+                texts.push_back(call.text);
+            }
+        }
+        return texts;
+    };
+    EXPECT_EQ(versionCell(front), std::vector<std::string>{"4.9.0.7"});
+    EXPECT_EQ(versionCell(hall), std::vector<std::string>{"5.2.0.1"});
+
+    // The "File Version" header: the higher version first, unreported ones
+    // after them.
+    chart.OnChartHeaderLeftDown(900, 10, 0);
+    std::vector<std::string> order;
+    for (CPanelItem* item : chart.Rows().Items()) {
+        order.push_back(item->HostKey);
+    }
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 2),
+              (std::vector<std::string>{"@viewer-p", "10.0.0.1"}));
+
+    // A click on the cell.
+    const auto row = [&](const std::string& key) {
+        return int(std::find(order.begin(), order.end(), key) - order.begin());
+    };
+    chart.OnChartClick(ChartPoint{row("@viewer-p"), 900, 900, 60});
+    EXPECT_EQ(main.panes[kStatusPaneGroup], "[File version] 5.2.0.1");
+
+    // The three reports.
+    timechart::StatusExports exports(ops, viewers, model.GeneralSettings);
+    const std::string xml = data + "/status.xml", html = data + "/status.htm",
+                      csv = data + "/alert.csv";
+    ASSERT_TRUE(exports.ExportPanelStatusXml(xml));
+    ASSERT_TRUE(exports.ExportPanelStatusHtml(html));
+    ASSERT_TRUE(exports.WritePanelAlertSummary(csv));
+    for (const char* version : {"4.9.0.7", "5.2.0.1"}) {
+        EXPECT_NE(
+            testsupport::ReadFile(xml).find(std::string("<VERSION>") + version + "</VERSION>"),
+            std::string::npos)
+            << version;
+        EXPECT_NE(testsupport::ReadFile(html).find(
+                      std::string("<TD bgcolor='#c8ffc8' align='center' nowrap>") + version),
+                  std::string::npos)
+            << version;
+        EXPECT_NE(testsupport::ReadFile(csv).find(std::string(",Loop,") + version + ",\r\n"),
+                  std::string::npos)
+            << version;
+    }
+
+    // Off: the next check asks for no version, the viewer sends none and the
+    // column says so.
+    model.GeneralSettings.RetrieveFileVersion = 0;
+    Select({"10.0.0.1"});
+    dist.OnControlPanelWatch();
+    ASSERT_TRUE(PumpUntil([&] { return front->WatchRequestId == -1; }))
+        << testsupport::ReadFile(log);
+    EXPECT_EQ(front->OnAirProgram, "Loop");
+    EXPECT_EQ(front->FileVersion, "");
+    EXPECT_FALSE(os::PathExists(front->WatchFolder + "/1/FileVersion.ini"));
+    EXPECT_TRUE(os::PathExists(front->WatchFolder + "/1/OnAirProgram.ini"));
+    EXPECT_EQ(versionCell(front), std::vector<std::string>{"It is not set to retrieve"});
 }
 
 }  // namespace

@@ -86,6 +86,7 @@ protected:
         push.CaptureFile = "/work/panelwatch/push01-1/cap'1.jpg";
         push.CpuUsage = "12%";
         push.DataFolderFree = "3 GB";
+        push.FileVersion = "5.2.0.1 <beta>";
         push.AutoWatch = 1;
         push.WatchTitle = "Status Check";
 
@@ -105,6 +106,7 @@ protected:
         pull.Interrupt.Flags = DIST_FLAG_REQUESTED;
         pull.Interrupt.RequestDate = os::DateTime(2024, 3, 2, 7, 0, 0);
         pull.SystemInfoText = "OS\r\nCPU\r\nRAM";
+        pull.FileVersion = "4.9,1";  // no watch result: not in the status report
         pull.PanelStatusText = "1: ON\n2: OFF\n";
         pull.PanelCount = 2;
         pull.DataRequestResult = "/s/spring.sch";

@@ -177,6 +177,13 @@ TEST_F(ChartTest, SortTextsAndDates) {
     chart.State().sortSubKey = 48;
     chart.SortRows();
     EXPECT_EQ(RowKeys(), (std::vector<std::string>{"b", "a", "c"}));
+    // File versions: reversed text order, so the higher version and a
+    // reported one before an unreported one.
+    StatusOf("a").FileVersion = "4.9.0.0";
+    StatusOf("c").FileVersion = "5.2.0.1";
+    chart.State().sortKey = 15;
+    chart.SortRows();
+    EXPECT_EQ(RowKeys(), (std::vector<std::string>{"c", "a", "b"}));
     // An unknown key sorts by panel name.
     chart.State().sortKey = 23;
     chart.SortRows();

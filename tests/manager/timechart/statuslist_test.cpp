@@ -106,6 +106,7 @@ TEST(StatusListTest, BackgroundsAndTextsOfAnsweringPanel) {
     panel.PanelCount = 3;
     panel.CpuUsage = "12%";
     panel.DataFolderFree = "20GB";
+    panel.FileVersion = "5.2.0.1";
     RecordingCanvas c;
     PaintStatusList(c, kRow, &panel, settings, false, kNow);
     EXPECT_EQ(Background(c, 4), kStatusGood);
@@ -116,6 +117,8 @@ TEST(StatusListTest, BackgroundsAndTextsOfAnsweringPanel) {
                                         "Input source : HDMI(1080p)", "x 3 panel(s)"}));
     EXPECT_EQ(Background(c, 6), kStatusWaiting) << "no program reported";
     EXPECT_EQ(TextsIn(c, 6), (std::vector<std::string>{"Unknown"}));
+    EXPECT_EQ(Background(c, 7), kStatusGood);
+    EXPECT_EQ(TextsIn(c, 7), (std::vector<std::string>{"5.2.0.1"}));
     EXPECT_EQ(TextsIn(c, 9), (std::vector<std::string>{"CPU Usage :12%", "HDD(DATA) : 20GB Free"}));
     EXPECT_EQ(Background(c, 8), kStatusOff) << "no system files retrieved";
 
@@ -124,6 +127,7 @@ TEST(StatusListTest, BackgroundsAndTextsOfAnsweringPanel) {
     panel.PanelModel = "UNKNOWN";
     panel.PanelStatusError = "lamp";
     settings.retrievePcInfo = 0;
+    settings.retrieveFileVersion = 0;
     RecordingCanvas n;
     PaintStatusList(n, kRow, &panel, settings, false, kNow);
     EXPECT_EQ(Background(n, 4), kStatusBad);
@@ -131,6 +135,17 @@ TEST(StatusListTest, BackgroundsAndTextsOfAnsweringPanel) {
     EXPECT_EQ(TextsIn(n, 5), (std::vector<std::string>{"----"})) << "no count for one monitor";
     EXPECT_EQ(Background(n, 9), kStatusOff);
     EXPECT_EQ(TextsIn(n, 9), (std::vector<std::string>{"It is not set to retrieve"}));
+    EXPECT_EQ(Background(n, 7), kStatusOff);
+    EXPECT_EQ(TextsIn(n, 7), (std::vector<std::string>{"It is not set to retrieve"}));
+
+    // Asked for but not (yet) reported.
+    settings.retrieveFileVersion = 1;
+    panel.WatchResultValid = 1;
+    panel.FileVersion.clear();
+    RecordingCanvas u;
+    PaintStatusList(u, kRow, &panel, settings, false, kNow);
+    EXPECT_EQ(Background(u, 7), kStatusWaiting);
+    EXPECT_EQ(TextsIn(u, 7), (std::vector<std::string>{"Unknown"}));
 }
 
 TEST(StatusListTest, AcknowledgmentOfRunningAndWaitingRequests) {
@@ -178,7 +193,9 @@ TEST(StatusListTest, ClickTextsAndPopups) {
     CFullPlugin full;
     CPanelStatus fullPanel("full");
     fullPanel.FullPlugin = &full;
+    fullPanel.FileVersion = "5.2.0.1";
     EXPECT_EQ(StatusListClick(fullPanel, 2, s, kNow).status, "[Status Monitoring Options] ");
+    EXPECT_EQ(StatusListClick(fullPanel, 7, s, kNow).status, "[File version] ");
 
     CPanelStatus push("host");
     push.WatchState = COMMAND_STATE_FAILED;
@@ -200,6 +217,19 @@ TEST(StatusListTest, ClickTextsAndPopups) {
               "Communication completed - Status Check  2024/5/1 9:05    "
               "Control\uFF1A-");
     EXPECT_EQ(StatusListClick(push, 4, s, kNow).popup, StatusClick::Window::None);
+
+    EXPECT_EQ(StatusListClick(push, 7, s, kNow).status, "[File version] Unknown");
+    push.FileVersion = "5.2.0.1";
+    click = StatusListClick(push, 7, s, kNow);
+    EXPECT_EQ(click.status, "[File version] 5.2.0.1");
+    EXPECT_EQ(click.popup, StatusClick::Window::None);
+    s.retrieveFileVersion = 0;
+    for (const CPanelStatus* p : {&push, &fullPanel}) {
+        EXPECT_EQ(StatusListClick(*p, 7, s, kNow).status,
+                  "[File version] It is not set to retrieve")
+            << "for every panel while off";
+    }
+    s.retrieveFileVersion = 1;
 
     CHttpPullStandardPlugin pullKind;
     CPanelStatus pull("@v1");

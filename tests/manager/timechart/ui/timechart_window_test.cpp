@@ -228,7 +228,9 @@ TEST_F(TimeChartWindowTest, StatusViewScreenshots) {
     p0.LastWatchDate = p1.LastWatchDate = at;
     p0.WatchResultValid = 1;
     p0.PanelModel = "LCD";
+    p0.FileVersion = "5.2.0.1";
     p3.WatchState = COMMAND_STATE_RUNNING;
+    p3.FileVersion = "4.9.0.7";
     view->Model().Rows().SetSelected(1, true);
     // Row 4's break-in program file is gone: the paint only reports it, and
     // the document drops it once, after the paint pass.
@@ -272,6 +274,8 @@ TEST_F(TimeChartWindowTest, StatusViewScreenshots) {
     EXPECT_EQ(at_(shot, 323, 1, 3), wxColour(255, 200, 200)) << "no response";
     EXPECT_EQ(at_(shot, 443, 1, 3), wxColour(255, 255, 230)) << "panel status awaited";
     EXPECT_EQ(at_(shot, 1023, 0, 3), wxColour(240, 240, 240)) << "PC information off";
+    EXPECT_EQ(at_(shot, 803, 0, 3), wxColour(200, 255, 200)) << "file version reported";
+    EXPECT_EQ(at_(shot, 803, 3, 3), wxColour(255, 255, 230)) << "file version of a waiting viewer";
     EXPECT_EQ(at_(shot, 3, 1, 3), wxColour(255, 220, 177)) << "selected options cell";
 
     shot = shoot(VIEWMODE_INTERRUPT, "tc-m6");
