@@ -114,7 +114,7 @@ void CmdHelp(Console& c) {
          {&texts::kHelpTitle, &texts::kHelpHint, &texts::kHelpImportPanels,
           &texts::kHelpImportPanelsText, &texts::kHelpSaveServer, &texts::kHelpSaveServerText,
           &texts::kHelpSaveTenant, &texts::kHelpSaveTenantText, &texts::kHelpSaveAll,
-          &texts::kHelpSaveAllText}) {
+          &texts::kHelpSaveAllText, &texts::kHelpSavedPasswords}) {
         Say(c, *text);
     }
 }

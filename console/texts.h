@@ -44,6 +44,11 @@ inline constexpr Text kHelpSaveAllText{
     "exported data will be same to one from save_serverinfo and save_tanantinfo.)\n\n",
     " 障害調査用にサーバー設定情報、運用グループ登録情報とログを集積します(save_"
     "serverinfoコマンドとsave_tenantinfoコマンドを続けて実行します)。\n\n"};
+// The save commands empty the passwords of what they copy; the list says so.
+inline constexpr Text kHelpSavedPasswords{
+    "[Note] The saved copies of INI files and panel lists (Hosts*.csv) have their passwords "
+    "emptied.\n\n",
+    "※集積したINIファイルとパネル登録データ(Hosts*.csv)のパスワードは空にしてあります。\n\n"};
 inline constexpr Text kExportTenant1{"Export the tenant data \n\n",
                                      "運用グループデータをエクスポートします。\n\n"};
 inline constexpr Text kExportTenant2{

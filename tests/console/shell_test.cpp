@@ -26,7 +26,7 @@ const std::string kHelp =
     English({&texts::kHelpTitle, &texts::kHelpHint, &texts::kHelpImportPanels,
              &texts::kHelpImportPanelsText, &texts::kHelpSaveServer, &texts::kHelpSaveServerText,
              &texts::kHelpSaveTenant, &texts::kHelpSaveTenantText, &texts::kHelpSaveAll,
-             &texts::kHelpSaveAllText});
+             &texts::kHelpSaveAllText, &texts::kHelpSavedPasswords});
 
 class ShellTest : public ConsoleTest {
 protected:
