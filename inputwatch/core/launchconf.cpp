@@ -44,52 +44,71 @@ public:
         value.resize(os::Utf8CutLength(value, max));
         return value;
     }
-    // Writes wait in a batch until Commit, so a save replaces the file once.
+    // Writes wait in a batch until Commit, so a save replaces the file at
+    // most once per run of keys and once per run of whole sections, in the
+    // order they were given; nothing unchanged is rewritten.
     void Put(const std::string& section, const char* key, int value) {
         Put(section, key, std::to_string(value));
     }
     void Put(const std::string& section, const char* key, const std::string& value) {
-        m_batch.push_back({section, key, value});
+        if (m_steps.empty() || !m_steps.back().sections.empty()) {
+            m_steps.emplace_back();
+        }
+        m_steps.back().entries.push_back({section, key, value});
     }
     bool Commit() {
-        if (!m_batch.empty()) {
-            m_ok = os::WriteProfileStrings(m_path, m_batch) && m_ok;
-            m_batch.clear();
+        for (const Step& step : m_steps) {
+            m_ok = (step.entries.empty() || os::WriteProfileStrings(m_path, step.entries)) &&
+                   (step.sections.empty() || os::WriteProfileSections(m_path, step.sections)) &&
+                   m_ok;
+        }
+        if (!m_steps.empty()) {
+            m_steps.clear();
             m_read.Reload();
         }
         return m_ok;
     }
-    // The section holds exactly these keys after Commit. A section that
-    // already reads so is left alone.
+    // The section holds exactly these keys after Commit, as written: a
+    // section whose values only read the same (an options value without
+    // its quotes) is written again.
     void ReplaceSection(const std::string& section, const Keys& keys) {
-        if (m_read.Section(section) == keys) {
-            return;
-        }
         // A hand-edited file may hold the section twice: none may survive,
         // or its keys would come back on the next load.
-        for (int i = 0; i < 100 && HasSection(section); ++i) {
-            m_ok = os::DeleteProfileSection(section, m_path) && m_ok;
+        if (CountSections(m_read.SectionNames(), section) > 1) {
+            for (int i = 0;
+                 i < 100 && CountSections(os::GetProfileSectionNames(m_path), section) > 0; ++i) {
+                m_ok = os::DeleteProfileSection(section, m_path) && m_ok;
+            }
         }
+        os::ProfileSection whole{section, {}};
         for (const auto& [key, value] : keys) {
             // The quotes keep leading and trailing blanks: the reader removes one pair.
-            Put(section, key.c_str(), key == "APP_OPT" ? Quoted(value) : value);
+            whole.keys.emplace_back(key, key == "APP_OPT" ? Quoted(value) : value);
         }
+        if (m_steps.empty() || !m_steps.back().entries.empty()) {
+            m_steps.emplace_back();
+        }
+        m_steps.back().sections.push_back(std::move(whole));
     }
     bool Ok() const { return m_ok; }
 
 private:
-    bool HasSection(const std::string& section) const {
-        for (const std::string& name : os::GetProfileSectionNames(m_path)) {
-            if (os::EqualsNoCaseAscii(name, section)) {
-                return true;
-            }
+    struct Step {
+        std::vector<os::ProfileEntry> entries;
+        std::vector<os::ProfileSection> sections;
+    };
+
+    static int CountSections(const std::vector<std::string>& names, const std::string& section) {
+        int count = 0;
+        for (const std::string& name : names) {
+            count += os::EqualsNoCaseAscii(name, section) ? 1 : 0;
         }
-        return false;
+        return count;
     }
 
     const std::string& m_path;
     os::Profile m_read;
-    std::vector<os::ProfileEntry> m_batch;
+    std::vector<Step> m_steps;
     bool m_ok = true;
 };
 
@@ -157,7 +176,10 @@ void CLaunchConf::Load() {
     r.m_enabled = ini.Int(kReturnByTime, "Enable", r.m_enabled);
     r.m_execute = ini.Int(kReturnByTime, "APP_EXEC", r.m_execute);
     r.m_rewind = ini.Int(kReturnByTime, "Rewind", r.m_rewind);
-    r.m_time = ini.Int(kReturnByTime, "Time", r.m_time);
+    // A time outside a day could neither be shown by the time dialog nor
+    // come round on the timer: read as the default.
+    const int time = ini.Int(kReturnByTime, "Time", r.m_time);
+    r.m_time = time >= 0 && unsigned(time) <= kMaxReturnTime ? time : CReturnByTime().m_time;
     r.m_appPath = ini.Text(kReturnByTime, "APP_PATH", r.m_appPath, kLongTextMax);
     r.m_appOptions = ini.Text(kReturnByTime, "APP_OPT", r.m_appOptions, kLongTextMax);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -89,6 +90,48 @@ TEST_F(LaunchConfTest, DefaultsAndBadValuesOfTheSections) {
     EXPECT_EQ(conf.m_mouse.m_presetNumber, 1);
     EXPECT_EQ(conf.m_returnByTime.m_time, 300);
     EXPECT_EQ(conf.m_entries[0], CLaunchEntry());
+}
+
+TEST_F(LaunchConfTest, AReturnTimeOutsideADayReadsAsTheDefault) {
+    const struct {
+        const char* time;  // null: no key
+        int expected;
+    } cases[] = {{nullptr, 300}, {"0", 0},    {"1", 1},       {"86399", 86399}, {"86400", 300},
+                 {"90000", 300}, {"-1", 300}, {"-3600", 300}, {"x", 0}};
+    for (const auto& c : cases) {
+        WriteFile(Ini(), c.time ? std::string("[ReturnByTime]\r\nTime=") + c.time + "\r\n" : "");
+        EXPECT_EQ(Loaded().m_returnByTime.m_time, c.expected) << (c.time ? c.time : "none");
+    }
+}
+
+TEST_F(LaunchConfTest, EmptyOptionsAreWrittenInQuotesAndASecondSaveChangesNothing) {
+    // Sections that read as the settings but hold the options bare.
+    std::string text =
+        "[MouseEvent]\r\nEnable=0\r\nASSIGN=0\r\nPRESET=1\r\nAPP_PATH=\r\nAPP_OPT=\r\n";
+    for (int n = 1; n <= kAssignmentCount; ++n) {
+        text += "[LAUNCH_" + std::to_string(n) +
+                "]\r\nKEYCODE=0\r\nCTRL=0\r\nSHIFT=0\r\nALT=0\r\nASSIGN=0\r\nPRESET=1\r\n"
+                "APP_PATH=\r\nAPP_OPT=\r\n";
+    }
+    WriteFile(Ini(), text);
+    CLaunchConf conf = Loaded();
+    ASSERT_TRUE(conf.Save());
+    const std::string saved = ReadFile(Ini());
+    EXPECT_EQ(saved.find("APP_OPT=\r\n"), std::string::npos) << saved;
+    size_t quoted = 0;
+    for (size_t at = saved.find("APP_OPT=\"\"\r\n"); at != std::string::npos;
+         at = saved.find("APP_OPT=\"\"\r\n", at + 1)) {
+        ++quoted;
+    }
+    EXPECT_EQ(quoted, size_t(kAssignmentCount) + 2) << "every assignment, mouse and return";
+
+    struct stat before {
+    }, after{};
+    ASSERT_EQ(::stat(Ini().c_str(), &before), 0);
+    ASSERT_TRUE(Loaded().Save());
+    ASSERT_EQ(::stat(Ini().c_str(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "the file was replaced";
+    EXPECT_EQ(ReadFile(Ini()), saved);
 }
 
 TEST_F(LaunchConfTest, CrashTestAssignmentsLiveOnlyWhileTheSwitchIsOn) {
