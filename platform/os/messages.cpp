@@ -2,6 +2,7 @@
 // the rules are in messages.h.
 #include "os/messages.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -32,6 +34,7 @@ constexpr uint16_t kTypePost = 1;
 constexpr uint16_t kTypeCopyData = 2;
 constexpr uint16_t kTypeActivate = 3;
 constexpr uint16_t kTypeFind = 4;
+constexpr uint16_t kTypeDescribe = 5;
 constexpr uint16_t kTypeReply = 0x81;
 
 // How long a sender waits for a full accept queue, and a receiver for the
@@ -41,6 +44,8 @@ constexpr int kRecordWaitMs = 1000;
 // Copy-data senders waiting at once on one endpoint; more are refused so a
 // flood cannot exhaust the receiver's descriptors.
 constexpr int kMaxPendingReplies = 64;
+// Windows that may share one class.
+constexpr int kMaxWindowsOfClass = 64;
 
 struct RecordHeader {
     uint32_t magic;
@@ -101,9 +106,9 @@ struct EndpointPaths {
     std::string ownerPath;
 };
 
-// The files of a class's endpoint; false when the runtime folder is missing
-// or too long for a socket address.
-bool EndpointPathsOf(const std::string& className, EndpointPaths& out) {
+// The path of a class's endpoint files without ".sock" or ".owner"; false
+// when the runtime folder is missing or too long for a socket address.
+bool EndpointStemOf(const std::string& className, std::string& out) {
     std::string folder = GetRuntimeFolder();
     if (folder.empty() || className.empty()) {
         return false;
@@ -121,9 +126,90 @@ bool EndpointPathsOf(const std::string& className, EndpointPaths& out) {
             return false;
         }
     }
+    out = stem;
+    return true;
+}
+
+// The files of a class's endpoint: slot 1 is the window that holds the
+// class, slots 2 and up windows sharing it.
+bool EndpointPathsOf(const std::string& className, EndpointPaths& out, int slot = 1) {
+    std::string stem;
+    if (!EndpointStemOf(className, stem)) {
+        return false;
+    }
+    if (slot > 1) {
+        stem += "~" + std::to_string(slot);
+        if (stem.size() + 5 >= sizeof(sockaddr_un{}.sun_path)) {
+            return false;
+        }
+    }
     out.socketPath = stem + ".sock";
     out.ownerPath = stem + ".owner";
     return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The names of the socket files in the runtime folder that begin with prefix.
+std::vector<std::string> SocketFilesOf(const std::string& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) == 0 && EndsWith(name, ".sock")) {
+            names.push_back(std::move(name));
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// The socket files of the windows sharing a class, in slot order.
+std::vector<std::string> SharedSocketPaths(const std::string& stem) {
+    const size_t slash = stem.rfind('/');
+    const std::string folder = stem.substr(0, slash);
+    const std::string prefix = stem.substr(slash + 1) + "~";
+    std::vector<std::pair<int, std::string>> slots;
+    for (const std::string& name : SocketFilesOf(folder, prefix)) {
+        const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 5);
+        if (digits.empty() || digits.size() > 3 ||
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return c >= '0' && c <= '9'; })) {
+            continue;
+        }
+        slots.emplace_back(std::stoi(digits), folder + "/" + name);
+    }
+    std::sort(slots.begin(), slots.end());
+    std::vector<std::string> paths;
+    for (auto& slot : slots) {
+        paths.push_back(std::move(slot.second));
+    }
+    return paths;
+}
+
+// Where a listed window's endpoint is; false for an id that names no
+// endpoint file of the runtime folder.
+bool SocketPathOfId(const std::string& id, std::string& path) {
+    if (id.compare(0, 4, "wnd-") != 0 || !EndsWith(id, ".sock") ||
+        id.find('/') != std::string::npos) {
+        return false;
+    }
+    std::string folder = GetRuntimeFolder();
+    if (folder.empty()) {
+        return false;
+    }
+    path = folder + "/" + id;
+    return path.size() < sizeof(sockaddr_un{}.sun_path);
+}
+
+std::string BaseName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
 }
 
 bool AddressOf(const std::string& path, sockaddr_un& address, socklen_t& length) {
@@ -210,14 +296,13 @@ bool SendReply(int fd, int64_t result, const std::string& data = std::string()) 
            (data.empty() || SendAll(fd, data.data(), data.size()));
 }
 
-// Connects to the endpoint of a class: kOk, kNotFound when no socket exists
-// or nothing listens on it (a dead program's file), or kFailed.
-SendResult Connect(const std::string& className, int& fdOut) {
+// Connects to one endpoint file: kOk, kNotFound when no socket exists or
+// nothing listens on it (a dead program's file), or kFailed.
+SendResult ConnectPath(const std::string& socketPath, const std::string& label, int& fdOut) {
     fdOut = -1;
-    EndpointPaths paths;
     sockaddr_un address;
     socklen_t length = 0;
-    if (!EndpointPathsOf(className, paths) || !AddressOf(paths.socketPath, address, length)) {
+    if (!AddressOf(socketPath, address, length)) {
         return SendResult::kNotFound;
     }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -238,16 +323,63 @@ SendResult Connect(const std::string& className, int& fdOut) {
         if (error == ENOENT || error == ECONNREFUSED || error == ENOTDIR) {
             return SendResult::kNotFound;
         }
-        LogError("Message endpoint \"" + className + "\": connect failed: " + std::strerror(error));
+        LogError("Message endpoint \"" + label + "\": connect failed: " + std::strerror(error));
         return SendResult::kFailed;
     }
     if (!PeerIsSameUser(fd)) {
         ::close(fd);
-        LogError("Message endpoint \"" + className + "\" belongs to another user; refused.");
+        LogError("Message endpoint \"" + label + "\" belongs to another user; refused.");
         return SendResult::kFailed;
     }
     fdOut = fd;
     return SendResult::kOk;
+}
+
+// The endpoint files of a class: the window holding it, then those sharing it.
+std::vector<std::string> ClassSocketPaths(const std::string& className) {
+    std::vector<std::string> paths;
+    std::string stem;
+    if (EndpointStemOf(className, stem)) {
+        paths.push_back(stem + ".sock");
+        for (std::string& path : SharedSocketPaths(stem)) {
+            paths.push_back(std::move(path));
+        }
+    }
+    return paths;
+}
+
+// Connects to the first live window of a class (the one holding the class
+// unless it is gone): kOk, kNotFound, or kFailed when none answered and one
+// failed otherwise.
+SendResult Connect(const std::string& className, int& fdOut) {
+    fdOut = -1;
+    std::string stem;
+    if (!EndpointStemOf(className, stem)) {
+        return SendResult::kNotFound;
+    }
+    SendResult outcome = ConnectPath(stem + ".sock", className, fdOut);
+    if (outcome == SendResult::kOk) {
+        return outcome;
+    }
+    for (const std::string& path : SharedSocketPaths(stem)) {
+        SendResult shared = ConnectPath(path, className, fdOut);
+        if (shared == SendResult::kOk) {
+            return shared;
+        }
+        if (shared == SendResult::kFailed) {
+            outcome = shared;
+        }
+    }
+    return outcome;
+}
+
+bool SendRecord(int fd, const std::string& label, const RecordHeader& header) {
+    bool ok = SendAll(fd, &header, sizeof(header));
+    ::close(fd);
+    if (!ok) {
+        LogError("Message endpoint \"" + label + "\": the record could not be sent.");
+    }
+    return ok;
 }
 
 bool PostRecord(const std::string& className, const RecordHeader& header) {
@@ -255,12 +387,7 @@ bool PostRecord(const std::string& className, const RecordHeader& header) {
     if (Connect(className, fd) != SendResult::kOk) {
         return false;
     }
-    bool ok = SendAll(fd, &header, sizeof(header));
-    ::close(fd);
-    if (!ok) {
-        LogError("Message endpoint \"" + className + "\": the record could not be sent.");
-    }
-    return ok;
+    return SendRecord(fd, className, header);
 }
 
 // Reads a reply (its bytes into data when given); false on timeout (timedOut
@@ -292,6 +419,74 @@ bool ReadReply(int fd, int timeoutMs, int64_t& result, std::string* data, bool& 
     return true;
 }
 
+// The block a describe reply carries (see messages.h).
+struct DescribeBlock {
+    uint32_t classLength;
+    uint32_t captionLength;
+    uint32_t ownerLength;
+    int32_t hasPosition;
+    int32_t left;
+    int32_t top;
+};
+static_assert(sizeof(DescribeBlock) == 24, "describe layout is part of the wire format");
+
+std::string EncodeDescription(const std::string& className, const std::string& caption,
+                              const std::string& ownerId,
+                              const std::optional<WindowPosition>& position) {
+    DescribeBlock block{};
+    block.classLength = static_cast<uint32_t>(className.size());
+    block.captionLength = static_cast<uint32_t>(caption.size());
+    block.ownerLength = static_cast<uint32_t>(ownerId.size());
+    block.hasPosition = position ? 1 : 0;
+    block.left = position ? position->left : 0;
+    block.top = position ? position->top : 0;
+    std::string bytes(reinterpret_cast<const char*>(&block), sizeof(block));
+    return bytes + className + caption + ownerId;
+}
+
+bool DecodeDescription(const std::string& bytes, WindowInfo& info) {
+    DescribeBlock block;
+    if (bytes.size() < sizeof(block)) {
+        return false;
+    }
+    std::memcpy(&block, bytes.data(), sizeof(block));
+    const uint64_t texts = uint64_t(block.classLength) + block.captionLength + block.ownerLength;
+    if (texts != bytes.size() - sizeof(block)) {
+        return false;
+    }
+    size_t at = sizeof(block);
+    info.className = bytes.substr(at, block.classLength);
+    at += block.classLength;
+    info.caption = bytes.substr(at, block.captionLength);
+    at += block.captionLength;
+    info.ownerId = bytes.substr(at, block.ownerLength);
+    info.position.reset();
+    if (block.hasPosition) {
+        info.position = WindowPosition{block.left, block.top};
+    }
+    return true;
+}
+
+// Asks one endpoint file who it is; false when nothing live answers.
+bool Describe(const std::string& socketPath, WindowInfo& info) {
+    int fd = -1;
+    if (ConnectPath(socketPath, BaseName(socketPath), fd) != SendResult::kOk) {
+        return false;
+    }
+    RecordHeader header = MakeHeader(kTypeDescribe);
+    int64_t result = 0;
+    bool timedOut = false;
+    std::string bytes;
+    bool ok = SendAll(fd, &header, sizeof(header)) &&
+              ReadReply(fd, kRecordWaitMs, result, &bytes, timedOut);
+    ::close(fd);
+    if (!ok || !DecodeDescription(bytes, info)) {
+        return false;
+    }
+    info.id = BaseName(socketPath);
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -312,7 +507,10 @@ struct Record {
 // Shared by the endpoint, its reader thread and the calls scheduled on the UI
 // thread, so a scheduled call that runs after Unregister finds it closed.
 struct Shared {
+    std::string className;
     std::string caption;
+    std::string ownerId;
+    std::optional<WindowPosition> position;  // under mutex: the UI thread moves it
     MessageHandlers handlers;
     std::mutex mutex;
     std::condition_variable changed;  // records queued, space freed, closed
@@ -455,7 +653,8 @@ void MessageEndpoint::Impl::HandleConnection(int fd) {
         return;
     }
     bool knownType = header.type == kTypePost || header.type == kTypeCopyData ||
-                     header.type == kTypeActivate || header.type == kTypeFind;
+                     header.type == kTypeActivate || header.type == kTypeFind ||
+                     header.type == kTypeDescribe;
     if (header.magic != kMagic || header.version != kVersion || !knownType) {
         ::close(fd);
         DropRecord("garbled header");
@@ -483,6 +682,17 @@ void MessageEndpoint::Impl::HandleConnection(int fd) {
     }
     if (header.type == kTypeFind) {
         SendReply(fd, 1, shared->caption);
+        ::close(fd);
+        return;
+    }
+    if (header.type == kTypeDescribe) {
+        std::optional<WindowPosition> position;
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            position = shared->position;
+        }
+        SendReply(fd, 1,
+                  EncodeDescription(shared->className, shared->caption, shared->ownerId, position));
         ::close(fd);
         return;
     }
@@ -535,15 +745,14 @@ MessageEndpoint::~MessageEndpoint() {
     Unregister();
 }
 
-bool MessageEndpoint::Register(const std::string& className, const std::string& caption,
-                               MessageHandlers handlers) {
-    Unregister();
-    Impl& impl = *m_impl;
-    EndpointPaths paths;
-    if (!EndpointPathsOf(className, paths)) {
-        LogError("Message endpoint \"" + className + "\": no runtime folder.");
-        return false;
-    }
+namespace {
+
+// Takes the files of one slot: the locked owner file and a listening
+// socket. False (and nothing held) when a live window holds the slot or
+// the socket cannot be made; busy tells which.
+bool TakeSlot(const std::string& className, const EndpointPaths& paths, int& ownerFdOut,
+              int& listenFdOut, bool& busy) {
+    busy = false;
     int ownerFd = ::open(paths.ownerPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (ownerFd < 0) {
         LogError("Message endpoint \"" + className + "\": cannot open \"" + paths.ownerPath +
@@ -552,20 +761,17 @@ bool MessageEndpoint::Register(const std::string& className, const std::string& 
     }
     if (::flock(ownerFd, LOCK_EX | LOCK_NB) != 0) {
         ::close(ownerFd);
-        LogError("Message endpoint \"" + className +
-                 "\" is already registered by a running window.");
+        busy = true;
         return false;
     }
-    // We own the class now: any socket file left is a dead program's.
+    // We own the slot now: any socket file left is a dead program's.
     ::unlink(paths.socketPath.c_str());
     sockaddr_un address;
     socklen_t length = 0;
     AddressOf(paths.socketPath, address, length);
     int listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int wake[2] = {-1, -1};
     if (listenFd < 0 || ::bind(listenFd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        ::chmod(paths.socketPath.c_str(), 0600) != 0 || ::listen(listenFd, SOMAXCONN) != 0 ||
-        ::pipe2(wake, O_CLOEXEC) != 0) {
+        ::chmod(paths.socketPath.c_str(), 0600) != 0 || ::listen(listenFd, SOMAXCONN) != 0) {
         LogError("Message endpoint \"" + className + "\": cannot listen on \"" + paths.socketPath +
                  "\": " + std::strerror(errno));
         if (listenFd >= 0) {
@@ -575,8 +781,52 @@ bool MessageEndpoint::Register(const std::string& className, const std::string& 
         ::close(ownerFd);
         return false;
     }
+    ownerFdOut = ownerFd;
+    listenFdOut = listenFd;
+    return true;
+}
+
+}  // namespace
+
+bool MessageEndpoint::Register(const std::string& className, const std::string& caption,
+                               MessageHandlers handlers, const EndpointOptions& options) {
+    Unregister();
+    Impl& impl = *m_impl;
+    EndpointPaths paths;
+    if (!EndpointPathsOf(className, paths)) {
+        LogError("Message endpoint \"" + className + "\": no runtime folder.");
+        return false;
+    }
+    int ownerFd = -1;
+    int listenFd = -1;
+    bool busy = false;
+    bool taken = TakeSlot(className, paths, ownerFd, listenFd, busy);
+    for (int slot = 2; !taken && busy && options.shareClass && slot <= kMaxWindowsOfClass; ++slot) {
+        if (!EndpointPathsOf(className, paths, slot)) {
+            break;
+        }
+        taken = TakeSlot(className, paths, ownerFd, listenFd, busy);
+    }
+    if (!taken) {
+        if (busy) {
+            LogError("Message endpoint \"" + className +
+                     "\" is already registered by a running window.");
+        }
+        return false;
+    }
+    int wake[2] = {-1, -1};
+    if (::pipe2(wake, O_CLOEXEC) != 0) {
+        LogError("Message endpoint \"" + className + "\": " + std::strerror(errno));
+        ::close(listenFd);
+        ::unlink(paths.socketPath.c_str());
+        ::close(ownerFd);
+        return false;
+    }
     auto shared = std::make_shared<Shared>();
+    shared->className = className;
     shared->caption = caption;
+    shared->ownerId = options.ownerId;
+    shared->position = options.position;
     shared->handlers = std::move(handlers);
     shared->dispatcher = impl.dispatcher;
     impl.className = className;
@@ -633,6 +883,17 @@ bool MessageEndpoint::IsRegistered() const {
 
 const std::string& MessageEndpoint::ClassName() const {
     return m_impl->className;
+}
+
+std::string MessageEndpoint::Id() const {
+    return m_impl->shared ? BaseName(m_impl->paths.socketPath) : std::string();
+}
+
+void MessageEndpoint::SetPosition(const WindowPosition& position) {
+    if (std::shared_ptr<Shared> shared = m_impl->shared) {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->position = position;
+    }
 }
 
 int MessageEndpoint::Pump(int timeoutMs) {
@@ -693,28 +954,79 @@ bool FindWindowCaption(const std::string& className, std::string* caption) {
     return ok;
 }
 
+bool FindWindow(const std::string& className, const std::string& caption, WindowInfo* found) {
+    for (const std::string& path : ClassSocketPaths(className)) {
+        if (caption.empty() && !found) {
+            int fd = -1;
+            if (ConnectPath(path, className, fd) == SendResult::kOk) {
+                ::close(fd);
+                return true;
+            }
+            continue;
+        }
+        WindowInfo info;
+        if (Describe(path, info) && (caption.empty() || info.caption == caption)) {
+            if (found) {
+                *found = std::move(info);
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<WindowInfo> ListWindows(const std::string& className) {
+    std::vector<std::string> paths;
+    if (!className.empty()) {
+        paths = ClassSocketPaths(className);
+    } else if (std::string folder = GetRuntimeFolder(); !folder.empty()) {
+        for (const std::string& name : SocketFilesOf(folder, "wnd-")) {
+            paths.push_back(folder + "/" + name);
+        }
+        std::sort(paths.begin(), paths.end());
+    }
+    std::vector<WindowInfo> windows;
+    for (const std::string& path : paths) {
+        WindowInfo info;
+        if (Describe(path, info)) {
+            windows.push_back(std::move(info));
+        }
+    }
+    return windows;
+}
+
 bool PostMessageToClass(const std::string& className, uint32_t message, WPARAM wParam,
                         LPARAM lParam) {
     return PostRecord(className, MakePostHeader(message, wParam, lParam));
 }
 
-SendResult SendCopyData(const std::string& className, uintptr_t number, const std::string& data,
-                        int timeoutMs, LRESULT* result) {
-    if (data.size() > kMaxCopyData) {
-        LogError("Message endpoint \"" + className + "\": copy-data of " +
-                 std::to_string(data.size()) + " bytes is above the limit.");
-        return SendResult::kFailed;
-    }
+bool PostMessageToWindow(const WindowInfo& window, uint32_t message, WPARAM wParam, LPARAM lParam) {
+    std::string path;
     int fd = -1;
-    if (SendResult connected = Connect(className, fd); connected != SendResult::kOk) {
-        return connected;
+    if (!SocketPathOfId(window.id, path) || ConnectPath(path, window.id, fd) != SendResult::kOk) {
+        return false;
     }
+    return SendRecord(fd, window.id, MakePostHeader(message, wParam, lParam));
+}
+
+bool PostMessageToWindow(const std::string& className, const std::string& caption, uint32_t message,
+                         WPARAM wParam, LPARAM lParam) {
+    WindowInfo window;
+    return FindWindow(className, caption, &window) &&
+           PostMessageToWindow(window, message, wParam, lParam);
+}
+
+namespace {
+
+// Sends copy-data on a connection (closed here) and waits for the result.
+SendResult SendCopyDataOn(int fd, const std::string& label, uintptr_t number,
+                          const std::string& data, int timeoutMs, LRESULT* result) {
     RecordHeader header = MakeHeader(kTypeCopyData);
     header.length = static_cast<uint32_t>(data.size());
     header.number = number;
     if (!SendAll(fd, &header, sizeof(header)) || !SendAll(fd, data.data(), data.size())) {
         ::close(fd);
-        LogError("Message endpoint \"" + className + "\": the copy-data could not be sent.");
+        LogError("Message endpoint \"" + label + "\": the copy-data could not be sent.");
         return SendResult::kFailed;
     }
     int64_t answer = 0;
@@ -728,6 +1040,45 @@ SendResult SendCopyData(const std::string& className, uintptr_t number, const st
         *result = static_cast<LRESULT>(answer);
     }
     return SendResult::kOk;
+}
+
+bool CopyDataFits(const std::string& label, const std::string& data) {
+    if (data.size() > kMaxCopyData) {
+        LogError("Message endpoint \"" + label + "\": copy-data of " + std::to_string(data.size()) +
+                 " bytes is above the limit.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+SendResult SendCopyData(const std::string& className, uintptr_t number, const std::string& data,
+                        int timeoutMs, LRESULT* result) {
+    if (!CopyDataFits(className, data)) {
+        return SendResult::kFailed;
+    }
+    int fd = -1;
+    if (SendResult connected = Connect(className, fd); connected != SendResult::kOk) {
+        return connected;
+    }
+    return SendCopyDataOn(fd, className, number, data, timeoutMs, result);
+}
+
+SendResult SendCopyDataToWindow(const WindowInfo& window, uintptr_t number, const std::string& data,
+                                int timeoutMs, LRESULT* result) {
+    if (!CopyDataFits(window.id, data)) {
+        return SendResult::kFailed;
+    }
+    std::string path;
+    int fd = -1;
+    if (!SocketPathOfId(window.id, path)) {
+        return SendResult::kNotFound;
+    }
+    if (SendResult connected = ConnectPath(path, window.id, fd); connected != SendResult::kOk) {
+        return connected;
+    }
+    return SendCopyDataOn(fd, window.id, number, data, timeoutMs, result);
 }
 
 bool ActivateWindowByClass(const std::string& className) {

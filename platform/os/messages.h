@@ -1,11 +1,14 @@
 // Messages between the suite's programs, in place of FindWindow,
-// PostMessage and SendMessage(WM_COPYDATA).
+// EnumWindows, PostMessage and SendMessage(WM_COPYDATA).
 //
 // A program registers each window that other programs look for as an
-// endpoint, by window class (the caption travels as information only).
-// Others find it by class, post (message, wParam, lParam) to it without
-// waiting, or send it copy-data (a number and bytes) and wait for its result.
-// Received records are handed to the receiving window's UI thread.
+// endpoint, by window class, with its caption. Others find it by class, or
+// by class and caption where a program names both; post (message, wParam,
+// lParam) to it without waiting, or send it copy-data (a number and bytes)
+// and wait for its result. Received records are handed to the receiving
+// window's UI thread. An endpoint may also name the endpoint of the window
+// that owns it and its window's position, so that another program can list
+// the windows a window owns and where they stand.
 //
 // Where: each endpoint is a Unix-domain stream socket in the runtime folder
 // (os/runtime.h), "wnd-<class>.sock", with "wnd-<class>.owner" beside it.
@@ -14,7 +17,10 @@
 // name is added so different classes never share a file. The registering
 // process holds an exclusive flock on the .owner file for the endpoint's
 // life, so a socket file without a locked owner is a dead program's and is
-// replaced; Find on it fails because nothing listens.
+// replaced; Find on it fails because nothing listens. One window holds a
+// class unless it registers as sharing it: further windows of the class
+// then take "wnd-<class>~<n>.sock" (n from 2; "~" never appears in a
+// file-safe class name).
 //
 // Who: both sides check the peer's user id (SO_PEERCRED); a peer of another
 // user is refused and logged.
@@ -26,22 +32,28 @@
 //        0    4  magic    0x47534D4C ("LMSG" in memory on little-endian)
 //        4    2  version  1
 //        6    2  type     1 post, 2 copy-data, 3 activate, 4 find (asks
-//                         for the caption)
+//                         for the caption), 5 describe (asks for the
+//                         window's class, caption, owner and position)
 //        8    4  message  window message number (post only, else 0)
-//       12    4  length   bytes after the header: 0 for post, activate and
-//                         find; the copy-data bytes (at most kMaxCopyData)
+//       12    4  length   bytes after the header: 0 for post, activate,
+//                         find and describe; the copy-data bytes (at most
+//                         kMaxCopyData)
 //       16    8  wParam   (post)
 //       24    8  lParam   (post)
 //       32    8  number   copy-data number (dwData)
 //       40    8  reserved 0
 //
-// A copy-data or find record gets one reply on the same connection: a 24-byte
-// header { magic u32, version u16, type u16 = 0x81, length u32, reserved u32,
-// result i64 } followed by `length` bytes (the caption, for find). Posts and
-// activations get no reply. A connection that closes before sending anything
-// is a liveness probe and is ignored. A record with a wrong magic, version or
-// type, a length above the limit or for a type without data, or one cut short
-// (end of data or more than a second of silence) is dropped with a log line.
+// A copy-data, find or describe record gets one reply on the same
+// connection: a 24-byte header { magic u32, version u16, type u16 = 0x81,
+// length u32, reserved u32, result i64 } followed by `length` bytes: the
+// caption for find; for describe a 24-byte block { class length u32,
+// caption length u32, owner length u32, has position i32, left i32, top
+// i32 } and then the three texts in that order (the owner is the owning
+// endpoint's id, empty for none). Posts and activations get no reply. A
+// connection that closes before sending anything is a liveness probe and is
+// ignored. A record with a wrong magic, version or type, a length above the
+// limit or for a type without data, or one cut short (end of data or more
+// than a second of silence) is dropped with a log line.
 //
 // Order: the receiver reads connections one at a time in the order they were
 // accepted, so the posts of one sending thread arrive in the order sent.
@@ -54,7 +66,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 struct sockaddr;
 
@@ -74,6 +88,26 @@ struct MessageHandlers {
     std::function<void()> onActivate;
 };
 
+// Where a window stands on the screen: the left and top of its normal
+// (restored) rectangle.
+struct WindowPosition {
+    int left = 0;
+    int top = 0;
+    bool operator==(const WindowPosition&) const = default;
+};
+
+// What a window declares besides its class and caption.
+struct EndpointOptions {
+    // Another window of the class may be registered already (as any number
+    // of windows may share a class); this one is then registered beside it.
+    bool shareClass = false;
+    // The Id() of the endpoint of the window that owns this one; empty for
+    // a window without owner.
+    std::string ownerId;
+    // The window's position, when it is to be told (see SetPosition).
+    std::optional<WindowPosition> position;
+};
+
 // Register, Unregister and Pump belong to one thread, the window's UI
 // thread; the sending functions below may be called from any thread. A
 // thread must not send copy-data to an endpoint it serves itself: nobody
@@ -88,10 +122,15 @@ public:
     // Registers the endpoint of a window class. A stale endpoint of a dead
     // program is replaced; a live one of another process makes this fail.
     bool Register(const std::string& className, const std::string& caption,
-                  MessageHandlers handlers);
+                  MessageHandlers handlers, const EndpointOptions& options = {});
     void Unregister();
     bool IsRegistered() const;
     const std::string& ClassName() const;
+    // The endpoint's name among all endpoints (its socket file's name);
+    // empty while not registered.
+    std::string Id() const;
+    // The window moved: what describe answers from now on. Any thread.
+    void SetPosition(const WindowPosition& position);
 
     // Plain-loop form: waits up to timeoutMs for records and dispatches them
     // on the calling thread; returns the number dispatched.
@@ -111,13 +150,36 @@ private:
 inline constexpr uint32_t kMaxCopyData = 1u << 20;
 inline constexpr size_t kMaxQueuedRecords = 65536;
 
+// One live window as the layer lists it.
+struct WindowInfo {
+    std::string id;  // MessageEndpoint::Id() of its endpoint
+    std::string className;
+    std::string caption;
+    std::string ownerId;  // the owning window's id; empty when none
+    std::optional<WindowPosition> position;
+};
+
 // True when a live endpoint of that class answers.
 bool FindWindowByClass(const std::string& className);
+// The first live window of the class whose caption equals caption exactly;
+// an empty caption takes any window of the class, as FindWindowByClass.
+bool FindWindow(const std::string& className, const std::string& caption,
+                WindowInfo* found = nullptr);
+// Every live window, or every one of a class when className is not empty:
+// of a class the window that holds it first, then those sharing it in the
+// order they came; all windows in the order of their ids.
+std::vector<WindowInfo> ListWindows(const std::string& className = std::string());
 // As FindWindowByClass, and fetches the caption the window registered with.
 bool FindWindowCaption(const std::string& className, std::string* caption);
 // Posts without waiting. False when no live endpoint of the class exists.
 bool PostMessageToClass(const std::string& className, uint32_t message, WPARAM wParam,
                         LPARAM lParam);
+
+// Posts to one listed window. False when it is gone.
+bool PostMessageToWindow(const WindowInfo& window, uint32_t message, WPARAM wParam, LPARAM lParam);
+// Posts to the first window of the class with that caption (FindWindow).
+bool PostMessageToWindow(const std::string& className, const std::string& caption, uint32_t message,
+                         WPARAM wParam, LPARAM lParam);
 
 enum class SendResult { kOk, kNotFound, kTimeout, kFailed };
 // Sends copy-data and waits up to timeoutMs (negative: no limit) for the
@@ -125,6 +187,9 @@ enum class SendResult { kOk, kNotFound, kTimeout, kFailed };
 // when the receiver went away or refused; kTimeout when it did not answer.
 SendResult SendCopyData(const std::string& className, uintptr_t number, const std::string& data,
                         int timeoutMs, LRESULT* result);
+// SendCopyData to one listed window.
+SendResult SendCopyDataToWindow(const WindowInfo& window, uintptr_t number, const std::string& data,
+                                int timeoutMs, LRESULT* result);
 // Asks the program owning the class to restore and raise its window.
 bool ActivateWindowByClass(const std::string& className);
 

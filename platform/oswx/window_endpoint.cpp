@@ -10,8 +10,18 @@ WindowEndpoint::~WindowEndpoint() {
     Detach();
 }
 
+namespace {
+
+WindowPosition PositionOf(const wxTopLevelWindow* window) {
+    const wxPoint at = window->GetPosition();
+    return {at.x, at.y};
+}
+
+}  // namespace
+
 bool WindowEndpoint::Attach(wxTopLevelWindow* window, const std::string& className,
-                            const std::string& caption, MessageHandlers handlers) {
+                            const std::string& caption, MessageHandlers handlers,
+                            const WindowEndpoint* owner) {
     Detach();
     if (!window) {
         return false;
@@ -24,11 +34,15 @@ bool WindowEndpoint::Attach(wxTopLevelWindow* window, const std::string& classNa
         }
     };
     DispatchOnWxUiThread(m_endpoint);
-    if (!m_endpoint.Register(className, caption, std::move(handlers))) {
+    EndpointOptions options;
+    options.ownerId = owner ? owner->Endpoint().Id() : std::string();
+    options.position = PositionOf(window);
+    if (!m_endpoint.Register(className, caption, std::move(handlers), options)) {
         return false;
     }
     m_window = window;
     m_window->Bind(wxEVT_DESTROY, &WindowEndpoint::OnWindowDestroy, this);
+    m_window->Bind(wxEVT_MOVE, &WindowEndpoint::OnWindowMove, this);
     return true;
 }
 
@@ -38,6 +52,7 @@ void WindowEndpoint::Detach() {
     m_endpoint.Unregister();
     if (m_window) {
         m_window->Unbind(wxEVT_DESTROY, &WindowEndpoint::OnWindowDestroy, this);
+        m_window->Unbind(wxEVT_MOVE, &WindowEndpoint::OnWindowMove, this);
         m_window = nullptr;
     }
 }
@@ -46,6 +61,14 @@ void WindowEndpoint::OnWindowDestroy(wxWindowDestroyEvent& event) {
     event.Skip();
     if (event.GetEventObject() == m_window) {
         Detach();
+    }
+}
+
+void WindowEndpoint::OnWindowMove(wxMoveEvent& event) {
+    event.Skip();
+    // An iconized window keeps telling where it stands when restored.
+    if (m_window && !m_window->IsIconized()) {
+        m_endpoint.SetPosition(PositionOf(m_window));
     }
 }
 

@@ -12,6 +12,12 @@
 //
 // The window manager's focus rules may keep Raise from bringing the window to
 // the front; the window is restored and shown in any case.
+//
+// The endpoint tells other programs where its window stands (its position,
+// followed as it moves), and, for a window that another window owns (a
+// dialog of a frame), the owner's endpoint:
+//
+//   m_endpoint.Attach(dialog, "Lumelle Probe Owned", caption, {}, &frame->Endpoint());
 #pragma once
 
 #include <string>
@@ -19,6 +25,7 @@
 #include "os/messages.h"
 
 class wxTopLevelWindow;
+class wxMoveEvent;
 class wxWindowDestroyEvent;
 
 namespace os {
@@ -31,8 +38,9 @@ public:
     WindowEndpoint& operator=(const WindowEndpoint&) = delete;
 
     // False when the class cannot be registered (another live window has it).
+    // owner: the endpoint of the window that owns this one, or null.
     bool Attach(wxTopLevelWindow* window, const std::string& className, const std::string& caption,
-                MessageHandlers handlers);
+                MessageHandlers handlers, const WindowEndpoint* owner = nullptr);
     void Detach();
     bool IsAttached() const { return m_window != nullptr; }
     const MessageEndpoint& Endpoint() const { return m_endpoint; }
@@ -42,6 +50,7 @@ public:
 
 private:
     void OnWindowDestroy(wxWindowDestroyEvent& event);
+    void OnWindowMove(wxMoveEvent& event);
 
     wxTopLevelWindow* m_window = nullptr;
     MessageEndpoint m_endpoint;

@@ -2,6 +2,11 @@
 //
 //   fake_endpoint_program --class <class> [--caption <text>] [--log <file>]
 //                         [--reply <n>] [--hold] [--single-instance <mutex>]
+//                         [--share-class] [--owned-at <left>:<top>]
+//
+// --share-class registers beside a live window of the class. --owned-at
+// also shows a window that the first one owns (class "<class> Owned", no
+// caption) at that position, as a program's dialog would.
 //
 // Registers the class and appends one line per handled record to the log:
 //   ready | post <message> <wParam> <lParam> | copydata <number> <text> |
@@ -14,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "endpoint/child_process.h"
@@ -24,11 +30,17 @@ int main(int argc, char** argv) {
     std::string className, caption, logPath, mutexName;
     os::LRESULT reply = 1;
     bool hold = false;
+    os::EndpointOptions options;
+    std::optional<os::WindowPosition> ownedAt;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         std::string value = i + 1 < argc ? argv[i + 1] : "";
         if (arg == "--hold") {
             hold = true;
+            continue;
+        }
+        if (arg == "--share-class") {
+            options.shareClass = true;
             continue;
         }
         ++i;
@@ -42,6 +54,13 @@ int main(int argc, char** argv) {
             reply = std::atoll(value.c_str());
         } else if (arg == "--single-instance") {
             mutexName = value;
+        } else if (arg == "--owned-at") {
+            os::WindowPosition at;
+            if (std::sscanf(value.c_str(), "%d:%d", &at.left, &at.top) != 2) {
+                std::fprintf(stderr, "--owned-at takes <left>:<top>\n");
+                return 2;
+            }
+            ownedAt = at;
         } else {
             std::fprintf(stderr, "unknown option %s\n", arg.c_str());
             return 2;
@@ -77,9 +96,19 @@ int main(int argc, char** argv) {
     };
     handlers.onActivate = [&] { fakes::ProgramLogLine("activate"); };
     os::MessageEndpoint endpoint;
-    if (!endpoint.Register(className, caption, std::move(handlers))) {
+    if (!endpoint.Register(className, caption, std::move(handlers), options)) {
         fakes::ProgramLogLine("register failed");
         return 1;
+    }
+    os::MessageEndpoint owned;
+    if (ownedAt) {
+        os::EndpointOptions ownedOptions;
+        ownedOptions.ownerId = endpoint.Id();
+        ownedOptions.position = ownedAt;
+        if (!owned.Register(className + " Owned", "", {}, ownedOptions)) {
+            fakes::ProgramLogLine("register failed");
+            return 1;
+        }
     }
     fakes::ProgramLogLine("ready");
     while (!closing) {

@@ -9,14 +9,15 @@ FakeProgram::~FakeProgram() {
     Stop();
 }
 
-bool FakeProgram::Start(const std::string& className, const std::string& caption) {
+bool FakeProgram::Start(const std::string& className, const std::string& caption,
+                        const os::EndpointOptions& options) {
     Stop();
     m_stop = false;
     std::promise<bool> registered;
     std::future<bool> outcome = registered.get_future();
     // The endpoint lives and dies on the serving thread, as a window lives on
     // its UI thread.
-    m_thread = std::thread([this, className, caption, &registered] {
+    m_thread = std::thread([this, className, caption, options, &registered] {
         os::MessageEndpoint endpoint;
         os::MessageHandlers handlers;
         handlers.onMessage = [this](uint32_t message, os::WPARAM w, os::LPARAM l) {
@@ -41,7 +42,8 @@ bool FakeProgram::Start(const std::string& className, const std::string& caption
             r.kind = ReceivedRecord::kActivate;
             Record(std::move(r));
         };
-        bool ok = endpoint.Register(className, caption, std::move(handlers));
+        bool ok = endpoint.Register(className, caption, std::move(handlers), options);
+        m_id = endpoint.Id();
         registered.set_value(ok);
         if (!ok) {
             return;
@@ -74,6 +76,7 @@ void FakeProgram::Stop() {
         m_stop = true;
         m_thread.join();
     }
+    m_id.clear();
 }
 
 void FakeProgram::Record(ReceivedRecord record) {

@@ -39,7 +39,8 @@ public:
     FakeProgram& operator=(const FakeProgram&) = delete;
 
     // Registers the class and starts serving; false when registration failed.
-    bool Start(const std::string& className, const std::string& caption = std::string());
+    bool Start(const std::string& className, const std::string& caption = std::string(),
+               const os::EndpointOptions& options = {});
     // Unregisters and stops serving.
     void Stop();
 
@@ -55,6 +56,8 @@ public:
     // Waits until at least count records were handled.
     bool WaitForCount(size_t count, int timeoutMs) const;
     std::thread::id UiThread() const { return m_thread.get_id(); }
+    // The endpoint's id while it serves (for windows it owns).
+    const std::string& Id() const { return m_id; }
 
 private:
     void Record(ReceivedRecord record);
@@ -67,6 +70,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     std::vector<ReceivedRecord> m_received;
+    std::string m_id;
 };
 
 }  // namespace fakes

@@ -144,6 +144,101 @@ TEST_F(MessagesTest, ClassesThatDifferOnlyInUnsafeCharactersStayApart) {
     EXPECT_EQ(underscored.Received()[0].wParam, 2u);
 }
 
+TEST_F(MessagesTest, WindowsSharingAClassAreFoundByTheirCaption) {
+    const char* const kTicko = "Lumelle_Ticko_ClassName";
+    os::EndpointOptions shared;
+    shared.shareClass = true;
+    FakeProgram english, japanese, third;
+    ASSERT_TRUE(english.Start(kTicko, "Kolta Orvanta Ticko", shared));
+    ASSERT_TRUE(japanese.Start(kTicko, "Lumelle Ticko", shared));
+    // Without sharing, a live class is still refused.
+    os::MessageEndpoint refused;
+    EXPECT_FALSE(refused.Register(kTicko, "", {}));
+
+    std::vector<os::WindowInfo> listed = os::ListWindows(kTicko);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].id, english.Id());
+    EXPECT_EQ(listed[1].id, japanese.Id());
+    EXPECT_EQ(listed[1].className, kTicko);
+    EXPECT_EQ(listed[1].caption, "Lumelle Ticko");
+
+    const struct {
+        const char* caption;
+        FakeProgram* expected;  // null: not found
+    } cases[] = {{"Lumelle Ticko", &japanese},
+                 {"Kolta Orvanta Ticko", &english},
+                 {"", &english},
+                 {"kolta orvanta ticko", nullptr},
+                 {"Kolta Orvanta Ticko ", nullptr}};
+    for (const auto& c : cases) {
+        os::WindowInfo found;
+        ASSERT_EQ(os::FindWindow(kTicko, c.caption, &found), c.expected != nullptr) << c.caption;
+        if (c.expected) {
+            EXPECT_EQ(found.id, c.expected->Id()) << c.caption;
+        }
+        EXPECT_EQ(os::PostMessageToWindow(kTicko, c.caption, os::WM_CRASH_TEST, 0, 0),
+                  c.expected != nullptr);
+    }
+    ASSERT_TRUE(english.WaitForCount(2, 5000));
+    ASSERT_TRUE(japanese.WaitForCount(1, 5000));
+
+    // The window that held the class goes: the class is still found, posts
+    // and copy-data reach the one left, and a newcomer takes the free place.
+    english.Stop();
+    EXPECT_TRUE(os::FindWindowByClass(kTicko));
+    ASSERT_TRUE(os::PostMessageToClass(kTicko, os::WM_CRASH_TEST, 7, 0));
+    os::LRESULT result = 0;
+    EXPECT_EQ(os::SendCopyData(kTicko, 1, "x", 5000, &result), os::SendResult::kOk);
+    ASSERT_TRUE(japanese.WaitForCount(3, 5000));
+    EXPECT_EQ(japanese.Received()[1].wParam, 7u);
+    ASSERT_TRUE(third.Start(kTicko, "Kolta Orvanta Ticko", shared));
+    listed = os::ListWindows(kTicko);
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].id, third.Id());
+    japanese.Stop();
+    third.Stop();
+    EXPECT_TRUE(os::ListWindows(kTicko).empty());
+    EXPECT_FALSE(os::FindWindowByClass(kTicko));
+}
+
+TEST_F(MessagesTest, AnOwnedWindowTellsItsOwnerAndWhereItStands) {
+    FakeProgram skedda;
+    ASSERT_TRUE(skedda.Start("Lumelle_Skedda_ClassName", "Distribution Tool of Schedule"));
+    os::EndpointOptions options;
+    options.ownerId = skedda.Id();
+    options.position = os::WindowPosition{120, 80};
+    os::MessageEndpoint dialog;
+    ASSERT_TRUE(dialog.Register("Skedda Dialog", "Send", {}, options));
+
+    auto find = [](const std::string& id) {
+        for (const os::WindowInfo& window : os::ListWindows()) {
+            if (window.id == id) {
+                return window;
+            }
+        }
+        return os::WindowInfo();
+    };
+    os::WindowInfo main = find(skedda.Id());
+    EXPECT_EQ(main.className, "Lumelle_Skedda_ClassName");
+    EXPECT_EQ(main.ownerId, "");
+    EXPECT_EQ(main.position, std::nullopt);
+    os::WindowInfo owned = find(dialog.Id());
+    EXPECT_EQ(owned.className, "Skedda Dialog");
+    EXPECT_EQ(owned.caption, "Send");
+    EXPECT_EQ(owned.ownerId, skedda.Id());
+    EXPECT_EQ(owned.position, (os::WindowPosition{120, 80}));
+
+    dialog.SetPosition({-5, 2000});
+    EXPECT_EQ(find(dialog.Id()).position, (os::WindowPosition{-5, 2000}));
+    EXPECT_TRUE(os::PostMessageToWindow(owned, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(dialog.Pump(5000), 1);
+    dialog.Unregister();
+    EXPECT_FALSE(os::PostMessageToWindow(owned, os::WM_CLOSE, 0, 0)) << "gone";
+    EXPECT_EQ(find(owned.id).id, "");
+    // An id that names no endpoint file is refused.
+    EXPECT_FALSE(os::PostMessageToWindow(os::WindowInfo{"../wnd-x.sock"}, os::WM_CLOSE, 0, 0));
+}
+
 TEST_F(MessagesTest, CopyDataReturnsTheReceiversResultOrFailsClearly) {
     FakeProgram marvik;
     marvik.SetCopyDataResult(-42);

@@ -6,6 +6,9 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <thread>
+
 #include "endpoint/child_process.h"
 #include "os/messages.h"
 #include "os/wm_messages.h"
@@ -20,10 +23,18 @@ struct Probe {
     pid_t pid = -1;
     std::string log;
 
-    Probe(const testsupport::ScopedTestEnvironment& env, const std::string& name) {
+    Probe(const testsupport::ScopedTestEnvironment& env, const std::string& name,
+          std::vector<std::string> extra = {}) {
         log = env.Root() / (name + ".log");
-        pid = fakes::SpawnChild({testsupport::HelperPath("wx_endpoint_probe"), "--window-class",
-                                 kClass, "--log", log, "--single-instance", kMutex});
+        std::vector<std::string> argv = {testsupport::HelperPath("wx_endpoint_probe"),
+                                         "--window-class",
+                                         kClass,
+                                         "--log",
+                                         log,
+                                         "--single-instance",
+                                         kMutex};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        pid = fakes::SpawnChild(argv);
     }
     ~Probe() {
         if (pid > 0) {
@@ -93,6 +104,32 @@ TEST(WindowEndpoint, WxProgramServesItsWindowOnTheUiThread) {
     for (size_t i = 0; i < lines.size(); ++i) {
         ASSERT_EQ(lines[i], expected[i]) << "line " << i;
     }
+}
+
+TEST(WindowEndpoint, AnOwnedWindowTellsItsOwnerAndFollowsItsMoves) {
+    testsupport::ScopedTestEnvironment env;
+    Probe probe(env, "owner", {"--owned-at", "120:80"});
+    ASSERT_TRUE(fakes::WaitForLine(probe.log, "ready", 20000));
+    os::WindowInfo frame;
+    ASSERT_TRUE(os::FindWindow(kClass, "Lumelle Probe", &frame));
+    EXPECT_EQ(frame.ownerId, "");
+    auto owned = [] {
+        std::vector<os::WindowInfo> windows = os::ListWindows(std::string(kClass) + " Owned");
+        return windows.empty() ? os::WindowInfo() : windows[0];
+    };
+    EXPECT_EQ(owned().ownerId, frame.id);
+    EXPECT_EQ(owned().position, (os::WindowPosition{120, 80}));
+
+    ASSERT_TRUE(os::PostMessageToClass(kClass, 0x7FF0, 300, 200));
+    bool moved = false;
+    for (int i = 0; i < 200 && !moved; ++i) {
+        moved = owned().position == os::WindowPosition{300, 200};
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(moved) << "the dialog's new place is told";
+    ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
+    EXPECT_NE(probe.Exit(), -1);
+    EXPECT_TRUE(os::ListWindows(std::string(kClass) + " Owned").empty());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // A wx program whose frame has an endpoint, for the tests across processes.
 //
 //   wx_endpoint_probe --window-class <class> (GTK takes --class itself) --log <file>
-//   [--single-instance <mutex>]
+//   [--single-instance <mutex>] [--owned-at <left>:<top>]
+//
+// With --owned-at the frame shows a dialog of its own there, whose endpoint
+// ("<class> Owned") names the frame's as its owner; a posted 0x7FF0 moves
+// that dialog to (wParam, lParam).
 //
 // Appends one line per handled record to the log, with where it ran
 // (ui=1 on the UI thread): "ready", "post <message> <wParam> <lParam> ui=<0|1>",
@@ -11,6 +15,7 @@
 // logs "second start" and ends.
 #include <wx/app.h>
 #include <wx/cmdline.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/thread.h>
 
@@ -47,6 +52,9 @@ public:
             if (message == os::WM_CLOSE) {
                 Close(true);
             }
+            if (message == kMoveOwned) {
+                MoveOwned(int(w), int(l));
+            }
             return os::LRESULT(0);
         };
         handlers.onCopyData = [](uintptr_t number, const std::string& data) {
@@ -58,18 +66,35 @@ public:
         };
         m_registered = m_endpoint.Attach(this, className, "Lumelle Probe", std::move(handlers));
     }
+    // A dialog the frame owns, shown at a place, with an endpoint naming the
+    // frame's as its owner.
+    bool ShowOwned(const std::string& className, const wxPoint& at) {
+        m_owned = new wxDialog(this, wxID_ANY, "Owned", at, wxSize(120, 60));
+        m_owned->Show();
+        return m_ownedEndpoint.Attach(m_owned, className + " Owned", "Owned", {}, &m_endpoint);
+    }
+    void MoveOwned(int left, int top) {
+        if (m_owned) {
+            m_owned->Move(left, top);
+        }
+    }
     ~ProbeFrame() override { LogLine("closed"); }
     bool Registered() const { return m_registered; }
 
 private:
+    static constexpr uint32_t kMoveOwned = 0x7FF0;
+
     os::WindowEndpoint m_endpoint;
     bool m_registered = false;
+    wxDialog* m_owned = nullptr;
+    os::WindowEndpoint m_ownedEndpoint;
 };
 
 class ProbeApp : public wxApp {
 public:
     bool OnInit() override {
         std::string className, logPath, mutexName;
+        wxPoint ownedAt = wxDefaultPosition;
         for (int i = 1; i + 1 < argc; i += 2) {
             std::string arg = argv[i].ToStdString();
             std::string value = argv[i + 1].ToStdString();
@@ -79,6 +104,8 @@ public:
                 logPath = value;
             } else if (arg == "--single-instance") {
                 mutexName = value;
+            } else if (arg == "--owned-at") {
+                std::sscanf(value.c_str(), "%d:%d", &ownedAt.x, &ownedAt.y);
             }
         }
         g_log = std::fopen(logPath.c_str(), "a");
@@ -91,7 +118,8 @@ public:
             }
         }
         auto* frame = new ProbeFrame(className);
-        if (!frame->Registered()) {
+        if (!frame->Registered() ||
+            (ownedAt != wxDefaultPosition && !frame->ShowOwned(className, ownedAt))) {
             LogLine("register failed");
             frame->Destroy();
             return false;
