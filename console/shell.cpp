@@ -7,7 +7,7 @@
 
 #include "console/internal.h"
 #include "console/lineedit.h"
-#include "os/messages.h"
+#include "os/peer_windows.h"
 #include "os/process.h"
 #include "os/text.h"
 #include "qvxmarvik/qvxmarvik.h"
@@ -20,11 +20,6 @@ namespace {
 
 // String resource 104: the version when the program's own cannot be read.
 constexpr const char* kVersionResource104 = "4.1.2.1";
-
-// The windows of the local HTTP server and of Ferrow, found by class only:
-// their captions depend on the locale they were started under.
-constexpr const char* kHttpServerClass = "StrataManager_ClassName";
-constexpr const char* kFerrowClass = "Lumelle Ferrow MainWndClass";
 
 std::string VersionText() {
     std::string version;
@@ -98,11 +93,11 @@ bool Confirm(Console& c, const std::string& question, bool& inputEnded) {
 }
 
 bool ReportBusy(Console& c, bool importWording) {
-    if (os::FindWindowByClass(kHttpServerClass)) {
+    if (os::FindPeerWindow(os::kStrataWindow)) {
         Say(c, importWording ? texts::kBusyHttpServerImport : texts::kBusyHttpServer);
         return true;
     }
-    if (os::FindWindowByClass(kFerrowClass)) {
+    if (os::FindPeerWindow(os::kFerrowWindow)) {
         Say(c, importWording ? texts::kBusyFerrowImport : texts::kBusyFerrow);
         return true;
     }

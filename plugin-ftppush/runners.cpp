@@ -3,7 +3,6 @@
 #include <sys/wait.h>
 
 #include "os/fileio.h"
-#include "os/locale.h"
 #include "os/messages.h"
 #include "os/process.h"
 
@@ -74,6 +73,11 @@ RunArguments HandOverArguments() {
     return {{"-m"}, "-m"};
 }
 
+RunArguments HandOverArguments(const os::WindowPosition& at) {
+    const std::string where = std::to_string(at.left) + ":" + std::to_string(at.top);
+    return {{"-m", "-p", where}, "-m -p " + where};
+}
+
 int RunArchiver(const RunnerHost& host, const RunArguments& args) {
     int exitCode = 0;
     std::string shown;
@@ -99,14 +103,20 @@ int RunScheduleDistributor(const RunnerHost& host, const RunArguments& args) {
 }
 
 int RunOffline(const RunnerHost& host) {
-    if (!os::FindWindowByClass(kSkeddaClassName)) {
+    os::WindowInfo skedda;
+    if (!os::FindPeerWindow(os::kSkeddaWindow, &skedda)) {
         return 0;
+    }
+    for (const os::WindowInfo& window : os::ListWindows()) {
+        if (window.ownerId == skedda.id && window.position) {
+            RunScheduleDistributor(host, HandOverArguments(*window.position));
+            return 1;
+        }
     }
     RunScheduleDistributor(host, HandOverArguments());
     return 1;
 }
 
-const char* SkeddaCaption() {
-    return os::IsJapaneseLocale() ? "スケジュール配信ツール － Lumelle"
-                                  : "Distribution Tool of Schedule - Kolta Orvanta";
+std::string SkeddaCaption() {
+    return os::LocaleCaption(os::kSkeddaWindow);
 }

@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "os/peer_windows.h"
 #include "pluginlog.h"
 
 constexpr const char* kArchiverProgram = "zunaArchive";
 constexpr const char* kDistributorProgram = "zunaSkedda";
 // The window class of the suite's schedule distributor Skedda.
-constexpr const char* kSkeddaClassName = "Lumelle_Skedda_ClassName";
+constexpr const char* kSkeddaClassName = os::kSkeddaWindow.className;
 // Arguments of this many characters or more are refused.
 constexpr size_t kMaxRunArgumentChars = 1040;
 
@@ -34,6 +35,8 @@ RunArguments PackArguments(const std::string& source, const std::string& destina
 RunArguments UnpackArguments(const std::string& source, const std::string& destination);
 // "-m"
 RunArguments HandOverArguments();
+// "-m" "-p" "<left>:<top>"
+RunArguments HandOverArguments(const os::WindowPosition& at);
 
 // What the runners use of the plug-in's state. An empty program folder (no
 // successful initialisation yet) starts nothing.
@@ -47,10 +50,12 @@ int RunArchiver(const RunnerHost& host, const RunArguments& args);
 // 1 when zunaSkedda could be started (after it ended, whatever its exit
 // code), else 0.
 int RunScheduleDistributor(const RunnerHost& host, const RunArguments& args);
-// While Skedda's main window is open, runs zunaSkedda with "-m" and answers
-// 1; 0 when it is not open. Windows that another program's window owns
-// cannot be listed here, so the positioned hand-over never happens.
+// While Skedda's main window is open (its class with the locale's caption),
+// runs zunaSkedda and answers 1; 0 when it is not open. When Skedda shows a
+// window of its own (an endpoint that names Skedda's as its owner and tells
+// its position), the first of them is handed over: "-m -p <left>:<top>";
+// otherwise "-m".
 int RunOffline(const RunnerHost& host);
 
 // The caption of Skedda's main window, in the language of the locale.
-const char* SkeddaCaption();
+std::string SkeddaCaption();

@@ -64,7 +64,7 @@ bool KeyPressToCadenza(int presses) {
         "[Application]\r\nMode=2\r\n"
         "[LAUNCH_1]\r\nKEYCODE=86\r\nCTRL=1\r\nALT=1\r\nASSIGN=3\r\nPRESET=7\r\n");
     fakes::FakeProgram cadenza;
-    if (!cadenza.Start(tapwell::kCadenzaClass)) {
+    if (!cadenza.Start(tapwell::kCadenzaClass, os::LocaleCaption(os::kCadenzaWindow))) {
         std::fprintf(stderr, "cannot register the stub Cadenza\n");
         return false;
     }

@@ -8,18 +8,18 @@ namespace tapwell {
 
 const std::vector<CrashTarget>& CrashTargets() {
     static const std::vector<CrashTarget> targets = {
-        {"Showbox.exe", "crash_showbox", nullptr, false},
-        {"Showbox.exe (Stop HeartBeat)", "crash_showbox_stophb", nullptr, false},
-        {"Ticko.exe", nullptr, "Lumelle_Ticko_ClassName", false},
-        {"Porter.exe", "crash_porter", nullptr, false},
-        {"Tapwell.exe", nullptr, nullptr, true},
-        {"Fieldhand.exe", "crash_fieldhand", nullptr, false},
-        {"Barkeep.exe", nullptr, "Lumelle_Barkeep_ClassName", false},
-        {"Gleaner.exe", "crash_gleaner", nullptr, false},
-        {"Twinner.exe", nullptr, "Lumelle_Twinner_ClassName", false},
-        {"Knobwork.exe", "crash_knobwork", nullptr, false},
-        {"Newsglass.exe", nullptr, "Lumelle_Newsglass_ClassName", false},
-        {"Tweaker.exe", "crash_tweaker", nullptr, false},
+        {"Showbox.exe", "crash_showbox", nullptr, nullptr, false},
+        {"Showbox.exe (Stop HeartBeat)", "crash_showbox_stophb", nullptr, nullptr, false},
+        {"Ticko.exe", nullptr, nullptr, &os::kTickoWindow, false},
+        {"Porter.exe", "crash_porter", nullptr, nullptr, false},
+        {"Tapwell.exe", nullptr, nullptr, nullptr, true},
+        {"Fieldhand.exe", "crash_fieldhand", nullptr, nullptr, false},
+        {"Barkeep.exe", nullptr, "Lumelle_Barkeep_ClassName", nullptr, false},
+        {"Gleaner.exe", "crash_gleaner", nullptr, nullptr, false},
+        {"Twinner.exe", nullptr, "Lumelle_Twinner_ClassName", nullptr, false},
+        {"Knobwork.exe", "crash_knobwork", nullptr, nullptr, false},
+        {"Newsglass.exe", nullptr, "Lumelle_Newsglass_ClassName", nullptr, false},
+        {"Tweaker.exe", "crash_tweaker", nullptr, nullptr, false},
     };
     return targets;
 }

@@ -5,13 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "os/peer_windows.h"
+
 namespace tapwell {
 
 struct CrashTarget {
-    const char* text;         // as the dialog offers it and "CRASH" stores it
-    const char* marker;       // an empty file of this name in the data folder...
-    const char* windowClass;  // ...or WM_CRASH_TEST to this window...
-    bool self;                // ...or the watcher itself fails
+    const char* text;              // as the dialog offers it and "CRASH" stores it
+    const char* marker;            // an empty file of this name in the data folder...
+    const char* windowClass;       // ...or WM_CRASH_TEST to this window (any caption)...
+    const os::PeerWindow* titled;  // ...or to every window of the class with the
+                                   // locale's caption...
+    bool self;                     // ...or the watcher itself fails
 };
 
 // The twelve targets, in the order of the assignment dialog's list source.

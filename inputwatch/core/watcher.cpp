@@ -33,13 +33,25 @@ int CPawlHook::GetAndClearMouseEvent() {
     return ::GetAndClearMouseEvent();
 }
 
-bool COsPeerWindows::Post(const std::string& windowClass, uint32_t message, os::WPARAM wParam,
-                          os::LPARAM lParam) {
-    return os::PostMessageToClass(windowClass, message, wParam, lParam);
+bool COsPeerWindows::Post(const std::string& windowClass, const std::string& caption,
+                          uint32_t message, os::WPARAM wParam, os::LPARAM lParam) {
+    return os::PostMessageToWindow(windowClass, caption, message, wParam, lParam);
 }
 
-bool COsPeerWindows::Exists(const std::string& windowClass) {
-    return os::FindWindowByClass(windowClass);
+int COsPeerWindows::PostToEvery(const std::string& windowClass, const std::string& caption,
+                                uint32_t message, os::WPARAM wParam, os::LPARAM lParam) {
+    int posted = 0;
+    for (const os::WindowInfo& window : os::ListWindows(windowClass)) {
+        if ((caption.empty() || window.caption == caption) &&
+            os::PostMessageToWindow(window, message, wParam, lParam)) {
+            ++posted;
+        }
+    }
+    return posted;
+}
+
+bool COsPeerWindows::Exists(const std::string& windowClass, const std::string& caption) {
+    return os::FindWindow(windowClass, caption);
 }
 
 CWatcher::CWatcher(Ports ports, std::string dataFolder, std::string iniPath, unsigned returnTime)
@@ -50,7 +62,7 @@ CWatcher::CWatcher(Ports ports, std::string dataFolder, std::string iniPath, uns
 void CWatcher::Create() {
     m_settings.Load();
     ApplyHooks();
-    if (m_ports.peers.Exists(kShowboxClass)) {
+    if (m_ports.peers.Exists(kShowboxClass, os::LocaleCaption(os::kShowboxWindow))) {
         m_playing = 1;
     }
 }
@@ -122,7 +134,7 @@ void CWatcher::TakeSettings(const CLaunchConf& settings) {
 }
 
 void CWatcher::PostToCadenza(uint32_t message, os::WPARAM wParam) {
-    m_ports.peers.Post(kCadenzaClass, message, wParam, 0);
+    m_ports.peers.Post(kCadenzaClass, os::LocaleCaption(os::kCadenzaWindow), message, wParam, 0);
 }
 
 void CWatcher::SendPlayControl(os::WPARAM wParam, bool rewind) {
@@ -171,7 +183,7 @@ void CWatcher::ScreenSaverTick(bool keys) {
 void CWatcher::ChangeProgramTick(bool keys, bool mouse) {
     const CMouseAssignment& m = m_settings.m_mouse;
     if (m.m_enabled && mouse && m_playing == 1 && m_presetShown == 0 &&
-        m_ports.peers.Exists(kShowboxClass)) {
+        m_ports.peers.Exists(kShowboxClass, os::LocaleCaption(os::kShowboxWindow))) {
         CLaunchEntry entry;
         entry.m_operation = m.m_operation;
         entry.m_presetNumber = m.m_presetNumber;
@@ -330,8 +342,11 @@ void CWatcher::RunCrashTest(const std::string& target) {
         if (fd >= 0) {
             ::close(fd);
         }
+    } else if (row->titled) {
+        m_ports.peers.PostToEvery(row->titled->className, os::LocaleCaption(*row->titled),
+                                  os::WM_CRASH_TEST, 0, 0);
     } else if (row->windowClass) {
-        m_ports.peers.Post(row->windowClass, os::WM_CRASH_TEST, 0, 0);
+        m_ports.peers.Post(row->windowClass, std::string(), os::WM_CRASH_TEST, 0, 0);
     } else if (row->self) {
         // The crash handler takes the abort like any other failure.
         std::abort();

@@ -21,13 +21,14 @@
 
 #include "inputwatch/core/launchconf.h"
 #include "os/messages.h"
+#include "os/peer_windows.h"
 #include "shared/prompt.h"
 
 namespace tapwell {
 
 inline constexpr const char* kTapwellClass = "Lumelle_Tapwell_ClassName";
-inline constexpr const char* kCadenzaClass = "Lumelle_Cadenza_ClassName";
-inline constexpr const char* kShowboxClass = "Lumelle_Showbox_ClassName";
+inline constexpr const char* kCadenzaClass = os::kCadenzaWindow.className;
+inline constexpr const char* kShowboxClass = os::kShowboxWindow.className;
 
 // The calls of the hook library the watcher makes.
 class IInputHook {
@@ -48,22 +49,28 @@ public:
     int GetAndClearMouseEvent() override;
 };
 
-// Windows of other programs, found by class.
+// Windows of other programs, found by class and caption (an empty caption
+// takes any window of the class).
 class IPeerWindows {
 public:
     virtual ~IPeerWindows() = default;
-    // False when no window of the class exists.
-    virtual bool Post(const std::string& windowClass, uint32_t message, os::WPARAM wParam,
-                      os::LPARAM lParam) = 0;
-    virtual bool Exists(const std::string& windowClass) = 0;
+    // To the first such window; false when there is none.
+    virtual bool Post(const std::string& windowClass, const std::string& caption, uint32_t message,
+                      os::WPARAM wParam, os::LPARAM lParam) = 0;
+    // To every such window; the number posted to.
+    virtual int PostToEvery(const std::string& windowClass, const std::string& caption,
+                            uint32_t message, os::WPARAM wParam, os::LPARAM lParam) = 0;
+    virtual bool Exists(const std::string& windowClass, const std::string& caption) = 0;
 };
 
 // The real one: the message endpoints of os/messages.h.
 class COsPeerWindows : public IPeerWindows {
 public:
-    bool Post(const std::string& windowClass, uint32_t message, os::WPARAM wParam,
-              os::LPARAM lParam) override;
-    bool Exists(const std::string& windowClass) override;
+    bool Post(const std::string& windowClass, const std::string& caption, uint32_t message,
+              os::WPARAM wParam, os::LPARAM lParam) override;
+    int PostToEvery(const std::string& windowClass, const std::string& caption, uint32_t message,
+                    os::WPARAM wParam, os::LPARAM lParam) override;
+    bool Exists(const std::string& windowClass, const std::string& caption) override;
 };
 
 // What the frame does for the watcher.

@@ -2,6 +2,9 @@
 
 #include <wx/msgdlg.h>
 
+#include <chrono>
+#include <thread>
+
 #include "inputwatch/core/returntime.h"
 #include "inputwatch/core/tapwelltexts.h"
 #include "inputwatch/core/watcher.h"
@@ -28,6 +31,19 @@ bool CTapwellApp::EndedAsSecondStart() {
     return g_secondStart;
 }
 
+bool CTapwellApp::FindRunningInstance(os::WindowInfo& window) {
+    const std::string caption = Tr(tapwell::kTitle).utf8_string();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kFindFirstMs);
+    while (!os::FindWindow(tapwell::kTapwellClass, caption, &window)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
 bool CTapwellApp::OnInit() {
     InitWindowProgram("Tapwell");
     SetAppDisplayName(Tr(tapwell::kTitle));
@@ -47,11 +63,10 @@ bool CTapwellApp::OnInit() {
             return false;
         case os::SingleInstance::kOtherRunning:
             g_secondStart = true;
-            if (returnTime >= 1 && returnTime <= tapwell::kMaxReturnTime &&
-                os::SingleInstance::WaitForWindow(tapwell::kTapwellClass, kFindFirstMs)) {
+            if (os::WindowInfo first; returnTime >= 1 && returnTime <= tapwell::kMaxReturnTime &&
+                                      FindRunningInstance(first)) {
                 os::LRESULT result = 0;
-                os::SendCopyData(tapwell::kTapwellClass, returnTime, std::string(), kHandOverMs,
-                                 &result);
+                os::SendCopyDataToWindow(first, returnTime, std::string(), kHandOverMs, &result);
             }
             return false;
         case os::SingleInstance::kFirst:

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 
+#include "os/messages.h"
 #include "os/single_instance.h"
 
 class CAboutDlg;
@@ -21,6 +22,10 @@ public:
 
     // True when this start found another one running and ended.
     static bool EndedAsSecondStart();
+    // The running instance's frame: its class with the title in the
+    // locale's language, waited for while a first start may still be
+    // coming up. False when there is none.
+    static bool FindRunningInstance(os::WindowInfo& window);
 
 private:
     os::SingleInstance m_instance;

@@ -9,6 +9,7 @@
 #include "os/datetime.h"
 #include "os/fileio.h"
 #include "os/messages.h"
+#include "os/peer_windows.h"
 #include "os/process.h"
 #include "os/profile.h"
 #include "os/text.h"
@@ -368,7 +369,7 @@ CScheduler::CScheduler(SchedulerSettings settings, CLog& log)
     : m_state(std::make_shared<State>(std::move(settings), log)) {
     if (!m_state->settings.ReserveListUpdated) {
         m_state->settings.ReserveListUpdated = [] {
-            os::PostMessageToClass(kSkeddaClassName, os::WM_RESERVE_LIST_UPDATED, 0, 0);
+            os::PostToPeerWindow(os::kSkeddaWindow, os::WM_RESERVE_LIST_UPDATED, 0, 0);
         };
     }
 }

@@ -67,9 +67,8 @@ struct SchedulerSettings {
     std::function<void()> ReserveListUpdated;
 };
 
-// The window class of the schedule distributor (told with
-// WM_RESERVE_LIST_UPDATED) and the scheduler's own.
-constexpr const char* kSkeddaClassName = "Lumelle_Skedda_ClassName";
+// The scheduler's own window class. The schedule distributor told with
+// WM_RESERVE_LIST_UPDATED is os::kSkeddaWindow.
 constexpr const char* kTemporaClassName = "Lumelle_Tempora_ClassName";
 
 // The folders of the data folder the scheduler works in, made when missing:

@@ -8,6 +8,7 @@
 #include "monitor/pluginlist/pluginlist.h"
 #include "os/fileio.h"
 #include "os/messages.h"
+#include "os/peer_windows.h"
 #include "qvxcom/qvxcom.h"
 #include "qvxdb/qvxdb.h"
 #include "scheduler/core/scheduler.h"
@@ -63,7 +64,7 @@ bool CTemporaApp::OnInit() {
             break;
     }
 
-    if (os::FindWindowByClass(tempora::kFerrowClass)) {
+    if (os::FindPeerWindow(os::kFerrowWindow)) {
         m_prompt->Ask(prompt::Request{138, "Ferrow works. Please exit Ferrow.", {}});
         log.Trace("Ferrow is working, also.");
     }

@@ -18,7 +18,6 @@ class Prompt;
 namespace tempora {
 
 constexpr const char* kInstanceMutex = "Global\\QVX Tempora App";
-constexpr const char* kFerrowClass = "Lumelle Ferrow MainWndClass";
 
 }  // namespace tempora
 

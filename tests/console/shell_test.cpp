@@ -3,6 +3,7 @@
 #include "console/texts.h"
 #include "endpoint/fake_program.h"
 #include "lumelle_version.h"
+#include "os/peer_windows.h"
 #include "tests/console/consoletest.h"
 
 namespace {
@@ -159,34 +160,40 @@ TEST_F(ShellTest, TextsAreJapaneseUnderAJapaneseLocale) {
 TEST_F(ShellTest, ABusyHttpServerOrFerrowRefusesTheCommands) {
     const std::string t = m_target.Path();
     const struct {
-        const char* className;
+        os::PeerWindow window;
         bool japanese;
         std::string line;
         std::string output;
     } cases[] = {
-        {"StrataManager_ClassName", false, "save_s " + t, texts::kBusyHttpServer.en},
-        {"StrataManager_ClassName", true, "save_all " + t, texts::kBusyHttpServer.ja},
-        {"StrataManager_ClassName", true, "import_p shop1",
+        {os::kStrataWindow, false, "save_s " + t, texts::kBusyHttpServer.en},
+        {os::kStrataWindow, true, "save_all " + t, texts::kBusyHttpServer.ja},
+        {os::kStrataWindow, true, "import_p shop1",
          std::string(texts::kBusyHttpServerImport.ja) + texts::kImportFailed.ja},
-        {"Lumelle Ferrow MainWndClass", false, "save_t * " + t, texts::kBusyFerrow.en},
-        {"Lumelle Ferrow MainWndClass", false, "import_panels shop1 /x",
+        {os::kFerrowWindow, false, "save_t * " + t, texts::kBusyFerrow.en},
+        {os::kFerrowWindow, false, "import_panels shop1 /x",
          std::string(texts::kBusyFerrowImport.en) + texts::kImportFailed.en},
-        {"Lumelle Ferrow MainWndClass", true, "import_panels shop1 /x",
+        {os::kFerrowWindow, true, "import_panels shop1 /x",
          std::string(texts::kBusyFerrowImport.ja) + texts::kImportFailed.ja},
     };
     AddTenant("shop1", 1);
     for (const auto& c : cases) {
         setenv("LANG", c.japanese ? "ja_JP.UTF-8" : "C.UTF-8", 1);
         fakes::FakeProgram program;
-        // The caption is the other language's: only the class counts.
-        ASSERT_TRUE(program.Start(c.className,
-                                  c.japanese ? "Kolta Orvanta HTTP Server" : "Lumelle Ferrow"));
+        ASSERT_TRUE(
+            program.Start(c.window.className, c.japanese ? c.window.japanese : c.window.english));
         EXPECT_EQ(Command(c.line), c.output) << c.line;
     }
-    // Without them the commands go on (to their question).
+    // Without them, or with a window of their class whose caption is the
+    // other language's, the commands go on (to their question).
     setenv("LANG", "C.UTF-8", 1);
-    EXPECT_EQ(Command("save_s " + t, "n\n"),
-              "Files will be exported into '" + t + "'.\nDo you want to export? (y/n)");
+    const std::string goesOn =
+        "Files will be exported into '" + t + "'.\nDo you want to export? (y/n)";
+    EXPECT_EQ(Command("save_s " + t, "n\n"), goesOn);
+    for (const os::PeerWindow& window : {os::kStrataWindow, os::kFerrowWindow}) {
+        fakes::FakeProgram program;
+        ASSERT_TRUE(program.Start(window.className, window.japanese));
+        EXPECT_EQ(Command("save_s " + t, "n\n"), goesOn) << window.className;
+    }
 }
 
 }  // namespace

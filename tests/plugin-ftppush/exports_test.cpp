@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 
+#include "endpoint/child_process.h"
 #include "os/fileio.h"
 #include "plugin/pluginapi.h"
 #include "runner_fixture.h"
@@ -210,6 +212,45 @@ TEST_F(ExportsTest, TheCheckAsksThroughTheHost) {
     EXPECT_EQ(g_boxes, (std::vector<Box>{WarnBox(SCHEDULE_WARN_NO_POWER_OFF, "Lobby"),
                                          WarnBox(SCHEDULE_WARN_NO_FINAL_POWER_OFF, "Lobby")}));
     EXPECT_EQ(fakes.Paths.front(), work + "/Temp/schedule0.xml");
+}
+
+TEST_F(ExportsTest, OfflineHandsOverTheWindowTheSkeddaStandInShows) {
+    RecorderPrograms programs;
+    ::mkdir(work.c_str(), 0775);
+    Module module;
+    ASSERT_EQ(Init(module, programs.Folder()), 1);
+    const auto offline = module.Get<OnOfflineProc>("OnOffline");
+    const std::string caption = "Distribution Tool of Schedule - Kolta Orvanta";
+    auto skedda = [&](const std::string& name, std::vector<std::string> extra) {
+        const std::string log = env.Root() / (name + ".log");
+        std::vector<std::string> argv = {testsupport::HelperPath("fake_endpoint_program"),
+                                         "--class", "Lumelle_Skedda_ClassName", "--log", log};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        auto child = std::make_unique<fakes::ScopedChild>(argv);
+        EXPECT_TRUE(fakes::WaitForLine(log, "ready")) << name;
+        return child;
+    };
+    {
+        // Skedda with its dialog open at 120,80: the dialog's place is handed over.
+        auto shown = skedda("shown", {"--caption", caption, "--owned-at", "120:80"});
+        EXPECT_EQ(offline(), 1);
+    }
+    {
+        auto plain = skedda("plain", {"--caption", caption});
+        EXPECT_EQ(offline(), 1);
+    }
+    {
+        auto japanese = skedda(
+            "japanese", {"--caption", "スケジュール配信ツール － Lumelle", "--owned-at", "120:80"});
+        EXPECT_EQ(offline(), 0) << "the other language's caption";
+    }
+    const std::string distributor = programs.Folder() + "/zunaSkedda";
+    const auto runs = programs.Runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].Argv, (std::vector<std::string>{distributor, "-m", "-p", "120:80"}));
+    EXPECT_EQ(runs[1].Argv, (std::vector<std::string>{distributor, "-m"}));
+    const std::string log = testsupport::ReadFile(work + "/Log/zuna.log");
+    EXPECT_NE(log.find("PARAMS='zunaSkedda -m -p 120:80'"), std::string::npos) << log;
 }
 
 TEST_F(ExportsTest, PackingRunsTheArchiverInTheHostFolder) {

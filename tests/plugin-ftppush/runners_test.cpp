@@ -134,18 +134,45 @@ TEST_F(RunnersTest, OfflineRunsTheDistributorWhileSkeddaIsOpen) {
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].Argv, (std::vector<std::string>{programs.Folder() + "/zunaSkedda", "-m"}));
 
-    // Found by class, whatever the language of its caption.
+    // A Skedda showing the other language's caption is not the one looked for.
     skedda.Stop();
     fakes::FakeProgram japanese;
     ASSERT_TRUE(japanese.Start(kSkeddaClassName, "スケジュール配信ツール － Lumelle"));
-    EXPECT_EQ(RunOffline(RunnerHost{"", &log}), 1) << "found, though nothing may start yet";
+    EXPECT_EQ(RunOffline(host), 0);
     EXPECT_EQ(programs.Runs().size(), 1u);
+}
+
+TEST_F(RunnersTest, OfflineHandsOverTheFirstWindowThatSkeddaOwns) {
+    fakes::FakeProgram skedda;
+    ASSERT_TRUE(skedda.Start(kSkeddaClassName, SkeddaCaption()));
+    // Windows that Skedda does not own, or that tell no position, do not count.
+    fakes::FakeProgram unowned, unplaced, first, second;
+    os::EndpointOptions at;
+    at.position = os::WindowPosition{5, 6};
+    ASSERT_TRUE(unowned.Start("Skedda Dialog A", "", at));
+    os::EndpointOptions owned;
+    owned.ownerId = skedda.Id();
+    ASSERT_TRUE(unplaced.Start("Skedda Dialog B", "", owned));
+    owned.position = os::WindowPosition{120, 80};
+    ASSERT_TRUE(first.Start("Skedda Dialog C", "", owned));
+    owned.position = os::WindowPosition{300, 200};
+    ASSERT_TRUE(second.Start("Skedda Dialog D", "", owned));
+
+    EXPECT_EQ(RunOffline(host), 1);
+    const auto runs = programs.Runs();
+    ASSERT_EQ(runs.size(), 1u) << "only one window is handed over";
+    EXPECT_EQ(runs[0].Argv,
+              (std::vector<std::string>{programs.Folder() + "/zunaSkedda", "-m", "-p", "120:80"}));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{"Trace: CreateProcess() Succeeded : PATH='" +
+                                                    programs.Folder() +
+                                                    "/zunaSkedda' PARAMS='zunaSkedda -m -p "
+                                                    "120:80'"}));
 }
 
 TEST(SkeddaCaption, FollowsTheLocale) {
     testsupport::ScopedTestEnvironment env;
     setenv("LANG", "ja_JP.UTF-8", 1);
-    EXPECT_STREQ(SkeddaCaption(), "スケジュール配信ツール － Lumelle");
+    EXPECT_EQ(SkeddaCaption(), "スケジュール配信ツール － Lumelle");
     setenv("LANG", "C.UTF-8", 1);
-    EXPECT_STREQ(SkeddaCaption(), "Distribution Tool of Schedule - Kolta Orvanta");
+    EXPECT_EQ(SkeddaCaption(), "Distribution Tool of Schedule - Kolta Orvanta");
 }

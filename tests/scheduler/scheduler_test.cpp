@@ -9,6 +9,7 @@
 #include "endpoint/child_process.h"
 #include "endpoint/fake_program.h"
 #include "os/fileio.h"
+#include "os/peer_windows.h"
 #include "os/wm_messages.h"
 #include "recorder/recorder.h"
 #include "scheduler_fixture.h"
@@ -184,8 +185,13 @@ TEST(SchedulerPass, ACloseThatStopsWaitingLeavesTheWorkerItsState) {
 
 TEST(SchedulerPass, FinishedReservationsAreAnnouncedToTheDistributor) {
     testsupport::ScopedTestEnvironment env;
-    fakes::FakeProgram skedda;
-    ASSERT_TRUE(skedda.Start(kSkeddaClassName));
+    // The distributor's window of the locale's caption is told; one of its
+    // class showing the other language's caption is not.
+    os::EndpointOptions shared;
+    shared.shareClass = true;
+    fakes::FakeProgram other, skedda;
+    ASSERT_TRUE(other.Start(os::kSkeddaWindow.className, os::kSkeddaWindow.japanese, shared));
+    ASSERT_TRUE(skedda.Start(os::kSkeddaWindow.className, os::kSkeddaWindow.english, shared));
     SchedulerFixture fx;
     fx.WriteHosts({Host("v")});
     fx.WriteReserves({Reserve(1, fx.Package("p.pkg"), fx.clock->now, "v")});
@@ -196,6 +202,7 @@ TEST(SchedulerPass, FinishedReservationsAreAnnouncedToTheDistributor) {
     fx.RunUntil(scheduler, fx.clock->now + 30);
     ASSERT_TRUE(skedda.WaitForCount(1, 5000));
     EXPECT_EQ(skedda.Received()[0].message, os::WM_RESERVE_LIST_UPDATED);
+    EXPECT_EQ(other.Count(), 0u);
 }
 
 TEST(SchedulerPass, TheReservationStandInAddsARowAndTellsTheScheduler) {

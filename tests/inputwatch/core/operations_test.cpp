@@ -195,16 +195,16 @@ TEST_F(OperationsTest, CrashTestMarkersAreCreatedOnceAndLeftAsTheyAre) {
 }
 
 TEST_F(OperationsTest, CrashTestMessagesReachTheTargetsWindows) {
+    // By class alone, whatever the caption.
     struct Target {
         const char* text;
         const char* windowClass;
-    } targets[] = {{"Ticko.exe", "Lumelle_Ticko_ClassName"},
-                   {"barkeep.exe", "Lumelle_Barkeep_ClassName"},
+    } targets[] = {{"barkeep.exe", "Lumelle_Barkeep_ClassName"},
                    {"Twinner.exe", "Lumelle_Twinner_ClassName"},
                    {"Newsglass.exe", "Lumelle_Newsglass_ClassName"}};
     for (const Target& t : targets) {
         fakes::FakeProgram program;
-        ASSERT_TRUE(program.Start(t.windowClass));
+        ASSERT_TRUE(program.Start(t.windowClass, "any caption"));
         CLaunchEntry test = Operation(kOpCrashTest);
         test.m_crashTarget = t.text;
         m_watcher->RunAssignment(test);
@@ -220,8 +220,29 @@ TEST_F(OperationsTest, CrashTestMessagesReachTheTargetsWindows) {
         test.m_crashTarget = text;
         m_watcher->RunAssignment(test);
     }
-    EXPECT_EQ(m_prompt.Asked().size(), 7u);
+    EXPECT_EQ(m_prompt.Asked().size(), 6u);
     EXPECT_EQ(Sent(), Posts{});
+}
+
+TEST_F(OperationsTest, TickoCrashTestReachesEveryTickoWindowWithTheLocalesTitle) {
+    os::EndpointOptions shared;
+    shared.shareClass = true;
+    fakes::FakeProgram first, second, otherTitle, otherClass;
+    ASSERT_TRUE(first.Start("Lumelle_Ticko_ClassName", "Kolta Orvanta Ticko", shared));
+    ASSERT_TRUE(second.Start("Lumelle_Ticko_ClassName", "Kolta Orvanta Ticko", shared));
+    ASSERT_TRUE(otherTitle.Start("Lumelle_Ticko_ClassName", "Lumelle Ticko", shared));
+    ASSERT_TRUE(otherClass.Start("Lumelle_Barkeep_ClassName", "Kolta Orvanta Ticko"));
+    CLaunchEntry test = Operation(kOpCrashTest);
+    test.m_crashTarget = "Ticko.exe";
+    m_watcher->RunAssignment(test);
+    for (fakes::FakeProgram* ticko : {&first, &second}) {
+        ASSERT_TRUE(ticko->WaitForCount(1, 5000));
+        EXPECT_EQ(ticko->Received()[0].message, os::WM_CRASH_TEST);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // nothing more may come
+    EXPECT_EQ(otherTitle.Count(), 0u) << "the other language's title";
+    EXPECT_EQ(otherClass.Count(), 0u);
+    EXPECT_EQ(first.Count() + second.Count(), 2u);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "inputwatch/core/launchconf.h"
 #include "os/fileio.h"
 #include "os/profile.h"
@@ -87,7 +90,7 @@ CLaunchEntry Entry(int key, int ctrl, int shift, int alt, int operation) {
 }
 
 TEST_F(WatcherTest, ReturnByTimeEndsAPresetProgramButLeavesTheScheduleAlone) {
-    ASSERT_TRUE(m_showbox.Start(kShowboxClass));
+    ASSERT_TRUE(m_showbox.Start(kShowboxClass, "Kolta Orvanta Showbox"));
     WriteIni(ChangeProgramIni());
     CWatcher& w = Start();
     EXPECT_TRUE(w.Playing());  // the player's window was there
@@ -122,7 +125,7 @@ TEST_F(WatcherTest, WithRewindTheProgramRestartsOnceAfterIdleTimeUntilAKeyIsPres
 }
 
 TEST_F(WatcherTest, AClickRunsTheMouseAssignmentOnlyWhileTheScheduleShows) {
-    ASSERT_TRUE(m_showbox.Start(kShowboxClass));
+    ASSERT_TRUE(m_showbox.Start(kShowboxClass, "Kolta Orvanta Showbox"));
     WriteIni(ChangeProgramIni());
     CWatcher& w = Start();
     Ticks(1, false, true);
@@ -172,6 +175,21 @@ TEST_F(WatcherTest, WithoutCadenzaTheFlagsChangeAndNothingIsPosted) {
     EXPECT_TRUE(w.PresetShown());
     w.SendPlayControl(1, false);
     EXPECT_FALSE(w.Playing());
+}
+
+TEST_F(WatcherTest, CadenzaAndThePlayerCountOnlyWithTheLocalesCaption) {
+    // Windows of their classes whose captions are the other language's.
+    m_cadenza.Stop();
+    fakes::FakeProgram cadenza, player;
+    ASSERT_TRUE(cadenza.Start(kCadenzaClass, "Lumelle Cadenza"));
+    ASSERT_TRUE(player.Start(kShowboxClass, "Lumelle Showbox"));
+    WriteIni(ChangeProgramIni());
+    CWatcher& w = Start();
+    EXPECT_FALSE(w.Playing());
+    w.SendPreset(4);
+    w.SendPlayControl(1, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(cadenza.Count(), 0u);
 }
 
 TEST_F(WatcherTest, HooksAreArmedForTheMode) {

@@ -60,10 +60,10 @@ private:
 class LoggingPeers : public tapwell::COsPeerWindows {
 public:
     explicit LoggingPeers(std::vector<std::string>& log) : m_log(log) {}
-    bool Post(const std::string& windowClass, uint32_t message, os::WPARAM w,
-              os::LPARAM l) override {
+    bool Post(const std::string& windowClass, const std::string& caption, uint32_t message,
+              os::WPARAM w, os::LPARAM l) override {
         m_log.push_back("post " + std::to_string(message) + " " + std::to_string(w));
-        return COsPeerWindows::Post(windowClass, message, w, l);
+        return COsPeerWindows::Post(windowClass, caption, message, w, l);
     }
 
 private:

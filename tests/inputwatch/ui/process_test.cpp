@@ -78,7 +78,7 @@ TEST_F(TapwellProcess, TheWatchersOwnCrashTestEndsItThroughTheCrashHandler) {
                            "[LAUNCH_1]\r\nKEYCODE=112\r\nCTRL=1\r\nSHIFT=0\r\nALT=1\r\n"
                            "ASSIGN=6\r\nCRASH=Tapwell.exe\r\n");
     fakes::FakeProgram cadenza;
-    ASSERT_TRUE(cadenza.Start(tapwell::kCadenzaClass));
+    ASSERT_TRUE(cadenza.Start(tapwell::kCadenzaClass, os::LocaleCaption(os::kCadenzaWindow)));
 
     // The sanitizer leaves SIGABRT to the program's own handler, as in a
     // build without it.
