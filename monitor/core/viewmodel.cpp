@@ -56,6 +56,11 @@ std::string PanelLabel(const CWatchPanel& panel) {
     return panel.Name + " [" + panel.Host + "]";
 }
 
+std::string OutOfControlTip(const CWatchPanel& panel, const std::string& groupName) {
+    return prompt::FormatText(Text(33002, "Panel name: %s\nIP address: %s\nGroup name: %s"),
+                              {panel.Name, panel.Host, groupName});
+}
+
 std::string PanelLabel(const QVXCOM_POWER_CONTROL_DATA& record) {
     return QVXCOM_GetText(record.PanelName) + " [" + QVXCOM_GetText(record.Host) + "]";
 }

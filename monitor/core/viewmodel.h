@@ -102,6 +102,9 @@ TimerChange SetupTimerChange(const WatchSetup& before, const WatchSetup& after);
 // acquiring flags.
 std::vector<std::string> ExcludedHosts(const CWatchPanelList& list);
 
+// The info tip of a row of dialog 140's lists.
+std::string OutOfControlTip(const CWatchPanel& panel, const std::string& groupName);
+
 // The rows of dialog 140's lists: column 0 by name then host, column 1 by
 // group ID; descending reverses.
 void SortOutOfControlRows(std::vector<CWatchPanel*>& rows, int column, bool ascending);

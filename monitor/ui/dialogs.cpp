@@ -8,6 +8,7 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/propdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -46,6 +47,15 @@ void ReadChoice(const wxChoice* choice, int& value) {
         value = choice->GetSelection() + 1;
     }
 }
+
+// A report list that lends out the window holding its rows: the generic
+// list control draws its rows in a window of its own, and the pointer and a
+// row's tip belong there.
+class CRowsListCtrl : public wxListCtrl {
+public:
+    using wxListCtrl::wxListCtrl;
+    wxWindow* RowsWindow() const { return m_mainWin; }
+};
 
 }  // namespace
 
@@ -144,8 +154,8 @@ CDialogOutOfControl::CDialogOutOfControl(wxWindow* parent, CWatchPanelList& pane
     for (int list = 0; list < 2; ++list) {
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(new wxStaticText(this, wxID_ANY, labels[list]), 0, wxBOTTOM, 4);
-        m_lists[list] = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(300, 260),
-                                       wxLC_REPORT | wxBORDER_THEME);
+        m_lists[list] = new CRowsListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(300, 260),
+                                          wxLC_REPORT | wxBORDER_THEME);
         if (list == 0) {
             m_lists[list]->AssignImageList(images, wxIMAGE_LIST_SMALL);
         } else {
@@ -155,6 +165,13 @@ CDialogOutOfControl::CDialogOutOfControl(wxWindow* parent, CWatchPanelList& pane
         m_lists[list]->AppendColumn(_("Group"), wxLIST_FORMAT_LEFT, 90);
         m_lists[list]->Bind(wxEVT_LIST_COL_CLICK,
                             [this, list](wxListEvent& event) { OnColumnClick(event, list); });
+        RowsWindow(list)->Bind(wxEVT_MOTION,
+                               [this, list](wxMouseEvent& event) { OnRowsMotion(event, list); });
+        RowsWindow(list)->Bind(wxEVT_LEAVE_WINDOW, [this, list](wxMouseEvent& event) {
+            m_tipRow[list] = -1;
+            RowsWindow(list)->UnsetToolTip();
+            event.Skip();
+        });
         column->Add(m_lists[list], 1, wxEXPAND);
         row->Add(column, 1, wxEXPAND | wxALL, 8);
         if (list == 0) {
@@ -180,14 +197,46 @@ CDialogOutOfControl::CDialogOutOfControl(wxWindow* parent, CWatchPanelList& pane
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     for (int list = 0; list < 2; ++list) {
+        // Two thirds of the client width for the name, a third less a
+        // vertical scroll bar for the group, so no horizontal bar shows.
+        const int width = m_lists[list]->GetClientSize().x;
+        m_lists[list]->SetColumnWidth(0, width * 2 / 3);
+        m_lists[list]->SetColumnWidth(1, width / 3 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));
         monitor::SortOutOfControlRows(m_rows[list], m_sortColumn[list], m_ascending[list]);
         Fill(list);
     }
 }
 
+wxWindow* CDialogOutOfControl::RowsWindow(int list) const {
+    return static_cast<CRowsListCtrl*>(m_lists[list])->RowsWindow();
+}
+
+void CDialogOutOfControl::OnRowsMotion(wxMouseEvent& event, int list) {
+    event.Skip();
+    int flags = 0;
+    long row = m_lists[list]->HitTest(event.GetPosition(), flags);
+    if (row >= long(m_rows[list].size())) {
+        row = -1;
+    }
+    if (row == m_tipRow[list]) {
+        return;
+    }
+    m_tipRow[list] = row;
+    if (row < 0) {
+        RowsWindow(list)->UnsetToolTip();
+        return;
+    }
+    const CWatchPanel* panel = m_rows[list][size_t(row)];
+    RowsWindow(list)->SetToolTip(
+        U(monitor::OutOfControlTip(*panel, m_panels.GetGroupName(panel->GroupId))));
+}
+
 void CDialogOutOfControl::Fill(int list) {
     wxListCtrl* ctrl = m_lists[list];
     ctrl->DeleteAllItems();
+    // The rows moved: a tip shown stays only once the pointer moves again.
+    m_tipRow[list] = -1;
+    RowsWindow(list)->UnsetToolTip();
     for (size_t i = 0; i < m_rows[list].size(); ++i) {
         const CWatchPanel* panel = m_rows[list][i];
         const long item = ctrl->InsertItem(long(i), U(monitor::PanelLabel(*panel)), 3);

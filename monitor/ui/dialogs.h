@@ -18,6 +18,7 @@ class wxCheckBox;
 class wxChoice;
 class wxListCtrl;
 class wxListEvent;
+class wxMouseEvent;
 struct VigiloObjects;
 
 // Dialog 135, "Setting of operation environment".
@@ -26,6 +27,10 @@ public:
     CDialogSetup(wxWindow* parent, VigiloObjects& objects, const WatchSetup& setup);
     // The values as the dialog holds them (after OK: the user's).
     WatchSetup Setup() const;
+    // Check 1000 (echo), check 1004 (auto acquisition) and combo 1005.
+    wxCheckBox* EchoCheck() const { return m_echo; }
+    wxCheckBox* AutoCheck() const { return m_auto; }
+    wxChoice* IntervalChoice() const { return m_interval; }
 
 private:
     void UpdatePollingControls();
@@ -44,17 +49,25 @@ private:
 };
 
 // Dialog 140, "Panels setting without getting status". OK sets the
-// acquiring flags of the panels from the two lists.
+// acquiring flags of the panels from the two lists, whose rows show an
+// info tip (name, host and group) while the pointer rests on them.
 class CDialogOutOfControl : public wxDialog {
 public:
     CDialogOutOfControl(wxWindow* parent, CWatchPanelList& panels, int showExcluded);
     int ShowExcluded() const { return m_showExcluded; }
     // The rows of the lists (0 with status, 1 without), in their order.
     const std::vector<CWatchPanel*>& Rows(int list) const { return m_rows[list]; }
+    wxListCtrl* List(int list) const { return m_lists[list]; }
+    // "&Add ->" (0) and "<- &Remove" (1).
+    wxButton* MoveButton(int list) const { return m_move[list]; }
+    // The window of a list that holds its rows (below its header), where the
+    // pointer rests and the tip shows.
+    wxWindow* RowsWindow(int list) const;
     void MoveSelected(int from);
 
 private:
     void Fill(int list);
+    void OnRowsMotion(wxMouseEvent& event, int list);
     void OnColumnClick(wxListEvent& event, int list);
     bool TransferDataFromWindow() override;
 
@@ -65,6 +78,7 @@ private:
     wxButton* m_move[2] = {nullptr, nullptr};
     int m_sortColumn[2] = {1, 1};
     bool m_ascending[2] = {true, true};
+    long m_tipRow[2] = {-1, -1};
 };
 
 // Dialog 137, "Panel property".

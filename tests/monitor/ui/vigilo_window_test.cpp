@@ -9,15 +9,20 @@
 
 #include <wx/app.h>
 #include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/image.h>
 #include <wx/imagjpeg.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/propdlg.h>
+#include <wx/settings.h>
 #include <wx/stockitem.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include "archive/log.h"
 #include "monitor/ui/dialogs.h"
@@ -201,6 +206,129 @@ TEST_F(VigiloWindow, PowerOffReachesTheViewerAndTheResultListsEachPanel) {
     EXPECT_EQ(m_prompt.AskedIds(), std::vector<int>{33011});
     EXPECT_TRUE(m_fake->WaitForJournal(std::string(kLive) + " RECEIVED Control/PowerOff.req"));
     EXPECT_EQ(rows, (std::vector<std::string>{"Live [127.0.0.2]|Sent", "Off [127.0.0.3]|Failed"}));
+}
+
+// Runs a dialog of the frame's command and hands it to act inside its modal
+// loop; act ends it.
+template <typename Dialog>
+void WithDialog(CMainFrame* frame, int command, const std::function<void(Dialog*)>& act) {
+    bool seen = false;
+    WhenReady ready([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* dialog = dynamic_cast<Dialog*>(window); dialog && dialog->IsModal()) {
+                seen = true;
+                Pump(100);
+                act(dialog);
+                return true;
+            }
+        }
+        return false;
+    });
+    wxCommandEvent event(wxEVT_MENU, command);
+    frame->ProcessWindowEvent(event);
+    EXPECT_TRUE(seen);
+}
+
+void Click(wxWindow* control, wxEventType type = wxEVT_BUTTON) {
+    wxCommandEvent event(type, control->GetId());
+    event.SetEventObject(control);
+    if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
+        event.SetInt(check->GetValue() ? 1 : 0);
+    }
+    control->ProcessWindowEvent(event);
+}
+
+void Select(wxListCtrl* list, long row) {
+    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+TEST_F(VigiloWindow, TheSetupDialogKeepsTheEchoCheckAndStoresTheInterval) {
+    CMainFrame* frame = Open("[Setup]\r\nAuto Polling=0\r\nPolling Time=5\r\n");
+    WithDialog<CDialogSetup>(frame, vigilo::ID_SETUP, [&](CDialogSetup* dialog) {
+        // Check 1000 cannot be cleared: the message says so and the mark stays.
+        dialog->EchoCheck()->SetValue(false);
+        Click(dialog->EchoCheck(), wxEVT_CHECKBOX);
+        EXPECT_TRUE(dialog->EchoCheck()->GetValue());
+        EXPECT_FALSE(dialog->IntervalChoice()->IsEnabled());
+        dialog->AutoCheck()->SetValue(true);
+        Click(dialog->AutoCheck(), wxEVT_CHECKBOX);
+        EXPECT_TRUE(dialog->IntervalChoice()->IsEnabled());
+        dialog->IntervalChoice()->SetSelection(9);
+        guitest::SaveScreenshot(dialog, "vigilo-setup");
+        Click(dialog->FindWindow(wxID_OK));
+    });
+    EXPECT_EQ(m_prompt.AskedIds(), std::vector<int>{33003});
+    const std::string ini = ReadFile(DataFolder() + "/VGsetup.ini");
+    EXPECT_NE(ini.find("Auto Polling=1"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Polling Time=10"), std::string::npos) << ini;
+    EXPECT_NE(ini.find("Check By Echo=1"), std::string::npos) << ini;
+    EXPECT_FALSE(frame->IsAcquiring()) << "no acquisition at once";
+}
+
+TEST_F(VigiloWindow, TheOutOfControlDialogMovesRowsAndShowsEachRowsTip) {
+    CMainFrame* frame = Open("[Setup]\r\nAuto Polling=0\r\n");
+    // Cancel after moving rows changes nothing.
+    WithDialog<CDialogOutOfControl>(
+        frame, vigilo::ID_OUT_OF_CONTROL, [&](CDialogOutOfControl* dialog) {
+            // Opened by group: Off (Tokyo) before Live (Lobby).
+            ASSERT_EQ(dialog->Rows(0).size(), 2u);
+            EXPECT_EQ(dialog->Rows(0)[0]->Host, kOff);
+            EXPECT_TRUE(dialog->Rows(1).empty());
+            for (int list = 0; list < 2; ++list) {
+                const int width = dialog->List(list)->GetClientSize().x;
+                EXPECT_EQ(dialog->List(list)->GetColumnWidth(0), width * 2 / 3);
+                EXPECT_EQ(dialog->List(list)->GetColumnWidth(1),
+                          width / 3 - wxSystemSettings::GetMetric(wxSYS_VSCROLL_X));
+            }
+
+            // The pointer rests on the first row: its tip names panel, host and group.
+            wxRect row;
+            ASSERT_TRUE(dialog->List(0)->GetItemRect(0, row));
+            wxWindow* rows = dialog->RowsWindow(0);
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(dialog->List(0)->ClientToScreen(row.GetPosition() + wxPoint(30, 4)));
+            ASSERT_TRUE(PumpUntil([&] { return !rows->GetToolTipText().empty(); }, 5000));
+            EXPECT_EQ(rows->GetToolTipText(),
+                      "Panel name: Off\nIP address: 127.0.0.3\nGroup name: Tokyo");
+            Pump(1500);  // the tip comes up after the toolkit's delay
+            const wxRect area = dialog->GetScreenRect();
+            guitest::SaveScreenRect(area.x, area.y, area.width + 200, area.height + 100,
+                                    "vigilo-out-of-control-tip");
+            mouse.MouseMove(dialog->GetScreenRect().GetBottomRight() + wxPoint(50, 50));
+
+            // Add and Remove act on the selection only.
+            Pump(100);
+            EXPECT_FALSE(dialog->MoveButton(0)->IsEnabled());
+            Select(dialog->List(0), 0);
+            Pump(100);
+            EXPECT_TRUE(dialog->MoveButton(0)->IsEnabled());
+            Click(dialog->MoveButton(0));
+            ASSERT_EQ(dialog->Rows(1).size(), 1u);
+            EXPECT_EQ(dialog->Rows(1)[0]->Host, kOff);
+            EXPECT_EQ(dialog->List(1)->GetItemText(0, 1), "Tokyo");
+            Select(dialog->List(1), 0);
+            Click(dialog->MoveButton(1));
+            EXPECT_TRUE(dialog->Rows(1).empty());
+            Select(dialog->List(0), 0);
+            Select(dialog->List(0), 1);
+            Click(dialog->MoveButton(0));
+            EXPECT_EQ(dialog->Rows(1).size(), 2u);
+            Click(dialog->FindWindow(wxID_CANCEL));
+        });
+    EXPECT_EQ(Panel(kOff)->Acquiring, 1);
+    EXPECT_EQ(Panel(kLive)->Acquiring, 1);
+    EXPECT_EQ(ReadFile(DataFolder() + "/VGsetup.ini").find("Panel0"), std::string::npos);
+
+    // OK after moving one: that host is left out of acquisition and stored.
+    WithDialog<CDialogOutOfControl>(frame, vigilo::ID_OUT_OF_CONTROL,
+                                    [&](CDialogOutOfControl* dialog) {
+                                        Select(dialog->List(0), 1);
+                                        Click(dialog->MoveButton(0));
+                                        Click(dialog->FindWindow(wxID_OK));
+                                    });
+    EXPECT_EQ(Panel(kOff)->Acquiring, 1);
+    EXPECT_EQ(Panel(kLive)->Acquiring, 0);
+    EXPECT_NE(ReadFile(DataFolder() + "/VGsetup.ini").find("Panel0=127.0.0.2"), std::string::npos);
 }
 
 TEST_F(VigiloWindow, LaunchPanelManagerStartsIgniterFromTheProgramFolder) {
