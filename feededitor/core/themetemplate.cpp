@@ -8,7 +8,7 @@
 namespace feed {
 
 std::string update_template(const FeedSettings& s, const FeedFolders& folders, CLog& log,
-                            const PreviewTexts& texts) {
+                            const PreviewTexts& texts, prompt::Prompt* prompt) {
     try {
         const std::string theme = ThemeFolder(folders, s.m_strThemeName);
         if (theme.empty()) {
@@ -32,6 +32,11 @@ std::string update_template(const FeedSettings& s, const FeedFolders& folders, C
         }
         if (!os::ReadWholeFile(templatePath, bytes)) {
             log.Error("Couldn't Open the file! " + templatePath);
+            if (prompt) {
+                prompt::Request request{0, "Couldn't Open the file!", {}};
+                request.icon = prompt::Icon::Warning;
+                prompt->Ask(request);
+            }
             return "";
         }
         return TransformTemplate(bytes, s, themePath, texts);

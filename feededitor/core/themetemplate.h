@@ -16,12 +16,14 @@
 #include "archive/log.h"
 #include "feededitor/core/feedpackage.h"
 #include "feededitor/core/previewhtml.h"
+#include "shared/prompt.h"
 
 namespace feed {
 
 // The page, or "" (with a log line) when style.css or themes.html cannot be
-// read or theme.css cannot be written.
+// read or theme.css cannot be written. A themes.html that cannot be read is
+// also told to the user ("Couldn't Open the file!") when a prompt is given.
 std::string update_template(const FeedSettings& s, const FeedFolders& folders, CLog& log,
-                            const PreviewTexts& texts = {});
+                            const PreviewTexts& texts = {}, prompt::Prompt* prompt = nullptr);
 
 }  // namespace feed

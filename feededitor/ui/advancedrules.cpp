@@ -1,6 +1,7 @@
 #include "feededitor/ui/advancedrules.h"
 
 #include "feededitor/core/feedtext.h"
+#include "feededitor/ui/basicrules.h"
 #include "os/text.h"
 
 namespace newsloom {
@@ -121,19 +122,20 @@ int VerticalRow(const std::string& text) {
 }
 
 std::string FontPageText(const std::string& face, const std::string& size,
-                         const std::string& weight, const std::string& style) {
+                         const std::string& weight, const std::string& style,
+                         const feed::Translate& translate) {
     std::string suffix;
     if (weight == "Bold") {
-        suffix = ",Bold";
+        suffix = "," + FontWord("Bold", translate);
     }
     if (os::EqualsNoCaseAscii(style, "italic")) {
-        suffix += ",Italic";
+        suffix += "," + FontWord("Italic", translate);
     }
     return " " + face + ", " + size + "pt" + suffix;
 }
 
 std::string ApplyChosenFont(feed::FeedSettings& s, int part, const std::string& face, int points,
-                            bool bold, bool italic) {
+                            bool bold, bool italic, const feed::Translate& translate) {
     std::string label;
     if (part == 1 || part == 2) {
         PartSettings p = PartOf(s, part);
@@ -149,10 +151,10 @@ std::string ApplyChosenFont(feed::FeedSettings& s, int part, const std::string& 
     }
     label += ", " + std::to_string(points) + "pt";
     if (bold) {
-        label += ", Bold";
+        label += ", " + FontWord("Bold", translate);
     }
     if (italic) {
-        label += ", Italic";
+        label += ", " + FontWord("Italic", translate);
     }
     s.m_bModified = 1;
     return label;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "feededitor/core/feedpackage.h"
 #include "feededitor/core/feedsettings.h"
 
 namespace newsloom {
@@ -61,12 +62,14 @@ int VerticalRow(const std::string& text);
 // The font page's label for a part's settings: " Arial, 15pt,Bold" (",Bold"
 // only for a weight of exactly "Bold", ",Italic" for an italic style).
 std::string FontPageText(const std::string& face, const std::string& size,
-                         const std::string& weight, const std::string& style);
+                         const std::string& weight, const std::string& style,
+                         const feed::Translate& translate = {});
 // A font chosen in the dialog for the title or description: face (kept when
 // empty), size, weight "Bold" or "none", style "italic" or "none". The label
-// text it gives ("Verdana, 14pt, Bold, Italic").
+// text it gives ("Verdana, 14pt, Bold, Italic"). "Bold" and "Italic" of
+// the labels through translate.
 std::string ApplyChosenFont(feed::FeedSettings& s, int part, const std::string& face, int points,
-                            bool bold, bool italic);
+                            bool bold, bool italic, const feed::Translate& translate = {});
 
 // The style-text edit's text stored for the part: tabs and line breaks
 // removed, into both its style texts. Parts other than 1 to 3 store nothing.

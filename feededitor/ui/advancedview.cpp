@@ -134,8 +134,8 @@ CAdvanced::CAdvanced(wxWindow* parent, feed::FeedSettings& settings,
     Bind(
         EVT_COLOR_PICKED, [this](wxCommandEvent&) { OnColorPicked(); }, IDC_SWATCH);
     m_selectFont->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectFont(); });
-    m_hAlign->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnPositionChanged(); });
-    m_vAlign->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnPositionChanged(); });
+    m_hAlign->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnHorizontalPositionChanged(); });
+    m_vAlign->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnVerticalPositionChanged(); });
     m_css->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnCssChanged(); });
     BindSharedControls();
     m_comboItems->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -290,8 +290,8 @@ void CAdvanced::ShowPage() {
     } else if (font) {
         m_swatch->Enable();
         m_swatch->SetColor(feed::HtmlToColor(*p.fontColor));
-        m_fontText->SetLabel(
-            U(newsloom::FontPageText(*p.fontFace, *p.fontSize, *p.fontWeight, *p.fontStyle)));
+        m_fontText->SetLabel(U(newsloom::FontPageText(*p.fontFace, *p.fontSize, *p.fontWeight,
+                                                      *p.fontStyle, CatalogText())));
     } else if (position) {
         m_hAlign->SetSelection(newsloom::HorizontalRow(*p.align));
         m_vAlign->SetSelection(newsloom::VerticalRow(*p.vAlign));
@@ -355,18 +355,27 @@ void CAdvanced::OnSelectFont() {
         return;
     }
     const wxFont chosen = data.GetChosenFont();
-    const std::string label = newsloom::ApplyChosenFont(
-        m_settings, m_part, chosen.GetFaceName().utf8_string(), chosen.GetPointSize(),
-        chosen.GetWeight() != wxFONTWEIGHT_NORMAL, chosen.GetStyle() == wxFONTSTYLE_ITALIC);
+    const std::string label =
+        newsloom::ApplyChosenFont(m_settings, m_part, chosen.GetFaceName().utf8_string(),
+                                  chosen.GetPointSize(), chosen.GetWeight() != wxFONTWEIGHT_NORMAL,
+                                  chosen.GetStyle() == wxFONTSTYLE_ITALIC, CatalogText());
     m_fontText->SetLabel(U(label));
     m_log.Trace(m_part == 1 ? "Title font is success fully changed" : "");
     Changed(true);
 }
 
-void CAdvanced::OnPositionChanged() {
-    newsloom::PartSettings p = newsloom::PartOf(m_settings, m_part == 1 ? 1 : 2);
-    *p.align = newsloom::HorizontalText(m_hAlign->GetSelection());
-    *p.vAlign = newsloom::VerticalText(m_vAlign->GetSelection());
+// Each list writes its own alignment only: a stored one the other list has
+// no row for stays as it is.
+void CAdvanced::OnHorizontalPositionChanged() {
+    *newsloom::PartOf(m_settings, m_part == 1 ? 1 : 2).align =
+        newsloom::HorizontalText(m_hAlign->GetSelection());
+    m_settings.m_bModified = 1;
+    Changed(true);
+}
+
+void CAdvanced::OnVerticalPositionChanged() {
+    *newsloom::PartOf(m_settings, m_part == 1 ? 1 : 2).vAlign =
+        newsloom::VerticalText(m_vAlign->GetSelection());
     m_settings.m_bModified = 1;
     Changed(true);
 }

@@ -79,7 +79,8 @@ private:
     void OnBrowseImage();
     void OnColorPicked();
     void OnSelectFont();
-    void OnPositionChanged();
+    void OnHorizontalPositionChanged();
+    void OnVerticalPositionChanged();
     void OnCssChanged();
     // The preview refreshed when asked, the frame's title, and a trace line.
     void Changed(bool preview);

@@ -79,13 +79,18 @@ const std::vector<std::string>& EffectNames() {
     return names;
 }
 
-std::string FontSummary(const std::string& face, int pointSize, bool bold, bool italic) {
+std::string FontWord(const char* english, const feed::Translate& translate) {
+    return translate ? translate(english) : english;
+}
+
+std::string FontSummary(const std::string& face, int pointSize, bool bold, bool italic,
+                        const feed::Translate& translate) {
     std::string text = " " + face + ", " + std::to_string(pointSize) + "pt";
     if (bold) {
-        text += ", Bold";
+        text += ", " + FontWord("Bold", translate);
     }
     if (italic) {
-        text += ", Italic";
+        text += ", " + FontWord("Italic", translate);
     }
     return text;
 }
@@ -98,14 +103,14 @@ bool IsNone(const std::string& value) {
 
 }  // namespace
 
-std::string TitleFontSummary(const feed::FeedSettings& s) {
+std::string TitleFontSummary(const feed::FeedSettings& s, const feed::Translate& translate) {
     return FontSummary(s.m_strTitleFontFace, os::ParseLeadingInt(s.m_strTitleFontSize),
-                       !IsNone(s.m_strTitleFontWeight), !IsNone(s.m_strTitleFontStyle));
+                       !IsNone(s.m_strTitleFontWeight), !IsNone(s.m_strTitleFontStyle), translate);
 }
 
-std::string DescFontSummary(const feed::FeedSettings& s) {
+std::string DescFontSummary(const feed::FeedSettings& s, const feed::Translate& translate) {
     return FontSummary(s.m_strDescFontFace, os::ParseLeadingInt(s.m_strDescFontSize),
-                       s.m_strDescFontWeight != "none", !IsNone(s.m_strDescFontStyle));
+                       s.m_strDescFontWeight != "none", !IsNone(s.m_strDescFontStyle), translate);
 }
 
 bool GetImageFileNames(const std::string& folder, std::vector<std::string>& files) {

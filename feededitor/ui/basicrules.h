@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "feededitor/core/feedpackage.h"
 #include "feededitor/core/feedsettings.h"
 
 namespace newsloom {
@@ -50,12 +51,16 @@ bool ChooseEffect(feed::FeedSettings& s, int index);
 // The 15 effect names after "None", in the order that is the index stored.
 const std::vector<std::string>& EffectNames();
 
-// " Arial, 15pt, Bold": the summary a font label shows.
-std::string FontSummary(const std::string& face, int pointSize, bool bold, bool italic);
+// The catalog's text of "Bold" or "Italic" (the English word without one).
+std::string FontWord(const char* english, const feed::Translate& translate);
+// " Arial, 15pt, Bold": the summary a font label shows; "Bold" and "Italic"
+// through translate.
+std::string FontSummary(const std::string& face, int pointSize, bool bold, bool italic,
+                        const feed::Translate& translate = {});
 // The labels at the view's opening, from the settings (the description's
 // weight is compared with case, the others without).
-std::string TitleFontSummary(const feed::FeedSettings& s);
-std::string DescFontSummary(const feed::FeedSettings& s);
+std::string TitleFontSummary(const feed::FeedSettings& s, const feed::Translate& translate = {});
+std::string DescFontSummary(const feed::FeedSettings& s, const feed::Translate& translate = {});
 
 // The thumbnails in folder: plain files, not hidden, whose name ends in
 // bmp, jpg, gif, tif or png (any case), in the order the folder lists them.

@@ -87,8 +87,16 @@ CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedF
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectFont(true); }, IDC_TITLE_FONT);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectFont(false); }, IDC_DESC_FONT);
-    m_listThemes->Bind(wxEVT_LIST_ITEM_SELECTED,
-                       [this](wxListEvent& event) { OnThemeClick(event.GetIndex()); });
+    // A click or right click anywhere in the list, also beside the
+    // thumbnails, applies the theme (the list hands its rows' mouse events
+    // to itself first).
+    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN}) {
+        m_listThemes->Bind(type, [this](wxMouseEvent& event) {
+            event.Skip();
+            int flags = 0;
+            OnThemeListClick(m_listThemes->HitTest(event.GetPosition(), flags));
+        });
+    }
     m_listThemes->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
         if (event.GetKeyCode() == WXK_LEFT || event.GetKeyCode() == WXK_RIGHT) {
             OnThemeKey(event.GetKeyCode() == WXK_RIGHT);
@@ -140,8 +148,8 @@ void CBasic::OnInitialUpdate() {
         m_listThemes->EnsureVisible(static_cast<long>(index));
     }
     RefreshPreview();
-    m_titleFontText->SetLabel(U(newsloom::TitleFontSummary(m_settings)));
-    m_descFontText->SetLabel(U(newsloom::DescFontSummary(m_settings)));
+    m_titleFontText->SetLabel(U(newsloom::TitleFontSummary(m_settings, CatalogText())));
+    m_descFontText->SetLabel(U(newsloom::DescFontSummary(m_settings, CatalogText())));
     m_settings.m_bModified = modified ? 1 : 0;
     m_ready = true;
     Layout();
@@ -186,18 +194,18 @@ void CBasic::RefreshPreview() {
     }
     feed::PreviewTexts texts{_("RSS Feed Title").utf8_string(),
                              _("RSS Feed Description").utf8_string()};
-    const std::string page = feed::update_template(m_settings, m_folders, m_log, texts);
+    const std::string page = feed::update_template(m_settings, m_folders, m_log, texts, &m_prompt);
     m_pBrowser->WriteHtml(page, feed::ThemeFolder(m_folders, m_settings.m_strThemeName));
 }
 
-void CBasic::OnThemeClick(long item) {
+void CBasic::OnThemeListClick(long item) {
     if (!m_ready) {
         return;
     }
-    if (item >= 0 && static_cast<size_t>(item) != m_nSelectedTheme) {
+    if (item >= 0 && static_cast<size_t>(item) < m_themeFiles.size()) {
         m_nSelectedTheme = static_cast<size_t>(item);
     }
-    if (m_themeFiles.empty()) {
+    if (m_themeFiles.empty() || m_nSelectedTheme >= m_themeFiles.size()) {
         return;
     }
     m_settings.m_strThemeName = feed::ThemeNameFromThumbnail(m_themeFiles[m_nSelectedTheme]);
@@ -258,7 +266,7 @@ void CBasic::OnSelectFont(bool title) {
         weight = bold ? "Bold" : "none";
         style = italic ? "Italic" : "none";
         (title ? m_titleFontText : m_descFontText)
-            ->SetLabel(U(newsloom::FontSummary(face, points, bold, italic)));
+            ->SetLabel(U(newsloom::FontSummary(face, points, bold, italic, CatalogText())));
         RefreshPreview();
     }
     m_log.Trace(title ? "Title font is success fully changed"

@@ -55,7 +55,10 @@ public:
     size_t SelectedTheme() const { return m_nSelectedTheme; }
 
     void OnThemeKey(bool right);
-    void OnThemeClick(long item);
+    // A click on the thumbnail of item, or beside the thumbnails (-1): the
+    // theme of the thumbnail selected is applied (again) and the item marked.
+    void OnThemeListClick(long item);
+    wxListCtrl* ThemeList() const { return m_listThemes; }
     void RefreshPreview();
 
 private:

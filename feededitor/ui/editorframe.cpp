@@ -117,6 +117,23 @@ int SaveFromView(feed::FeedSettings& s, const ViewSave& how,
         how.advanced ? feed::ConfigWriter::kAdvancedView : feed::ConfigWriter::kBasicView);
 }
 
+PackageDialog PackageDialogFor(const feed::FeedSettings& s, const feed::FeedFolders& folders,
+                               bool save) {
+    PackageDialog dialog{feed::GetConfigFolder(folders), std::string(),
+                         "RSS Config Files (*.tkp)|*.tkp|All Files (*.*)|*.*"};
+    const std::string& path = s.m_strPackagePath;
+    if (!path.empty()) {
+        const size_t slash = path.find_last_of('/');
+        if (slash != std::string::npos) {
+            dialog.folder = path.substr(0, slash == 0 ? 1 : slash);
+        }
+        dialog.name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    } else if (save) {
+        dialog.name = s.m_strTitle;
+    }
+    return dialog;
+}
+
 std::optional<std::string> HandedOverPackage(const std::string& data) {
     std::string path = data;
     if (!path.empty() && path.back() == '\0') {

@@ -62,6 +62,19 @@ int SaveFromView(feed::FeedSettings& s, const ViewSave& how,
                  const std::function<std::string()>& chooseFile, const feed::FeedFolders& folders,
                  CLog& log, prompt::Prompt& prompt, const feed::Translate& translate = {});
 
+// What the package file dialogs propose: the folder, the file name and the
+// filter (English; the caller translates it). Save: the open package's name
+// in its folder, else the item's title (a new item's "Untitled") in the data
+// folder's RSSConfig; Open: the open package, else no name in RSSConfig.
+// Both offer the packages and all files.
+struct PackageDialog {
+    std::string folder;
+    std::string name;
+    const char* filter;
+};
+PackageDialog PackageDialogFor(const feed::FeedSettings& s, const feed::FeedFolders& folders,
+                               bool save);
+
 // The package path a second start handed over (the copy-data bytes, one
 // terminating NUL allowed), when it names an existing regular file; nullopt
 // otherwise (nothing is opened).

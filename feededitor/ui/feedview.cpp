@@ -36,6 +36,10 @@ wxBoxSizer* IntervalRow(wxWindow* box, int editId, int spinId, int maxDigits, CF
 
 }  // namespace
 
+feed::Translate CFeedView::CatalogText() {
+    return [](const char* english) { return wxGetTranslation(english).utf8_string(); };
+}
+
 CFeedView::CFeedView(wxWindow* parent, feed::FeedSettings& settings,
                      const feed::FeedFolders& folders, CLog& log, prompt::Prompt& prompt,
                      std::function<void()> updateTitle, newsloom::IntervalEdit switchRule,

@@ -38,6 +38,9 @@ public:
 
     SimpleBrowser* Preview() const { return m_pBrowser; }
 
+    // The texts of the editor's catalog (Japanese under a Japanese locale).
+    static feed::Translate CatalogText();
+
 protected:
     // The shared controls' ids in one view.
     struct SharedIds {

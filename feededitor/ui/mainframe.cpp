@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/accel.h>
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/filedlg.h>
@@ -51,7 +52,7 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     m_log.SetFilePath(os::JoinPath(m_folders.dataFolder, "Log/Newsloom.log"));
     m_log.Trace("Newsloom is already running.");
     feed::SetDefaults(m_settings, m_folders);
-    m_settings.m_strTitle = newsloom::kUntitled;
+    m_settings.m_strTitle = wxGetTranslation(newsloom::kUntitled).utf8_string();
     m_settings.m_bModified = 0;
 
     auto* file = new wxMenu;
@@ -74,6 +75,13 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     bar->Append(view, _("&View"));
     bar->Append(help, _("&Help"));
     SetMenuBar(bar);
+    // Keys of the frame beside the menus': Ctrl+P prints (nothing does) and
+    // F6 / Shift+F6 go to the next and previous pane (the frame has one).
+    // The frame takes them, so they never reach the view's controls.
+    wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'P', wxID_PRINT},
+                                 {wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE},
+                                 {wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE}};
+    SetAcceleratorTable(wxAcceleratorTable(3, keys));
     RefreshRecentMenu();
     SetSizer(new wxBoxSizer(wxVERTICAL));
     CreateTools();
@@ -283,7 +291,7 @@ void CMainFrame::OnRecentFile(wxCommandEvent& event) {
     }
     const std::string path = m_recent.Paths()[index];
     if (!newsloom::AskToSave(m_settings, m_prompt, newsloom::kOpenQuestion,
-                             [this] { return SavePackage(false); })) {
+                             [this] { return SavePackage(); })) {
         return;
     }
     if (!OpenPackage(path)) {
@@ -327,19 +335,19 @@ void CMainFrame::OnClipboardUpdate(wxUpdateUIEvent& event) {
 
 void CMainFrame::OnFileNew(wxCommandEvent&) {
     if (!newsloom::AskToSave(m_settings, m_prompt, newsloom::kNewQuestion,
-                             [this] { return SavePackage(false); })) {
+                             [this] { return SavePackage(); })) {
         return;
     }
     feed::SetDefaults(m_settings, m_folders);
     m_settings.m_strPackagePath.clear();
-    m_settings.m_strTitle = newsloom::kUntitled;
+    m_settings.m_strTitle = wxGetTranslation(newsloom::kUntitled).utf8_string();
     m_settings.m_bModified = 0;
     ShowView(m_currentView);
 }
 
 void CMainFrame::OnFileOpen(wxCommandEvent&) {
     if (!newsloom::AskToSave(m_settings, m_prompt, newsloom::kOpenQuestion,
-                             [this] { return SavePackage(false); })) {
+                             [this] { return SavePackage(); })) {
         return;
     }
     const std::string path = chooseFile(false);
@@ -348,17 +356,16 @@ void CMainFrame::OnFileOpen(wxCommandEvent&) {
     }
 }
 
-int CMainFrame::SavePackage(bool askPath) {
+int CMainFrame::SavePackage() {
     if (auto missing = feed::CheckBackgroundImages(m_settings, CatalogText())) {
         m_prompt.Ask(*missing);
         return 2;
     }
-    std::string path = m_settings.m_strPackagePath;
-    if (askPath || path.empty()) {
-        path = chooseFile(true);
-        if (path.empty()) {
-            return 2;
-        }
+    // The save dialog every time, also for an item that has its package:
+    // the save question's Yes may save it under another name.
+    const std::string path = chooseFile(true);
+    if (path.empty()) {
+        return 2;
     }
     const int result = feed::SavePackage(m_settings, path, m_folders, m_log, m_prompt);
     UpdateTitle();
@@ -402,7 +409,7 @@ void CMainFrame::OnViewChange(wxCommandEvent& event) {
         r.icon = prompt::Icon::Question;
         switch (m_prompt.Ask(r)) {
             case prompt::Answer::Yes:
-                if (SavePackage(false) != 1) {
+                if (SavePackage() != 1) {
                     return;
                 }
                 m_settings.m_bModified = 1;
@@ -464,8 +471,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     }
     // Asked before anything is removed: the item's images live in Temp, and
     // an editor kept open must still be able to save them.
-    if (!newsloom::AskToSaveBeforeClose(m_settings, m_prompt,
-                                        [this] { return SavePackage(false); }) &&
+    if (!newsloom::AskToSaveBeforeClose(m_settings, m_prompt, [this] { return SavePackage(); }) &&
         event.CanVeto()) {
         event.Veto();
         return;
@@ -487,21 +493,22 @@ void CMainFrame::OnCopyData(const std::string& data) {
         return;
     }
     if (!newsloom::AskToSave(m_settings, m_prompt, newsloom::kOpenQuestion,
-                             [this] { return SavePackage(false); })) {
+                             [this] { return SavePackage(); })) {
         return;
     }
     OpenPackage(*path);
 }
 
 std::string CMainFrame::DefaultChooseFile(bool save) {
-    const std::string folder = feed::GetConfigFolder(m_folders);
+    const newsloom::PackageDialog proposed =
+        newsloom::PackageDialogFor(m_settings, m_folders, save);
     wxFileDialog dialog(
-        this, save ? _("Save As") : _("Open"), wxString::FromUTF8(folder),
-        wxString::FromUTF8(m_settings.m_strPackagePath.empty()
-                               ? std::string()
-                               : newsloom::TitleOf(m_settings.m_strPackagePath) + ".tkp"),
-        _("RSS Config Files (*.tkp)|*.tkp"),
+        this, save ? _("Save As") : _("Open"), wxString::FromUTF8(proposed.folder),
+        wxString::FromUTF8(proposed.name), wxGetTranslation(proposed.filter),
         save ? wxFD_SAVE | wxFD_OVERWRITE_PROMPT : wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (onFileDialog) {
+        onFileDialog(dialog);
+    }
     if (dialog.ShowModal() != wxID_OK) {
         return {};
     }

@@ -41,6 +41,10 @@ public:
     // Exit (57665) is not wxID_EXIT: the toolkit would give that stock item
     // its own Ctrl+Q.
     static constexpr int ID_APP_EXIT = 7665;
+    // The next-pane and previous-pane commands (57680, 57681) of F6 and
+    // Shift+F6; the frame has one pane, so they do nothing.
+    static constexpr int ID_NEXT_PANE = 7680;
+    static constexpr int ID_PREV_PANE = 7681;
 
     CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders folders);
     ~CMainFrame() override;
@@ -68,8 +72,10 @@ public:
     wxWindow* Tools() const { return m_tools; }
 
     // Seams for tests: the file dialogs (empty: cancelled), the position
-    // dialog (true: OK) and the viewer run.
+    // dialog (true: OK) and the viewer run; onFileDialog sees the real file
+    // dialog just before it is shown.
     std::function<std::string(bool save)> chooseFile;
+    std::function<void(class wxFileDialog& dialog)> onFileDialog;
     std::function<bool()> askPosition;
     newsloom::RunAndWait runViewer = newsloom::SpawnAndWait;
 
@@ -90,9 +96,10 @@ public:
     void OnRaise();
     // A package path from a second start.
     void OnCopyData(const std::string& data);
-    // The frame's save: the image check, the dialog when there is no path
-    // yet (or always for Save As), then the package. 1 when saved.
-    int SavePackage(bool askPath);
+    // The frame's save, when a question before New, Open, a view switch, a
+    // hand-over or closing is answered Yes: the image check, the save
+    // dialog, then the package. 1 when saved.
+    int SavePackage();
     // Save (in place when the package exists) or Save As of the shown view.
     int SaveFromView(bool saveAs);
 

@@ -7,6 +7,7 @@
 #include "feededitor/core/themetemplate.h"
 #include "feededitor/core/themetext.h"
 #include "feedtest.h"
+#include "tests/support/scriptedprompt.h"
 
 namespace {
 
@@ -215,14 +216,19 @@ TEST_F(ThemeTemplateTest, MissingFilesGiveAnEmptyPageAndALogLine) {
     EXPECT_EQ(feed::update_template(s, m_folders, m_log),
               "<html>\n<body scroll=\"no\" />\n</body>\n</html>\n");
 
+    // A missing page is also told to the user; a missing style sheet only logged.
+    testsupport::ScriptedPrompt prompt;
     fs::remove(folder + "/themes.html");
-    EXPECT_EQ(feed::update_template(s, m_folders, m_log), "");
+    EXPECT_EQ(feed::update_template(s, m_folders, m_log, {}, &prompt), "");
     EXPECT_NE(LogText().find("ERROR: Couldn't Open the file! " + folder + "/themes.html"),
               std::string::npos);
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt::TextOf(prompt.Asked()[0]), "Couldn't Open the file!");
     fs::remove(folder + "/Css/style.css");
-    EXPECT_EQ(feed::update_template(s, m_folders, m_log), "");
+    EXPECT_EQ(feed::update_template(s, m_folders, m_log, {}, &prompt), "");
     EXPECT_NE(LogText().find("ERROR: Couldn't Open the file! " + folder + "/Css/style.css"),
               std::string::npos);
+    EXPECT_EQ(prompt.Asked().size(), 1u);
     s.m_strThemeName = "../Plain";
     EXPECT_EQ(feed::update_template(s, m_folders, m_log), "");
 }

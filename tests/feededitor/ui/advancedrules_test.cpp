@@ -85,6 +85,16 @@ TEST(AdvancedRules, PositionsAndFontsReadAndWriteTheirTexts) {
     EXPECT_EQ(ApplyChosenFont(s, 2, "", 9, false, true), s.m_strDescFontFace + ", 9pt, Italic");
     EXPECT_EQ(s.m_strDescFontWeight, "none");
     EXPECT_EQ(s.m_strDescFontStyle, "italic");
+    // "Bold" and "Italic" of the labels are the catalog's; the settings keep
+    // the English words.
+    const feed::Translate japanese = [](const char* english) {
+        return std::string(english) == "Bold" ? "太字" : "斜体";
+    };
+    EXPECT_EQ(FontPageText("Arial", "15", "Bold", "italic", japanese), " Arial, 15pt,太字,斜体");
+    EXPECT_EQ(ApplyChosenFont(s, 1, "Verdana", 14, true, true, japanese),
+              "Verdana, 14pt, 太字, 斜体");
+    EXPECT_EQ(s.m_strTitleFontWeight, "Bold");
+    EXPECT_EQ(s.m_strTitleFontStyle, "italic");
 }
 
 TEST(AdvancedRules, StyleTextsLoseLineBreaksAndTheirMarks) {

@@ -91,6 +91,12 @@ TEST(BasicRules, FontSummaries) {
     s.m_strDescFontWeight = "None";  // the description's weight is compared with case
     s.m_strDescFontStyle = "none";
     EXPECT_EQ(DescFontSummary(s).find(", Bold") != std::string::npos, true);
+    // "Bold" and "Italic" are the catalog's.
+    const feed::Translate japanese = [](const char* english) {
+        return std::string(english) == "Bold" ? "太字" : "斜体";
+    };
+    EXPECT_EQ(FontSummary("Arial", 15, true, true, japanese), " Arial, 15pt, 太字, 斜体");
+    EXPECT_EQ(TitleFontSummary(s, japanese), " Sans, 20pt, 斜体");
 }
 
 TEST(BasicRules, ThumbnailsAreThePlainVisiblePictures) {

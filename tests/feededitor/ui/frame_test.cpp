@@ -156,6 +156,29 @@ TEST_F(FrameRules, OnlyAnExistingFileIsTakenFromASecondStart) {
     EXPECT_FALSE(newsloom::HandedOverPackage(""));
 }
 
+TEST_F(FrameRules, TheFileDialogsProposeThePackageOrTheTitleAndOfferAllFiles) {
+    const std::string config = m_folders.dataFolder + "/RSSConfig";
+    const struct {
+        const char* path;
+        bool save;
+        std::string folder;
+        std::string name;
+    } cases[] = {
+        {"", true, config, "Untitled"},
+        {"", false, config, ""},
+        {"/feeds/shop/Show.tkp", true, "/feeds/shop", "Show.tkp"},
+        {"/feeds/shop/Show.tkp", false, "/feeds/shop", "Show.tkp"},
+        {"/Top.tkp", true, "/", "Top.tkp"},
+    };
+    for (const auto& c : cases) {
+        s.m_strPackagePath = c.path;
+        const newsloom::PackageDialog dialog = newsloom::PackageDialogFor(s, m_folders, c.save);
+        EXPECT_EQ(dialog.folder, c.folder) << c.path << c.save;
+        EXPECT_EQ(dialog.name, c.name) << c.path << c.save;
+        EXPECT_STREQ(dialog.filter, "RSS Config Files (*.tkp)|*.tkp|All Files (*.*)|*.*");
+    }
+}
+
 TEST_F(FrameRules, APackageTitleIsItsFileNameLessTkp) {
     EXPECT_EQ(newsloom::TitleOf("/a/b/Show.TKP"), "Show");
     EXPECT_EQ(newsloom::TitleOf("/a/x.tkp.d/Show.tkp"), "Show");

@@ -13,13 +13,18 @@
 #include <functional>
 
 #include <wx/choice.h>
+#include <wx/filedlg.h>
+#include <wx/fontdata.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/stockitem.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/translation.h>
 
 #include "endpoint/child_process.h"
 #include "feededitor/ui/aboutdlg.h"
@@ -36,6 +41,7 @@
 #include "os/program_path.h"
 #include "os/wm_messages.h"
 #include "shared/datafolder.h"
+#include "shared/gui/i18n.h"
 #include "shared/runprocess.h"
 #include "tests/feededitor/core/feedtest.h"
 #include "tests/support/guitest.h"
@@ -219,7 +225,7 @@ TEST_F(NewsloomWindow, SavedPackageOpensAgainThroughTheFrame) {
     s.m_bModified = 1;
     const std::string path = Path("Show.tkp");
     frame->chooseFile = [&](bool save) { return save ? path : path; };
-    ASSERT_EQ(frame->SavePackage(true), 1);
+    ASSERT_EQ(frame->SavePackage(), 1);
     EXPECT_EQ(s.m_bModified, 0);
     EXPECT_EQ(frame->GetTitle(), "Show - Newsloom");
 
@@ -299,7 +305,7 @@ TEST_F(NewsloomWindow, TheRecentFileListReopensAPackageAndDropsOneThatIsGone) {
     for (const std::string& path : {gone, kept}) {
         s.m_strBasicUrl = s.m_strFeedUrl = "http://feeds.example.com/" + newsloom::TitleOf(path);
         frame->chooseFile = [&](bool) { return path; };
-        ASSERT_EQ(frame->SavePackage(true), 1);
+        ASSERT_EQ(frame->SavePackage(), 1);
     }
     wxMenu* file = frame->GetMenuBar()->GetMenu(0);
     auto label = [&](int id) {
@@ -424,7 +430,277 @@ TEST_F(NewsloomWindow, NoThumbnailsAndADamagedPackageLeaveTheEditorUsable) {
     // Still usable: the item saves.
     const std::string saved = Path("Saved.tkp");
     frame->chooseFile = [&](bool) { return saved; };
-    EXPECT_EQ(frame->SavePackage(true), 1);
+    EXPECT_EQ(frame->SavePackage(), 1);
+}
+
+// Calls handle every 50 ms on the UI thread (inside any modal loop) until it
+// returns true.
+class WhenReady {
+public:
+    explicit WhenReady(std::function<bool()> handle) : m_handle(std::move(handle)) {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (m_handle()) {
+                m_timer.Stop();
+            }
+        });
+        m_timer.Start(50);
+    }
+
+private:
+    std::function<bool()> m_handle;
+    wxTimer m_timer;
+};
+
+void Command(wxWindow* window, int id, wxEventType type = wxEVT_MENU) {
+    wxCommandEvent event(type, id);
+    event.SetEventObject(window);
+    window->ProcessWindowEvent(event);
+}
+
+TEST_F(NewsloomWindow, SaveAsOfANewItemProposesUntitledInTheConfigFolder) {
+    feed::FeedSettings& s = frame->Settings();
+    s.m_strBasicUrl = s.m_strFeedUrl = "http://feeds.example.com/news.rss";
+    wxString wildcard, name, folder;
+    frame->onFileDialog = [&](wxFileDialog& dialog) {
+        wildcard = dialog.GetWildcard();
+        name = dialog.GetFilename();
+        folder = dialog.GetDirectory();
+    };
+    bool shown = false;
+    WhenReady cancel([&] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* dialog = dynamic_cast<wxFileDialog*>(window); dialog && dialog->IsModal()) {
+                guitest::Pump(1500);  // the file chooser fills its folder list
+                const wxRect area = dialog->GetScreenRect();
+                guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
+                                        "newsloom-save-new");
+                shown = true;
+                dialog->EndModal(wxID_CANCEL);
+                return true;
+            }
+        }
+        return false;
+    });
+    Command(frame, wxID_SAVEAS);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(name, "Untitled");
+    EXPECT_EQ(folder.utf8_string(), m_folders.dataFolder + "/RSSConfig");
+    EXPECT_EQ(wildcard, "RSS Config Files (*.tkp)|*.tkp|All Files (*.*)|*.*");
+    EXPECT_EQ(s.m_strPackagePath, "") << "cancelled: nothing saved";
+}
+
+TEST_F(NewsloomWindow, YesToASaveQuestionShowsTheSaveDialogAlsoForAnItemWithItsPackage) {
+    feed::FeedSettings& s = frame->Settings();
+    s.m_strBasicUrl = s.m_strFeedUrl = "http://feeds.example.com/news.rss";
+    const std::string first = Path("First.tkp");
+    std::vector<std::string> dialogs;  // "save" or "open", in order
+    std::string saveAs;
+    frame->chooseFile = [&](bool save) {
+        dialogs.push_back(save ? "save" : "open");
+        return save ? saveAs : first;
+    };
+    saveAs = first;
+    ASSERT_EQ(frame->SavePackage(), 1);
+
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<std::string> dialogs;
+    } cases[] = {
+        {"New.tkp", [&] { Command(frame, wxID_NEW); }, {"save"}},
+        {"Open.tkp", [&] { Command(frame, wxID_OPEN); }, {"save", "open"}},
+        {"Switch.tkp", [&] { Command(frame, CMainFrame::ID_VIEW_ADVANCED); }, {"save"}},
+        {"Close.tkp", [&] { frame->Close(); }, {"save"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(frame->OpenPackage(first));
+        ASSERT_FALSE(s.m_strPackagePath.empty());
+        s.m_strFeedUrl = s.m_strBasicUrl;
+        s.m_bModified = 1;
+        dialogs.clear();
+        saveAs = Path(c.name);
+        prompt.Push(prompt::Answer::Yes);
+        c.act();
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_TRUE(os::IsRegularFile(saveAs)) << "saved under the name chosen";
+    }
+    guitest::Pump(100);
+    frame = nullptr;  // closed by the last case
+}
+
+TEST_F(NewsloomWindow, TheViewSwitchQuestionSavesGoesOnOrStays) {
+    feed::FeedSettings& s = frame->Settings();
+    const std::string saved = Path("Switched.tkp");
+    int dialogs = 0;
+    frame->chooseFile = [&](bool) {
+        ++dialogs;
+        return saved;
+    };
+    const struct {
+        prompt::Answer answer;
+        int view;  // shown afterwards
+        int dialogs;
+        int modified;
+    } cases[] = {
+        {prompt::Answer::Cancel, CMainFrame::ID_VIEW_BASIC, 0, 1},
+        {prompt::Answer::No, CMainFrame::ID_VIEW_ADVANCED, 0, 1},
+        {prompt::Answer::Yes, CMainFrame::ID_VIEW_BASIC, 1, 1},
+    };
+    int asked = 0;
+    for (const auto& c : cases) {
+        s.m_strFeedUrl = s.m_strBasicUrl = s.m_strAdvUrl = "http://feeds.example.com/news.rss";
+        s.m_bModified = 1;
+        prompt.Push(c.answer);
+        const int other = frame->CurrentView() == CMainFrame::ID_VIEW_BASIC
+                              ? CMainFrame::ID_VIEW_ADVANCED
+                              : CMainFrame::ID_VIEW_BASIC;
+        Command(frame, other);
+        ASSERT_EQ(prompt.Asked().size(), size_t(++asked));
+        EXPECT_EQ(prompt.Asked().back().stringId, 240);
+        EXPECT_EQ(frame->CurrentView(), c.view);
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_EQ(s.m_bModified, c.modified);
+    }
+    EXPECT_TRUE(os::IsRegularFile(saved));
+}
+
+TEST_F(NewsloomWindow, TheFontDialogsOfBothViewsAndTheImageBrowserStoreWhatWasChosen) {
+    const wxFont chosen(wxFontInfo(21).FaceName("DejaVu Serif").Bold().Italic());
+    auto choose = [&](wxFontData& data) {
+        data.SetChosenFont(chosen);
+        return true;
+    };
+    feed::FeedSettings& s = frame->Settings();
+    CBasic* basic = frame->BasicView();
+    basic->chooseFont = choose;
+    Command(basic->FindWindow(CBasic::IDC_DESC_FONT), CBasic::IDC_DESC_FONT, wxEVT_BUTTON);
+    EXPECT_EQ(s.m_strDescFontFace, "DejaVu Serif");
+    EXPECT_EQ(s.m_strDescFontSize, "21");
+    EXPECT_EQ(s.m_strDescFontWeight, "Bold");
+    EXPECT_EQ(s.m_strDescFontStyle, "Italic");
+    EXPECT_EQ(s.m_bModified, 1);
+    auto label = [](wxWindow* view, int id) {
+        return dynamic_cast<wxStaticText*>(view->FindWindow(id))->GetLabel().utf8_string();
+    };
+    EXPECT_EQ(label(basic, CBasic::IDC_DESC_FONT_TEXT), " DejaVu Serif, 21pt, Bold, Italic");
+    basic->chooseFont = [](wxFontData&) { return false; };  // cancelled: nothing changes
+    Command(basic->FindWindow(CBasic::IDC_TITLE_FONT), CBasic::IDC_TITLE_FONT, wxEVT_BUTTON);
+    EXPECT_EQ(s.m_strTitleFontFace, "Arial");
+
+    Command(frame, CMainFrame::ID_VIEW_ADVANCED);
+    CAdvanced* advanced = frame->AdvancedView();
+    ASSERT_NE(advanced, nullptr);
+    advanced->chooseFont = choose;
+    advanced->OnPageChanged(newsloom::kFontPage);
+    Command(advanced->FindWindow(CAdvanced::IDC_SELECT_FONT), CAdvanced::IDC_SELECT_FONT,
+            wxEVT_BUTTON);
+    EXPECT_EQ(s.m_strTitleFontFace, "DejaVu Serif");
+    EXPECT_EQ(s.m_strTitleFontStyle, "italic");
+    EXPECT_EQ(label(advanced, CAdvanced::IDC_FONT_TEXT), "DejaVu Serif, 21pt, Bold, Italic");
+
+    // The title's background image, through the browse button.
+    const std::string picture = Path("Sky.png");
+    WriteThumbnail(picture, 20, 40, 200);
+    advanced->chooseImage = [&] { return picture; };
+    advanced->OnPageChanged(newsloom::kBackgroundPage);
+    auto* imageMode =
+        dynamic_cast<wxRadioButton*>(advanced->FindWindow(CAdvanced::IDC_IMAGE_RADIO));
+    imageMode->SetValue(true);
+    Command(imageMode, CAdvanced::IDC_IMAGE_RADIO, wxEVT_RADIOBUTTON);
+    Command(advanced->FindWindow(CAdvanced::IDC_BROWSE), CAdvanced::IDC_BROWSE, wxEVT_BUTTON);
+    EXPECT_EQ(s.m_bTitleBgImage, 1);
+    EXPECT_EQ(s.m_strTitleBgImage, "Sky.png");
+    EXPECT_EQ(s.m_strTitleBgImagePath, picture);
+    auto* path = dynamic_cast<wxTextCtrl*>(advanced->FindWindow(CAdvanced::IDC_IMAGE_PATH));
+    EXPECT_EQ(path->GetValue().utf8_string(), picture);
+    advanced->chooseImage = [] { return std::string(); };  // cancelled: nothing changes
+    Command(advanced->FindWindow(CAdvanced::IDC_BROWSE), CAdvanced::IDC_BROWSE, wxEVT_BUTTON);
+    EXPECT_EQ(s.m_strTitleBgImagePath, picture);
+}
+
+TEST_F(NewsloomWindow, EachPositionListWritesOnlyItsOwnAlignment) {
+    feed::FeedSettings& s = frame->Settings();
+    // Alignments the other list has no row for.
+    s.m_strTitleAlign = "justify";
+    s.m_strTitleVAlign = "baseline";
+    Command(frame, CMainFrame::ID_VIEW_ADVANCED);
+    CAdvanced* view = frame->AdvancedView();
+    ASSERT_NE(view, nullptr);
+    view->OnPageChanged(newsloom::kPositionPage);
+    auto* horizontal = dynamic_cast<wxChoice*>(view->FindWindow(CAdvanced::IDC_HALIGN));
+    auto* vertical = dynamic_cast<wxChoice*>(view->FindWindow(CAdvanced::IDC_VALIGN));
+    horizontal->SetSelection(1);
+    Command(horizontal, CAdvanced::IDC_HALIGN, wxEVT_CHOICE);
+    EXPECT_EQ(s.m_strTitleAlign, "left");
+    EXPECT_EQ(s.m_strTitleVAlign, "baseline");
+    s.m_strTitleAlign = "justify";
+    vertical->SetSelection(2);
+    Command(vertical, CAdvanced::IDC_VALIGN, wxEVT_CHOICE);
+    EXPECT_EQ(s.m_strTitleVAlign, "Top");
+    EXPECT_EQ(s.m_strTitleAlign, "justify");
+    EXPECT_EQ(s.m_bModified, 1);
+}
+
+TEST_F(NewsloomWindow, AClickBesideTheThumbnailsAppliesTheThemeAgain) {
+    CBasic* view = frame->BasicView();
+    feed::FeedSettings& s = frame->Settings();
+    wxListCtrl* list = view->ThemeList();
+    auto click = [&](wxEventType type, const wxPoint& at) {
+        wxMouseEvent event(type);
+        event.SetPosition(at);
+        event.SetEventObject(list);
+        list->ProcessWindowEvent(event);
+    };
+    const std::string first = feed::ThemeNameFromThumbnail(view->ThemeFiles()[0]);
+    s.m_strThemeName = "Elsewhere";
+    s.m_bModified = 0;
+    const wxSize area = list->GetClientSize();
+    click(wxEVT_LEFT_DOWN, wxPoint(area.x - 4, area.y - 4));
+    EXPECT_EQ(s.m_strThemeName, first);
+    EXPECT_EQ(s.m_bModified, 1);
+    EXPECT_EQ(frame->GetTitle(), "Untitled* - Newsloom");
+
+    // A right click on the second thumbnail chooses it.
+    wxRect second;
+    ASSERT_TRUE(list->GetItemRect(1, second));
+    click(wxEVT_RIGHT_DOWN, second.GetPosition() + wxPoint(10, 10));
+    EXPECT_EQ(view->SelectedTheme(), 1u);
+    EXPECT_EQ(s.m_strThemeName, feed::ThemeNameFromThumbnail(view->ThemeFiles()[1]));
+}
+
+TEST_F(NewsloomWindow, CtrlPAndF6AreTheFramesOwnKeys) {
+    wxAcceleratorTable* keys = frame->GetAcceleratorTable();
+    ASSERT_NE(keys, nullptr);
+    auto command = [&](int modifiers, int key) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = key;
+        event.SetControlDown((modifiers & wxMOD_CONTROL) != 0);
+        event.SetShiftDown((modifiers & wxMOD_SHIFT) != 0);
+        return keys->GetCommand(event);
+    };
+    EXPECT_EQ(command(wxMOD_CONTROL, 'P'), wxID_PRINT);
+    EXPECT_EQ(command(wxMOD_NONE, WXK_F6), CMainFrame::ID_NEXT_PANE);
+    EXPECT_EQ(command(wxMOD_SHIFT, WXK_F6), CMainFrame::ID_PREV_PANE);
+    EXPECT_EQ(command(wxMOD_NONE, 'P'), -1);
+}
+
+TEST_F(NewsloomWindow, BoldAndItalicReadInJapaneseUnderAJapaneseLocale) {
+    testsupport::ScopedVariable all("LC_ALL", nullptr);
+    testsupport::ScopedVariable messages("LC_MESSAGES", nullptr);
+    testsupport::ScopedVariable language("LANG", "ja_JP.UTF-8");
+    ASSERT_TRUE(InitProgramTranslations("Newsloom"));
+    feed::FeedSettings& s = frame->Settings();
+    s.m_strTitleFontStyle = "italic";
+    Command(frame, CMainFrame::ID_VIEW_BASIC);  // made afresh, in Japanese
+    auto label = [](wxWindow* view, int id) {
+        return dynamic_cast<wxStaticText*>(view->FindWindow(id))->GetLabel().utf8_string();
+    };
+    EXPECT_EQ(label(frame->BasicView(), CBasic::IDC_TITLE_FONT_TEXT), " Arial, 15pt, 太字, 斜体");
+    Command(frame, CMainFrame::ID_VIEW_ADVANCED);
+    frame->AdvancedView()->OnPageChanged(newsloom::kFontPage);
+    EXPECT_EQ(label(frame->AdvancedView(), CAdvanced::IDC_FONT_TEXT), " Arial, 15pt,太字,斜体");
+    wxTranslations::Set(nullptr);
 }
 
 // The real feed viewer, started by Preview on a display of its own where Esc

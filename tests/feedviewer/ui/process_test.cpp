@@ -21,6 +21,7 @@
 #include "os/wm_messages.h"
 #include "tests/feedviewer/viewerfixture.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/xdisplay.h"
 
 namespace {
 
@@ -113,6 +114,45 @@ TEST_F(NewsglassProcess, CrashTestEndsTheViewerThroughItsCrashHandler) {
     }
     EXPECT_TRUE(reported);
     EXPECT_TRUE(LogHas(m_data + "/Log/CrashDump.log", "Newsglass"));
+}
+
+TEST_F(NewsglassProcess, ARightDoubleClickWithTheLeftButtonHeldEndsViewerAndPlayer) {
+    // Its own X server: the test clicks.
+    testsupport::PrivateDisplay display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    testsupport::TempFolder served;
+    testsupport::TempFolder feeds;
+    fakes::FakeHttpd server(served.Path());
+    ASSERT_TRUE(server.Start());
+    testsupport::WriteFile(served / "feed.xml", viewertest::RssFeed({{"One", "First"}}));
+    viewertest::Package package;
+    package.url = server.Url("/feed.xml");
+    ASSERT_TRUE(viewertest::WritePackage(feeds / "Show.tkp", package));
+    fakes::FakeProgram player;
+    ASSERT_TRUE(player.Start("Lumelle_Showbox_ClassName", "Kolta Orvanta Showbox"));
+    Start({feeds / "Show.tkp", "0", "0", "400", "200"});
+    for (int i = 0; i < 1200 && server.CountRequests("/feed.xml") == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(server.CountRequests("/feed.xml"), 1) << "the page runs";
+
+    // A right double click alone does nothing.
+    ASSERT_TRUE(testsupport::RunXdotool(
+        {"mousemove", "200", "100", "click", "--repeat", "2", "--delay", "80", "3"}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(::waitpid(m_pid, nullptr, WNOHANG), 0) << "still running";
+    EXPECT_EQ(player.Count(), 0u);
+
+    // With the left button held: the viewer ends, the player is closed, and
+    // the unpack folder stays for the next start to remove.
+    ASSERT_TRUE(testsupport::RunXdotool(
+        {"mousedown", "1", "click", "--repeat", "2", "--delay", "80", "3", "mouseup", "1"}));
+    const int status = Status();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(player.WaitForCount(1, 5000));
+    EXPECT_EQ(player.Received()[0].message, os::WM_CLOSE);
+    EXPECT_TRUE(os::PathExists(feeds / "Show/config.txt"));
 }
 
 }  // namespace
