@@ -63,6 +63,15 @@ TEST_F(TapwellProcess, ASecondStartHandsItsReturnTimeToTheRunningWatcherAndEnds)
     EXPECT_EQ(third.Exit(), 0);
     EXPECT_EQ(os::GetProfileInt("Wakeup", "Time", 0, Ini()), 600);
 
+    // A start under a Japanese locale looks for the Japanese title: the
+    // English watcher is not the one it hands over to.
+    {
+        testsupport::ScopedVariable language("LANG", "ja_JP.UTF-8");
+        Child japanese({Tapwell(), "2H"});
+        EXPECT_EQ(japanese.Exit(), 0);
+    }
+    EXPECT_EQ(os::GetProfileInt("Wakeup", "Time", 0, Ini()), 600);
+
     os::PostMessageToClass(tapwell::kTapwellClass, os::WM_CLOSE, 0, 0);
     EXPECT_EQ(first.Exit(), 0);
 }
