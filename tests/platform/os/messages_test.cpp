@@ -236,7 +236,9 @@ TEST_F(MessagesTest, AnOwnedWindowTellsItsOwnerAndWhereItStands) {
     EXPECT_FALSE(os::PostMessageToWindow(owned, os::WM_CLOSE, 0, 0)) << "gone";
     EXPECT_EQ(find(owned.id).id, "");
     // An id that names no endpoint file is refused.
-    EXPECT_FALSE(os::PostMessageToWindow(os::WindowInfo{"../wnd-x.sock"}, os::WM_CLOSE, 0, 0));
+    os::WindowInfo elsewhere;
+    elsewhere.id = "../wnd-x.sock";
+    EXPECT_FALSE(os::PostMessageToWindow(elsewhere, os::WM_CLOSE, 0, 0));
 }
 
 TEST_F(MessagesTest, CopyDataReturnsTheReceiversResultOrFailsClearly) {
