@@ -90,13 +90,13 @@ CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedF
     // A click or right click anywhere in the list, also beside the
     // thumbnails, applies the theme (the list hands its rows' mouse events
     // to itself first).
-    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN}) {
-        m_listThemes->Bind(type, [this](wxMouseEvent& event) {
-            event.Skip();
-            int flags = 0;
-            OnThemeListClick(m_listThemes->HitTest(event.GetPosition(), flags));
-        });
-    }
+    auto click = [this](wxMouseEvent& event) {
+        event.Skip();
+        int flags = 0;
+        OnThemeListClick(m_listThemes->HitTest(event.GetPosition(), flags));
+    };
+    m_listThemes->Bind(wxEVT_LEFT_DOWN, click);
+    m_listThemes->Bind(wxEVT_RIGHT_DOWN, click);
     m_listThemes->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
         if (event.GetKeyCode() == WXK_LEFT || event.GetKeyCode() == WXK_RIGHT) {
             OnThemeKey(event.GetKeyCode() == WXK_RIGHT);

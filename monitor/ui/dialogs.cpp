@@ -48,15 +48,6 @@ void ReadChoice(const wxChoice* choice, int& value) {
     }
 }
 
-// A report list that lends out the window holding its rows: the generic
-// list control draws its rows in a window of its own, and the pointer and a
-// row's tip belong there.
-class CRowsListCtrl : public wxListCtrl {
-public:
-    using wxListCtrl::wxListCtrl;
-    wxWindow* RowsWindow() const { return m_mainWin; }
-};
-
 }  // namespace
 
 CDialogSetup::CDialogSetup(wxWindow* parent, VigiloObjects& objects, const WatchSetup& setup)
@@ -154,8 +145,8 @@ CDialogOutOfControl::CDialogOutOfControl(wxWindow* parent, CWatchPanelList& pane
     for (int list = 0; list < 2; ++list) {
         auto* column = new wxBoxSizer(wxVERTICAL);
         column->Add(new wxStaticText(this, wxID_ANY, labels[list]), 0, wxBOTTOM, 4);
-        m_lists[list] = new CRowsListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(300, 260),
-                                          wxLC_REPORT | wxBORDER_THEME);
+        m_lists[list] = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(300, 260),
+                                       wxLC_REPORT | wxBORDER_THEME);
         if (list == 0) {
             m_lists[list]->AssignImageList(images, wxIMAGE_LIST_SMALL);
         } else {
@@ -208,7 +199,9 @@ CDialogOutOfControl::CDialogOutOfControl(wxWindow* parent, CWatchPanelList& pane
 }
 
 wxWindow* CDialogOutOfControl::RowsWindow(int list) const {
-    return static_cast<CRowsListCtrl*>(m_lists[list])->RowsWindow();
+    // The toolkit's list control draws its rows in a window of its own, the
+    // one it scrolls; the pointer and a row's tip belong there.
+    return m_lists[list]->GetTargetWindow();
 }
 
 void CDialogOutOfControl::OnRowsMotion(wxMouseEvent& event, int list) {

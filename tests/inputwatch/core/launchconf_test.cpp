@@ -97,7 +97,7 @@ TEST_F(LaunchConfTest, AReturnTimeOutsideADayReadsAsTheDefault) {
         const char* time;  // null: no key
         int expected;
     } cases[] = {{nullptr, 300}, {"0", 0},    {"1", 1},       {"86399", 86399}, {"86400", 300},
-                 {"90000", 300}, {"-1", 300}, {"-3600", 300}, {"x", 0}};
+                 {"90000", 300}, {"-1", 300}, {"-3600", 300}, {"x", 300}};
     for (const auto& c : cases) {
         WriteFile(Ini(), c.time ? std::string("[ReturnByTime]\r\nTime=") + c.time + "\r\n" : "");
         EXPECT_EQ(Loaded().m_returnByTime.m_time, c.expected) << (c.time ? c.time : "none");
