@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -286,14 +287,14 @@ TEST_F(VigiloWindow, TheOutOfControlDialogMovesRowsAndShowsEachRowsTip) {
             ASSERT_TRUE(dialog->List(0)->GetItemRect(0, row));
             wxWindow* rows = dialog->RowsWindow(0);
             wxUIActionSimulator mouse;
-            mouse.MouseMove(dialog->List(0)->ClientToScreen(row.GetPosition() + wxPoint(30, 4)));
+            mouse.MouseMove(dialog->List(0)->ClientToScreen(row.GetPosition() + wxPoint(120, 4)));
             ASSERT_TRUE(PumpUntil([&] { return !rows->GetToolTipText().empty(); }, 5000));
             EXPECT_EQ(rows->GetToolTipText(),
                       "Panel name: Off\nIP address: 127.0.0.3\nGroup name: Tokyo");
             Pump(1500);  // the tip comes up after the toolkit's delay
             const wxRect area = dialog->GetScreenRect();
-            guitest::SaveScreenRect(area.x, area.y, area.width + 200, area.height + 100,
-                                    "vigilo-out-of-control-tip");
+            guitest::SaveScreenRect(std::max(0, area.x - 100), area.y, area.width + 200,
+                                    area.height + 100, "vigilo-out-of-control-tip");
             mouse.MouseMove(dialog->GetScreenRect().GetBottomRight() + wxPoint(50, 50));
 
             // Add and Remove act on the selection only.
