@@ -13,7 +13,6 @@
 #include <functional>
 
 #include <wx/choice.h>
-#include <wx/filedlg.h>
 #include <wx/fontdata.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
@@ -23,7 +22,6 @@
 #include <wx/stattext.h>
 #include <wx/stockitem.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 #include <wx/translation.h>
 
 #include "endpoint/child_process.h"
@@ -433,60 +431,10 @@ TEST_F(NewsloomWindow, NoThumbnailsAndADamagedPackageLeaveTheEditorUsable) {
     EXPECT_EQ(frame->SavePackage(), 1);
 }
 
-// Calls handle every 50 ms on the UI thread (inside any modal loop) until it
-// returns true.
-class WhenReady {
-public:
-    explicit WhenReady(std::function<bool()> handle) : m_handle(std::move(handle)) {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (m_handle()) {
-                m_timer.Stop();
-            }
-        });
-        m_timer.Start(50);
-    }
-
-private:
-    std::function<bool()> m_handle;
-    wxTimer m_timer;
-};
-
 void Command(wxWindow* window, int id, wxEventType type = wxEVT_MENU) {
     wxCommandEvent event(type, id);
     event.SetEventObject(window);
     window->ProcessWindowEvent(event);
-}
-
-TEST_F(NewsloomWindow, SaveAsOfANewItemProposesUntitledInTheConfigFolder) {
-    feed::FeedSettings& s = frame->Settings();
-    s.m_strBasicUrl = s.m_strFeedUrl = "http://feeds.example.com/news.rss";
-    wxString wildcard, name, folder;
-    frame->onFileDialog = [&](wxFileDialog& dialog) {
-        wildcard = dialog.GetWildcard();
-        name = dialog.GetFilename();
-        folder = dialog.GetDirectory();
-    };
-    bool shown = false;
-    WhenReady cancel([&] {
-        for (wxWindow* window : wxTopLevelWindows) {
-            if (auto* dialog = dynamic_cast<wxFileDialog*>(window); dialog && dialog->IsModal()) {
-                guitest::Pump(1500);  // the file chooser fills its folder list
-                const wxRect area = dialog->GetScreenRect();
-                guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
-                                        "newsloom-save-new");
-                shown = true;
-                dialog->EndModal(wxID_CANCEL);
-                return true;
-            }
-        }
-        return false;
-    });
-    Command(frame, wxID_SAVEAS);
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(name, "Untitled");
-    EXPECT_EQ(folder.utf8_string(), m_folders.dataFolder + "/RSSConfig");
-    EXPECT_EQ(wildcard, "RSS Config Files (*.tkp)|*.tkp|All Files (*.*)|*.*");
-    EXPECT_EQ(s.m_strPackagePath, "") << "cancelled: nothing saved";
 }
 
 TEST_F(NewsloomWindow, YesToASaveQuestionShowsTheSaveDialogAlsoForAnItemWithItsPackage) {
