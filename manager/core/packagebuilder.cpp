@@ -261,7 +261,10 @@ int CPackageBuilder::CopyContentsToPackage(const std::string& catalogPath,
         for (int attempt = 2; os::PathExists(os::JoinPath(folder, name)); ++attempt) {
             name = std::string(base) + "_" + std::to_string(attempt) + extension;
         }
-        if (!os::MoveFileNoReplace(os::JoinPath(folder, entry.Relative),
+        // Only files are renamed: a line naming a folder would carry off the
+        // files other lines name, and map a folder to the viewer.
+        if (!os::IsRegularFile(os::JoinPath(folder, entry.Relative)) ||
+            !os::MoveFileNoReplace(os::JoinPath(folder, entry.Relative),
                                    os::JoinPath(folder, name))) {
             theLog().Error("[Package] " + os::JoinPath(folder, entry.Relative) +
                            " cannot be moved to " + name + "; it is left out of UrlMap.csv");
