@@ -172,6 +172,9 @@ public:
     }
     int Step() { return sqlite3_step(m_stmt); }
     void Reset() {
+        // A statement a damaged store's schema refused was never made.
+        if (!m_stmt)
+            return;
         sqlite3_reset(m_stmt);
         sqlite3_clear_bindings(m_stmt);
     }

@@ -146,6 +146,23 @@ TEST_F(QvxDistTest, ADamagedIdentifierCountNeverHandsOutOneInUseOrBelowOne) {
     }
 }
 
+TEST_F(QvxDistTest, AStoreWhoseTablesHaveAnotherShapeRefusesCallsWithoutCrashing) {
+    QVXDIST_Uninitialize();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::remove((qvxdist::StorePath() + suffix).c_str());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(qvxdist::StorePath().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE entries(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(QVXDIST_Initialize(1), 1);
+    QVXDIST_RESERVE_DATA r{};
+    ASSERT_TRUE(qvxdist::SetText(r.HostKey, "host1", "host key"));
+    EXPECT_EQ(QVXDIST_AddReserveArray(0, &r, 1), 0);
+    EXPECT_EQ(QVXDIST_FindReserveData(0, 1, &r), 0);
+    EXPECT_EQ(QVXDIST_EnumReserveData(0, 1, &r), 0);
+}
+
 TEST_F(QvxDistTest, AnArrayWithAnUnterminatedTextIsRefusedWhole) {
     std::vector<QVXDIST_INTERRUPT_DATA> records(2, QVXDIST_INTERRUPT_DATA{});
     std::memset(records[1].Package, 'p', sizeof records[1].Package);
