@@ -1,8 +1,9 @@
 // The manager's side of the distributor's status messages with 5,000 push
 // panels: one message with 5,000 SUCCESS reserve records (applied, the
-// Deletes flushed into the store, Schedule.csv saved; goal under 250 ms),
-// and the refresh of 5,000 panels holding seven requests each, 35,000
-// finds in the store (goal under 1 s).
+// Deletes flushed into the store, Schedule.csv saved; goal under 250 ms,
+// and at most 12 times the time of 500 records among 500 panels), and the
+// refresh of 5,000 panels holding seven requests each, 35,000 finds in the
+// store (goal under 1 s).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kPanels = 5000;
 
+// `panels` push panels, each with a waiting store entry on request.
 struct PushDocument {
     testsupport::ScopedTestEnvironment env;
     fakes::ScopedStore store;
@@ -26,12 +28,14 @@ struct PushDocument {
     std::vector<std::unique_ptr<CPanelItem>> items;
     CMarvikDocModel model;
 
-    PushDocument() {
+    int panels;
+
+    explicit PushDocument(int count = kPanels) : panels(count) {
         model.SetDataFolder(folder.Path());
         model.SetWorkFolder(folder / "Marvik");
         CreateFolderPath(folder / "Marvik");
         std::vector<CPanelItem*> list;
-        for (int i = 0; i < kPanels; ++i) {
+        for (int i = 0; i < panels; ++i) {
             auto item = std::make_unique<CPanelItem>();
             item->Name = "Panel " + std::to_string(i);
             item->HostKey = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250);
@@ -45,11 +49,11 @@ struct PushDocument {
     // One waiting store entry per panel of the type; their identifiers.
     template <typename Record>
     std::vector<int> AddEntries(int (*add)(int, Record*, int)) {
-        std::vector<Record> records(kPanels, Record{});
-        for (int i = 0; i < kPanels; ++i) {
+        std::vector<Record> records(size_t(panels), Record{});
+        for (int i = 0; i < panels; ++i) {
             qvxdist::SetText(records[size_t(i)].HostKey, Panel(i).HostKey, "host key");
         }
-        add(0, records.data(), kPanels);
+        add(0, records.data(), panels);
         std::vector<int> ids;
         for (const Record& r : records) {
             ids.push_back(r.Id);
@@ -58,26 +62,28 @@ struct PushDocument {
     }
 };
 
-void BM_SuccessOf5000Reserves(benchmark::State& state) {
-    PushDocument doc;
+// Arg: the number of panels and of records.
+void BM_SuccessOfReserves(benchmark::State& state) {
+    const int n = int(state.range(0));
+    PushDocument doc(n);
     CDistributionStatus status(doc.model);
-    std::vector<QVXDIST_RESERVE_DATA> changed(kPanels, QVXDIST_RESERVE_DATA{});
+    std::vector<QVXDIST_RESERVE_DATA> changed(size_t(n), QVXDIST_RESERVE_DATA{});
     bool fetched = false;
     CStatusApi api = CStatusApi::Store();
     api.GetChangedReserveArray = [&](int side, QVXDIST_RESERVE_DATA* out, int max) {
         if (side != 0 || fetched)
             return 0;
         if (!out)
-            return kPanels;
-        std::copy(changed.begin(), changed.begin() + std::min(max, kPanels), out);
+            return n;
+        std::copy(changed.begin(), changed.begin() + std::min(max, n), out);
         fetched = true;
-        return std::min(max, kPanels);
+        return std::min(max, n);
     };
     status.SetApi(api);
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<int> ids = doc.AddEntries(QVXDIST_AddReserveArray);
-        for (int i = 0; i < kPanels; ++i) {
+        for (int i = 0; i < n; ++i) {
             CScheduleSection& s = doc.Panel(i).Schedule;
             s.RequestId = ids[size_t(i)];
             s.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_STARTED;
@@ -91,13 +97,13 @@ void BM_SuccessOf5000Reserves(benchmark::State& state) {
         fetched = false;
         state.ResumeTiming();
         status.OnReserveStatusChanged();
-        if (doc.Panel(kPanels - 1).Schedule.RequestId != -1) {
+        if (doc.Panel(n - 1).Schedule.RequestId != -1) {
             state.SkipWithError("not every record was applied");
         }
     }
-    state.SetItemsProcessed(state.iterations() * kPanels);
+    state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_SuccessOf5000Reserves)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SuccessOfReserves)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RefreshOf35000HeldRequests(benchmark::State& state) {
     PushDocument doc;

@@ -145,10 +145,12 @@ void BM_LoadPanelsOfOneFolderName(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadPanelsOfOneFolderName)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The window's model: the group tree of 5,000 groups (the tree view's walk)
-// and the thumbnail list's filter and order over 10,000 panels.
+// The window's model: the group tree of 500, 5,000 and 50,000 groups (the
+// tree view's walk; it should grow about tenfold with each) and the
+// thumbnail list's filter and order over 10,000 panels in 5,000 groups.
+// Args: 0 the tree, 1 the panel order; the number of groups.
 void BM_GroupTreeAndPanelOrder(benchmark::State& state) {
-    constexpr int kGroups = 5000;
+    const int kGroups = int(state.range(1));
     constexpr int kPanels = 10000;
     std::string groups;
     for (int g = 1; g <= kGroups; ++g) {
@@ -186,7 +188,12 @@ void BM_GroupTreeAndPanelOrder(benchmark::State& state) {
     state.counters["groups"] = double(nodes);
     state.counters["panels"] = double(shown);
 }
-BENCHMARK(BM_GroupTreeAndPanelOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GroupTreeAndPanelOrder)
+    ->Args({0, 500})
+    ->Args({0, 5000})
+    ->Args({0, 50000})
+    ->Args({1, 5000})
+    ->Unit(benchmark::kMillisecond);
 
 class NullSink : public WatchSink {
 public:
