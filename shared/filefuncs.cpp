@@ -297,10 +297,14 @@ bool MoveFileToTrash(const std::string& file, const std::string& trashFolder) {
     if (!os::IsFolder(trashFolder)) {
         mkdir(trashFolder.c_str(), 0775);
     }
-    int n = ++g_trashCounter;
-    os::DateTime now = os::DateTime::Now();
+    return os::MoveFileNoReplace(file, os::JoinPath(trashFolder, NextTrashName()));
+}
+
+std::string NextTrashName() {
+    const int n = ++g_trashCounter;
+    const os::DateTime now = os::DateTime::Now();
     char name[64];
     std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d-%d", now.Year(), now.Month(),
                   now.Day(), now.Hour(), now.Minute(), now.Second(), n);
-    return os::MoveFileNoReplace(file, os::JoinPath(trashFolder, name));
+    return name;
 }

@@ -63,3 +63,6 @@ int CompareDateTime(const os::DateTime& a, const os::DateTime& b);
 // per-process counter from 1), making the trash folder when it is missing.
 // Never replaces a file; true on success.
 bool MoveFileToTrash(const std::string& file, const std::string& trashFolder);
+// The next name MoveFileToTrash would give, for callers that move by names
+// relative to open folders.
+std::string NextTrashName();

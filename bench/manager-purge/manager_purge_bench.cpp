@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -177,6 +178,8 @@ BENCHMARK(BM_StartUpPurgeOf20000ViewerRows)->Unit(benchmark::kMillisecond)->Iter
 
 // 2,500 package folders of each kind, the first 1,250 held; each panel's
 // Files folder with 20 dated log folders (the ten oldest go to the trash).
+// Timed: the clean-up's call; deleted_ms: until its worker thread has also
+// deleted what it took away.
 void BM_DeleteInvalidFilesOver110000Folders(benchmark::State& state) {
     Document doc;
     const char* kinds[] = {"schedule", "interrupt", "telop", "updater"};
@@ -191,6 +194,7 @@ void BM_DeleteInvalidFilesOver110000Folders(benchmark::State& state) {
                 name;
         }
     }
+    double deleted = 0;
     for (auto _ : state) {
         state.PauseTiming();
         os::RemoveTree(os::JoinPath(doc.work, "_TRASH"), doc.work);
@@ -213,9 +217,16 @@ void BM_DeleteInvalidFilesOver110000Folders(benchmark::State& state) {
         marvik::CPurge purge(doc.model);
         state.ResumeTiming();
 
+        const auto start = std::chrono::steady_clock::now();
         purge.DeleteInvalidFiles();
 
         state.PauseTiming();
+        // What was deleted goes on a worker thread: the time until it ended
+        // too, though nobody waits for it.
+        purge.WaitForTrashDeletion();
+        deleted +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
         const std::string lastKept = doc.Panel(kPanels - 1).FilesFolder + "/20260311-090000";
         const std::string lastGone = doc.Panel(kPanels - 1).FilesFolder + "/20260310-090000";
         if (!os::IsFolder(lastKept) || os::PathExists(lastGone) ||
@@ -226,6 +237,7 @@ void BM_DeleteInvalidFilesOver110000Folders(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * (4 * kPerKind + 20 * kPanels));
+    state.counters["deleted_ms"] = deleted / double(state.iterations());
 }
 BENCHMARK(BM_DeleteInvalidFilesOver110000Folders)->Unit(benchmark::kMillisecond)->Iterations(3);
 

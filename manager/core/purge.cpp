@@ -1,10 +1,13 @@
 #include "manager/core/purge.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <unordered_set>
@@ -35,30 +38,156 @@ struct Entry {
     bool folder = false;  // a real folder, not a link to one
 };
 
-// The entries of a folder except "." and "..".
-std::vector<Entry> ListFolder(const std::string& folder) {
+// The entries of an open folder except "." and "..".
+std::vector<Entry> ListFolderAt(int dirfd) {
     std::vector<Entry> entries;
-    DIR* dir = ::opendir(folder.c_str());
+    const int listing = ::dup(dirfd);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!dir) {
+        if (listing >= 0) {
+            ::close(listing);
+        }
         return entries;
     }
     while (const dirent* e = ::readdir(dir)) {
         if (os::IsDots(e->d_name)) {
             continue;
         }
-        const std::string name = e->d_name;
         // The entry's type from the folder listing itself; a file system
         // that does not give it is asked per entry (never following links).
         bool isFolder = e->d_type == DT_DIR;
         if (e->d_type == DT_UNKNOWN) {
             struct stat st {};
-            isFolder = ::lstat(os::JoinPath(folder, name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+            isFolder =
+                ::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
         }
-        entries.push_back({name, isFolder});
+        entries.push_back({e->d_name, isFolder});
     }
     ::closedir(dir);
     return entries;
 }
+
+// An open folder, closed with its owner.
+class FolderHandle {
+public:
+    explicit FolderHandle(int fd = -1) : m_fd(fd) {}
+    ~FolderHandle() { Reset(); }
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+    void Reset(int fd = -1) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// The folder, opened for work by names relative to it, when it resolves to
+// root or a folder inside it (the rule removals under root follow); -1
+// otherwise.
+int OpenFolderInside(const std::string& folder, const std::string& root) {
+    char resolvedFolder[PATH_MAX];
+    char resolvedRoot[PATH_MAX];
+    if (folder.size() < 5 || !::realpath(folder.c_str(), resolvedFolder) ||
+        !::realpath(root.c_str(), resolvedRoot)) {
+        return -1;
+    }
+    const std::string f = resolvedFolder;
+    const std::string r = resolvedRoot;
+    const bool inside =
+        f == r || (f.size() > r.size() && f.compare(0, r.size(), r) == 0 && f[r.size()] == '/');
+    if (r == "/" || !inside) {
+        return -1;
+    }
+    return ::open(resolvedFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+}  // namespace
+
+// What one clean-up deletes leaves its place at once: each entry is renamed,
+// relative to its open folder, into one folder of the trash, which a worker
+// thread then deletes. Removing a folder can take milliseconds (file systems
+// that discard freed blocks at once), a rename does not; so the user-interface
+// thread is not held up by thousands of removals. An entry that cannot be
+// moved there (another file system) is removed at once.
+class CPurge::DeletionBatch {
+public:
+    explicit DeletionBatch(CPurge& purge) : m_purge(purge) {}
+    ~DeletionBatch() {
+        m_batch.Reset();
+        m_trash.Reset();
+        if (m_moved > 0) {
+            m_purge.DeleteInWorker(m_batchPath, m_trashPath);
+        } else if (!m_batchPath.empty()) {
+            ::rmdir(m_batchPath.c_str());
+        }
+    }
+    DeletionBatch(const DeletionBatch&) = delete;
+    DeletionBatch& operator=(const DeletionBatch&) = delete;
+
+    // Deletes the entry `name` of the open folder `folder`, which lies
+    // inside root.
+    void Delete(int dirfd, const std::string& folder, const std::string& name,
+                const std::string& root) {
+        const int batch = Batch();
+        if (batch >= 0 && ::renameat2(dirfd, name.c_str(), batch,
+                                      std::to_string(m_moved + 1).c_str(), RENAME_NOREPLACE) == 0) {
+            ++m_moved;
+            return;
+        }
+        os::RemoveTree(os::JoinPath(folder, name), root);
+    }
+
+    // Moves the entry into the trash itself, where it stays until the
+    // start-up purge deletes the trash.
+    void MoveToTrash(int dirfd, const std::string& folder, const std::string& name) {
+        const int trash = Trash();
+        if (trash >= 0 && ::renameat2(dirfd, name.c_str(), trash, NextTrashName().c_str(),
+                                      RENAME_NOREPLACE) == 0) {
+            return;
+        }
+        MoveFileToTrash(os::JoinPath(folder, name), m_purge.TrashFolder());
+    }
+
+private:
+    int Trash() {
+        if (!m_trashOpened) {
+            m_trashOpened = true;
+            m_trashPath = m_purge.TrashFolder();
+            m_trash.Reset(
+                ::open(m_trashPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        }
+        return m_trash.get();
+    }
+    int Batch() {
+        if (!m_batchOpened) {
+            m_batchOpened = true;
+            const int trash = Trash();
+            const std::string name = NextTrashName();
+            if (trash >= 0 && ::mkdirat(trash, name.c_str(), 0700) == 0) {
+                m_batchPath = os::JoinPath(m_trashPath, name);
+                m_batch.Reset(
+                    ::openat(trash, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            }
+        }
+        return m_batch.get();
+    }
+
+    CPurge& m_purge;
+    bool m_trashOpened = false;
+    bool m_batchOpened = false;
+    std::string m_trashPath;
+    std::string m_batchPath;
+    FolderHandle m_trash;
+    FolderHandle m_batch;
+    int m_moved = 0;
+};
+
+namespace {
 
 // A folder that is no link.
 bool IsRealFolder(const std::string& path) {
@@ -204,12 +333,7 @@ void CPurge::PurgeInvalidData() {
     // path; only the work folder's "_TRASH" is ever deleted so.
     const std::string trash = os::JoinPath(m_doc.WorkFolder(), "_TRASH");
     if (trash.size() >= 20 && IsPlainlyBelow(trash, m_doc.WorkFolder()) && os::IsFolder(trash)) {
-        WaitForTrashDeletion();
-        m_trashDeletion = std::thread(
-            [](std::unique_ptr<std::string> folder, std::string root) {
-                os::RemoveTree(*folder, root);  // never follows a link
-            },
-            std::make_unique<std::string>(trash), m_doc.WorkFolder());
+        DeleteInWorker(trash, m_doc.WorkFolder());
     }
 }
 
@@ -340,12 +464,13 @@ void CPurge::DeleteInvalidFiles() {
 }
 
 void CPurge::DeleteUnusedFiles() {
-    DeletePackageFolders();
+    DeletionBatch batch(*this);
+    DeletePackageFolders(batch);
     Splash(594, "Unwanted data is deleted(Log file)...");
-    DeleteRetrievedFiles();
+    DeleteRetrievedFiles(batch);
 }
 
-void CPurge::DeletePackageFolders() {
+void CPurge::DeletePackageFolders(DeletionBatch& batch) {
     const std::string work = m_doc.WorkFolder();
     const std::string dist = m_doc.HttpdSettings.DistributionFolder;
     struct Kind {
@@ -376,16 +501,20 @@ void CPurge::DeletePackageFolders() {
             folders.emplace_back(os::JoinPath(archive, PackageKindFolder(k.kind)), archive);
         }
         for (const auto& [folder, root] : folders) {
-            for (const Entry& e : ListFolder(folder)) {
+            const FolderHandle dir(OpenFolderInside(folder, root));
+            if (dir.get() < 0) {
+                continue;
+            }
+            for (const Entry& e : ListFolderAt(dir.get())) {
                 if (MatchesFileMask(e.name, "*-*") && !held.count(e.name)) {
-                    os::RemoveTree(os::JoinPath(folder, e.name), root);
+                    batch.Delete(dir.get(), folder, e.name, root);
                 }
             }
         }
     }
 }
 
-void CPurge::DeleteRetrievedFiles() {
+void CPurge::DeleteRetrievedFiles(DeletionBatch& batch) {
     const std::string work = m_doc.WorkFolder();
     const std::string files = os::JoinPath(work, "Files");
     std::unordered_set<std::string> names;
@@ -394,9 +523,14 @@ void CPurge::DeleteRetrievedFiles() {
             names.insert(os::AsciiLower(LastComponent(p->FilesFolder)));
         }
     }
-    for (const Entry& e : ListFolder(files)) {
-        if (!names.count(os::AsciiLower(e.name))) {
-            os::RemoveTree(os::JoinPath(files, e.name), work);
+    {
+        const FolderHandle dir(OpenFolderInside(files, work));
+        if (dir.get() >= 0) {
+            for (const Entry& e : ListFolderAt(dir.get())) {
+                if (!names.count(os::AsciiLower(e.name))) {
+                    batch.Delete(dir.get(), files, e.name, work);
+                }
+            }
         }
     }
 
@@ -415,12 +549,17 @@ void CPurge::DeleteRetrievedFiles() {
             folder.find('/', start) == std::string::npos && !os::IsDots(folder.c_str() + start);
         return inFiles || os::IsPathInsideFolder(folder, work);
     };
-    std::string trash;
     for (const auto& p : m_doc.Panels()) {
         if (!p || p->FilesFolder.empty() || !usable(p->FilesFolder)) {
             continue;
         }
-        const std::vector<Entry> entries = ListFolder(p->FilesFolder);
+        const std::string& folder = p->FilesFolder;
+        const FolderHandle dir(
+            ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (dir.get() < 0) {
+            continue;
+        }
+        const std::vector<Entry> entries = ListFolderAt(dir.get());
         std::vector<std::pair<uint64_t, const Entry*>> dated;
         for (const Entry& e : entries) {
             uint64_t number = 0;
@@ -438,19 +577,29 @@ void CPurge::DeleteRetrievedFiles() {
         // files `Ferrow` just delivered: they stay until its status arrives.
         const bool pending = p->LogRequestState == 1;
         for (const Entry& e : entries) {
-            const std::string path = os::JoinPath(p->FilesFolder, e.name);
             if (!e.folder) {
                 if (!pending) {
-                    ::unlink(path.c_str());
+                    batch.Delete(dir.get(), folder, e.name, work);
                 }
             } else if (DatedFolderNumber(e.name, nullptr) && !kept.count(&e)) {
-                if (trash.empty()) {
-                    trash = TrashFolder();
-                }
-                MoveFileToTrash(path, trash);
+                batch.MoveToTrash(dir.get(), folder, e.name);
             }
         }
     }
+}
+
+void CPurge::DeleteInWorker(const std::string& folder, const std::string& root) {
+    // A worker started before ends first: two never delete in one tree at
+    // once, and nobody here waits for either.
+    std::thread before = std::move(m_trashDeletion);
+    m_trashDeletion = std::thread(
+        [](std::thread previous, std::unique_ptr<std::string> path, std::string root) {
+            if (previous.joinable()) {
+                previous.join();
+            }
+            os::RemoveTree(*path, root);  // never follows a link
+        },
+        std::move(before), std::make_unique<std::string>(folder), root);
 }
 
 // --- Assignments ---

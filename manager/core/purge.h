@@ -17,8 +17,9 @@
 //
 // Old dated log folders go to the work folder's "_TRASH" first; the purge
 // ends by deleting that folder on a worker thread of its own (it gets a copy
-// of the path, nothing else). Everything else runs on the user-interface
-// thread.
+// of the path, nothing else). What the file clean-up deletes is moved into
+// one folder of the trash at once and deleted on such a worker too.
+// Everything else runs on the user-interface thread.
 #pragma once
 
 #include <string>
@@ -57,7 +58,8 @@ public:
 
     // The work folder's trash, made when missing.
     std::string TrashFolder() const;
-    // Waits until the trash deletion (if one was started) has ended.
+    // Waits until the deletions on worker threads (if any were started) have
+    // ended.
     void WaitForTrashDeletion();
 
     // Whether the first 15 characters of a folder name, without the hyphen,
@@ -69,10 +71,14 @@ private:
     // True when the panel table exists but cannot be read: the panel
     // records are then not the operator's panels (logged).
     bool PanelTableUnreadable() const;
+    class DeletionBatch;
     // DeleteInvalidFiles' steps once the panel table has been checked.
     void DeleteUnusedFiles();
-    void DeletePackageFolders();
-    void DeleteRetrievedFiles();
+    void DeletePackageFolders(DeletionBatch& batch);
+    void DeleteRetrievedFiles(DeletionBatch& batch);
+    // Deletes the folder below root on a worker thread of its own (given
+    // copies of the paths), after the worker started before it has ended.
+    void DeleteInWorker(const std::string& folder, const std::string& root);
     void MoveToTrashAndRemake(const char* name);
     void PurgeStoreEntries();
     void PurgeViewerInfo();

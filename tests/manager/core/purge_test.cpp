@@ -211,6 +211,53 @@ TEST_F(Purge, DailyRunKeepsPendingLogFilesAndTheTrashDeletionFollowsNoLink) {
     EXPECT_TRUE(os::PathExists(outside + "/precious"));
 }
 
+// The daily run takes what it deletes away at once and deletes it on a
+// worker: what panels hold stays, links go themselves, and the trash keeps
+// only the old log folders.
+TEST_F(Purge, DailyRunTakesUnheldEntriesAwayAndTheWorkerDeletesThem) {
+    const std::string outside = data + "/outside";
+    Folder(outside);
+    testsupport::WriteFile(outside + "/precious", "x");
+    for (const std::string& base : {work + "/schedule", dist + "/archive/telop"}) {
+        Folder(base + "/20260301000000-001");
+        Folder(base + "/20260301000000-002/sub");
+        testsupport::WriteFile(base + "/20260301000000-002/sub/package.cab", "old");
+        ASSERT_EQ(symlink(outside.c_str(), (base + "/20260301000000-003").c_str()), 0);
+        Folder(base + "/keep");
+    }
+    front->Schedule.PackageId = "20260301000000-001";
+    back->Telop.PackageId = "20260301000000-001";
+    front->FilesFolder = work + "/Files/10.0.0.1";
+    for (int day = 1; day <= 11; ++day) {
+        Folder(front->FilesFolder + "/202603" + (day < 10 ? "0" : "") + std::to_string(day) +
+               "-090000");
+    }
+    testsupport::WriteFile(front->FilesFolder + "/20260301-090000/LumelleLog.cab", "log");
+    Folder(work + "/Files/orphan/deep");
+
+    purge.DeleteInvalidFiles();
+    for (const std::string& base : {work + "/schedule", dist + "/archive/telop"}) {
+        EXPECT_TRUE(os::IsFolder(base + "/20260301000000-001")) << base;
+        EXPECT_FALSE(os::PathExists(base + "/20260301000000-002")) << base;
+        EXPECT_FALSE(os::PathExists(base + "/20260301000000-003")) << base;
+        EXPECT_TRUE(os::IsFolder(base + "/keep")) << base;
+    }
+    EXPECT_FALSE(os::PathExists(work + "/Files/orphan"));
+    EXPECT_FALSE(os::PathExists(front->FilesFolder + "/20260301-090000"));
+    EXPECT_TRUE(os::IsFolder(front->FilesFolder + "/20260302-090000"));
+
+    purge.WaitForTrashDeletion();
+    EXPECT_TRUE(os::PathExists(outside + "/precious")) << "a link is deleted, not followed";
+    const std::vector<std::string> trash = testsupport::ListFolder(work + "/_TRASH");
+    ASSERT_EQ(trash.size(), 1u) << "only the old log folder stays in the trash";
+    EXPECT_TRUE(os::PathExists(work + "/_TRASH/" + trash[0] + "/LumelleLog.cab"));
+
+    // A run with nothing to delete leaves nothing behind in the trash.
+    purge.DeleteInvalidFiles();
+    purge.WaitForTrashDeletion();
+    EXPECT_EQ(testsupport::ListFolder(work + "/_TRASH"), trash);
+}
+
 TEST_F(Purge, MissingAssignmentsAreDroppedAndPluginSchedulesCleared) {
     front->Schedule.State = SCHEDULE_STATE_ASSIGNED;
     front->Schedule.File = data + "/Data/Schedules/Deleted.lsch";
