@@ -15,6 +15,8 @@ int ResetPullPanelsForNewFolder(CMarvikDocModel& doc) {
     // Ordinary cancels only: every section is reset here whatever the store
     // answers, so nothing is forced and nobody is asked per panel.
     CMessageQueue& q = doc.RequestQueue;
+    // A trace line per queued cancel: thousands on a large installation.
+    CDailyLog::Batch logBatch(theLog());
     int count = 0;
     for (const auto& owned : doc.Panels()) {
         CPanelStatus* p = owned.get();
@@ -71,6 +73,7 @@ void ApplyDistributionFolderChange(CMarvikDocModel& doc,
         os::PostMessageToClass(CMessageQueue::kFerrowClassName, os::WM_DIST_FOLDER_CHANGED, 0, 0);
     }
     QVXDIST_Initialize(1);
+    CDailyLog::Batch logBatch(theLog());
     CMessageQueue& q = doc.RequestQueue;
     q.FlushCancelReserve(CMessageQueue::kNoNotice);
     q.FlushCancelInterrupt(CMessageQueue::kNoNotice);
