@@ -22,15 +22,28 @@ namespace {
 constexpr size_t kGroupNameMax = 255;
 
 // The host table in the lock bracket: open (null for a file not there
-// yet), the caller's work, close and unlock.
+// yet), the caller's work, close and unlock. Within a batch it is the
+// batch's table, already open in the batch's bracket, and a save only marks
+// the batch changed.
 class HostTable {
 public:
-    explicit HostTable(const std::string& path) : m_path(path) {
+    HostTable(const std::string& path, QVXDB_HANDLE batchTable = 0, bool* batchChanged = nullptr)
+        : m_path(path), m_batchChanged(batchChanged) {
+        if (batchTable) {
+            m_table = batchTable;
+            m_borrowed = true;
+            m_locked = false;
+            return;
+        }
         QVXDB_Lock();
         m_table = QVXDB_OpenHostTable(os::IsRegularFile(path) ? path.c_str() : nullptr);
     }
     ~HostTable() { Close(); }
     void Close() {
+        if (m_borrowed) {
+            m_table = 0;
+            return;
+        }
         if (m_table) {
             QVXDB_CloseHostTable(m_table);
             m_table = 0;
@@ -41,15 +54,23 @@ public:
         }
     }
     QVXDB_HANDLE get() const { return m_table; }
-    bool Save() { return QVXDB_SaveHostTable(m_table, m_path.c_str()) != 0; }
+    bool Save() {
+        if (m_borrowed) {
+            *m_batchChanged = true;
+            return true;
+        }
+        return QVXDB_SaveHostTable(m_table, m_path.c_str()) != 0;
+    }
     bool HasKey(const std::string& key) const {
         return QVXDB_FindHost(m_table, key.c_str(), nullptr) >= 0;
     }
 
 private:
     std::string m_path;
+    bool* m_batchChanged;
     QVXDB_HANDLE m_table = 0;
     bool m_locked = true;
+    bool m_borrowed = false;
 };
 
 class GroupTable {
@@ -114,9 +135,97 @@ CPanelTableService::CPanelTableService(PanelTreeModel& tree, prompt::Prompt& pro
       m_groupsCsv(std::move(groupsCsv)),
       m_notices(std::move(notices)) {}
 
+// A batch's open panel table and what waits for its end.
+struct CPanelTableService::Batch {
+    QVXDB_HANDLE table = 0;
+    bool changed = false;
+    bool notify = false;
+    std::vector<prompt::Request> messages;
+    // Panels a plug-in agreed to: told of the deletion should the save fail.
+    struct Added {
+        CPluginBase* plugin;
+        QVXDB_HOST_DATA record;
+        bool xml;
+    };
+    std::vector<Added> added;
+};
+
+CPanelTableService::~CPanelTableService() {
+    EndBatch();
+}
+
+void CPanelTableService::BeginBatch() {
+    if (m_batch) {
+        return;
+    }
+    auto batch = std::make_unique<Batch>();
+    QVXDB_Lock();
+    batch->table =
+        QVXDB_OpenHostTable(os::IsRegularFile(m_hostsCsv) ? m_hostsCsv.c_str() : nullptr);
+    if (!batch->table) {
+        QVXDB_Unlock();
+        return;  // each change then opens the table itself, as without a batch
+    }
+    m_batch = std::move(batch);
+}
+
+bool CPanelTableService::EndBatch() {
+    if (!m_batch) {
+        return true;
+    }
+    const std::unique_ptr<Batch> batch = std::move(m_batch);
+    const bool saved =
+        !batch->changed || QVXDB_SaveHostTable(batch->table, m_hostsCsv.c_str()) != 0;
+    QVXDB_CloseHostTable(batch->table);
+    QVXDB_Unlock();
+    if (!saved) {
+        // The panels the batch added or changed are not stored: the tree is
+        // read again so that it shows what the table holds.
+        theLog().Error(
+            "[PanelTable] the panel table was not saved: " + std::to_string(batch->added.size()) +
+            " panels of the batch not added, its changes lost");
+        for (const Batch::Added& a : batch->added) {
+            if (a.plugin) {
+                const PluginPanelInfo info = InfoOf(a.record, a.xml);
+                a.plugin->CallOnPanelDeleted(&info);
+            }
+        }
+        m_tree.Clear();
+        m_tree.Load(m_groupsCsv, m_hostsCsv, true);
+    }
+    if (batch->notify) {
+        Notify();
+    }
+    for (prompt::Request& request : batch->messages) {
+        m_prompt.Ask(request);
+    }
+    return saved;
+}
+
+void CPanelTableService::Notify() {
+    if (m_batch) {
+        m_batch->notify = true;
+        return;
+    }
+    m_notices();
+}
+
+QVXDB_HANDLE CPanelTableService::BatchTable() const {
+    return m_batch ? m_batch->table : 0;
+}
+
+bool* CPanelTableService::BatchChanged() {
+    return m_batch ? &m_batch->changed : nullptr;
+}
+
 void CPanelTableService::Say(int id, const char* text, std::vector<std::string> args) {
     prompt::Request request{id, text, std::move(args)};
     request.icon = prompt::Icon::Warning;
+    if (m_batch) {
+        // Nobody waits on a box for the lock the batch holds.
+        m_batch->messages.push_back(std::move(request));
+        return;
+    }
     m_prompt.Ask(request);
 }
 
@@ -127,7 +236,7 @@ PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
     }
     CPluginBase* plugin = fullPlugin ? fullPlugin : xmlPlugin;
     const std::string key = FieldText(record.HostKey, sizeof record.HostKey);
-    HostTable table(m_hostsCsv);
+    HostTable table(m_hostsCsv, BatchTable(), BatchChanged());
     if (!table.get()) {
         return nullptr;
     }
@@ -157,6 +266,9 @@ PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
         return nullptr;
     }
     Notify();
+    if (m_batch) {
+        m_batch->added.push_back({plugin, record, plugin == xmlPlugin});
+    }
     auto item = std::make_unique<CPanelItem>();
     FillPanelItem(record, *item);
     PanelNode* node = m_tree.InsertPanel(std::move(item));
@@ -167,7 +279,7 @@ PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
 PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HOST_DATA& record) {
     const std::string oldKey = node.item->HostKey;
     const std::string newKey = FieldText(record.HostKey, sizeof record.HostKey);
-    HostTable table(m_hostsCsv);
+    HostTable table(m_hostsCsv, BatchTable(), BatchChanged());
     if (!table.get()) {
         return nullptr;
     }
@@ -204,7 +316,7 @@ PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HO
 }
 
 bool CPanelTableService::HostKeyRegistered(const std::string& key) {
-    HostTable table(m_hostsCsv);
+    HostTable table(m_hostsCsv, BatchTable(), BatchChanged());
     return table.get() && table.HasKey(key);
 }
 
@@ -213,7 +325,7 @@ void CPanelTableService::DeleteHostRecords(const std::vector<const CPanelItem*>&
         return;
     }
     {
-        HostTable table(m_hostsCsv);
+        HostTable table(m_hostsCsv, BatchTable(), BatchChanged());
         if (table.get()) {
             bool changed = false;
             for (const CPanelItem* panel : panels) {

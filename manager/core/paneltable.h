@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,20 @@ public:
     CPanelTableService(PanelTreeModel& tree, prompt::Prompt& prompt, std::string hostsCsv,
                        std::string groupsCsv,
                        std::function<void()> notices = PostTableChangeNotices);
+    ~CPanelTableService();  // ends a batch still open
+    CPanelTableService(const CPanelTableService&) = delete;
+    CPanelTableService& operator=(const CPanelTableService&) = delete;
+
+    // Panels added and stored between BeginBatch and EndBatch go into one
+    // panel table kept open in one lock bracket, which EndBatch saves once,
+    // followed by one pair of notices; the messages of the batch are shown
+    // after the lock is released. EndBatch returns false when that save
+    // failed: nothing of the batch is stored then, the plug-ins that agreed
+    // to an addition are told of its deletion and the tree is read again
+    // (its nodes are new). Without a readable table, BeginBatch starts no
+    // batch and each change goes alone.
+    void BeginBatch();
+    bool EndBatch();
 
     // Adds a panel; with a plug-in (at most one kind) the plug-in is told
     // first and may refuse; when the insertion or the save fails after it
@@ -52,7 +67,10 @@ public:
     bool HostKeyRegistered(const std::string& key);
 
 private:
-    void Notify() { m_notices(); }
+    struct Batch;
+    void Notify();
+    QVXDB_HANDLE BatchTable() const;
+    bool* BatchChanged();
     void Say(int id, const char* text, std::vector<std::string> args = {});
     // The records of these items gone from their table in one bracket, with
     // the notices when the table exists.
@@ -64,6 +82,7 @@ private:
     std::string m_hostsCsv;
     std::string m_groupsCsv;
     std::function<void()> m_notices;
+    std::unique_ptr<Batch> m_batch;
 };
 
 }  // namespace marvik

@@ -577,18 +577,18 @@ void CPanelTreeOps::RegisterAcceptedViewers(CAcceptanceSeam& acceptance) {
         if (chosen.viewerId.empty()) {
             return;
         }
-        auto registerOne = [&](size_t i, bool noDialog) {
+        auto storeOne = [&](size_t i, bool noDialog) {
             const std::string& id = chosen.viewerId[i];
             const int kind = os::EqualsNoCaseAscii(chosen.panelKind[i], kPullPluginId) ? 2 : 1;
-            if (AddOrUpdateAcceptedPanel(id, id, kind, chosen.macAddress[i], chosen.ftpUser[i],
-                                         chosen.ftpPassword[i],
-                                         os::ParseLeadingInt(chosen.ftpPort[i]), noDialog)) {
-                acceptance.ResetRequestFlag(id);
-            }
+            return AddOrUpdateAcceptedPanel(id, id, kind, chosen.macAddress[i], chosen.ftpUser[i],
+                                            chosen.ftpPassword[i],
+                                            os::ParseLeadingInt(chosen.ftpPort[i]), noDialog);
         };
         if (oneByOne) {
             for (size_t i = 0; i < chosen.viewerId.size(); ++i) {
-                registerOne(i, false);
+                if (storeOne(i, false)) {
+                    acceptance.ResetRequestFlag(chosen.viewerId[i]);
+                }
             }
         } else {
             SelectGroupValues group;
@@ -598,10 +598,23 @@ void CPanelTreeOps::RegisterAcceptedViewers(CAcceptanceSeam& acceptance) {
             if (!m_dialogs.ShowSelectGroup(group)) {
                 continue;
             }
+            // All in one save of the panel table; the request flags are
+            // reset once the panels are stored.
+            std::vector<size_t> stored;
+            m_table.BeginBatch();
             for (size_t i = 0; i < chosen.viewerId.size(); ++i) {
                 PanelNode* target = group.nGroupId ? m_tree.FindGroupItem(group.nGroupId) : nullptr;
                 m_selected = target ? target : &m_tree.Root();
-                registerOne(i, true);
+                if (storeOne(i, true)) {
+                    stored.push_back(i);
+                }
+            }
+            if (m_table.EndBatch()) {
+                for (const size_t i : stored) {
+                    acceptance.ResetRequestFlag(chosen.viewerId[i]);
+                }
+            } else {
+                m_selected = &m_tree.Root();  // the tree was read again
             }
         }
         // -1 (the database cannot be read) ends the loop as 0 does.

@@ -3,6 +3,7 @@
 // rows are deleted, the values a chosen viewer is registered with, and the
 // registration loop over the Panel Management tree.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 
@@ -234,7 +235,8 @@ class AcceptanceLoop : public Acceptance {
 protected:
     testsupport::ScriptedPrompt prompt;
     marvik::PanelTreeModel tree;
-    marvik::CPanelTableService table{tree, prompt, hosts, groups, [] {}};
+    int notices = 0;
+    marvik::CPanelTableService table{tree, prompt, hosts, groups, [this] { ++notices; }};
     CMarvikDocModel doc;
     NoWindows dialogs;
     marvik::CPanelTreeOps ops{tree, table, doc, prompt, dialogs, [](const std::string&) {}};
@@ -269,6 +271,47 @@ TEST_F(AcceptanceLoop, RegisterAllPutsViewersInTheChosenGroup) {
     }
     EXPECT_EQ(ops.FindPanel("@k1")->item->PluginId, "PC-HTTP-PULL");
     EXPECT_EQ(ops.FindPanel("@k2")->item->FtpUser, "u");
+}
+
+// "Register All" stores its panels, new and updated, in one save of the
+// panel table; when that save fails, no viewer counts as registered.
+TEST_F(AcceptanceLoop, RegisterAllSavesTheTableOnceOrRegistersNobody) {
+    Panel("@k0", "001122334400");
+    tree.Load(groups, hosts, true);
+    const uint32_t groupId = table.InsertGroupRecord("Arrivals", 0)->item->GroupId;
+    Wait("@k0", "2", "001122334400");  // an update: the panel becomes a pull panel
+    Wait("@k1", "2", "001122334455");
+    Wait("@k2", "1", "001122334466", "u", "", "21");
+    dialogs.selectGroup = [&](marvik::SelectGroupValues& v) {
+        v.nGroupId = groupId;
+        return true;
+    };
+    list.closeAfter = 1;
+    const int noticesBefore = notices;
+    ops.RegisterAcceptedViewers(list);
+    EXPECT_EQ(notices - noticesBefore, 1) << "one save, one notice to the other programs";
+    EXPECT_EQ(list.reset, (std::vector<std::string>{"@k0", "@k1", "@k2"}));
+    QVXDB_HANDLE h = QVXDB_OpenHostTable(hosts.c_str());
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(QVXDB_GetHostCount(h), 3);
+    QVXDB_HOST_DATA r{};
+    ASSERT_GE(QVXDB_FindHost(h, "@k0", &r), 0);
+    EXPECT_STREQ(r.PluginId, "PC-HTTP-PULL");
+    QVXDB_CloseHostTable(h);
+
+    // The table cannot be saved (a folder took its name): the viewers stay
+    // waiting and the tree shows what the tables hold.
+    Wait("@k3", "2", "001122334477");
+    Wait("@k4", "2", "001122334488");
+    ASSERT_TRUE(os::RemoveTree(hosts, dir.Path()));
+    ASSERT_EQ(::mkdir(hosts.c_str(), 0755), 0);
+    list.reset.clear();
+    list.shown = 0;
+    ops.RegisterAcceptedViewers(list);
+    EXPECT_TRUE(list.reset.empty());
+    EXPECT_EQ(marvik::GetPendingAcceptanceCount(dll, db), 2);
+    EXPECT_EQ(ops.FindPanel("@k3"), nullptr);
+    EXPECT_NE(ops.FindGroup(groupId), nullptr);
 }
 
 TEST_F(AcceptanceLoop, OneByOneThroughTheDialogAndCancelledGroupChoice) {
