@@ -264,22 +264,35 @@ int CWatchPanelList::NextSiblingGroup(int index) const {
 }
 
 std::vector<GroupTreeNode> CWatchPanelList::GroupTree() const {
+    // The walkable groups under each parent ID, in table order, gathered in
+    // one pass: the walk then visits each list once instead of scanning
+    // every group per node.
+    std::unordered_map<uint32_t, std::vector<int>> children;
+    for (int i = 0; i < GetGroupCount(); ++i) {
+        if (IsWalkable(i)) {
+            children[m_groups[size_t(i)]->ParentId].push_back(i);
+        }
+    }
     std::vector<GroupTreeNode> nodes;
     std::vector<char> seen(m_groups.size(), 0);
     // Each group once: two groups sharing an ID cannot lead a walk round.
-    std::function<void(int, int, int)> walk = [&](int first, int parent, int depth) {
-        for (int i = first; i >= 0; i = NextSiblingGroup(i)) {
+    std::function<void(uint32_t, int, int)> walk = [&](uint32_t parentId, int parent, int depth) {
+        const auto found = children.find(parentId);
+        if (found == children.end()) {
+            return;
+        }
+        for (const int i : found->second) {
             if (seen[size_t(i)]) {
                 continue;
             }
             seen[size_t(i)] = 1;
             nodes.push_back(GroupTreeNode{i, parent, depth});
             if (depth + 1 < kMaxGroupDepth) {
-                walk(FirstChildGroup(i), i, depth + 1);
+                walk(m_groups[size_t(i)]->GroupId, i, depth + 1);
             }
         }
     };
-    walk(FirstChildGroup(-1), -1, 0);
+    walk(0, -1, 0);
     return nodes;
 }
 
