@@ -56,9 +56,11 @@ struct CDailyLog::Impl {
 
     bool PurgeNeeded(const std::string& folder, const os::DateTime& today);
 
-    // The open batch: the mutex held and the day file open while batchLock
-    // is set (by the thread that opened it, which alone ends it).
-    std::unique_ptr<logfile::ScopedLogLock> batchLock;
+    // The open batch: the day file stays open while batchOpen is set (by
+    // the thread that opened it, which alone ends it). The named mutex is
+    // taken for each line only, so other programs' writers wait for one
+    // line, not for the pass and whatever it waits on between lines.
+    bool batchOpen = false;
     logfile::CLogFile batchFile;
     std::string batchData;
 };
@@ -102,7 +104,7 @@ void CDailyLog::Error(const std::string& message) {
 
 void CDailyLog::WriteLine(const std::string& line) {
     std::lock_guard<std::mutex> writing(m_impl->writing);
-    if (m_impl->batchLock) {
+    if (m_impl->batchOpen) {
         WriteBatchLine(line);
         return;
     }
@@ -131,11 +133,13 @@ bool CDailyLog::OpenDayFile(const std::string& data, const os::DateTime& now,
     return OpenFileAt(m_impl->currentFilePath, file);
 }
 
-// Called with `writing` held while a batch is open: the mutex is held
-// already, so a line is a size check and a write; a new day closes the file
-// and opens (and purges for) the next one as a first line would.
+// Called with `writing` held while a batch is open: the file is open
+// already, so a line is the mutex, a size check and a write; a new day
+// closes the file and opens (and purges for) the next one as a first line
+// would.
 void CDailyLog::WriteBatchLine(const std::string& line) {
     Impl& im = *m_impl;
+    logfile::ScopedLogLock lock(im.mutex);
     const os::DateTime now = os::DateTime::Now();
     if (DayFilePath(im.batchData, now) != im.currentFilePath || !im.batchFile.IsOpen()) {
         im.batchFile.Close();
@@ -152,7 +156,7 @@ void CDailyLog::WriteBatchLine(const std::string& line) {
 CDailyLog::Batch::Batch(CDailyLog& log) : m_log(log) {
     Impl& im = *log.m_impl;
     std::lock_guard<std::mutex> writing(im.writing);
-    if (im.batchLock) {
+    if (im.batchOpen) {
         return;  // nested, or another thread's: these lines join the open one
     }
     std::string data;
@@ -160,14 +164,14 @@ CDailyLog::Batch::Batch(CDailyLog& log) : m_log(log) {
         return;
     }
     const os::DateTime now = os::DateTime::Now();
-    auto lock = std::make_unique<logfile::ScopedLogLock>(im.mutex);
+    logfile::ScopedLogLock lock(im.mutex);
     // A file that cannot be had now (over the cap, held too long) leaves the
     // lines to the one-by-one road, which tries again for each.
     if (!log.OpenDayFile(data, now, im.batchFile)) {
         return;
     }
     im.batchData = data;
-    im.batchLock = std::move(lock);
+    im.batchOpen = true;
     m_opened = true;
 }
 
@@ -177,8 +181,8 @@ CDailyLog::Batch::~Batch() {
     }
     Impl& im = *m_log.m_impl;
     std::lock_guard<std::mutex> writing(im.writing);
-    im.batchFile.Close();  // the file lock first, then the mutex
-    im.batchLock.reset();
+    im.batchFile.Close();
+    im.batchOpen = false;
 }
 
 std::string CDailyLog::CurrentFilePath() const {

@@ -16,10 +16,11 @@
 // could not be had.
 //
 // A pass that writes thousands of lines (the status updates) opens a Batch:
-// while it lives the day file stays open and locked and the named mutex held,
-// so each line is one write, still reaching the disk at once. Lines of other
-// threads go into the same open file meanwhile; other processes' log writers
-// wait for the batch's end as they wait for any writer.
+// while it lives the day file stays open and locked, so each line is the
+// named mutex and one write, still reaching the disk at once. The mutex is
+// held for that line only: other programs' log writers never wait for the
+// rest of the pass (nor for the outside programs it may wait on). Lines of
+// other threads go into the same open file meanwhile.
 //
 //   {
 //       CDailyLog::Batch batch(theLog());

@@ -413,9 +413,10 @@ TEST_F(DailyLogTest, TwoThreadsWritingThroughOneLogLeaveEveryLineIntact) {
 }
 
 // A batch keeps the file open and held: lines of its thread and of others
-// reach the disk at once, nested batches leave it open, and another process's
-// lines wait for its end.
-TEST_F(DailyLogTest, BatchHoldsTheDayFileUntilItsEndAndWritesEachLineAtOnce) {
+// reach the disk at once and nested batches leave it open. The log mutex is
+// taken for each line only: another process's lines do not wait for the
+// batch's end.
+TEST_F(DailyLogTest, BatchHoldsTheDayFileUntilItsEndAndTheMutexForEachLineOnly) {
     const std::string path = LogPath("Marvik-20261214.log");
     auto mutexFree = [] {
         return std::async(std::launch::async,
@@ -444,7 +445,7 @@ TEST_F(DailyLogTest, BatchHoldsTheDayFileUntilItsEndAndWritesEachLineAtOnce) {
         os::SpawnProcess(
             {testsupport::HelperPath("dailylog_test_helper"), "write", programPath, "2", "C"},
             options, &status);
-        return status == 0 && batchEnded;
+        return status == 0 && !batchEnded;
     };
 
     CDailyLog log;
@@ -460,13 +461,13 @@ TEST_F(DailyLogTest, BatchHoldsTheDayFileUntilItsEndAndWritesEachLineAtOnce) {
             log.Trace("three");
         }
         EXPECT_FALSE(fileFree());
-        EXPECT_FALSE(mutexFree());
+        EXPECT_TRUE(mutexFree()) << "free between the batch's lines";
         other = std::async(std::launch::async, child);
-        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(other.wait_for(20s), std::future_status::ready);
         log.Trace("four");
         batchEnded = true;
     }
-    EXPECT_TRUE(other.get()) << "the other process wrote before the batch ended";
+    EXPECT_TRUE(other.get()) << "the other process wrote while the batch was open";
     EXPECT_TRUE(fileFree());
     EXPECT_TRUE(mutexFree());
     // (On a real 2026-12-14 the child's lines follow in the same file.)
