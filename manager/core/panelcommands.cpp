@@ -120,9 +120,20 @@ int CPanelCommands::RequestPanelWatch(CPanelStatus* panel) {
         return 0;
     }
     CPanelStatus& p = *panel;
+    // The record first: a key or folder it cannot hold refuses the watch
+    // before the last one's command or results are touched.
+    const std::string watchFolder =
+        p.WatchFolder.empty()
+            ? NumberedFolder(m_doc.WorkFilePath("panelwatch"), SafeFolderName(p.HostKey), 1)
+            : p.WatchFolder;
+    const int slot = p.WatchSlot + 1 < 2 ? p.WatchSlot + 1 : 0;
+    const std::string slotFolder = os::JoinPath(watchFolder, std::to_string(slot));
+    auto record = NewRecord(p, COMMAND_CLASS_FETCH, WatchItems(p), slotFolder);
+    if (!record) {
+        return 0;
+    }
     if (p.WatchFolder.empty()) {
-        p.WatchFolder =
-            NumberedFolder(m_doc.WorkFilePath("panelwatch"), SafeFolderName(p.HostKey), 1);
+        p.WatchFolder = watchFolder;
         CreateFolderPath(p.WatchFolder);
     }
     if (p.WatchRequestId != -1) {
@@ -136,14 +147,8 @@ int CPanelCommands::RequestPanelWatch(CPanelStatus* panel) {
             return 0;
         }
     }
-    const int slot = p.WatchSlot + 1 < 2 ? p.WatchSlot + 1 : 0;
-    const std::string slotFolder = os::JoinPath(p.WatchFolder, std::to_string(slot));
     CreateFolderPath(slotFolder);
     DeleteFilesInFolder(slotFolder, "*.*");
-    auto record = NewRecord(p, COMMAND_CLASS_FETCH, WatchItems(p), slotFolder);
-    if (!record) {
-        return 0;
-    }
     p.WatchState = COMMAND_STATE_RUNNING;
     p.WatchFlags = DIST_FLAG_REQUESTED;
     p.WatchName = p.WatchTitle = StatusCheckLabel();
@@ -171,11 +176,8 @@ int CPanelCommands::RequestLogFiles(CPanelStatus* panel, uint32_t items, const s
         }
     }
     CreateFolderPath(p.FilesFolder);
-    if (!ReleaseHeld(p, p.WatchRequestId, false)) {
-        return 0;
-    }
     auto record = NewRecord(p, COMMAND_CLASS_FETCH, items, p.FilesFolder);
-    if (!record) {
+    if (!record || !ReleaseHeld(p, p.WatchRequestId, false)) {
         return 0;
     }
     p.WatchState = COMMAND_STATE_RUNNING;
@@ -197,11 +199,8 @@ int CPanelCommands::RequestViewerFiles(CPanelStatus* panel) {
             NumberedFolder(m_doc.WorkFilePath("fromviewer"), SafeFolderName(p.HostKey), 1);
         CreateFolderPath(p.DataRequestFolder);
     }
-    if (!ReleaseHeld(p, p.DataRequestId, true)) {
-        return 0;
-    }
     auto record = NewRecord(p, COMMAND_CLASS_FETCH, FETCH_KIND_SCHEDULE, p.DataRequestFolder);
-    if (!record) {
+    if (!record || !ReleaseHeld(p, p.DataRequestId, true)) {
         return 0;
     }
     // The schedule the last retrieval brought is read again once replaced.
@@ -222,12 +221,11 @@ int CPanelCommands::RequestViewerFiles(CPanelStatus* panel) {
 
 int CPanelCommands::AddControl(CPanelStatus& p, int code, const std::string& label, int value,
                                const std::string& text) {
-    if (!ReleaseHeld(p, p.ControlRequestId, false)) {
-        return 0;
-    }
     auto record = NewRecord(p, COMMAND_CLASS_CONTROL, uint32_t(code), std::string());
-    if (!record || (code == PC_CONTROL_MONITOR &&
-                    !qvxdist::SetText(record->CommandText, text, "monitor command"))) {
+    if (!record ||
+        (code == PC_CONTROL_MONITOR &&
+         !qvxdist::SetText(record->CommandText, text, "monitor command")) ||
+        !ReleaseHeld(p, p.ControlRequestId, false)) {
         return 0;
     }
     record->Value = code == PC_CONTROL_PAUSE ? uint32_t(value) : 0;

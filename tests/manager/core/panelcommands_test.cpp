@@ -241,6 +241,48 @@ TEST_F(PanelCommands, FoldersAreNumberedFromTheHostKeyAndSlotsAlternate) {
     EXPECT_EQ(odd.FilesFolder, work + "/Files/_..");
 }
 
+// A host key longer than the record's 31 characters refuses every command
+// before anything is touched: the last command stays held, its results stay
+// in their folder and no watch folder is made.
+TEST_F(PanelCommands, AKeyTooLongForTheRecordRefusesBeforeTouchingAnything) {
+    CPanelStatus& p = *model.AppendPanel(std::string(32, 'k'));
+    CPanelStatus& watched = *model.AppendPanel(std::string(31, 'w'));
+    ASSERT_EQ(commands.RequestPanelWatch(&watched), 1) << "31 characters fit";
+    Flush();
+
+    held = {{501, QVXDIST_STATUS_SUCCESS},
+            {502, QVXDIST_STATUS_SUCCESS},
+            {503, QVXDIST_STATUS_SUCCESS}};
+    p.WatchRequestId = 501;
+    p.ControlRequestId = 502;
+    p.DataRequestId = 503;
+    EXPECT_EQ(commands.RequestPanelWatch(&p), 0);
+    EXPECT_TRUE(p.WatchFolder.empty());
+    EXPECT_FALSE(os::PathExists(work + "/panelwatch/" + std::string(32, 'k') + "-1"));
+    EXPECT_EQ(commands.RequestLogFiles(&p, LOG_ITEMS_LOGS, "Get log files"), 0);
+    EXPECT_EQ(commands.AddPcControlCommand(&p, PC_CONTROL_REBOOT, "Restart", 0), 0);
+    EXPECT_EQ(commands.RequestViewerFiles(&p), 0);
+    EXPECT_TRUE(deleted.empty());
+    EXPECT_EQ(p.WatchRequestId, 501);
+    EXPECT_EQ(p.ControlRequestId, 502);
+    EXPECT_EQ(p.DataRequestId, 503);
+    EXPECT_TRUE(Flush().empty());
+
+    // A watch of a panel with an earlier one: the previous results stay.
+    watched.HostKey = std::string(40, 'w');
+    watched.WatchRequestId = 601;
+    held = {{601, QVXDIST_STATUS_SUCCESS}};
+    const std::string slot = watched.WatchFolder + "/" + (watched.WatchSlot + 1 < 2 ? "1" : "0");
+    CreateFolderPath(watched.WatchFolder + "/0");
+    CreateFolderPath(watched.WatchFolder + "/1");
+    testsupport::WriteFile(watched.WatchFolder + "/0/PanelStatus.ini", "last");
+    testsupport::WriteFile(watched.WatchFolder + "/1/PanelStatus.ini", "last");
+    EXPECT_EQ(commands.RequestPanelWatch(&watched), 0);
+    EXPECT_TRUE(deleted.empty());
+    EXPECT_EQ(watched.WatchRequestId, 601);
+    EXPECT_EQ(testsupport::ReadFile(slot + "/PanelStatus.ini"), "last");
+}
+
 TEST_F(PanelCommands, WatchItemsFollowTheSettingsAndTheXmlPluginsCapabilities) {
     model.GeneralSettings.RetrievePanelStatus = 1;
     model.GeneralSettings.RetrieveProgram = 1;
