@@ -1,5 +1,9 @@
 #include "manager/ui/marvikapp.h"
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/msgdlg.h>
@@ -7,6 +11,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "manager/core/appstart.h"
 #include "manager/core/hostprompt.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
@@ -44,7 +49,7 @@ std::function<void(const std::string&)>& FolderLauncher() {
 // folders.
 class CVersionDialog : public wxPropertySheetDialog {
 public:
-    explicit CVersionDialog(wxWindow* parent) {
+    CVersionDialog(wxWindow* parent, AboutFolders folders) : m_folders(std::move(folders)) {
         Create(parent, 248, _("Version Information"));
         CreateButtons(wxCLOSE);
         m_versionPage = new wxPanel(GetBookCtrl(), wxID_ANY);
@@ -69,35 +74,7 @@ public:
 private:
     void OnCharHook(wxKeyEvent& event) {
         if (event.ControlDown() && GetBookCtrl()->GetCurrentPage() == m_versionPage) {
-            std::string folder;
-            auto& app = wxGetApp();
-            std::string data;
-            GetDataFolder(data, os::MAX_PATH_LONG, false);
-            switch (event.GetKeyCode()) {
-                case 'A':
-                    GetModuleFolder(folder, os::MAX_PATH_LONG);
-                    break;
-                case 'D':
-                    folder = data;
-                    break;
-                case 'L':
-                    folder = os::JoinPath(data, "Log");
-                    break;
-                case 'M':
-                    folder = app.GetWorkFolder() + "/";
-                    break;
-                case 'P':
-                    folder = app.GetProgramsFolder();
-                    break;
-                case 'S':
-                    folder = app.GetSchedulesFolder();
-                    break;
-                case 'T':
-                    folder = app.GetTimetablesFolder();
-                    break;
-                default:
-                    break;
-            }
+            const std::string folder = m_folders.ForKey(event.GetKeyCode());
             if (!folder.empty()) {
                 CMarvikApp::OpenFolder(folder);
             }
@@ -105,6 +82,7 @@ private:
         event.Skip();
     }
 
+    AboutFolders m_folders;
     wxPanel* m_versionPage;
 };
 
@@ -224,10 +202,7 @@ bool CMarvikApp::OnInit() {
         return false;
     }
 
-    if (!os::FindWindowByClass(marvik::kFerrowClass)) {
-        theLog().Trace("[Exec] ExecFerrow()");
-        RunProcess({GetFerrowPath()}, false);
-    }
+    marvik::StartFerrowIfAbsent(GetFerrowPath());
 
     std::string data = DataFolder();
     WriteStrataIni(data);
@@ -276,9 +251,7 @@ bool CMarvikApp::OnInit() {
         m_splash->Destroy();
         m_splash = nullptr;
     }
-    if (os::PathExists(os::JoinPath(data, "ForceNewArchiveFormat"))) {
-        QVXDB_SetForceNewArchiveFormat(1);
-    }
+    marvik::ApplyForceNewArchiveFormat(data);
     return true;
 }
 
@@ -291,11 +264,46 @@ int CMarvikApp::OnExit() {
     return wxApp::OnExit();
 }
 
-void CMarvikApp::OnAppAbout() {
-    CVersionDialog dialog(m_frame);
-    if (m_frame && m_frame->Doc()) {
-        AddPluginInfoPage(dialog, m_frame->Doc()->Model(), &CMarvikApp::OpenFolder);
+std::string AboutFolders::ForKey(int key) const {
+    switch (key) {
+        case 'A':
+            return program;
+        case 'D':
+            return data;
+        case 'L':
+            return data.empty() ? std::string() : os::JoinPath(data, "Log");
+        case 'M':
+            return work.empty() ? std::string() : work + "/";
+        case 'P':
+            return programs;
+        case 'S':
+            return schedules;
+        case 'T':
+            return timetables;
+        default:
+            return {};
     }
-    dialog.LayoutDialog();
-    dialog.ShowModal();
+}
+
+std::unique_ptr<wxPropertySheetDialog> CreateAboutBox(wxWindow* parent, CMarvikDocModel* model,
+                                                      AboutFolders folders) {
+    auto dialog = std::make_unique<CVersionDialog>(parent, std::move(folders));
+    if (model) {
+        AddPluginInfoPage(*dialog, *model, &CMarvikApp::OpenFolder);
+    }
+    dialog->LayoutDialog();
+    return dialog;
+}
+
+void CMarvikApp::OnAppAbout() {
+    AboutFolders folders;
+    folders.program = ProgramFolder();
+    folders.data = DataFolder();
+    folders.work = GetWorkFolder();
+    folders.programs = GetProgramsFolder();
+    folders.schedules = GetSchedulesFolder();
+    folders.timetables = GetTimetablesFolder();
+    const std::unique_ptr<wxPropertySheetDialog> dialog = CreateAboutBox(
+        m_frame, m_frame && m_frame->Doc() ? &m_frame->Doc()->Model() : nullptr, folders);
+    dialog->ShowModal();
 }

@@ -14,8 +14,25 @@
 
 class CMainFrame;
 class CMarvikDoc;
+class CMarvikDocModel;
 class CSplashWnd;
 class wxDocManager;
+class wxPropertySheetDialog;
+class wxWindow;
+
+// The folders the About box's version page opens with Ctrl and a letter:
+// A the program's, D the data folder, L its Log folder, M the work folder,
+// P, S and T the program, schedule and timetable stores.
+struct AboutFolders {
+    std::string program, data, work, programs, schedules, timetables;
+    // The folder of a key code ('A' ...); empty for another key.
+    std::string ForKey(int key) const;
+};
+
+// The About box as the Help menu shows it (with the plug-in page under a
+// Japanese locale when a model is given), not yet shown.
+std::unique_ptr<wxPropertySheetDialog> CreateAboutBox(wxWindow* parent, CMarvikDocModel* model,
+                                                      AboutFolders folders);
 
 class CMarvikApp : public wxApp {
 public:

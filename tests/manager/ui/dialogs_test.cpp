@@ -21,6 +21,7 @@
 #include <wx/uiaction.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "endpoint/child_process.h"
@@ -724,6 +725,43 @@ TEST(PluginWindows, TheAboutSheetShowsThePluginPageUnderJapaneseOnly) {
     unsetenv("LANG");
     CMarvikApp::SetFolderLauncher([](const std::string&) {});
     guitest::Pump(50);
+}
+
+// On the About box's version page, Ctrl with A, D, L, M, P, S or T opens
+// one of the manager's folders; other keys, and keys without Ctrl, open
+// nothing.
+TEST(AboutBox, CtrlKeysOnTheVersionPageOpenTheManagersFolders) {
+    testsupport::ScopedTestEnvironment env;
+    AboutFolders folders;
+    folders.program = "/opt/lumelle";
+    folders.data = "/srv/orvanta";
+    folders.work = "/srv/orvanta/Marvik";
+    folders.programs = "/srv/orvanta/Data/Programs";
+    folders.schedules = "/srv/orvanta/Data/Schedules";
+    folders.timetables = "/srv/orvanta/Data/Timetables";
+    std::vector<std::string> opened;
+    CMarvikApp::SetFolderLauncher([&](const std::string& f) { opened.push_back(f); });
+    const std::unique_ptr<wxPropertySheetDialog> about = CreateAboutBox(nullptr, nullptr, folders);
+    about->Show();
+    about->Raise();
+    guitest::Pump(200);
+    wxUIActionSimulator keys;
+    // Without a window manager the keys go to the window under the pointer.
+    keys.MouseMove(about->GetScreenRect().GetPosition() + wxPoint(40, 60));
+    about->SetFocus();
+    guitest::Pump(100);
+    for (const char key : {'a', 'd', 'l', 'm', 'p', 's', 't', 'x'}) {
+        keys.Char(key, wxMOD_CONTROL);
+        guitest::Pump(100);
+    }
+    keys.Char('d', wxMOD_NONE);
+    guitest::Pump(100);
+    EXPECT_EQ(opened, (std::vector<std::string>{folders.program, folders.data, "/srv/orvanta/Log",
+                                                "/srv/orvanta/Marvik/", folders.programs,
+                                                folders.schedules, folders.timetables}));
+    EXPECT_NE(guitest::SaveScreenshot(about.get(), "marvik-about"), "");
+    about->Hide();
+    CMarvikApp::SetFolderLauncher([](const std::string&) {});
 }
 
 TEST(PluginWindows, ThePanelDialogFillsCustomFieldsAndChecksOnOk) {
