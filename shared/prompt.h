@@ -19,7 +19,7 @@
 namespace prompt {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class Icon { Information, Warning, Error, Question };
+enum class Icon { Information, Warning, Error, Question, None };
 enum class Answer { Ok, Cancel, Yes, No };
 
 struct Request {

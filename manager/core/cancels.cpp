@@ -4,24 +4,10 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
+#include "manager/core/prompttexts.h"
 #include "shared/dailylog.h"
 
 namespace {
-
-const char* const kText595 =
-    "Cancelation cannot be done.\nDistribution might be in progress or a communication error "
-    "occurred with Viewer PC during the distribution.\nDo you want to cancel the "
-    "distribution\xEF\xBC\x9F\n\nIn case of cancelation, the distribution result is not "
-    "guaranteed.";
-const char* const kText596 =
-    "Cancelation cannot be done.\nA communication error may have occurred with Viewer PC during "
-    "the status monitoring.\nDo you want to cancel the distribution?";
-const char* const kText597 =
-    "Cancelation cannot be done.\nA communication error may have occurred with Viewer PC during "
-    "the status control.\nDo you want to cancel the distribution?";
-const char* const kText598 =
-    "Cancelation cannot be done.\nA communication error may have occurred with Viewer PC during "
-    "retrieving the data.\nDo you want to cancel the distribution?";
 
 int SideOf(const CPanelStatus& panel) {
     return panel.IsPull() ? QVXDIST_SIDE_PULL : QVXDIST_SIDE_PUSH;
@@ -35,7 +21,6 @@ struct CDistributionCancels::Attempt {
     int* tries;
     std::function<void(int)> queue;  // the ordinary cancel
     int textId;
-    const char* text;
     std::function<void(int)> force;  // the forced cancel in the store
     std::function<void()> reset;     // after the forced cancel
 };
@@ -54,10 +39,7 @@ void CDistributionCancels::Try(CPanelStatus& panel, const Attempt& a) {
     }
     const int held = *a.id;
     const uint64_t serial = panel.Serial();
-    prompt::Request request{a.textId, a.text, {}};
-    request.buttons = prompt::Buttons::OkCancel;
-    request.icon = prompt::Icon::Question;
-    if (m_doc.Prompt().Ask(request) != prompt::Answer::Ok) {
+    if (m_doc.Prompt().Ask(marvik::PromptRequest(a.textId)) != prompt::Answer::Ok) {
         return;
     }
     // Status messages are handled while the question is open: a request that
@@ -78,8 +60,7 @@ void CDistributionCancels::CancelSchedule(CPanelStatus* panel) {
     CPanelStatus& p = *panel;
     CMessageQueue& q = m_doc.RequestQueue;
     Try(p, {&p.Schedule.RequestId, &p.ScheduleCancelTries, [&](int id) { q.CancelReserve(&p, id); },
-            kForceDistributionMessage, kText595,
-            [&](int id) { m_api.ForceCancelReserveData(SideOf(p), id); },
+            kForceDistributionMessage, [&](int id) { m_api.ForceCancelReserveData(SideOf(p), id); },
             [&] {
                 if (p.Schedule.State == SCHEDULE_STATE_REQUESTED) {
                     p.Schedule.State = SCHEDULE_STATE_ASSIGNED;
@@ -97,7 +78,7 @@ void CDistributionCancels::CancelInterrupt(CPanelStatus* panel) {
     const bool stop = IsStopCommandFile(p.Interrupt.File);
     Try(p, {&p.Interrupt.RequestId, &p.InterruptCancelTries,
             [&](int id) { stop ? q.CancelCommand(&p, id) : q.CancelInterrupt(&p, id); },
-            kForceDistributionMessage, kText595,
+            kForceDistributionMessage,
             [&](int id) {
                 stop ? m_api.ForceCancelCommandData(SideOf(p), id)
                      : m_api.ForceCancelInterruptData(SideOf(p), id);
@@ -114,7 +95,7 @@ void CDistributionCancels::CancelTelop(CPanelStatus* panel) {
     const bool stop = IsStopCommandFile(p.Telop.File);
     Try(p, {&p.Telop.RequestId, &p.TelopCancelTries,
             [&](int id) { stop ? q.CancelCommand(&p, id) : q.CancelInterrupt(&p, id); },
-            kForceDistributionMessage, kText595,
+            kForceDistributionMessage,
             [&](int id) {
                 stop ? m_api.ForceCancelCommandData(SideOf(p), id)
                      : m_api.ForceCancelInterruptData(SideOf(p), id);
@@ -128,10 +109,10 @@ void CDistributionCancels::CancelUpdater(CPanelStatus* panel) {
     }
     CPanelStatus& p = *panel;
     CMessageQueue& q = m_doc.RequestQueue;
-    Try(p, {&p.Updater.RequestId, &p.UpdaterCancelTries, [&](int id) { q.CancelInterrupt(&p, id); },
-            kForceDistributionMessage, kText595,
-            [&](int id) { m_api.ForceCancelInterruptData(SideOf(p), id); },
-            [&] { p.ResetUpdater(); }});
+    Try(p,
+        {&p.Updater.RequestId, &p.UpdaterCancelTries, [&](int id) { q.CancelInterrupt(&p, id); },
+         kForceDistributionMessage, [&](int id) { m_api.ForceCancelInterruptData(SideOf(p), id); },
+         [&] { p.ResetUpdater(); }});
 }
 
 void CDistributionCancels::CancelWatchAndControl(CPanelStatus* panel) {
@@ -142,17 +123,15 @@ void CDistributionCancels::CancelWatchAndControl(CPanelStatus* panel) {
     CMessageQueue& q = m_doc.RequestQueue;
     if (!(p.AutoWatch && m_doc.GeneralSettings.AutoWatch)) {
         Try(p, {&p.WatchRequestId, &p.WatchCancelTries, [&](int id) { q.CancelCommand(&p, id); },
-                kForceWatchMessage, kText596,
-                [&](int id) { m_api.ForceCancelCommandData(SideOf(p), id); },
+                kForceWatchMessage, [&](int id) { m_api.ForceCancelCommandData(SideOf(p), id); },
                 [&] {
                     p.ResetWatch();
                     p.LogRequestState = 0;
                 }});
     }
-    Try(p,
-        {&p.ControlRequestId, &p.ControlCancelTries, [&](int id) { q.CancelCommand(&p, id); },
-         kForceControlMessage, kText597,
-         [&](int id) { m_api.ForceCancelCommandData(SideOf(p), id); }, [&] { p.ResetControl(); }});
+    Try(p, {&p.ControlRequestId, &p.ControlCancelTries, [&](int id) { q.CancelCommand(&p, id); },
+            kForceControlMessage, [&](int id) { m_api.ForceCancelCommandData(SideOf(p), id); },
+            [&] { p.ResetControl(); }});
 }
 
 void CDistributionCancels::CancelDataRequest(CPanelStatus* panel) {
@@ -162,8 +141,7 @@ void CDistributionCancels::CancelDataRequest(CPanelStatus* panel) {
     CPanelStatus& p = *panel;
     CMessageQueue& q = m_doc.RequestQueue;
     Try(p, {&p.DataRequestId, &p.DataRequestCancelTries, [&](int id) { q.CancelCommand(&p, id); },
-            kForceDataRequestMessage, kText598,
-            [&](int id) { m_api.ForceCancelCommandData(SideOf(p), id); },
+            kForceDataRequestMessage, [&](int id) { m_api.ForceCancelCommandData(SideOf(p), id); },
             [&] { p.ResetDataRequest(); }});
 }
 

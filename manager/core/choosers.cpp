@@ -249,12 +249,10 @@ ProgramCommit CommitProgram(const std::string& nameEdit, int selected,
     c.name = std::string(os::TrimWhiteSpace(nameEdit));
     if (c.name.empty()) {
         c.stringId = 127;
-        c.text = "Please enter Program Name.";
         return c;
     }
     if (c.name.size() > size_t(kProgramNameMax)) {
         c.stringId = 129;
-        c.text = "Program Name should be less than %d characters.";
         c.args = {std::to_string(kProgramNameMax)};
         return c;
     }

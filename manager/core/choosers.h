@@ -77,8 +77,7 @@ std::string FormatChooserTime(os::FileTime time, StoreKind kind);
 // without a selection (the last row of that name).
 struct ProgramCommit {
     bool ok = false;
-    int stringId = 0;  // the message when not ok
-    std::string text;
+    int stringId = 0;  // the message when not ok (PromptRequest)
     std::vector<std::string> args;
     std::string name;
     std::string path;

@@ -1,6 +1,7 @@
 // The document model's plug-ins: loading the three kinds at start, the
 // duplicate-ID check, and unloading them at exit.
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/prompttexts.h"
 #include "os/fileio.h"
 #include "os/text.h"
 #include "shared/dailylog.h"
@@ -10,8 +11,6 @@ namespace {
 
 // String 601.
 constexpr int kDuplicatePluginIdMessage = 601;
-constexpr const char* kDuplicatePluginIdText =
-    "There are multiple plugins which have same plugin ID.\nPlugin ID = %s\n\ncannot start.";
 
 // A list's load text as day-log lines, up to its first empty line.
 void WriteLoadText(const std::string& text) {
@@ -75,13 +74,7 @@ bool CMarvikDocModel::LoadPlugins() {
 
     if (const std::string* id = FindDuplicateId(XmlPlugins, FullPlugins)) {
         theLog().Error("[Plugin] Two plug-ins have the plug-in ID " + *id);
-        prompt::Request request;
-        request.stringId = kDuplicatePluginIdMessage;
-        request.text = kDuplicatePluginIdText;
-        request.args = {*id};
-        request.buttons = prompt::Buttons::Ok;
-        request.icon = prompt::Icon::Error;
-        m_prompt->Ask(request);
+        m_prompt->Ask(marvik::PromptRequest(kDuplicatePluginIdMessage, {*id}));
         return false;
     }
     return true;

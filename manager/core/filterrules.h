@@ -30,11 +30,8 @@ constexpr int ID_FILTER_DELETE = 32784;
 constexpr const char* kPushTerminalText = "Viewer PC(PUSH type distribution)";    // 197
 constexpr const char* kNoFilterText = "(None)";                                   // 200
 constexpr const char* kNoFilterToSelectText = "(There is no filter to select.)";  // 206
-constexpr int kConditionEmptyId = 196;
-constexpr const char* kConditionEmptyText = "Condition is empty.\r\nPlease enter some condition.";
+constexpr int kConditionEmptyId = 196;                                            // PromptRequest
 constexpr int kDeleteFilterId = 1175;
-constexpr const char* kDeleteFilterText =
-    "The selected filter will be deleted. Do you want to delete it?";
 constexpr size_t kFilterNameMax = 50;
 constexpr size_t kFilterValueMax = 25;
 

@@ -1,4 +1,5 @@
 #include "manager/core/httpserver.h"
+#include "manager/core/prompttexts.h"
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/optionpages.h"
@@ -98,13 +99,7 @@ bool WarnPullViewersWithoutServer(const CMarvikDocModel& model, bool serverRunni
     }
     for (const auto& panel : model.Panels()) {
         if (!panel->HostKey.empty() && panel->HostKey[0] == '@') {
-            prompt::Request request{kServerNeededMessage,
-                                    "In case of getting IP address notification from Viewer PC, "
-                                    "or using PULL style distribution function,\nHTTP Server "
-                                    "must be started in management PC.\n\nPlease start HTTP "
-                                    "Server from [Tool]-[Options] menu.",
-                                    {}};
-            prompt.Ask(request);
+            prompt.Ask(PromptRequest(kServerNeededMessage));
             return true;
         }
     }

@@ -1,4 +1,5 @@
 #include "manager/core/initialload.h"
+#include "manager/core/prompttexts.h"
 
 #include <cstring>
 
@@ -84,12 +85,8 @@ bool LoadPanelsAndGroups(CMarvikDocModel& doc, const std::string& hostsCsv) {
     for (size_t i = 0; i < ids.size(); ++i) {
         names += (i == 0 ? "  " : " / ") + ids[i];
     }
-    prompt::Request question{kMissingPluginQuestion, kMissingPluginText, {names}};
-    question.buttons = prompt::Buttons::YesNo;
-    question.icon = prompt::Icon::Warning;
-    if (doc.Prompt().Ask(question) != prompt::Answer::Yes) {
-        prompt::Request end{kTerminateMessage, kTerminateText, {}};
-        doc.Prompt().Ask(end);
+    if (doc.Prompt().Ask(PromptRequest(kMissingPluginQuestion, {names})) != prompt::Answer::Yes) {
+        doc.Prompt().Ask(PromptRequest(kTerminateMessage));
         return false;
     }
 

@@ -46,11 +46,7 @@ inline constexpr LoadText kStarting{342, "Now starting ..."};
 
 // Questions of the panel table check.
 inline constexpr int kMissingPluginQuestion = 602;
-inline constexpr const char* kMissingPluginText =
-    "The following plugin is not installed.\n%s\n\nDo you want to delete the panel(s) which is "
-    "related to this plugin?";
 inline constexpr int kTerminateMessage = 603;
-inline constexpr const char* kTerminateText = "This application will be terminated.";
 
 // The splash window as the load sees it.
 class CLoadSplash {

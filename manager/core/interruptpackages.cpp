@@ -1,4 +1,5 @@
 #include "manager/core/interruptpackages.h"
+#include "manager/core/prompttexts.h"
 
 #include <memory>
 
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr const char* kPackageFailedText =
-    "Package of assigned program %s was not able to create.\n"
-    "Please check the content of schedule.";
 constexpr const char* kInterruptCabinet = "Interrupt.cab";
 constexpr const char* kInterruptCabinetWithoutContents = "Interrupt_without_Contents.cab";
 constexpr const char* kInterruptPackageDir = "InterruptPackageDir";
@@ -569,12 +567,7 @@ CBatchResult CInterruptPackages::RunBatch(const std::vector<CPanelStatus*>& pane
     std::function<void(const CPanelStatus&)> onFailed;
     if (section == Section::Interrupt && !redistribute) {
         onFailed = [&](const CPanelStatus& p) {
-            prompt::Request request;
-            request.stringId = kPackageFailedMessage;
-            request.text = kPackageFailedText;
-            request.args = {p.Interrupt.Name};
-            request.icon = prompt::Icon::Warning;
-            doc.Prompt().Ask(request);
+            doc.Prompt().Ask(marvik::PromptRequest(kPackageFailedMessage, {p.Interrupt.Name}));
         };
     }
     const CBatchResult result = RunBatchSteps(

@@ -105,6 +105,14 @@ const char* MessageText(int id) {
     return m ? m->text : "";
 }
 
+std::vector<int> MessageIds() {
+    std::vector<int> ids;
+    for (const Message& m : kMessages) {
+        ids.push_back(m.id);
+    }
+    return ids;
+}
+
 prompt::Request MessageRequest(int id) {
     prompt::Request request{id, MessageText(id), {}};
     if (const Message* m = Find(id)) {

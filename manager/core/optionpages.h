@@ -57,6 +57,8 @@ constexpr int kNoTerminalIdMessage = 288;
 const char* MessageText(int id);
 // The message as a question or notice, with the buttons and icon it has.
 prompt::Request MessageRequest(int id);
+// The numbers of every message of the pages.
+std::vector<int> MessageIds();
 
 constexpr int kTabCount = 8;
 // The PULL warning list of the General page, in order.

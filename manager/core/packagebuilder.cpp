@@ -1,4 +1,5 @@
 #include "manager/core/packagebuilder.h"
+#include "manager/core/prompttexts.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,17 +19,6 @@
 #include "shared/filefuncs.h"
 
 namespace {
-
-constexpr const char* kLargerText =
-    "Total size of the data you send is larger than 2GB.\n"
-    "If the version of KOVA Viewer is 4.2 or before, this distribution will fail.\n"
-    "Do you want to continue?";
-constexpr const char* kMightBeLargerText =
-    "Total size of the data you send might be larger than 2GB.\n"
-    "In that case, if the version of KOVA Viewer is 4.2 or before, this distribution will "
-    "fail.\n"
-    "Do you want to continue?";
-constexpr const char* kCanceledText = "Distribution has been canceled.";
 
 // A clock set back far enough finds every ID taken; past this many tries the
 // last one is used and the build fails on its folder instead of looping.
@@ -162,16 +152,12 @@ bool CPackageBuilder::ConfirmLargePackage(bool differencesOnly, const std::strin
     if (!large || m_api.GetForceNewArchiveFormat() == 1) {
         return true;
     }
-    prompt::Request question;
-    question.text = differencesOnly ? kMightBeLargerText : kLargerText;
-    question.buttons = prompt::Buttons::YesNo;
-    question.icon = prompt::Icon::Warning;
-    if (m_doc.Prompt().Ask(question) == prompt::Answer::Yes) {
+    const char* question =
+        differencesOnly ? marvik::kMaybeLargePackageText : marvik::kLargePackageText;
+    if (m_doc.Prompt().Ask(marvik::PromptRequestOf(question)) == prompt::Answer::Yes) {
         return true;
     }
-    prompt::Request canceled;
-    canceled.text = kCanceledText;
-    m_doc.Prompt().Ask(canceled);
+    m_doc.Prompt().Ask(marvik::PromptRequestOf(marvik::kDistributionCanceledText));
     return false;
 }
 

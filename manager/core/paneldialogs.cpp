@@ -1,4 +1,5 @@
 #include "manager/core/paneldialogs.h"
+#include "manager/core/prompttexts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,32 +13,6 @@ namespace marvik {
 
 namespace {
 
-constexpr const char* kText254 =
-    "Viewer ID is not set properly.\nViewer ID must start with \"@\"and specify single byte "
-    "alpha-numeric characters between 2 characters and up to 30 characters.";
-constexpr const char* kText255 =
-    "Please do not use double byte characters and following characters.\r\n\r\n\\ / : * ? \" < "
-    "> |";
-constexpr const char* kText256 = "'@' cannot be used in Hostname or IP address.";
-// Between "control" and "automatic" stands an ideographic space, as the
-// message has always been stored.
-constexpr const char* kText257 =
-    "The current distribution status of this panel's will be reset once the distribution method "
-    "is changed.\n(Status monitoring/control\xE3\x80\x80"
-    "automatic update setting will also be disabled.)\n\nThe distribution result is not "
-    "guaranteed in case of data is under distribution.\n\nDo you want to change distribution "
-    "type?";
-constexpr const char* kText258 =
-    "The current distribution status of this panel's will be reset once the Viewer ID is "
-    "changed.\n(Status monitoring/control\xE3\x80\x80"
-    "automatic update setting will also be disabled.)\n\nThe distribution result is not "
-    "guaranteed in case of data is under distribution.\n\nDo you want to change Viewer ID?";
-constexpr const char* kText259 =
-    "The current distribution status of this panel's will be reset once the Hostname or IP "
-    "address is changed.\n(Automatic update setting will also be disabled for Status "
-    "monitoring/controlling.)\n\nIf you are distributing some data to this panel, the "
-    "distribution might fail.\n\nDo you want to change Hostname or IP address?";
-
 bool IsControlOrBlank(unsigned char c) {
     return c < 0x20 || c == 0x7F || c == ' ';
 }
@@ -46,18 +21,14 @@ std::string Trimmed(const std::string& text) {
     return std::string(os::TrimBlanks(text));
 }
 
-void Refuse(prompt::Prompt& prompt, const PanelInfoValues& v, int id, const char* text) {
-    prompt::Request request{id, text, {}};
-    request.icon = prompt::Icon::Warning;
+void Refuse(prompt::Prompt& prompt, const PanelInfoValues& v, int id) {
+    prompt::Request request = PromptRequest(id);
     request.title = v.strCaption.empty() ? "Add Panel (Viewer PC)" : v.strCaption;
     prompt.Ask(request);
 }
 
-bool AskOkCancel(prompt::Prompt& prompt, int id, const char* text) {
-    prompt::Request request{id, text, {}};
-    request.buttons = prompt::Buttons::OkCancel;
-    request.icon = prompt::Icon::Question;
-    return prompt.Ask(request) == prompt::Answer::Ok;
+bool AskOkCancel(prompt::Prompt& prompt, int id) {
+    return prompt.Ask(PromptRequest(id)) == prompt::Answer::Ok;
 }
 
 const PluginCustomField* CustomList(const PanelInfoValues& v) {
@@ -158,45 +129,38 @@ PanelCheck CheckPanelInfo(PanelInfoValues& v, prompt::Prompt& prompt) {
     v.strName = Trimmed(v.strName);
     v.strHostKey = Trimmed(v.strHostKey);
     v.strUser = Trimmed(v.strUser);
-    auto refuse = [&](int id, const char* text, PanelField focus) {
-        Refuse(prompt, v, id, text);
+    auto refuse = [&](int id, PanelField focus) {
+        Refuse(prompt, v, id);
         return PanelCheck{false, focus};
     };
-    auto hostKeyRefusal = [&](int id) {
-        return refuse(id,
-                      id == 254   ? kText254
-                      : id == 255 ? kText255
-                                  : kText256,
-                      PanelField::HostKey);
-    };
+    auto hostKeyRefusal = [&](int id) { return refuse(id, PanelField::HostKey); };
 
     if (v.strName.empty()) {
-        return refuse(5005, "Please specify Panel Name.", PanelField::Name);
+        return refuse(5005, PanelField::Name);
     }
     const bool viewerId = !v.bPush || v.bNotifiedAddress;
     if (const int id = viewerId ? CheckViewerId(v.strHostKey) : CheckPushHostName(v.strHostKey)) {
         return hostKeyRefusal(id);
     }
     if (v.strHostKey.empty()) {
-        return refuse(5006, "Please specify Hostname or IP address.", PanelField::HostKey);
+        return refuse(5006, PanelField::HostKey);
     }
     if (v.bPush && v.strUser.empty()) {
-        return refuse(5007, "Please specify FTP user name.", PanelField::User);
+        return refuse(5007, PanelField::User);
     }
     if (v.bPush && v.strPassword.empty()) {
-        return refuse(5008, "Please specify FTP password.", PanelField::Password);
+        return refuse(5008, PanelField::Password);
     }
     if (!v.groupSelected) {
         v.nGroupId = 0;
     }
     v.strMacAddress = JoinMac(v.strMacPart);
     if (v.bPush && v.bPowerControl && IsUnusableMac(v.strMacAddress)) {
-        return refuse(5009, "You should input the correct MAC address to power on the panel PC.",
-                      PanelField::Mac);
+        return refuse(5009, PanelField::Mac);
     }
     if (v.bPush && v.bPowerControl && v.nPowerOnHour == v.nPowerOffHour &&
         v.nPowerOnMinute == v.nPowerOffMinute) {
-        return refuse(5010, "Start time and end time are same.", PanelField::PowerTimes);
+        return refuse(5010, PanelField::PowerTimes);
     }
     if (CustomList(v)) {
         v.strCustom1 = std::to_string(v.nCustomIndex);
@@ -204,11 +168,11 @@ PanelCheck CheckPanelInfo(PanelInfoValues& v, prompt::Prompt& prompt) {
     if (v.nMode == PANEL_DLG_EDIT || v.nMode == PANEL_DLG_EDIT_ACCEPTANCE) {
         if (!v.pPlugin && v.bPush != v.bInitialPush) {
             // The type question covers a changed host key too.
-            return PanelCheck{AskOkCancel(prompt, 257, kText257), PanelField::None};
+            return PanelCheck{AskOkCancel(prompt, 257), PanelField::None};
         }
         if (!os::EqualsNoCaseAscii(v.strHostKey, v.strInitialHostKey)) {
             const bool isViewerId = !v.strHostKey.empty() && v.strHostKey[0] == '@';
-            if (!AskOkCancel(prompt, isViewerId ? 258 : 259, isViewerId ? kText258 : kText259)) {
+            if (!AskOkCancel(prompt, isViewerId ? 258 : 259)) {
                 return PanelCheck{false, PanelField::None};
             }
         }
@@ -254,15 +218,14 @@ void FillHostRecord(const PanelInfoValues& v, QVXDB_HOST_DATA& r) {
 
 bool CheckGroupDialog(GroupDialogValues& v, prompt::Prompt& prompt) {
     v.strName = Trimmed(v.strName);
-    auto refuse = [&](int id, const char* text) {
-        prompt::Request request{id, text, {}};
-        request.icon = prompt::Icon::Warning;
+    auto refuse = [&](int id) {
+        prompt::Request request = PromptRequest(id);
         request.title = v.strCaption.empty() ? "Add New Group" : v.strCaption;
         prompt.Ask(request);
         return false;
     };
     if (v.strName.empty()) {
-        return refuse(5003, "Please specify a group name.");
+        return refuse(5003);
     }
     if (v.selected < 0 || v.selected >= static_cast<int>(v.groups.size())) {
         v.nParentId = 0;
@@ -270,7 +233,7 @@ bool CheckGroupDialog(GroupDialogValues& v, prompt::Prompt& prompt) {
     }
     const PanelTreeModel::GroupChoice& parent = v.groups[static_cast<size_t>(v.selected)];
     if (parent.depth + v.nOwnDepth >= kMaxGroupDepth) {
-        return refuse(1164, "The hierarchy of this group is too deep.");
+        return refuse(1164);
     }
     v.nParentId = parent.id;
     return true;

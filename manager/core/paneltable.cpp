@@ -1,4 +1,5 @@
 #include "manager/core/paneltable.h"
+#include "manager/core/prompttexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -218,9 +219,8 @@ bool* CPanelTableService::BatchChanged() {
     return m_batch ? &m_batch->changed : nullptr;
 }
 
-void CPanelTableService::Say(int id, const char* text, std::vector<std::string> args) {
-    prompt::Request request{id, text, std::move(args)};
-    request.icon = prompt::Icon::Warning;
+void CPanelTableService::Say(int id, std::vector<std::string> args) {
+    prompt::Request request = PromptRequest(id, std::move(args));
     if (m_batch) {
         // Nobody waits on a box for the lock the batch holds.
         m_batch->messages.push_back(std::move(request));
@@ -243,11 +243,11 @@ PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
     if (table.HasKey(key)) {
         table.Close();
         if (fullPlugin) {
-            Say(265, "The same Terminal ID is already registered.");
+            Say(265);
         } else if (!key.empty() && key[0] == '@') {
-            Say(268, "The same Viewer ID is already registered.");
+            Say(268);
         } else {
-            Say(5015, "This hostname(IP address) is already registered.");
+            Say(5015);
         }
         return nullptr;
     }
@@ -286,9 +286,9 @@ PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HO
     if (!os::EqualsNoCaseAscii(oldKey, newKey) && table.HasKey(newKey)) {
         table.Close();
         if (!newKey.empty() && newKey[0] == '@') {
-            Say(268, "The same Viewer ID is already registered.");
+            Say(268);
         } else {
-            Say(5015, "This hostname(IP address) is already registered.");
+            Say(5015);
         }
         return nullptr;
     }
@@ -302,7 +302,7 @@ PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HO
     if (!found) {
         // Deleted meanwhile (by another manager): nothing to announce, and
         // the panel leaves the tree.
-        Say(5022, "This panel does not exist. This panel might be deleted already.");
+        Say(5022);
         m_tree.DeleteNode(node);
         return nullptr;
     }
@@ -423,13 +423,13 @@ PanelNode* CPanelTableService::InsertGroupRecord(const std::string& name, uint32
 bool CPanelTableService::UpdateGroupRecord(PanelNode& node, const std::string& name,
                                            uint32_t parentId) {
     if (parentId == node.item->GroupId) {
-        Say(5023, "You cannot set the parent group to self.");
+        Say(5023);
         return false;
     }
     for (const PanelNode* up = m_tree.FindGroupItem(parentId); up && up->IsGroup();
          up = up->item->ParentId ? m_tree.FindGroupItem(up->item->ParentId) : nullptr) {
         if (up->item->ParentId == node.item->GroupId) {
-            Say(5027, "You cannot set the child group to parent.");
+            Say(5027);
             return false;
         }
     }
@@ -443,7 +443,7 @@ bool CPanelTableService::UpdateGroupRecord(PanelNode& node, const std::string& n
         const int index = QVXDB_FindGroup(table.get(), node.item->GroupId, &record);
         if (index < 0) {
             table.Close();
-            Say(5024, "This group does not exist. This group might be deleted already.");
+            Say(5024);
             return false;
         }
         std::memset(record.Name, 0, sizeof record.Name);

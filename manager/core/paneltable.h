@@ -71,7 +71,7 @@ private:
     void Notify();
     QVXDB_HANDLE BatchTable() const;
     bool* BatchChanged();
-    void Say(int id, const char* text, std::vector<std::string> args = {});
+    void Say(int id, std::vector<std::string> args = {});
     // The records of these items gone from their table in one bracket, with
     // the notices when the table exists.
     void DeleteHostRecords(const std::vector<const CPanelItem*>& panels);

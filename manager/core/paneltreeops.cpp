@@ -1,4 +1,5 @@
 #include "manager/core/paneltreeops.h"
+#include "manager/core/prompttexts.h"
 
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
@@ -120,6 +121,7 @@ PanelInfoValues CPanelTreeOps::NewPanelValues(std::string caption) const {
     PanelInfoValues v;
     v.strCaption = std::move(caption);
     v.strOkText = "Add";
+    v.strName = TranslateText("New Panel 1");
     v.nGroupId = DefaultGroup();
     v.strUser = m_doc.FtpAccount.UserName;
     v.strPassword = m_doc.FtpAccount.Password;
@@ -132,8 +134,10 @@ PluginPanelValues CPanelTreeOps::PluginValues(CFullPlugin& plugin, const char* c
                                               const char* okText, uint32_t groupId) const {
     PluginPanelValues v;
     v.pPlugin = &plugin;
-    v.strCaption = prompt::FormatText(caption, {plugin.GetPanelTypeName()});
+    // The name goes into the translated caption.
+    v.strCaption = prompt::FormatText(TranslateText(caption), {plugin.GetPanelTypeName()});
     v.strOkText = okText;
+    v.strPanelName = TranslateText("New Panel 1");
     v.nGroupId = groupId;
     v.groups = GroupChoices();
     return v;
@@ -365,8 +369,8 @@ bool CPanelTreeOps::AddXmlPluginPanel(int n) {
     if (!plugin) {
         return false;
     }
-    PanelInfoValues v =
-        NewPanelValues(prompt::FormatText("Add New Panel (%s)", {plugin->GetPanelTypeName()}));
+    PanelInfoValues v = NewPanelValues(
+        prompt::FormatText(TranslateText("Add New Panel (%s)"), {plugin->GetPanelTypeName()}));
     v.pPlugin = plugin;
     OpenPanelInfo(v);
     if (!m_dialogs.ShowPanelInfo(v)) {
@@ -390,14 +394,12 @@ bool CPanelTreeOps::AddFullPluginPanel(int n) {
         m_table.InsertPanelRecord(PluginRecord(v, plugin->GetPluginID()), plugin, nullptr));
 }
 
-bool CPanelTreeOps::HostKeyFree(const std::string& oldKey, const std::string& newKey, int messageId,
-                                const char* text) {
+bool CPanelTreeOps::HostKeyFree(const std::string& oldKey, const std::string& newKey,
+                                int messageId) {
     if (oldKey == newKey || !m_table.HostKeyRegistered(newKey)) {
         return true;
     }
-    prompt::Request request{messageId, text, {}};
-    request.icon = prompt::Icon::Warning;
-    m_prompt.Ask(request);
+    m_prompt.Ask(PromptRequest(messageId));
     return false;
 }
 
@@ -424,7 +426,8 @@ bool CPanelTreeOps::EditXmlPluginPanel() {
     PanelInfoValues v = ValuesOf(item);
     v.pPlugin = plugin;
     v.bPush = 1;
-    v.strCaption = prompt::FormatText("Edit Panel(%s)", {plugin->GetPanelTypeName()});
+    v.strCaption =
+        prompt::FormatText(TranslateText("Edit Panel(%s)"), {plugin->GetPanelTypeName()});
     v.strOkText = "Change";
     const PluginCustomField& custom = plugin->Info.PanelDialog.Custom1;
     v.nCustomIndex = custom.Type == PLUGIN_CUSTOM_COMBO ? os::ParseLeadingInt(item.Custom1) : -1;
@@ -432,8 +435,7 @@ bool CPanelTreeOps::EditXmlPluginPanel() {
     if (!m_dialogs.ShowPanelInfo(v)) {
         return false;
     }
-    if (!HostKeyFree(item.HostKey, v.strHostKey, 5015,
-                     "This hostname(IP address) is already registered.")) {
+    if (!HostKeyFree(item.HostKey, v.strHostKey, 5015)) {
         return false;
     }
     const PluginPanelInfo before = InfoOf(item);
@@ -470,8 +472,7 @@ bool CPanelTreeOps::EditFullPluginPanel() {
     if (!m_dialogs.ShowPluginPanelInfo(v)) {
         return false;
     }
-    if (!HostKeyFree(item.HostKey, v.strTerminalId, 265,
-                     "The same Terminal ID is already registered.")) {
+    if (!HostKeyFree(item.HostKey, v.strTerminalId, 265)) {
         return false;
     }
     const PluginPanelInfo before = InfoOf(item);
@@ -536,14 +537,8 @@ void CPanelTreeOps::OnDeleteItem() {
     PanelNode& node = *m_selected;
     PanelNode* parent = node.parent;
     const CPanelItem& item = *node.item;
-    prompt::Request request;
-    request.buttons = prompt::Buttons::OkCancel;
-    request.icon = prompt::Icon::Question;
     if (node.IsPanel()) {
-        request.stringId = 5025;
-        request.text = "The following selected panel will be deleted. Are you sure? \n\n  %s [%s]";
-        request.args = {item.Name, item.HostKey};
-        if (m_prompt.Ask(request) != prompt::Answer::Ok) {
+        if (m_prompt.Ask(PromptRequest(5025, {item.Name, item.HostKey})) != prompt::Answer::Ok) {
             return;
         }
         const PluginPanelInfo info = InfoOf(item);
@@ -556,12 +551,7 @@ void CPanelTreeOps::OnDeleteItem() {
         }
         m_table.DeletePanelRecord(node);
     } else {
-        request.stringId = 5026;
-        request.text =
-            "The following selected group will be deleted. Are you sure? \n\n  %s \n\n(*) The "
-            "panels under this group will be also deleted.";
-        request.args = {item.Name};
-        if (m_prompt.Ask(request) != prompt::Answer::Ok) {
+        if (m_prompt.Ask(PromptRequest(5026, {item.Name})) != prompt::Answer::Ok) {
             return;
         }
         m_table.DeleteGroupWithContents(node);

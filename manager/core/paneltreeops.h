@@ -156,8 +156,7 @@ private:
     bool SelectInserted(PanelNode* node);
     // The duplicate test of a plug-in terminal's changed ID (exact change,
     // ASCII case ignored against the table): false after `messageId`.
-    bool HostKeyFree(const std::string& oldKey, const std::string& newKey, int messageId,
-                     const char* text);
+    bool HostKeyFree(const std::string& oldKey, const std::string& newKey, int messageId);
     // Stores an edited panel's record; a stored new host key re-keys the
     // document's record, so the panel keeps its state through the reload.
     // The stored node, or null.

@@ -1,4 +1,5 @@
 #include "manager/core/schedulepackages.h"
+#include "manager/core/prompttexts.h"
 
 #include <cstdio>
 #include <memory>
@@ -12,9 +13,6 @@
 
 namespace {
 
-constexpr const char* kPackageFailedText =
-    "Package of assigned schedule %s was not able to create.\n"
-    "Please check the content of schedule.";
 constexpr const char* kCabinet = "Schedule.cab";
 constexpr const char* kCabinetWithoutContents = "Schedule_without_Contents.cab";
 
@@ -125,12 +123,7 @@ void CSchedulePackages::ShowPackageFailed(const CPanelStatus& panel) {
 }
 
 void CSchedulePackages::ShowPackageFailed(const std::string& scheduleName) {
-    prompt::Request request;
-    request.stringId = kPackageFailedMessage;
-    request.text = kPackageFailedText;
-    request.args = {scheduleName};
-    request.icon = prompt::Icon::Warning;
-    m_builder.Doc().Prompt().Ask(request);
+    m_builder.Doc().Prompt().Ask(marvik::PromptRequest(kPackageFailedMessage, {scheduleName}));
 }
 
 int CSchedulePackages::DistributeSchedule(CPanelStatus* panel, const CScheduleOptions& options) {

@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
+#include "manager/core/prompttexts.h"
 #include "os/fileio.h"
 
 namespace {
@@ -240,13 +241,7 @@ void CPanelAcceptanceDlg::Register(bool oneByOne) {
 }
 
 void CPanelAcceptanceDlg::DeleteSelected() {
-    prompt::Request request{
-        251,
-        "Selected panel will be deleted from registration awaiting panel list.\r\nIs it OK?",
-        {}};
-    request.buttons = prompt::Buttons::YesNo;
-    request.icon = prompt::Icon::Question;
-    if (m_prompt.Ask(request) != prompt::Answer::Yes) {
+    if (m_prompt.Ask(marvik::PromptRequest(251)) != prompt::Answer::Yes) {
         return;
     }
     m_result.Clear();

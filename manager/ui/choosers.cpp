@@ -13,6 +13,7 @@
 #include <wx/stattext.h>
 
 #include "manager/core/popuprules.h"
+#include "manager/core/prompttexts.h"
 #include "os/fileio.h"
 #include "os/text.h"
 #include "os/wintypes.h"
@@ -381,12 +382,7 @@ bool CPrgIODlg::Commit() {
     m_strName = c.name;
     if (!c.ok) {
         m_strPath.clear();
-        prompt::Request request;
-        request.stringId = c.stringId;
-        request.text = c.text;
-        request.args = c.args;
-        request.icon = prompt::Icon::Warning;
-        m_prompt.Ask(request);
+        m_prompt.Ask(marvik::PromptRequest(c.stringId, c.args));
         return false;
     }
     m_strPath = c.path;

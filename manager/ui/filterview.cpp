@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/prompttexts.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/uitexts.h"
@@ -142,12 +143,8 @@ void CFilterView::OnDeleteFilter() {
     if (!m_filters.CurrentFilter() || !m_doc) {
         return;
     }
-    prompt::Request request;
-    request.stringId = marvik::kDeleteFilterId;
-    request.text = marvik::kDeleteFilterText;
-    request.buttons = prompt::Buttons::YesNo;
-    request.icon = prompt::Icon::Question;
-    if (m_doc->Model().Prompt().Ask(request) != prompt::Answer::Yes) {
+    if (m_doc->Model().Prompt().Ask(marvik::PromptRequest(marvik::kDeleteFilterId)) !=
+        prompt::Answer::Yes) {
         return;
     }
     m_filters.DeleteCurrent();
@@ -394,11 +391,7 @@ void CFilterDialog::ShowRows() {
 void CFilterDialog::OnSave(wxCommandEvent&) {
     CPanelFilter filter;
     if (!m_rows.Save(m_name->GetValue().utf8_string(), filter)) {
-        prompt::Request request;
-        request.stringId = marvik::kConditionEmptyId;
-        request.text = marvik::kConditionEmptyText;
-        request.icon = prompt::Icon::Warning;
-        m_prompt.Ask(request);
+        m_prompt.Ask(marvik::PromptRequest(marvik::kConditionEmptyId));
         return;
     }
     m_filter = filter;

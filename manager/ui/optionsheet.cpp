@@ -19,6 +19,7 @@
 
 #include "manager/core/distfolder.h"
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/prompttexts.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/panes.h"
@@ -82,11 +83,8 @@ public:
         if (edit->GetValue().ToLong(&value) && value >= GetMin() && value <= GetMax()) {
             return true;
         }
-        prompt::Request request{0,
-                                "Please enter an integer between %d and %d.",
-                                {std::to_string(GetMin()), std::to_string(GetMax())}};
-        request.icon = prompt::Icon::Warning;
-        m_prompt->Ask(request);
+        m_prompt->Ask(marvik::PromptRequestOf(
+            marvik::kIntegerRangeText, {std::to_string(GetMin()), std::to_string(GetMax())}));
         edit->SetFocus();
         edit->SelectAll();
         return false;

@@ -53,6 +53,9 @@ prompt::Answer WxPrompt::Ask(const prompt::Request& request) {
         case prompt::Icon::Question:
             style |= wxICON_QUESTION;
             break;
+        case prompt::Icon::None:
+            style |= wxICON_NONE;
+            break;
     }
     wxString caption = m_caption.empty() && wxTheApp ? wxTheApp->GetAppDisplayName() : m_caption;
     if (!request.title.empty()) {

@@ -13,8 +13,6 @@
 namespace timechart {
 namespace {
 
-constexpr const char* kCannotLaunch = "cannot launch the application (%s).";
-
 MenuItems WatchPopups(const WatchMenuState& s) {
     return {
         {kSubmenuBegin, "Automatic status checking"},
@@ -163,7 +161,8 @@ void StatusViewActions::OnDblClkStatusThumbnail() {
     const std::vector<std::string> argv = ExpandAppArguments(
         settings.ThumbnailApp, settings.ThumbnailArgs, items[0]->HostKey, capture);
     if (!m.launcher.Spawn(argv)) {
-        prompt::Request request{IDS_CANNOT_LAUNCH, kCannotLaunch, {JoinedCommandLine(argv)}};
+        prompt::Request request{
+            IDS_CANNOT_LAUNCH, EnglishText(IDS_CANNOT_LAUNCH), {JoinedCommandLine(argv)}};
         request.icon = prompt::Icon::Warning;
         m.prompt.Ask(request);
     }

@@ -14,6 +14,7 @@
 
 #include "manager/timechart/core/schedulechart.h"
 #include "manager/timechart/core/seams.h"
+#include "manager/timechart/core/texts.h"
 #include "shared/prompt.h"
 
 class CMarvikDocModel;
@@ -31,8 +32,6 @@ constexpr int ID_CAPTURE_ENABLE = 32980;
 constexpr int ID_CAPTURE_DISABLE = 32981;
 constexpr int ID_OPEN_THUMBNAIL_IMAGE = 32909;
 constexpr int ID_CANCEL_VIEWER_REQUEST = 32983;
-
-constexpr int IDS_CANNOT_LAUNCH = 488;  // "cannot launch the application (%s)."
 
 // What the watch menu shows of the selection.
 struct WatchMenuState {

@@ -163,6 +163,7 @@ constexpr Entry kTexts[] = {
     {IDS_GET_NETWORK, "Get network information"},
     {IDS_GET_DIRECTX, "Get DirectX information"},
     {IDS_GET_ALL_FILES, "Get all system files"},
+    {IDS_CANNOT_LAUNCH, "cannot launch the application (%s)."},
 };
 
 Translator g_translator = nullptr;
@@ -176,6 +177,14 @@ const char* EnglishText(int id) {
         }
     }
     return "";
+}
+
+std::vector<int> TextIds() {
+    std::vector<int> ids;
+    for (const Entry& e : kTexts) {
+        ids.push_back(e.id);
+    }
+    return ids;
 }
 
 std::string Text(int id) {

@@ -118,9 +118,12 @@ constexpr int IDS_GET_MY_CONTENTS = 556;
 constexpr int IDS_GET_NETWORK = 557;
 constexpr int IDS_GET_DIRECTX = 558;
 constexpr int IDS_GET_ALL_FILES = 559;
+constexpr int IDS_CANNOT_LAUNCH = 488;  // the thumbnail application
 
 // The English text of a resource number ("" for an unknown one).
 const char* EnglishText(int id);
+// The numbers of every text of the chart.
+std::vector<int> TextIds();
 // The text in the program's language.
 std::string Text(int id);
 // An English text in the program's language.

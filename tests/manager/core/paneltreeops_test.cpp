@@ -12,6 +12,7 @@
 #include "manager/core/paneltreeops.h"
 #include "manager/core/pluginhost/pluginbase.h"
 #include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/core/prompttexts.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -162,6 +163,16 @@ TEST_F(PanelTreeOps, AddsAGroupAndAPanelInItThroughTheDialogs) {
     dialogs.group = [](GroupDialogValues&) { return false; };
     ops.OnAddGroup();
     EXPECT_EQ(tree.CollectGroupChoices("(Root)").size(), 3u);
+
+    // A translated default name is what the panel dialog opens with.
+    marvik::SetTextTranslator([](const char* english) {
+        return std::string(english) == "New Panel 1" ? std::string("Panel #1")
+                                                     : std::string(english);
+    });
+    dialogs.panel = [](PanelInfoValues&) { return false; };
+    EXPECT_FALSE(ops.AddPanel(nullptr, nullptr, 0, "", "", "", 21, false));
+    marvik::SetTextTranslator(nullptr);
+    EXPECT_EQ(dialogs.panelsShown.back().strName, "Panel #1");
 }
 
 TEST_F(PanelTreeOps, PullPanelStoresNoPowerSettings) {
@@ -377,9 +388,15 @@ TEST_F(PanelTreeOps, FullPluginPanelAddedAndEditedThroughItsDialog) {
         v.strCustom2 = "c2";
         return true;
     };
+    // The caption is formatted from the translated text.
+    marvik::SetTextTranslator([](const char* english) {
+        return std::string(english) == "Add New Panel (%s)" ? std::string("[%s] panel+")
+                                                            : std::string(english);
+    });
     ASSERT_TRUE(ops.AddFullPluginPanel(1));
+    marvik::SetTextTranslator(nullptr);
     const marvik::PluginPanelValues& added = dialogs.pluginPanelsShown.at(0);
-    EXPECT_EQ(added.strCaption, "Add New Panel (Kiosk)");
+    EXPECT_EQ(added.strCaption, "[Kiosk] panel+");
     EXPECT_EQ(added.strOkText, "Add");
     EXPECT_EQ(added.nGroupId, group->item->GroupId);
     QVXDB_HOST_DATA r = Stored("K-001");
