@@ -156,6 +156,27 @@ std::optional<Rect> ButtonRect(int id, int viewMode) {
     }
 }
 
+std::map<int, Rect> WidenedRects(int viewMode, const std::map<int, int>& widths) {
+    std::vector<std::pair<int, Rect>> row;
+    for (const Button& b : Buttons()) {
+        const std::optional<Rect> r = ButtonRect(b.id, viewMode);
+        if (r && ButtonShown(b.id, viewMode)) {
+            row.emplace_back(b.id, *r);
+        }
+    }
+    std::stable_sort(row.begin(), row.end(),
+                     [](const auto& a, const auto& b) { return a.second.x < b.second.x; });
+    std::map<int, Rect> placed;
+    int added = 0;
+    for (auto& [id, r] : row) {
+        const auto need = widths.find(id);
+        const int width = need == widths.end() ? r.width : std::max(r.width, need->second);
+        placed[id] = Rect{r.x + added, r.y, width, r.height};
+        added += width - r.width;
+    }
+    return placed;
+}
+
 const std::array<Tab, kTabCount>& AllTabs() {
     static const std::array<Tab, kTabCount> tabs = {{
         {316, "Distribution Schedule", VIEWMODE_SCHEDULE},

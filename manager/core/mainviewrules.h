@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,6 +70,11 @@ bool ButtonShown(int id, int viewMode);
 bool ButtonEnabled(int id, int functionMask, int selectedCount);
 // Where LayoutButtons puts a button in the mode; none: it is not moved.
 std::optional<Rect> ButtonRect(int id, int viewMode);
+// The places of the buttons shown in the mode when some labels need more
+// width than their place gives (`widths`: the width a button needs, by id;
+// a button not listed keeps its own): a button keeps its place and gaps,
+// moved right by what the buttons before it on the row were widened.
+std::map<int, Rect> WidenedRects(int viewMode, const std::map<int, int>& widths);
 
 // Function tabs, in strip order, and the ones TabVisible leaves.
 struct Tab {

@@ -12,21 +12,84 @@ namespace marvik {
 
 namespace {
 
-// The words in lines no wider than width, where a word allows it.
-std::vector<wxString> WrapWords(wxDC& dc, const wxString& text, int width) {
-    std::vector<wxString> lines;
-    wxString line;
-    for (const wxString& word : wxSplit(text, ' ', '\0')) {
-        if (word.empty()) {
+// Japanese has no blanks between words: a line may break before any of its
+// characters, except before closing marks and after opening ones.
+bool IsCjk(wxUniChar c) {
+    const unsigned u = c.GetValue();
+    return (u >= 0x3000 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
+           (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+bool IsClosingMark(wxUniChar c) {
+    static const wxString kClosing = wxString::FromUTF8(
+        "\xEF\xBC\x89\xE3\x80\x8D\xE3\x80\x8F\xE3\x80\x91\xE3\x80\x81\xE3\x80\x82\xEF\xBC\x8C"
+        "\xEF\xBC\x8E\xE3\x83\xBB\xEF\xBC\x9A\xEF\xBC\x9B\xEF\xBC\x81\xEF\xBC\x9F\xE3\x83\xBC"
+        ")]},.:;!?");
+    return kClosing.Find(c) != wxNOT_FOUND;
+}
+
+bool IsOpeningMark(wxUniChar c) {
+    static const wxString kOpening =
+        wxString::FromUTF8("\xEF\xBC\x88\xE3\x80\x8C\xE3\x80\x8E\xE3\x80\x90([{");
+    return kOpening.Find(c) != wxNOT_FOUND;
+}
+
+// The pieces a line may break between: words at blanks, single Japanese
+// characters (with the marks that stay with them).
+struct Piece {
+    wxString text;
+    bool blankBefore = false;
+};
+
+std::vector<Piece> Pieces(const wxString& text) {
+    std::vector<Piece> pieces;
+    bool blank = false;
+    bool glueNext = false;  // after an opening mark
+    for (wxUniChar c : text) {
+        if (c == ' ') {
+            blank = true;
+            glueNext = false;
             continue;
         }
-        if (line.empty()) {
-            line = word;
-        } else if (dc.GetTextExtent(line + " " + word).x <= width) {
-            line += " " + word;
+        const bool cjk = IsCjk(c);
+        const bool joins =
+            !pieces.empty() && !blank &&
+            (glueNext || IsClosingMark(c) || (!cjk && !IsCjk(pieces.back().text.Last())));
+        if (joins) {
+            pieces.back().text += c;
+        } else {
+            pieces.push_back({wxString(c), blank && !pieces.empty()});
+        }
+        glueNext = IsOpeningMark(c);
+        blank = false;
+    }
+    return pieces;
+}
+
+// The pieces in lines no wider than width where a piece allows it; with
+// `cut`, a piece wider than a line is cut between its characters.
+std::vector<wxString> Wrap(wxDC& dc, const std::vector<Piece>& pieces, int width, bool cut) {
+    std::vector<wxString> lines;
+    wxString line;
+    auto add = [&](const wxString& piece, bool blankBefore) {
+        const wxString joined = line.empty() ? piece : line + (blankBefore ? " " : "") + piece;
+        if (line.empty() || dc.GetTextExtent(joined).x <= width) {
+            line = joined;
         } else {
             lines.push_back(line);
-            line = word;
+            line = piece;
+        }
+    };
+    for (const Piece& piece : pieces) {
+        if (!cut || dc.GetTextExtent(piece.text).x <= width) {
+            add(piece.text, piece.blankBefore);
+            continue;
+        }
+        // Within the piece the characters join without a blank.
+        bool first = true;
+        for (wxUniChar c : piece.text) {
+            add(wxString(c), first && piece.blankBefore);
+            first = false;
         }
     }
     if (!line.empty() || lines.empty()) {
@@ -35,35 +98,107 @@ std::vector<wxString> WrapWords(wxDC& dc, const wxString& text, int width) {
     return lines;
 }
 
-}  // namespace
+bool LinesFit(wxDC& dc, const std::vector<wxString>& lines, const wxSize& box) {
+    const size_t maxLines = size_t(std::max(1, box.y / std::max(1, dc.GetCharHeight())));
+    return lines.size() <= maxLines &&
+           std::all_of(lines.begin(), lines.end(),
+                       [&](const wxString& line) { return dc.GetTextExtent(line).x <= box.x; });
+}
 
-wxString FitText(wxDC& dc, const wxString& text, const wxSize& box, wxFont font) {
-    for (int points = font.GetPointSize();; --points) {
+wxString Joined(const std::vector<wxString>& lines) {
+    wxString joined;
+    for (const wxString& line : lines) {
+        if (!joined.empty()) {
+            joined += "\n";
+        }
+        joined += line;
+    }
+    return joined;
+}
+
+// The lines at the largest size from the font's down to minPoints at which
+// the pieces wrap whole into the box; none when no size holds them. The
+// size found stays selected into dc.
+bool WrapWhole(wxDC& dc, const std::vector<Piece>& pieces, const wxSize& box, wxFont font,
+               int minPoints, std::vector<wxString>& lines) {
+    for (int points = font.GetPointSize(); points >= minPoints; --points) {
         font.SetPointSize(points);
         dc.SetFont(font);
-        const size_t maxLines = size_t(std::max(1, box.y / std::max(1, dc.GetCharHeight())));
-        std::vector<wxString> lines = WrapWords(dc, text, box.x);
-        const bool fits = lines.size() <= maxLines &&
-                          std::all_of(lines.begin(), lines.end(), [&](const wxString& line) {
-                              return dc.GetTextExtent(line).x <= box.x;
-                          });
-        if (!fits && points > kMinLabelPoints) {
-            continue;
+        lines = Wrap(dc, pieces, box.x, false);
+        if (LinesFit(dc, lines, box)) {
+            return true;
         }
-        // The words beyond the last line join it, to end in an ellipsis.
-        while (lines.size() > maxLines) {
-            lines[lines.size() - 2] += " " + lines.back();
-            lines.pop_back();
-        }
-        wxString joined;
-        for (const wxString& line : lines) {
-            if (!joined.empty()) {
-                joined += "\n";
-            }
-            joined += wxControl::Ellipsize(line, dc, wxELLIPSIZE_END, box.x);
-        }
-        return joined;
     }
+    return false;
+}
+
+}  // namespace
+
+wxString WrapText(wxDC& dc, const wxString& text, int width) {
+    wxString wrapped;
+    for (const wxString& paragraph : wxSplit(text, '\n', '\0')) {
+        if (!wrapped.empty()) {
+            wrapped += "\n";
+        }
+        wrapped += Joined(Wrap(dc, Pieces(paragraph), width, false));
+    }
+    return wrapped;
+}
+
+wxString FitText(wxDC& dc, const wxString& text, const wxSize& box, wxFont font) {
+    const std::vector<Piece> pieces = Pieces(text);
+    std::vector<wxString> lines;
+    if (WrapWhole(dc, pieces, box, font, std::min(kMinLabelPoints, font.GetPointSize()), lines)) {
+        return Joined(lines);
+    }
+    // At the smallest size a word longer than the box is cut; what still
+    // does not fit ends in an ellipsis.
+    font.SetPointSize(std::min(kMinLabelPoints, font.GetPointSize()));
+    dc.SetFont(font);
+    lines = Wrap(dc, pieces, box.x, true);
+    if (LinesFit(dc, lines, box)) {
+        return Joined(lines);
+    }
+    const size_t maxLines = size_t(std::max(1, box.y / std::max(1, dc.GetCharHeight())));
+    while (lines.size() > maxLines) {
+        lines[lines.size() - 2] += " " + lines.back();
+        lines.pop_back();
+    }
+    for (wxString& line : lines) {
+        line = wxControl::Ellipsize(line, dc, wxELLIPSIZE_END, box.x);
+    }
+    return Joined(lines);
+}
+
+bool FitsWhole(wxDC& dc, const wxString& text, const wxSize& box, const wxFont& font,
+               int minPoints) {
+    std::vector<wxString> lines;
+    return WrapWhole(dc, Pieces(text), box, font, minPoints, lines);
+}
+
+int WidthToFit(const wxString& text, const wxSize& box, const wxFont& font, int minPoints) {
+    wxBitmap scratch(1, 1);
+    wxMemoryDC dc(scratch);
+    dc.SetFont(font);
+    // On one line at the font's own size the label surely fits.
+    const int widest = std::max(box.x, dc.GetTextExtent(text).x);
+    for (int width = box.x; width < widest; width += 2) {
+        if (FitsWhole(dc, text, wxSize(width, box.y), font, minPoints)) {
+            return width;
+        }
+    }
+    return widest;
+}
+
+wxFont ButtonFaceFont() {
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    font.SetPointSize(std::max(kMinLabelPoints, font.GetPointSize() - 2));
+    return font;
+}
+
+int ButtonWidthFor(const wxString& label, const wxSize& size) {
+    const wxSize box(size.x - 2 * kFaceLabelMarginX, size.y - 2 * kFaceLabelMarginY);
+    return WidthToFit(label, box, ButtonFaceFont(), kReadableLabelPoints) + 2 * kFaceLabelMarginX;
 }
 
 wxBitmap ButtonFace(const wxString& label, const wxSize& size, FaceState state,
@@ -76,12 +211,10 @@ wxBitmap ButtonFace(const wxString& label, const wxSize& size, FaceState state,
     dc.SetPen(wxPen(selected ? wxColour(140, 200, 255) : wxColour(150, 150, 150)));
     dc.SetBrush(wxBrush(selected ? wxColour(40, 96, 160) : wxColour(92, 92, 92)));
     dc.DrawRoundedRectangle(0, 0, size.x, size.y, 4);
-    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
-    font.SetPointSize(std::max(kMinLabelPoints, font.GetPointSize() - 2));
     dc.SetTextForeground(state == FACE_DISABLED ? wxColour(140, 140, 140) : *wxWHITE);
     const wxRect box(kFaceLabelMarginX, kFaceLabelMarginY, size.x - 2 * kFaceLabelMarginX,
                      size.y - 2 * kFaceLabelMarginY);
-    dc.DrawLabel(FitText(dc, label, box.GetSize(), font), box, wxALIGN_CENTER);
+    dc.DrawLabel(FitText(dc, label, box.GetSize(), ButtonFaceFont()), box, wxALIGN_CENTER);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
 }

@@ -12,6 +12,13 @@ namespace {
 
 constexpr int kWidth = marvik::TabStrip::kTabWidth;
 constexpr int kHeight = marvik::TabStrip::kTabHeight;
+constexpr int kMarkerLeft = 7;
+constexpr int kMarkerWidth = 6;
+// The text of a tab: two lines of the cell's height, beside the marker
+// (normal) or further in (selected), as wide as the cell allows.
+const wxRect kSelectedText(30, 4, 112, 28);
+const wxRect kNormalText(kMarkerLeft + kMarkerWidth + 5, 4, 148 - (kMarkerLeft + kMarkerWidth + 5),
+                         28);
 
 // The six tab images, drawn here: selected and normal for the three
 // families of modes (schedules, status, assignments).
@@ -23,9 +30,10 @@ void DrawTabImage(wxDC& dc, int image, int x, int y) {
     dc.SetPen(wxPen(selected ? *wxWHITE : wxColour(120, 120, 120)));
     dc.SetBrush(wxBrush(face));
     dc.DrawRoundedRectangle(x + 2, y + 2, kWidth - 4, kHeight - 2, 5);
+    // The family's marker, clear of the text beside it.
     dc.SetBrush(wxBrush(kFamily[image % 3]));
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.DrawRectangle(x + 8, y + 12, 8, 12);
+    dc.DrawRectangle(x + kMarkerLeft, y + 11, kMarkerWidth, 14);
 }
 
 }  // namespace
@@ -39,6 +47,10 @@ CMVTabCtrl::CMVTabCtrl(wxWindow* parent, int id, const wxPoint& pos, const wxSiz
     SetFont(font);
     Bind(wxEVT_PAINT, &CMVTabCtrl::OnPaint, this);
     Bind(wxEVT_LEFT_DOWN, &CMVTabCtrl::OnLeftDown, this);
+}
+
+wxRect CMVTabCtrl::TextBox(bool selected) {
+    return selected ? kSelectedText : kNormalText;
 }
 
 int CMVTabCtrl::InsertItem(int index, const char* text, int mode) {
@@ -109,7 +121,8 @@ void CMVTabCtrl::OnPaint(wxPaintEvent&) {
         DrawTabImage(dc, marvik::TabStrip::ImageIndex(items[i].mode, selected), x, 1);
         dc.SetTextForeground(selected ? *wxBLACK : *wxWHITE);
         // Two lines fit the cell: a long name wraps before it shrinks.
-        const wxRect text = selected ? wxRect(x + 30, 4, 112, 28) : wxRect(x + 16, 4, 132, 28);
+        wxRect text = TextBox(selected);
+        text.Offset(x, 0);
         const wxString label = marvik::FitText(
             dc, wxGetTranslation(wxString::FromUTF8(items[i].text)), text.GetSize(), GetFont());
         dc.DrawLabel(label, text, wxALIGN_CENTER);

@@ -25,6 +25,8 @@ public:
     void SelectItem(int index, bool force);
     int HitTest(int x, int y) const;
     const marvik::TabStrip& Strip() const { return m_strip; }
+    // Where a tab's text is drawn, relative to its cell.
+    static wxRect TextBox(bool selected);
 
 protected:
     virtual void OnTabChanged(int mode) { (void)mode; }

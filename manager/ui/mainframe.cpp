@@ -1,5 +1,8 @@
 #include "manager/ui/mainframe.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include <wx/accel.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
@@ -10,10 +13,12 @@
 #include <wx/utils.h>
 
 #include "manager/core/httpserver.h"
+#include "manager/core/prompttexts.h"
 #include "manager/timechart/core/chartexports.h"
 #include "manager/timechart/core/timechartmodel.h"
 #include "manager/ui/acceptancedlg.h"
 #include "manager/ui/filterview.h"
+#include "manager/ui/fittext.h"
 #include "manager/ui/marvikapp.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/optionsheet.h"
@@ -61,10 +66,18 @@ wxBitmap LaunchImage(const wxString& label) {
     dc.SetBrush(wxBrush(wxColour(236, 236, 236)));
     dc.DrawRoundedRectangle(1, 1, kLaunchImageWidth - 2, kLaunchImageHeight - 2, 4);
     dc.SetTextForeground(*wxBLACK);
-    dc.SetFont(wxFont(wxFontInfo(9).Family(wxFONTFAMILY_SWISS)));
-    dc.DrawLabel(label, wxRect(0, 0, kLaunchImageWidth, kLaunchImageHeight), wxALIGN_CENTER);
+    // A caption longer than the image (in Japanese) wraps or shrinks.
+    const wxRect box(4, 2, kLaunchImageWidth - 8, kLaunchImageHeight - 4);
+    dc.DrawLabel(
+        marvik::FitText(dc, label, box.GetSize(), wxFont(wxFontInfo(9).Family(wxFONTFAMILY_SWISS))),
+        box, wxALIGN_CENTER);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
+}
+
+// What the core fills in itself is translated first.
+std::string TranslateCoreText(const char* english) {
+    return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
 }
 
 // The busy icon: a small hourglass.
@@ -103,6 +116,7 @@ bool CMainFrame::Create() {
         return false;
     }
     SetMinSize(wxSize(kMinWidth, kMinHeight));
+    marvik::SetTextTranslator(&TranslateCoreText);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     CreateMenus();
     CreateLaunchBar();
@@ -149,6 +163,14 @@ bool CMainFrame::Create() {
         Bind(wxEVT_MENU, &CMainFrame::OnRequestCommand, this, id);
     }
     Bind(wxEVT_MENU, &CMainFrame::OnRefresh, this, marvik::CommandId(marvik::ID_REFRESH));
+    // Select All Panels (menu, Ctrl+A) is the chart's, after the key or the
+    // menu that sent it.
+    Bind(
+        wxEVT_MENU,
+        [this](wxCommandEvent&) {
+            CallAfter([this] { m_chart->ChartModel().OnCommand(timechart::ID_SELECT_ALL); });
+        },
+        marvik::CommandId(marvik::ID_SELECT_ALL));
     for (int id : {marvik::ID_CLEAR_DIST_STATUS, marvik::ID_CLEAR_DIST_STATUS2,
                    marvik::ID_CLEAR_DIST_STATUS3}) {
         Bind(
@@ -317,7 +339,13 @@ void CMainFrame::AttachEndpoint() {
         return 0;
     };
     m_endpoint.Attach(this, marvik::kMainWndClass, GetTitle().utf8_string(), std::move(handlers));
-    theLog().Trace("[WindowHandle](MainWnd=" + std::string(marvik::kMainWndClass) + ")");
+    theLog().Trace("[WindowHandle](MainWnd=" + HandleText() + ")");
+}
+
+std::string CMainFrame::HandleText() const {
+    char text[32];
+    std::snprintf(text, sizeof text, "0x%jx", uintmax_t(m_endpoint.Endpoint().Handle()));
+    return text;
 }
 
 void CMainFrame::RunInitialLoad(marvik::CLoadSplash* splash) {
@@ -338,13 +366,24 @@ void CMainFrame::RunInitialLoad(marvik::CLoadSplash* splash) {
 
 void CMainFrame::RestoreWindowLayout() {
     CMarvikDocModel& model = m_doc->Model();
+    bool stored = false;
     if (m_doc->StateLoaded()) {
         // The hourly scale's hours are the chart's own.
         timechart::ChartState& chart = m_chart->ChartModel().State();
-        model.LoadAppSettingsCsv(chart.startHour, chart.endHour);
+        stored = model.LoadAppSettingsCsv(chart.startHour, chart.endHour);
     }
     auto& layout = model.WindowLayout;
-    wxRect screen = wxDisplay(0u).GetGeometry();
+    const wxDisplay display(0u);
+    if (!stored) {
+        // A first start has no layout of its own yet: the window takes the
+        // screen (less its panels) rather than a small default.
+        const wxRect area = display.GetClientArea();
+        layout[0] = area.x;
+        layout[1] = area.y;
+        layout[2] = area.width;
+        layout[3] = area.height;
+    }
+    wxRect screen = display.GetGeometry();
     layout[2] = std::min(layout[2], screen.width);
     layout[3] = std::min(layout[3], screen.height);
     if (layout[0] < 0 || layout[1] < 0 || layout[0] + layout[2] > screen.width ||
@@ -353,6 +392,10 @@ void CMainFrame::RestoreWindowLayout() {
         layout[1] = 0;
     }
     SetSize(layout[0], layout[1], layout[2], layout[3]);
+    if (!stored) {
+        // With a window manager the frame's borders fit the screen too.
+        Maximize();
+    }
     Show();
     m_wndSplitterLeft->SetSashPosition(std::max(layout[4], kMinPane));
     m_wndSplitterColumns->SetSashPosition(std::max(layout[5], kMinPane));
@@ -459,7 +502,7 @@ void CMainFrame::OnWatchAllCancel(wxCommandEvent&) {
 }
 
 void CMainFrame::OnServerStatusChanged(os::WPARAM wParam) {
-    theLog().Trace("[OnServerStatusChanged](MainWnd=" + std::string(marvik::kMainWndClass) + ")");
+    theLog().Trace("[OnServerStatusChanged](MainWnd=" + HandleText() + ")");
     wxRect field;
     if (GetStatusBar() && GetStatusBar()->GetFieldRect(1, field)) {
         m_busyIcon->SetPosition(field.GetTopLeft());
@@ -513,6 +556,8 @@ void CMainFrame::ApplyFilter() {
         }
     }
     m_chart->SortRows();
+    // Both lists show these rows: the first of them is selected.
+    m_chart->ChartModel().SelectFirstRow();
     SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, wxEmptyString);
     SetStatusPaneText(marvik::ID_INDICATOR_COUNT, wxString::FromUTF8(m_chart->PanelCountsText()));
     if (m_view) {

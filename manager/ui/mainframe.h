@@ -97,6 +97,8 @@ private:
     void CreateMenus();
     void CreateSplitters();
     void AttachEndpoint();
+    // The endpoint's handle as the log shows a window handle ("0x...").
+    std::string HandleText() const;
 
     void OnClose(wxCloseEvent& event);
     void OnTimer(wxTimerEvent& event);

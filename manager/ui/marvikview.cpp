@@ -13,12 +13,12 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/requests.h"
 #include "manager/timechart/core/timechartmodel.h"
+#include "manager/timechart/ui/timespandialog.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/fittext.h"
 #include "manager/ui/mainframe.h"
@@ -83,26 +83,17 @@ bool ChooseDateInDialog(const wxString& caption, os::DateTime& date) {
     return true;
 }
 
-bool ChooseHoursInDialog(int& first, int& last) {
-    wxDialog dialog(wxTheApp->GetTopWindow(), wxID_ANY, Tr("Change display area(Time range)"));
-    auto* from = new wxSpinCtrl(&dialog, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                wxSP_ARROW_KEYS, 0, 23, first);
-    auto* to = new wxSpinCtrl(&dialog, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                              wxSP_ARROW_KEYS, 1, 24, last);
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(from, 0, wxALL, 4);
-    row->Add(new wxStaticText(&dialog, wxID_ANY, ":00 ~"), 0, wxALIGN_CENTER_VERTICAL);
-    row->Add(to, 0, wxALL, 4);
-    row->Add(new wxStaticText(&dialog, wxID_ANY, ":00"), 0, wxALIGN_CENTER_VERTICAL);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(row, 0, wxALL, 8);
-    sizer->Add(dialog.CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
-    dialog.SetSizerAndFit(sizer);
-    if (dialog.ShowModal() != wxID_OK || from->GetValue() >= to->GetValue()) {
+// The display interval dialog; it refuses a start not before the end
+// itself and stays open.
+bool ChooseHoursInDialog(prompt::Prompt& prompt, int& first, int& last) {
+    CTimeSpanDialog dialog(wxTheApp->GetTopWindow(), prompt);
+    dialog.m_startHour = first;
+    dialog.m_endHour = last;
+    if (dialog.ShowModal() != wxID_OK) {
         return false;
     }
-    first = from->GetValue();
-    last = to->GetValue();
+    first = dialog.m_startHour;
+    last = dialog.m_endHour;
     return true;
 }
 
@@ -124,6 +115,10 @@ public:
             m_view->OnHeaderClick(event.GetPosition());
             event.Skip();
         });
+        Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+            m_view->OnHeaderMotion(event.GetPosition());
+            event.Skip();
+        });
         Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
             m_view->LayoutButtons();
             event.Skip();
@@ -139,6 +134,9 @@ struct MenuItem {
     const char* text;
     long wParam;
     long lParam;
+    // The code whose support greys the item: a viewer that cannot be
+    // watched cannot have its clock set either.
+    int greyCode;
 };
 
 }  // namespace
@@ -196,12 +194,14 @@ void CMarvikView::CreateButtons() {
         const Rect r = ButtonRect(b.id, VIEWMODE_PANEL_INFO).value_or(Rect{0, 41, 67, 28});
         const wxString tip = Tr(b.tip);
         const wxString label = FaceLabel(b.id, tip);
-        const wxSize size(r.width, r.height);
+        // A label its place cannot show whole widens the button.
+        m_widths[b.id] = marvik::ButtonWidthFor(label, wxSize(r.width, r.height));
+        const wxSize size(m_widths[b.id], r.height);
         Bitmaps bitmaps{marvik::ButtonFace(label, size, marvik::FACE_NORMAL, kBackground),
                         marvik::ButtonFace(label, size, marvik::FACE_SELECTED, kBackground),
                         marvik::ButtonFace(label, size, marvik::FACE_DISABLED, kBackground)};
-        auto* button = new wxBitmapButton(m_window, b.id, bitmaps.normal, wxPoint(r.x, r.y),
-                                          wxSize(r.width, r.height), wxBORDER_NONE);
+        auto* button = new wxBitmapButton(m_window, b.id, bitmaps.normal, wxPoint(r.x, r.y), size,
+                                          wxBORDER_NONE);
         button->SetBitmapPressed(bitmaps.selected);
         button->SetBitmapDisabled(bitmaps.disabled);
         button->SetToolTip(tip);
@@ -250,7 +250,8 @@ void CMarvikView::OnDraw(wxDC* dc) {
     dc->Clear();
     m_rcFirstBox = wxRect(-1, -1, 0, 0);
     m_rcSecondBox = wxRect(-1, -1, 0, 0);
-    m_window->UnsetToolTip();
+    m_firstBoxTip.clear();
+    m_secondBoxTip.clear();
     if (GetDocument() &&
         (m_nViewMode == VIEWMODE_SCHEDULE || m_nViewMode == VIEWMODE_PANEL_SCHEDULE)) {
         PaintHeader(*dc);
@@ -290,6 +291,8 @@ void CMarvikView::PaintHeader(wxDC& dc) {
         return wxRect(r.x, r.y, r.width + 26, r.height);
     };
     if (s.scaleType == timechart::SCALE_DAILY) {
+        m_firstBoxTip = Tr("Change display area(Start date)");
+        m_secondBoxTip = Tr("Change display area(End date)");
         m_rcFirstBox = box(11, dateText(s.RangeStart()));
         dc.SetTextForeground(*wxWHITE);
         dc.DrawLabel(Tr("~"), wxRect(x + 155, y + 4, 54, 26), wxALIGN_CENTER);
@@ -297,6 +300,8 @@ void CMarvikView::PaintHeader(wxDC& dc) {
         dc.SetTextForeground(*wxWHITE);
         dc.DrawLabel(Tr(" "), wxRect(x + 329, y + 4, 41, 26), wxALIGN_CENTER);
     } else {
+        m_firstBoxTip = Tr("Change display area(Date)");
+        m_secondBoxTip = Tr("Change display area(Time range)");
         m_rcFirstBox = box(11, dateText(s.CurrentDate()));
         m_rcSecondBox = box(185, wxString::FromUTF8(prompt::FormatText(
                                      Tr("%2d:00 ~ %2d:00").utf8_string(),
@@ -314,7 +319,12 @@ void CMarvikView::OnHeaderClick(const wxPoint& point) {
     }
     Dialogs& dialogs = HeaderDialogs();
     auto chooseDate = dialogs.chooseDate ? dialogs.chooseDate : ChooseDateInDialog;
-    auto chooseHours = dialogs.chooseHours ? dialogs.chooseHours : ChooseHoursInDialog;
+    auto chooseHours = dialogs.chooseHours;
+    if (!chooseHours) {
+        chooseHours = [this](int& firstHour, int& endHour) {
+            return ChooseHoursInDialog(Frame()->Doc()->Model().Prompt(), firstHour, endHour);
+        };
+    }
     timechart::ChartState& s = chart->ChartModel().State();
     const bool first = m_rcFirstBox.Contains(point);
     const bool second = !first && m_rcSecondBox.Contains(point);
@@ -351,6 +361,25 @@ void CMarvikView::OnHeaderClick(const wxPoint& point) {
     InvalidateHeader();
 }
 
+wxString CMarvikView::HeaderToolTipAt(const wxPoint& point) const {
+    if (m_rcFirstBox.Contains(point)) {
+        return m_firstBoxTip;
+    }
+    return m_rcSecondBox.Contains(point) ? m_secondBoxTip : wxString();
+}
+
+void CMarvikView::OnHeaderMotion(const wxPoint& point) {
+    const wxString tip = HeaderToolTipAt(point);
+    if (tip == m_window->GetToolTipText()) {
+        return;
+    }
+    if (tip.empty()) {
+        m_window->UnsetToolTip();
+    } else {
+        m_window->SetToolTip(tip);
+    }
+}
+
 void CMarvikView::InvalidateHeader() {
     if (m_window) {
         m_window->Refresh(false);
@@ -368,9 +397,12 @@ void CMarvikView::ShowButtonsOfMode(int mode) {
 }
 
 void CMarvikView::LayoutButtons() {
+    const std::map<int, Rect> placed = WidenedRects(m_nViewMode, m_widths);
     for (const auto& [id, button] : m_buttons) {
-        if (std::optional<Rect> r = ButtonRect(id, m_nViewMode)) {
-            button->SetSize(ToWx(*r));
+        if (const auto it = placed.find(id); it != placed.end()) {
+            button->SetSize(ToWx(it->second));
+        } else if (std::optional<Rect> r = ButtonRect(id, m_nViewMode)) {
+            button->SetSize(r->x, r->y, m_widths[id], r->height);
         }
     }
 }
@@ -661,18 +693,22 @@ int CMarvikView::PopupSelection(wxMenu& menu) {
 
 void CMarvikView::ShowMenuAndPost(int id) {
     static const MenuItem kControl[] = {
-        {32896, "Turn on Viewer PC(&A)", 0, 1},   {32897, "Turn off Viewer PC(&S)", 0, 2},
-        {32893, "Restart Viewer PC(&D)", 0, 3},   {32922, "Adjust the &clock of Viewer PC", 0, 9},
-        {32894, "Turn on LCD monitor(&Q)", 0, 4}, {32895, "Turn off LCD monitor(&W)", 0, 5},
-        {32958, "&Pause Program", 0, 11},         {32959, "&Restart Program", 0, 12},
+        {32896, "Turn on Viewer PC(&A)", 0, 1, 1},
+        {32897, "Turn off Viewer PC(&S)", 0, 2, 2},
+        {32893, "Restart Viewer PC(&D)", 0, 3, 3},
+        {32922, "Adjust the &clock of Viewer PC", 0, 9, 7},
+        {32894, "Turn on LCD monitor(&Q)", 0, 4, 6},
+        {32895, "Turn off LCD monitor(&W)", 0, 5, 6},
+        {32958, "&Pause Program", 0, 11, 11},
+        {32959, "&Restart Program", 0, 12, 12},
     };
     static const MenuItem kRetrieve[] = {
-        {32945, "Retrieve &Log Files", 0, 32945},
-        {32946, "Retrieve Setting Files(&I)", 0, 32946},
-        {32947, "Retrieve &My Contents list", 0, 32947},
-        {32949, "Retrieve &Network Information", 0, 32949},
-        {32952, "Retrieve Direct&X Information", 0, 32952},
-        {32951, "Retrieve &All", 0, 32951},
+        {32945, "Retrieve &Log Files", 0, 32945, 10},
+        {32946, "Retrieve Setting Files(&I)", 0, 32946, 10},
+        {32947, "Retrieve &My Contents list", 0, 32947, 10},
+        {32949, "Retrieve &Network Information", 0, 32949, 10},
+        {32952, "Retrieve Direct&X Information", 0, 32952, 10},
+        {32951, "Retrieve &All", 0, 32951, 10},
     };
     std::vector<MenuItem> items;
     wxMenu menu;
@@ -687,15 +723,15 @@ void CMarvikView::ShowMenuAndPost(int id) {
                         n <= 9 ? wxString::Format("INPUT&%d", n)
                                : wxString::Format("INPUT%d(&%c)", n, char('A' + n - 10));
                     inputs->Append(marvik::CommandId(command), text);
-                    items.push_back({command, "", n, 6});
+                    items.push_back({command, "", n, 6, 6});
                 }
                 inputs->Append(marvik::CommandId(32919), "&TV");
-                items.push_back({32919, "", 1001, 6});
+                items.push_back({32919, "", 1001, 6, 6});
                 menu.AppendSubMenu(inputs, Tr("Select video input source(&E)"))
                     ->Enable(Chart()->CanSendPanelCommand(6));
             }
             menu.Append(marvik::CommandId(kControl[i].command), Tr(kControl[i].text))
-                ->Enable(Chart()->CanSendPanelCommand(kControl[i].lParam));
+                ->Enable(Chart()->CanSendPanelCommand(kControl[i].greyCode));
             items.push_back(kControl[i]);
         }
     } else {

@@ -41,10 +41,16 @@ public:
     void ShowNextDay();
     // A left press in the view's window (the header's date boxes).
     void OnHeaderClick(const wxPoint& point);
+    // The pointer over the view's window: the tool tip of the header box
+    // under it (strings 312 to 315), none elsewhere.
+    void OnHeaderMotion(const wxPoint& point);
+    wxString HeaderToolTipAt(const wxPoint& point) const;
 
     wxWindow* Pane() const { return m_window; }
     CFunctionTabCtrl* Tabs() const { return m_wndTabs; }
     wxBitmapButton* Button(int id) const;
+    // The widths the buttons take (their places' or what their labels need).
+    const std::map<int, int>& ButtonWidths() const { return m_widths; }
     // The button showing the pressed look of its group; 0 for none.
     int PressedScaleButton() const { return m_pressedScale; }
     int PressedDisplayButton() const { return m_pressedDisplay; }
@@ -89,8 +95,12 @@ private:
     CFunctionTabCtrl* m_wndTabs = nullptr;
     std::map<int, wxBitmapButton*> m_buttons;
     std::map<int, Bitmaps> m_bitmaps;
+    // The width each button takes: its place's, or what its label needs.
+    std::map<int, int> m_widths;
     wxRect m_rcFirstBox{-1, -1, 0, 0};
     wxRect m_rcSecondBox{-1, -1, 0, 0};
+    // The tool tips bound to the two boxes while they are drawn.
+    wxString m_firstBoxTip, m_secondBoxTip;
     wxRect m_rcHeader;
     int m_pressedScale = marvik::mainview::IDC_SCALE_DAY60;
     int m_pressedDisplay = 0;

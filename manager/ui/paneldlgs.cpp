@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -12,6 +13,8 @@
 
 #include "manager/core/pluginhost/pluginbase.h"
 #include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/core/prompttexts.h"
+#include "manager/ui/fittext.h"
 #include "manager/ui/tipcombo.h"
 
 namespace {
@@ -40,6 +43,15 @@ wxTextCtrl* DigitsEdit(wxWindow* parent, int id, int width) {
     return edit;
 }
 
+// Wraps a label at blanks and, in Japanese, between characters (the
+// toolkit wraps at blanks only, which leaves a Japanese note on one line).
+void WrapLabel(wxStaticText* label, int width) {
+    wxBitmap scratch(1, 1);
+    wxMemoryDC dc(scratch);
+    dc.SetFont(label->GetFont());
+    label->SetLabel(marvik::WrapText(dc, label->GetLabel(), width));
+}
+
 wxStaticText* Label(wxWindow* parent, const wxString& text, int id = wxID_ANY) {
     return new wxStaticText(parent, id, text);
 }
@@ -51,11 +63,9 @@ bool ReadPort(wxTextCtrl* edit, prompt::Prompt& prompt, int& port) {
         port = static_cast<int>(value);
         return true;
     }
-    prompt::Request request{0,
-                            "Please enter an integer between %d and %d.",
-                            {std::to_string(marvik::kPortMin), std::to_string(marvik::kPortMax)}};
-    request.icon = prompt::Icon::Warning;
-    prompt.Ask(request);
+    prompt.Ask(marvik::PromptRequestOf(
+        marvik::kIntegerRangeText,
+        {std::to_string(marvik::kPortMin), std::to_string(marvik::kPortMax)}));
     edit->SetFocus();
     edit->SelectAll();
     return false;
@@ -614,8 +624,15 @@ CPushSettingsDlg::CPushSettingsDlg(wxWindow* parent, prompt::Prompt& prompt)
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* intro = Label(this, _("In PUSH type distribution, this PC distributes schedule data and "
                                 "media files to FTP server on Viewer PC."));
-    intro->Wrap(420);
+    WrapLabel(intro, 420);
     top->Add(intro, 0, wxALL, 8);
+    for (const wxString& text :
+         {_("* Please select PUSH type on the Network setting dialog of Cadenza in Viewer PC."),
+          _("* Please specify the user name and password of the FTP server on Viewer PC.")}) {
+        auto* note = Label(this, text);
+        WrapLabel(note, 420);
+        top->Add(note, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    }
     auto* ftp = new wxStaticBoxSizer(wxVERTICAL, this, _("FTP setting"));
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     wxWindow* box = ftp->GetStaticBox();
@@ -638,12 +655,12 @@ CPushSettingsDlg::CPushSettingsDlg(wxWindow* parent, prompt::Prompt& prompt)
                         _("* Please specify Viewer ID and notification interval time on the "
                           "Network setting dialog of Cadenza in Viewer PC."),
                         1074);
-    note1->Wrap(400);
+    WrapLabel(note1, 400);
     auto* note2 = Label(m_notifiedBox,
                         _("* Please open [Tool]-[Options] on Marvik and then confirm that HTTP "
                           "server is started automatically."),
                         1075);
-    note2->Wrap(400);
+    WrapLabel(note2, 400);
     notified->Add(note1, 0, wxALL, 4);
     notified->Add(note2, 0, wxALL, 4);
     top->Add(notified, 0, wxEXPAND | wxALL, 8);
@@ -674,19 +691,18 @@ bool CPushSettingsDlg::Confirm() {
     m_nPort = port;
     m_strUser = m_user->GetValue();
     m_strPassword = m_password->GetValue();
-    auto refuse = [this](int id, const char* text, wxTextCtrl* focus) {
-        prompt::Request request{id, text, {}};
-        request.icon = prompt::Icon::Warning;
+    auto refuse = [this](int id, wxTextCtrl* focus) {
+        prompt::Request request = marvik::PromptRequest(id);
         request.title = "FTP setting";
         m_prompt.Ask(request);
         focus->SetFocus();
         return false;
     };
     if (m_strUser.empty()) {
-        return refuse(5007, "Please specify FTP user name.", m_user);
+        return refuse(5007, m_user);
     }
     if (m_strPassword.empty()) {
-        return refuse(5008, "Please specify FTP password.", m_password);
+        return refuse(5008, m_password);
     }
     return true;
 }
@@ -703,13 +719,18 @@ CPullSettingsDlg::CPullSettingsDlg(wxWindow* parent)
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* intro = Label(this, _("In PULL type distribution, Viewer PC will access HTTP server "
                                 "periodically and download distribution data."));
-    intro->Wrap(420);
+    WrapLabel(intro, 420);
     top->Add(intro, 0, wxALL, 8);
+    auto* pullNote = Label(
+        this,
+        _("* Please select PULL type on the Network setting dialog of Cadenza in Viewer PC."));
+    WrapLabel(pullNote, 420);
+    top->Add(pullNote, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     auto* http = new wxStaticBoxSizer(wxVERTICAL, this, _("HTTP setting"));
     auto* note = Label(http->GetStaticBox(),
                        _("* Please open [Tool]-[Options] on Marvik and then confirm that HTTP "
                          "server is started automatically."));
-    note->Wrap(400);
+    WrapLabel(note, 400);
     http->Add(note, 0, wxALL, 4);
     top->Add(http, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
     top->Add(CreateSeparatedButtonSizer(wxOK), 0, wxEXPAND | wxALL, 8);

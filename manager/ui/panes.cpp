@@ -292,18 +292,69 @@ private:
     const marvik::PanelNode* m_node;
 };
 
+// Rows 18 pixels high, the groups as little indented as the tree can draw
+// them (an indent of 0 would stack every level at the left edge).
+constexpr int kTreeItemHeight = 18;
+constexpr unsigned kTreeIndent = 16;
+
+// The toolkit's tree computes its row height from the font and images, and
+// again when the style or font changes; the pane keeps its own, set again
+// before the rows are laid out.
+class CPanelTreeWnd : public wxTreeCtrl {
+public:
+    explicit CPanelTreeWnd(wxWindow* parent)
+        : wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                     wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE) {}
+    void SetItemHeight(int height) {
+        m_itemHeight = height;
+        KeepItemHeight();
+    }
+    void OnInternalIdle() override {
+        KeepItemHeight();
+        wxTreeCtrl::OnInternalIdle();
+    }
+
+private:
+    void KeepItemHeight() {
+        if (m_itemHeight > 0 && m_lineHeight != m_itemHeight) {
+            m_lineHeight = m_itemHeight;
+            m_dirty = true;
+            Refresh();
+        }
+    }
+
+    int m_itemHeight = 0;
+};
+
 }  // namespace
 
 CPanelTreeView::CPanelTreeView(wxWindow* parent, CMainFrame* frame)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(100, 100)), m_frame(frame) {
-    m_tree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                            wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_SINGLE);
+    auto* tree = new CPanelTreeWnd(this);
+    m_tree = tree;
     m_tree->SetBackgroundColour(wxColour(191, 191, 191));
     m_tree->AssignImageList(CreateTreeImageList());
+    tree->SetItemHeight(kTreeItemHeight);
+    m_tree->SetIndent(kTreeIndent);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_tree, 1, wxEXPAND);
     SetSizer(sizer);
     m_tree->Bind(wxEVT_TREE_SEL_CHANGED, &CPanelTreeView::OnSelChanged, this);
+    // "(All Panels)" stays open.
+    m_tree->Bind(wxEVT_TREE_ITEM_COLLAPSING, [this](wxTreeEvent& event) {
+        if (event.GetItem() == m_tree->GetRootItem()) {
+            event.Veto();
+        }
+    });
+    // The right button selects what it presses on; the pane has no menu.
+    m_tree->Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& event) {
+        int flags = 0;
+        const wxTreeItemId hit = m_tree->HitTest(event.GetPosition(), flags);
+        if (hit.IsOk()) {
+            m_tree->SelectItem(hit);
+        }
+        event.Skip();
+    });
 }
 
 void CPanelTreeView::LoadTree(const std::string& groupsCsv, const std::string& hostsCsv) {

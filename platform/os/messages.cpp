@@ -896,6 +896,14 @@ void MessageEndpoint::SetPosition(const WindowPosition& position) {
     }
 }
 
+uintptr_t MessageEndpoint::Handle() const {
+    struct stat st {};
+    if (m_impl->listenFd < 0 || ::fstat(m_impl->listenFd, &st) != 0) {
+        return 0;
+    }
+    return uintptr_t(st.st_ino);
+}
+
 int MessageEndpoint::Pump(int timeoutMs) {
     std::shared_ptr<Shared> shared = m_impl->shared;
     if (!shared) {

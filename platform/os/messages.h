@@ -131,6 +131,9 @@ public:
     std::string Id() const;
     // The window moved: what describe answers from now on. Any thread.
     void SetPosition(const WindowPosition& position);
+    // What stands for a window handle in logs: the listening socket's inode
+    // number (as `ss -x` shows it), 0 while unregistered.
+    uintptr_t Handle() const;
 
     // Plain-loop form: waits up to timeoutMs for records and dispatches them
     // on the calling thread; returns the number dispatched.

@@ -474,7 +474,11 @@ void DistributionActions::RunControl(int code, int input) {
             continue;
         }
         // Pause and restart test no flag: they reach every xml-kind panel.
-        if (panel->XmlPlugin && code <= PANEL_CONTROL_GET_SCHEDULE && !XmlFlagOf(*panel, code)) {
+        // The clock is set only on a terminal that can be watched, as the
+        // menu offers it.
+        const int flagCode = code == PANEL_CONTROL_SET_CLOCK ? PANEL_CONTROL_WATCH : code;
+        if (panel->XmlPlugin && flagCode <= PANEL_CONTROL_GET_SCHEDULE &&
+            !XmlFlagOf(*panel, flagCode)) {
             continue;
         }
         if (code == PANEL_CONTROL_PC_ON && panel->IsPull()) {

@@ -90,6 +90,14 @@ void CTimeChartModel::SortRows() {
     }
 }
 
+void CTimeChartModel::SelectFirstRow() {
+    if (m_rows.Count() == 0) {
+        return;
+    }
+    m_rows.SetSelected(0, true);
+    RepaintRows();
+}
+
 void CTimeChartModel::RepaintRows() {
     if (m_window) {
         m_window->InvalidateRows();

@@ -149,6 +149,8 @@ public:
     void AddPanelRow(CPanelItem* item);
     void DeleteAllRows();
     void SortRows();
+    // After a new set of rows: the first row selected alone, when any.
+    void SelectFirstRow();
     // Repaints every row of both lists.
     void RepaintRows();
     // CChartServices.

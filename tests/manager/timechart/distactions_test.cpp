@@ -55,7 +55,8 @@ struct RecordingDialogs : TypeChoosingDialogs {
 };
 
 // Rows: 0 standard push, 1 pull, 2 full kind, 3 xml kind declaring the
-// program, power-off and monitor commands, 4 xml kind declaring nothing.
+// program, power-off and monitor commands and the panel status, 4 xml kind
+// declaring nothing.
 class DistTest : public ChartTest {
 protected:
     DistTest() {
@@ -67,6 +68,7 @@ protected:
         caps[&xmlWith].Program = true;
         caps[&xmlWith].PowerOff = true;
         caps[&xmlWith].PanelControl = true;
+        caps[&xmlWith].PanelStatus = true;
         caps[&xmlWithout] = XmlPluginCapabilities{};
         doc.SetPrompt(&prompt);
         // The distribution store lives in the (test's) data folder.
@@ -382,13 +384,8 @@ TEST_F(DistTest, PanelControlQueuesTheCommandTableForThePanelsThatTakeIt) {
          "Switch video input source (12)"},
         // Pause and restart reach an xml kind whatever its PROGRAMCONTROL.
         {PANEL_CONTROL_PAUSE, 0, {"host00", "host03", "host04"}, 5, 1, "", "Pause program"},
-        {PANEL_CONTROL_SET_CLOCK,
-         0,
-         {"host00", "host03", "host04"},
-         6,
-         0,
-         "",
-         "System time adjustment"},
+        // The clock only for a terminal that can be watched.
+        {PANEL_CONTROL_SET_CLOCK, 0, {"host00", "host03"}, 6, 0, "", "System time adjustment"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code * 10000 + c.input);

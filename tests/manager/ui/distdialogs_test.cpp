@@ -6,16 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/stattext.h>
 #include <wx/translation.h>
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/ui/choosers.h"
 #include "manager/ui/distdialogs.h"
+#include "manager/ui/paneldlgs.h"
 #include "manager/ui/plugindialogs.h"
 #include "manager/ui/popups.h"
 #include "shared/filefuncs.h"
@@ -277,5 +283,69 @@ TEST(JapaneseWindows, ADialogAChooserAndAPopupShowTheCatalogsTexts) {
     owner->Destroy();  // and the popup with it
     guitest::Pump(100);
     wxTranslations::Set(nullptr);
+    unsetenv("LC_ALL");
+}
+
+namespace {
+
+// The static texts below a window, each with its rectangle in the window's
+// client coordinates.
+void CollectTexts(wxWindow* window, wxWindow* top, std::vector<std::pair<wxString, wxRect>>& out) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->IsShown()) {
+            wxRect r = text->GetRect();
+            r.SetPosition(top->ScreenToClient(text->GetParent()->ClientToScreen(r.GetPosition())));
+            out.emplace_back(text->GetLabel(), r);
+        }
+        CollectTexts(child, top, out);
+    }
+}
+
+}  // namespace
+
+// The PUSH and PULL option dialogs of a panel show their notes whole, in
+// English and in Japanese.
+TEST(PanelOptionDialogs, PushAndPullShowTheirNotesWhole) {
+    testsupport::ScopedTestEnvironment env;
+    for (const char* lang : {"C.UTF-8", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        setenv("LC_ALL", lang, 1);
+        const bool japanese = std::string(lang) != "C.UTF-8";
+        if (japanese) {
+            ASSERT_TRUE(InitProgramTranslations("Marvik"));
+        }
+        testsupport::ScriptedPrompt prompt;
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        CPushSettingsDlg push(nullptr, prompt);
+        push.InitDialog();
+        push.Move(area.GetPosition());
+        CPullSettingsDlg pull(nullptr);
+        pull.Move(area.x + push.GetSize().x + 10, area.y);
+        push.Show();
+        pull.Show();
+        guitest::Pump(300);
+        for (wxDialog* dialog : {static_cast<wxDialog*>(&push), static_cast<wxDialog*>(&pull)}) {
+            std::vector<std::pair<wxString, wxRect>> texts;
+            CollectTexts(dialog, dialog, texts);
+            int notes = 0;
+            for (const auto& [label, rect] : texts) {
+                notes += label.StartsWith("* ") ? 1 : 0;
+                EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(rect)) << label;
+                // A wrapped note is as tall as its lines.
+                wxClientDC dc(dialog);
+                dc.SetFont(dialog->GetFont());
+                EXPECT_GE(rect.height, dc.GetMultiLineTextExtent(label).y - 1) << label;
+            }
+            EXPECT_EQ(notes, dialog == &push ? 4 : 2) << dialog->GetTitle();
+        }
+        EXPECT_EQ(pull.GetTitle(), japanese ? wxString::FromUTF8("PULL型配信のオプション")
+                                            : wxString("PULL type distribution options"));
+        guitest::SaveScreenRect(
+            area.x, area.y, area.width, area.height / 2,
+            japanese ? "marvik-push-pull-options-ja" : "marvik-push-pull-options");
+        push.Hide();
+        pull.Hide();
+        wxTranslations::Set(nullptr);
+    }
     unsetenv("LC_ALL");
 }

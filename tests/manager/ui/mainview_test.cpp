@@ -10,6 +10,8 @@
 #include <wx/settings.h>
 #include <wx/stockitem.h>
 #include <wx/toolbar.h>
+#include <wx/translation.h>
+#include <wx/uiaction.h>
 
 #include <sys/stat.h>
 
@@ -31,6 +33,7 @@
 #include "manager/timechart/core/timechartmodel.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
+#include "manager/timechart/ui/timespandialog.h"
 #include "manager/ui/choosers.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/fittext.h"
@@ -39,6 +42,7 @@
 #include "manager/ui/uitexts.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/dailylog.h"
+#include "shared/gui/i18n.h"
 #include "tests/support/runhelper.h"
 
 namespace {
@@ -121,9 +125,13 @@ TEST_F(MainView, EachTabSetsItsModeAndShowsItsButtons) {
             EXPECT_EQ(view->Button(b.id)->IsShown(), ButtonShown(b.id, mode))
                 << "button " << b.id << " in mode " << mode;
             if (ButtonShown(b.id, mode)) {
-                const Rect r = *ButtonRect(b.id, mode);
+                // The place of the button, widened where its label needs it.
+                const Rect part = *ButtonRect(b.id, mode);
+                const Rect r = WidenedRects(mode, view->ButtonWidths()).at(b.id);
                 EXPECT_EQ(view->Button(b.id)->GetRect(), wxRect(r.x, r.y, r.width, r.height))
                     << "button " << b.id << " in mode " << mode;
+                EXPECT_GE(r.x, part.x);
+                EXPECT_GE(r.width, part.width);
             }
         }
         guitest::Pump(100);
@@ -213,6 +221,153 @@ TEST_F(MainView, TheChartsDayChoiceAndTheHeadersDateBoxReachTheMainView) {
     EXPECT_EQ(Chart().CurrentDate(), os::DateTime(2024, 6, 1));
     guitest::Pump(100);
     EXPECT_NE(guitest::SaveScreenshot(frame, "marvik-mainview-header"), "");
+}
+
+// Every caption is shown whole: each button's label fits its face without
+// a cut word or an ellipsis (the button widened where its place is too
+// narrow, the buttons after it moved on), and each tab's name fits its cell
+// on at most two lines, clear of the tab's marker.
+void ExpectCaptionsWhole(CMarvikView& view, const std::string& screenshot) {
+    wxBitmap scratch(1, 1);
+    wxMemoryDC dc(scratch);
+    for (const Button& b : Buttons()) {
+        wxBitmapButton* button = view.Button(b.id);
+        const wxString label = button->GetToolTipText();
+        if (b.id == IDC_SCALE_DAY60 || b.id == IDC_SCALE_DAY120 || b.id == IDC_SCALE_HOUR1000 ||
+            b.id == IDC_SCALE_HOUR2000 || b.id == IDC_SCALE_HOUR4000 || b.id == IDC_DISPLAY_LIST ||
+            b.id == IDC_THUMBNAIL_LARGE || b.id == IDC_THUMBNAIL_MEDIUM ||
+            b.id == IDC_THUMBNAIL_SMALL) {
+            continue;  // their faces show short marks of their own
+        }
+        const wxSize face = button->GetSize();
+        const wxSize box(face.x - 2 * marvik::kFaceLabelMarginX,
+                         face.y - 2 * marvik::kFaceLabelMarginY);
+        EXPECT_TRUE(
+            marvik::FitsWhole(dc, label, box, marvik::ButtonFaceFont(), marvik::kMinLabelPoints))
+            << b.id << ": " << label << " in " << face.x << "x" << face.y;
+    }
+    // Widened buttons keep the gaps of their places: none runs into the next.
+    for (int mode = 1; mode <= 9; ++mode) {
+        std::vector<std::pair<Rect, Rect>> row;  // placed, and the place's own
+        for (const auto& [id, r] : WidenedRects(mode, view.ButtonWidths())) {
+            row.emplace_back(r, *ButtonRect(id, mode));
+        }
+        std::sort(row.begin(), row.end(),
+                  [](const auto& a, const auto& b) { return a.second.x < b.second.x; });
+        for (size_t i = 1; i < row.size(); ++i) {
+            const auto& [prev, prevPart] = row[i - 1];
+            const auto& [next, nextPart] = row[i];
+            EXPECT_EQ(next.x - (prev.x + prev.width), nextPart.x - (prevPart.x + prevPart.width))
+                << "mode " << mode << " at " << nextPart.x;
+        }
+    }
+    for (const Tab& tab : AllTabs()) {
+        for (bool selected : {true, false}) {
+            const wxRect box = CMVTabCtrl::TextBox(selected);
+            EXPECT_GE(box.x, 16) << "clear of the marker";
+            EXPECT_TRUE(marvik::FitsWhole(dc, wxGetTranslation(wxString::FromUTF8(tab.text)),
+                                          box.GetSize(), view.Tabs()->GetFont(),
+                                          marvik::kMinLabelPoints))
+                << tab.text << (selected ? " (selected)" : "");
+        }
+    }
+    EXPECT_NE(guitest::SaveScreenshot(view.GetFrame(), screenshot), "");
+}
+
+TEST_F(MainView, EveryCaptionIsShownWhole) {
+    doc->Model().TabVisible = {1, 1, 1, 1, 1, 1, 1, 1};
+    view->RebuildTabs();
+    guitest::Pump(200);
+    ExpectCaptionsWhole(*view, "marvik-mainview-captions");
+}
+
+// The main window as a first start opens it: the screen's work area (no
+// layout is stored yet).
+TEST_F(MainView, AFirstStartTakesTheScreen) {
+    EXPECT_EQ(frame->GetRect(), wxDisplay(0u).GetClientArea());
+    EXPECT_EQ(doc->Model().WindowLayout[2], wxDisplay(0u).GetClientArea().width);
+}
+
+// The same main window under a Japanese locale.
+class JapaneseMainView : public MainView {
+protected:
+    void PrepareData() override {
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        ASSERT_TRUE(InitProgramTranslations("Marvik"));
+    }
+    void TearDown() override {
+        MainView::TearDown();
+        wxTranslations::Set(nullptr);
+        unsetenv("LC_ALL");
+    }
+};
+
+TEST_F(JapaneseMainView, EveryCaptionIsShownWhole) {
+    doc->Model().TabVisible = {1, 1, 1, 1, 1, 1, 1, 1};
+    view->RebuildTabs();
+    EXPECT_EQ(view->Tabs()->Strip().Items().size(), 8u);
+    guitest::Pump(200);
+    ExpectCaptionsWhole(*view, "marvik-mainview-captions-ja");
+    ClickTab(6);
+    guitest::Pump(200);
+    EXPECT_NE(guitest::SaveScreenshot(frame, "marvik-mainview-captions-ja-mode7"), "");
+}
+
+// The header's boxes carry their tool tips: start and end date in the daily
+// scale, date and time range in the hourly one; elsewhere none.
+TEST_F(MainView, TheHeaderBoxesCarryTheirToolTips) {
+    doc->Model().TabVisible = {1, 0, 0, 0, 0, 0, 0, 0};
+    view->RebuildTabs();
+    guitest::Pump(100);
+    auto tipOver = [&](const wxRect& box) {
+        wxMouseEvent move(wxEVT_MOTION);
+        move.SetPosition(box.GetPosition() + wxPoint(5, 5));
+        view->Pane()->GetEventHandler()->ProcessEvent(move);
+        return view->Pane()->GetToolTipText();
+    };
+    EXPECT_EQ(tipOver(view->FirstBox()), "Change display area(Start date)");
+    EXPECT_EQ(tipOver(view->SecondBox()), "Change display area(End date)");
+    EXPECT_EQ(tipOver(wxRect(430, 45, 2, 2)), "");
+    Click(IDC_SCALE_HOUR1000);
+    guitest::Pump(100);
+    EXPECT_EQ(tipOver(view->FirstBox()), "Change display area(Date)");
+    EXPECT_EQ(tipOver(view->SecondBox()), "Change display area(Time range)");
+}
+
+// The hourly time-range box opens the display interval dialog: 5:00 to 3:00
+// is refused with message 344 and the dialog stays open; 3:00 to 5:00 is
+// taken.
+TEST_F(MainView, TheTimeRangeBoxRefusesAnEmptySpanAndStaysOpen) {
+    doc->Model().TabVisible = {1, 0, 0, 0, 0, 0, 0, 0};
+    view->RebuildTabs();
+    Click(IDC_SCALE_HOUR1000);
+    guitest::Pump(100);
+    prompt.Push(prompt::Answer::Ok);
+    bool stayedOpen = false;
+    wxTheApp->CallAfter([&] {
+        ASSERT_TRUE(
+            guitest::PumpUntil([] { return ModalDialog<CTimeSpanDialog>() != nullptr; }, 5000));
+        CTimeSpanDialog& d = *ModalDialog<CTimeSpanDialog>();
+        const auto pressOk = [&] {
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(d.FindWindow(wxID_OK));
+            d.GetEventHandler()->ProcessEvent(ok);
+        };
+        d.StartChoice()->SetSelection(5);
+        d.EndChoice()->SetSelection(3);
+        pressOk();
+        stayedOpen = d.IsModal() && d.IsShown();
+        guitest::SaveScreenshot(&d, "marvik-mainview-time-span-refused");
+        d.StartChoice()->SetSelection(3);
+        d.EndChoice()->SetSelection(5);
+        pressOk();
+    });
+    view->OnHeaderClick(view->SecondBox().GetPosition() + wxPoint(3, 3));
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{344});
+    EXPECT_EQ(prompt::TextOf(prompt.Asked().at(0)), "The time span is invalid.");
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(Chart().startHour, 3);
+    EXPECT_EQ(Chart().endHour, 5);
 }
 
 // The settings a schedule's re-distribution asks for: the pull viewers'
@@ -433,7 +588,9 @@ TEST_F(ChartInFrame, TheViewerUpdateButtonAssignsTheChosenFile) {
         return true;
     });
 
-    // Nothing selected: no kind can be taken, every item is greyed.
+    // Nothing selected (a click below the rows clears the first row the
+    // frame selected): no kind can be taken, every item is greyed.
+    frame->Chart()->ChartModel().OnPanelListLeftDown(-1, false, false);
     Click(IDC_ASSIGN_UPDATER);
     EXPECT_EQ(popup.offered,
               (std::vector<wxString>{
@@ -710,8 +867,13 @@ protected:
         Tree()->SelectItem(item);
         guitest::Pump(200);
     }
+    // After every group or filter change the first row is selected.
     static std::string Counts(int rows) {
-        return "Number of panels " + std::to_string(rows) + " ( Select 0 )";
+        return "Number of panels " + std::to_string(rows) + " ( Select 1 )";
+    }
+    bool FirstRowAloneSelected() {
+        const timechart::RowModel& rows = frame->Chart()->ChartModel().Rows();
+        return rows.IsSelected(0) && rows.SelectedCount() == 1;
     }
 
     uint32_t north = 0, south = 0, deck = 0;
@@ -737,9 +899,14 @@ TEST_F(GroupsInFrame, SelectingAGroupHandsItsPanelsToTheChart) {
     EXPECT_EQ(Rows(), all);
     EXPECT_EQ(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT), Counts(6));
 
+    EXPECT_TRUE(FirstRowAloneSelected());
+    // The selection's buttons follow it.
+    EXPECT_TRUE(view->Button(IDC_ASSIGN_SCHEDULE)->IsEnabled());
+
     Select(northItem);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"deck-1", "gate-1", "gate-2"}));
     EXPECT_EQ(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT), Counts(3));
+    EXPECT_TRUE(FirstRowAloneSelected());
     for (CPanelItem* item : frame->TreeView()->m_aSelectedPanels) {
         EXPECT_EQ(item->GroupPath,
                   item->HostKey == "deck-1" ? "/North Hall/Upper Deck" : "/North Hall")
@@ -754,6 +921,53 @@ TEST_F(GroupsInFrame, SelectingAGroupHandsItsPanelsToTheChart) {
     Select(root);
     EXPECT_EQ(Rows(), all);
     EXPECT_EQ(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT), Counts(6));
+}
+
+// Ctrl+A, typed in the main window, selects every panel of the chart, and
+// pane 178 counts them.
+TEST_F(GroupsInFrame, CtrlASelectsAllPanels) {
+    frame->Raise();
+    auto* chart = static_cast<CTimeChartFormView*>(frame->Chart()->Window());
+    wxUIActionSimulator keys;
+    // Without a window manager the keys go to the window under the pointer.
+    keys.MouseMove(chart->ChartList()->GetScreenRect().GetPosition() + wxPoint(60, 60));
+    chart->ChartList()->SetFocus();
+    guitest::Pump(200);
+    keys.Char('a', wxMOD_CONTROL);
+    ASSERT_TRUE(guitest::PumpUntil(
+        [&] { return frame->Chart()->ChartModel().Rows().SelectedCount() == 6; }, 3000));
+    EXPECT_EQ(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT),
+              "The number of Panels 6 ( 6 selected )");
+    EXPECT_NE(guitest::SaveScreenshot(frame, "marvik-mainview-select-all"), "");
+    // The menu's item does the same after a group change.
+    Select(Child(Tree()->GetRootItem(), "North Hall"));
+    EXPECT_TRUE(FirstRowAloneSelected());
+    wxCommandEvent item(wxEVT_MENU, marvik::CommandId(marvik::ID_SELECT_ALL));
+    frame->GetEventHandler()->ProcessEvent(item);
+    guitest::Pump(200);
+    EXPECT_EQ(frame->Chart()->ChartModel().Rows().SelectedCount(), 3u);
+}
+
+// The tree keeps "(All Panels)" open, selects what the right button presses
+// on, and draws its rows 18 pixels high.
+TEST_F(GroupsInFrame, TheTreeKeepsItsRootOpenAndTheRightButtonSelects) {
+    const wxTreeItemId root = Tree()->GetRootItem();
+    Tree()->Collapse(root);
+    EXPECT_TRUE(Tree()->IsExpanded(root));
+    const wxTreeItemId south = Child(root, "South Hall");
+    wxRect line, row;
+    ASSERT_TRUE(Tree()->GetBoundingRect(south, line, false));
+    EXPECT_EQ(line.height, 18);
+    ASSERT_TRUE(Tree()->GetBoundingRect(south, row, true));
+    frame->Raise();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(Tree()->ClientToScreen(row.GetPosition() + wxPoint(row.width / 2, 9)));
+    guitest::Pump(100);
+    mouse.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return Tree()->GetSelection() == south; }, 3000));
+    guitest::Pump(200);
+    EXPECT_EQ(Rows(), std::vector<std::string>{"pier-1"});
+    EXPECT_NE(guitest::SaveScreenshot(frame->TreeView(), "marvik-tree-right-click"), "");
 }
 
 // Freeing the document's data empties the tree and its items; a reload

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -49,6 +51,35 @@ std::string SaveScreen(const std::string& name) {
         },
         20000);
     return guitest::SaveScreenRect(0, 0, 1280, 1024, name);
+}
+
+// The handle a log line gives the main window ("...(MainWnd=0x1f2e)"); 0
+// when the line has none.
+unsigned long long MainWndHandle(const std::string& log, const std::string& prefix) {
+    const size_t at = log.find(prefix + "(MainWnd=0x");
+    return at == std::string::npos
+               ? 0
+               : std::strtoull(log.c_str() + at + prefix.size() + 11, nullptr, 16);
+}
+
+// Whether a listening Unix socket with that inode has its file in the
+// folder (/proc/net/unix: "... Inode Path").
+bool SocketInFolder(unsigned long long inode, const std::string& folder) {
+    std::istringstream table(testsupport::ReadFile("/proc/net/unix"));
+    std::string line;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        std::vector<std::string> all;
+        while (fields >> field) {
+            all.push_back(field);
+        }
+        if (all.size() >= 8 && std::strtoull(all[6].c_str(), nullptr, 10) == inode &&
+            all[7].rfind(folder, 0) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
@@ -152,7 +183,14 @@ TEST_F(MarvikProcess, StartsAnswersTakesRequestsRefusesASecondStartAndSavesOnClo
     std::string caption;
     ASSERT_TRUE(os::FindWindowCaption(kClass, &caption));
     EXPECT_EQ(caption, "Kolta Orvanta Marvik");
-    EXPECT_NE(SaveScreen("marvik-main"), "");
+    // A first start: the window takes the screen, every caption whole, the
+    // first panel selected (once the window has settled).
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_NE(SaveScreen("marvik-first-start-en"), "");
+    // The window's handle in the log is its endpoint's socket.
+    const unsigned long long handle = MainWndHandle(Log(), "[WindowHandle]");
+    EXPECT_NE(handle, 0u) << Log();
+    EXPECT_TRUE(SocketInFolder(handle, m_env.RuntimeFolder())) << handle;
 
     // Requests of another process: logged, and a path outside the export
     // folders refused.
@@ -188,7 +226,8 @@ TEST_F(MarvikProcess, UnderAJapaneseLocaleTheCaptionIsJapanese) {
     std::string caption;
     ASSERT_TRUE(os::FindWindowCaption(kClass, &caption));
     EXPECT_EQ(caption, "Lumelle Marvik");
-    EXPECT_NE(SaveScreen("marvik-main-ja"), "");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_NE(SaveScreen("marvik-first-start-ja"), "");
     ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(marvik.Exit(), 0);
 }
@@ -289,6 +328,10 @@ TEST_F(MarvikProcess, TheDistributorEndsAHeldRequestAndScheduleCsvShowsIt) {
     EXPECT_EQ(ended.Flags & (DIST_FLAG_FINISHED | DIST_FLAG_ERROR), DIST_FLAG_FINISHED);
     EXPECT_EQ(ended.Name, "Spring");
     EXPECT_NE(testsupport::ReadFile(ferrowLog).find("posted 1"), std::string::npos);
+    // The status message's line names the window's handle, as the start did.
+    EXPECT_EQ(MainWndHandle(Log(), "[OnServerStatusChanged]"),
+              MainWndHandle(Log(), "[WindowHandle]"));
+    EXPECT_NE(MainWndHandle(Log(), "[OnServerStatusChanged]"), 0u);
     EXPECT_NE(SaveScreen("marvik-distributed"), "");
 
     ASSERT_TRUE(os::PostMessageToClass("Lumelle Ferrow MainWndClass", os::WM_CLOSE, 0, 0));

@@ -171,6 +171,8 @@ TEST_F(ChartCommands, CtrlShiftDClearsTheSelectedPanelsStatusAfterYes) {
         s.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_ERROR;
         s.Message = "Disk full";
     }
+    // The frame selects the first row; a click below the rows clears it.
+    Model().OnPanelListLeftDown(-1, false, false);
     ASSERT_EQ(Model().GetSelectedCount(), 0);
     PressCtrlShiftD();
     EXPECT_TRUE(prompt.Asked().empty()) << "nothing selected: no question";
