@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/timing.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/statusupdates.h"
 #include "os/named_mutex.h"
@@ -29,7 +30,6 @@
 #include "shared/logfile.h"
 #include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/testsupport.h"
-#include "timing.h"
 
 namespace {
 
