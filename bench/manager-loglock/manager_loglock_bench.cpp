@@ -5,7 +5,7 @@
 // then the refresh of the same panels. A prober process, this program
 // started again with --probe, takes and releases the mutex in a loop, as
 // the status monitor's and the scheduler's log lines do, and reports the
-// longest single wait.
+// longest single wait. The pass runs alone first, for its own time.
 // Run: build/default/bin/manager_loglock_bench
 #include <poll.h>
 #include <sys/wait.h>
@@ -107,16 +107,12 @@ struct Prober {
 };
 
 struct PushDocument {
-    testsupport::ScopedTestEnvironment env;
     fakes::ScopedStore store;
     testsupport::TempFolder folder;
     std::vector<std::unique_ptr<CPanelItem>> items;
     CMarvikDocModel model;
 
     PushDocument() {
-        // The day log goes to the environment's data folder.
-        CreateFolderPath(env.DefaultDataFolder());
-        ResetDataFolderCacheForTest();
         model.SetDataFolder(folder.Path());
         model.SetWorkFolder(folder / "Marvik");
         CreateFolderPath(folder / "Marvik");
@@ -138,7 +134,7 @@ size_t LogLines() {
     return size_t(std::count(text.begin(), text.end(), '\n'));
 }
 
-int Run() {
+int Run(bool probe) {
     PushDocument doc;
     std::vector<QVXDIST_RESERVE_DATA> records(kPanels, QVXDIST_RESERVE_DATA{});
     for (int i = 0; i < kPanels; ++i) {
@@ -173,7 +169,7 @@ int Run() {
     const size_t linesBefore = LogLines();
 
     Prober prober;
-    if (!prober.Start()) {
+    if (probe && !prober.Start()) {
         std::fprintf(stderr, "the prober did not start\n");
         return 1;
     }
@@ -183,15 +179,22 @@ int Run() {
         status.RefreshInterruptStatus();
         status.RefreshCommandStatus();
     });
-    const auto [longestMs, waits] = prober.Stop();
-    if (doc.Panel(kPanels - 1).Schedule.RequestId != -1 || longestMs < 0) {
-        std::fprintf(stderr, "the pass did not apply every record, or the prober failed\n");
+    if (doc.Panel(kPanels - 1).Schedule.RequestId != -1) {
+        std::fprintf(stderr, "the pass did not apply every record\n");
         return 1;
     }
-    std::printf("status pass of %d SUCCESS reserves: %.1f ms; refresh: %.1f ms; %zu log lines\n",
-                kPanels, passMs, refreshMs, LogLines() - linesBefore);
-    std::printf("longest wait of another process for the log lock: %.2f ms (%lld waits)\n",
-                longestMs, waits);
+    std::printf("%s: status pass of %d SUCCESS reserves %.1f ms, refresh %.1f ms, %zu log lines\n",
+                probe ? "with another process logging" : "alone", kPanels, passMs, refreshMs,
+                LogLines() - linesBefore);
+    if (probe) {
+        const auto [longestMs, waits] = prober.Stop();
+        if (longestMs < 0) {
+            std::fprintf(stderr, "the prober failed\n");
+            return 1;
+        }
+        std::printf("longest wait of another process for the log lock: %.2f ms (%lld waits)\n",
+                    longestMs, waits);
+    }
     return 0;
 }
 
@@ -201,5 +204,12 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--probe") == 0) {
         return Probe();
     }
-    return Run();
+    // One environment for both runs: the log mutex's lock file lies in its
+    // runtime folder, the day log in its data folder.
+    testsupport::ScopedTestEnvironment env;
+    CreateFolderPath(env.DefaultDataFolder());
+    ResetDataFolderCacheForTest();
+    // The pass alone first (its speed), then with the prober (the waits).
+    const int alone = Run(false);
+    return alone != 0 ? alone : Run(true);
 }
