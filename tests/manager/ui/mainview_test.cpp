@@ -357,6 +357,7 @@ TEST_F(MainView, TheTimeRangeBoxRefusesAnEmptySpanAndStaysOpen) {
         d.EndChoice()->SetSelection(3);
         pressOk();
         stayedOpen = d.IsModal() && d.IsShown();
+        guitest::Pump(100);
         guitest::SaveScreenshot(&d, "marvik-mainview-time-span-refused");
         d.StartChoice()->SetSelection(3);
         d.EndChoice()->SetSelection(5);
