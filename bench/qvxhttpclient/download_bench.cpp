@@ -93,8 +93,8 @@ int main(int argc, char** argv) {
         QVXHTTP_OPTIONS options;
         options.maxBytes = kFileBytes;
         options.totalTimeoutMs = 0;
-        const bool ok = QVXHTTP_DownloadFileEx(nullptr, url.c_str(), target.c_str(), &options) ==
-                        QVXHTTP_OK;
+        const bool ok =
+            QVXHTTP_DownloadFileEx(nullptr, url.c_str(), target.c_str(), &options) == QVXHTTP_OK;
         struct stat st {};
         return ok && ::stat(target.c_str(), &st) == 0 && size_t(st.st_size) == kFileBytes;
     };
