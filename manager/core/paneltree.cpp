@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "manager/core/initialload.h"
@@ -76,6 +77,21 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
     }
     if (os::IsRegularFile(hostsCsv)) {
         if (QVXDB_HANDLE table = QVXDB_OpenHostTable(hostsCsv.c_str())) {
+            // The group node each panel goes under, as FindGroupItem finds
+            // it (the first of the ID, depth first), gathered once: searching
+            // the tree per panel would pass every panel inserted before.
+            std::unordered_map<uint32_t, PanelNode*> groupNodes;
+            if (panelsInTree) {
+                std::function<void(PanelNode&)> gather = [&](PanelNode& node) {
+                    for (auto& child : node.children) {
+                        if (child->IsGroup()) {
+                            groupNodes.emplace(child->item->GroupId, child.get());
+                            gather(*child);
+                        }
+                    }
+                };
+                gather(m_root);
+            }
             const int count = QVXDB_GetHostCount(table);
             for (int i = 0; i < count; ++i) {
                 QVXDB_HOST_DATA record{};
@@ -85,7 +101,10 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
                 auto item = std::make_unique<CPanelItem>();
                 FillPanelItem(record, *item);
                 if (panelsInTree) {
-                    InsertPanel(std::move(item));
+                    const auto group =
+                        item->GroupId != 0 ? groupNodes.find(item->GroupId) : groupNodes.end();
+                    InsertGroup(std::move(item),
+                                group != groupNodes.end() ? *group->second : m_root);
                 } else {
                     m_items.push_back(std::move(item));
                 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os/fileio.h"
 #include "os/text.h"
@@ -29,6 +30,13 @@ bool IsHttpUrl(std::string_view url) {
     return startsWith("http://") || startsWith("https://");
 }
 
+// libcurl's receive buffer (its own default is 16 KiB): fewer, larger
+// socket reads on a fast connection.
+constexpr long kReceiveBufferBytes = 512L << 10;
+// The body is written in pieces of about this size rather than one write
+// per receive.
+constexpr size_t kWriteBytes = 1u << 20;
+
 struct Transfer {
     int fd = -1;
     uint64_t received = 0;
@@ -36,6 +44,17 @@ struct Transfer {
     bool tooLarge = false;
     bool fileError = false;
     const std::function<bool(uint64_t, uint64_t)>* progress = nullptr;
+    std::vector<char> pending;  // received, not yet written
+
+    // Writes what is pending; false (and fileError) when the file refused it.
+    bool Flush() {
+        if (!pending.empty() && !os::WriteAll(fd, pending.data(), pending.size())) {
+            fileError = true;
+            return false;
+        }
+        pending.clear();
+        return true;
+    }
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -45,9 +64,16 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         t->tooLarge = true;
         return 0;  // makes libcurl stop with a write error
     }
-    if (!os::WriteAll(t->fd, data, bytes)) {
-        t->fileError = true;
+    if (t->pending.size() + bytes > kWriteBytes && !t->Flush()) {
         return 0;
+    }
+    if (bytes >= kWriteBytes) {
+        if (!os::WriteAll(t->fd, data, bytes)) {
+            t->fileError = true;
+            return 0;
+        }
+    } else {
+        t->pending.insert(t->pending.end(), data, data + bytes);
     }
     t->received += bytes;
     return bytes;
@@ -126,6 +152,7 @@ int Fetch(const char* url, Transfer& transfer, QVXHTTP_OPTIONS& options) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutS);
     }
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -171,11 +198,15 @@ int QVXHTTP_DownloadFileEx(void* /*owner*/, const char* url, const char* file,
     Transfer transfer;
     transfer.maxBytes = opt.maxBytes;
     transfer.progress = &opt.progress;
+    transfer.pending.reserve(kWriteBytes);
     transfer.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (transfer.fd < 0) {
         return QVXHTTP_E_FILE;
     }
     int result = Fetch(url, transfer, opt);
+    if (result == QVXHTTP_OK && !transfer.Flush()) {
+        result = QVXHTTP_E_FILE;
+    }
     if (result == QVXHTTP_OK && ::fsync(transfer.fd) != 0) {
         result = QVXHTTP_E_FILE;
     }
