@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "console/closesignals.h"
 #include "console/console.h"
 #include "os/text.h"
 
@@ -52,7 +53,13 @@ bool StreamLineSource::ReadLine(const std::string& prompt, std::string& line, Li
 Answer AskYesNo(Console& c, const std::string& question) {
     for (;;) {
         std::string line;
-        if (!c.input.ReadLine(question, line, LineKind::kAnswer)) {
+        bool read = false;
+        {
+            // Nothing of the command is half-done while it asks.
+            AllowCloseSignals waiting(c.out);
+            read = c.input.ReadLine(question, line, LineKind::kAnswer);
+        }
+        if (!read) {
             return Answer::kEndOfInput;
         }
         const std::string_view answer = TrimLine(CutLine(line));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "console/closesignals.h"
 #include "console/internal.h"
 #include "console/lineedit.h"
 #include "os/peer_windows.h"
@@ -147,7 +148,16 @@ int RunConsole(Console& c) {
     Say(c, texts::kBannerHint);
     for (;;) {
         std::string line;
-        if (!c.input.ReadLine("> ", line, LineKind::kCommand) || !RunCommandLine(c, line)) {
+        if (!c.input.ReadLine("> ", line, LineKind::kCommand)) {
+            std::fflush(c.out);
+            return 0;
+        }
+        bool more = false;
+        {
+            DeferCloseSignals works(c.out);
+            more = RunCommandLine(c, line);
+        }
+        if (!more) {
             std::fflush(c.out);
             return 0;
         }

@@ -251,13 +251,13 @@ bool CMainFrame::AttachEndpoint() {
             OnRaise();
             return 1;
         }
-        if (message == os::WM_CLOSE) {
-            Close();
-        }
         return 0;
     };
     handlers.onCopyData = [this](uintptr_t, const std::string& data) -> os::LRESULT {
-        OnCopyData(data);
+        // A dialog may be open on the settings the package replaces, or the
+        // preview's worker may be reading them and writing into Temp: the
+        // package is taken once they have ended.
+        os::RunWhenQuiet(this, os::kHandOverRequest, [this, data] { OnCopyData(data); });
         return 0;
     };
     return m_endpoint.Attach(this, newsloom::kNewsloomClass, "Newsloom", std::move(handlers));
@@ -448,11 +448,13 @@ void CMainFrame::OnPreview(wxCommandEvent&) {
     Disable();
     m_previewRunning = true;
     // The worker reads the settings while the frame is disabled, so nothing
-    // changes them meanwhile.
+    // changes them meanwhile; a hand-over or a close from outside waits.
+    m_previewBusy.emplace();
     m_previewThread = std::thread([this] {
         newsloom::RunPreview(m_settings, m_folders, m_log, runViewer);
         CallAfter([this] {
             m_previewRunning = false;
+            m_previewBusy.reset();
             Enable();
             Raise();
         });

@@ -9,7 +9,8 @@
 //
 // Other programs find it as "Lumelle_Newsloom_ClassName": the feed viewer
 // posts WM_MYMESSAGE when it is closed with Esc (the frame raises itself),
-// a second start sends its package path by copy-data.
+// a second start sends its package path by copy-data, and a posted WM_CLOSE
+// closes the editor; the last two wait while a dialog or the preview runs.
 //
 //   CMainFrame* frame = new CMainFrame(log, prompt, feed::FeedFolders::FromSystem());
 //   frame->AttachEndpoint();
@@ -19,6 +20,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -131,4 +133,5 @@ private:
     os::WindowEndpoint m_endpoint;
     std::thread m_previewThread;
     std::atomic<bool> m_previewRunning{false};
+    std::optional<os::BusyScope> m_previewBusy;  // while the preview's worker runs
 };

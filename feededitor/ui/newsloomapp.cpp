@@ -41,7 +41,8 @@ CNewsloomStartup::Outcome CNewsloomStartup::Start(const std::string& argument) {
             if (os::SingleInstance::WaitForWindow(newsloom::kNewsloomClass, 2000)) {
                 if (IsPackageArgument(argument)) {
                     os::LRESULT result = 0;
-                    std::string data = argument;
+                    // The first editor runs in a folder of its own.
+                    std::string data = os::AbsolutePath(argument);
                     data.push_back('\0');
                     os::SendCopyData(newsloom::kNewsloomClass, 0, data, kHandOverTimeoutMs,
                                      &result);

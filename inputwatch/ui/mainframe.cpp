@@ -24,6 +24,9 @@ constexpr int IDT_IDLE_SECONDS = 1;
 // Command 32774 of the tray menu (wx menu ids stay below 0x7fff).
 constexpr int ID_CONFIGURATION = wxID_HIGHEST + 1;
 constexpr unsigned kTrayIconId = 128;
+// A close ends the open dialogs as their Cancel would: what they changed at
+// once stays in effect unsaved, as after Cancel.
+constexpr os::WhenBusy kCloseWhenBusy = os::WhenBusy::kCancelDialogs;
 
 std::string DataFolder() {
     std::string folder;
@@ -70,7 +73,7 @@ bool CMainFrame::Create() {
     m_trayMenu->Bind(
         wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().OnAppAbout(); }, wxID_ABOUT);
     m_trayMenu->Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { Close(); }, wxID_EXIT);
+        wxEVT_MENU, [this](wxCommandEvent&) { os::RequestClose(this, kCloseWhenBusy); }, wxID_EXIT);
 
     Bind(wxEVT_TIMER, &CMainFrame::OnIdleTimer, this, IDT_IDLE_SECONDS);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -87,11 +90,16 @@ bool CMainFrame::Create() {
         return OnMessage(message, w, l);
     };
     handlers.onCopyData = [this](uintptr_t number, const std::string&) -> os::LRESULT {
-        m_watcher.OnCopyData(number);
+        // The Configuration dialog works on a copy of the settings and hands
+        // it back on OK: a new return time waits until it has ended.
+        os::RunWhenQuiet(this, os::kHandOverRequest,
+                         [this, number] { m_watcher.OnCopyData(number); });
         return 0;
     };
+    // A posted WM_CLOSE is the way to end a watcher without a tray: on a
+    // display PC nobody may be there to finish an open dialog.
     return m_endpoint.Attach(this, tapwell::kTapwellClass, GetTitle().utf8_string(),
-                             std::move(handlers));
+                             std::move(handlers), nullptr, kCloseWhenBusy);
 }
 
 os::LRESULT CMainFrame::OnMessage(uint32_t message, os::WPARAM wParam, os::LPARAM) {
@@ -104,11 +112,6 @@ os::LRESULT CMainFrame::OnMessage(uint32_t message, os::WPARAM wParam, os::LPARA
             return m_watcher.OnViewerState(wParam);
         case os::WM_WATCHER_IDLE_SUSPEND:
             return m_watcher.OnIdleSuspend(wParam);
-        case os::WM_CLOSE:
-            // As a window closes on a posted WM_CLOSE: the way to end the
-            // watcher where no tray shows its "Exit".
-            Close();
-            return 0;
         default:
             return 0;
     }
@@ -142,8 +145,7 @@ void CMainFrame::Shutdown() {
 }
 
 void CMainFrame::OnClose(wxCloseEvent&) {
-    // A dialog of the watcher may be open in its own modal loop; it ends with
-    // the program.
+    // Closes from outside come only once no dialog of the watcher runs.
     Shutdown();
     Destroy();
 }

@@ -332,10 +332,6 @@ void CMainFrame::AttachEndpoint() {
             OnServerStatusChanged(wParam);
             return 1;
         }
-        if (message == os::WM_CLOSE) {
-            Close();
-            return 0;
-        }
         return 0;
     };
     m_endpoint.Attach(this, marvik::kMainWndClass, GetTitle().utf8_string(), std::move(handlers));
@@ -594,7 +590,11 @@ void CMainFrame::OnPanelManagement(wxCommandEvent&) {
 }
 
 void CMainFrame::OnRequestCommand(wxCommandEvent& event) {
-    m_router->RunCommand(event.GetId() - marvik::CommandId(0));
+    // Requests of other programs may refresh the panels that an open dialog
+    // (Panel Management, Options, a distribution dialog) still shows and
+    // edits: they run once it has ended.
+    const int command = event.GetId() - marvik::CommandId(0);
+    os::RunWhenQuiet(this, event.GetId(), [this, command] { m_router->RunCommand(command); });
 }
 
 void CMainFrame::OnRefresh(wxCommandEvent&) {
@@ -644,7 +644,7 @@ void CMainFrame::OnCopyPaste(wxCommandEvent& event) {
 // --- initial load site ---
 
 void CMainFrame::PostCloseMainWindow() {
-    CallAfter([this] { Close(); });
+    CallAfter([this] { os::RequestClose(this); });
 }
 
 void CMainFrame::BuildTree() {

@@ -1,6 +1,6 @@
 #include "monitor/ui/mainframe.h"
 
-#include <atomic>
+#include <algorithm>
 #include <thread>
 
 #include <wx/artprov.h>
@@ -27,6 +27,7 @@
 #include "os/fileio.h"
 #include "os/process.h"
 #include "os/wm_messages.h"
+#include "oswx/whenquiet.h"
 #include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
 #include "shared/prompt.h"
@@ -36,6 +37,8 @@ using namespace vigilo;
 namespace {
 
 constexpr int kCloseRounds = 30;
+
+}  // namespace
 
 // The popup of the close: 340 x 100, centred on the frame, light yellow.
 class CWaitMessageWnd : public wxPopupWindow {
@@ -63,6 +66,8 @@ private:
     wxString m_text;
 };
 
+namespace {
+
 // A message of the frame through the program's prompt.
 prompt::Answer Tell(prompt::Prompt& prompt, int id, const char* text,
                     prompt::Buttons buttons = prompt::Buttons::Ok,
@@ -76,6 +81,18 @@ prompt::Answer Tell(prompt::Prompt& prompt, int id, const char* text,
 }
 
 }  // namespace
+
+// The power command's run: the worker fills `reached`; the window stays
+// disabled behind the notice, and a close from outside waits, until the
+// result has come back.
+struct CMainFrame::PowerCall {
+    monitor::PowerRecords power;
+    int reached = 0;
+    std::unique_ptr<wxWindowDisabler> disabler;
+    std::unique_ptr<wxBusyInfo> notice;
+    os::BusyScope busy;
+    std::thread thread;
+};
 
 // Passes the run's calls to the UI thread. The worker detaches the sink
 // (under the run's lock) before the frame goes away, and calls queued on the
@@ -222,18 +239,17 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
 
     m_worker = std::make_unique<CWatchWorker>(app.Context());
     m_sink = std::make_unique<Sink>(this);
-    os::MessageHandlers handlers;
-    // Another program may ask the window to close, as a close box would.
-    handlers.onMessage = [this](uint32_t message, os::WPARAM, os::LPARAM) -> os::LRESULT {
-        if (message == os::WM_CLOSE) {
-            Close();
-        }
-        return 0;
-    };
-    m_endpoint.Attach(this, kFrameClass, GetTitle().utf8_string(), handlers);
+    m_closeWait.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnCloseWaitRound(); });
+    // Another program may ask the window to close, as a close box would; the
+    // endpoint holds the request while a dialog or the power command runs.
+    m_endpoint.Attach(this, kFrameClass, GetTitle().utf8_string(), os::MessageHandlers());
 }
 
 CMainFrame::~CMainFrame() {
+    if (m_power) {
+        m_power->thread.join();  // its result finds no window then
+        m_power.reset();
+    }
     // A run still working is left to end alone with its own references.
     const bool running = IsAcquiring();
     m_worker.reset();
@@ -278,6 +294,9 @@ void CMainFrame::OnWatchFinished() {
     IsAcquiring();  // joins the finished worker
     SetStatusText("", 2);
     SetActivityIcon(-1);
+    if (m_closeWait.IsRunning() && !IsAcquiring()) {
+        FinishClose();
+    }
 }
 
 void CMainFrame::SetActivityIcon(int phase) {
@@ -453,8 +472,16 @@ void CMainFrame::OnMoveOrSize(wxEvent& event) {
     event.Skip();
 }
 
-void CMainFrame::OnClose(wxCloseEvent&) {
+void CMainFrame::OnClose(wxCloseEvent& event) {
     if (m_closing) {
+        if (m_closeWait.IsRunning() && !event.CanVeto()) {
+            // A close that cannot wait ends the wait for the run here.
+            m_closeWait.Stop();
+            m_worker->WaitFinished(1000 * std::max(0, kCloseRounds - m_closeRounds));
+            FinishClose();
+        } else if (event.CanVeto()) {
+            event.Veto();  // the close asked first goes on
+        }
         return;
     }
     m_closing = true;
@@ -462,19 +489,37 @@ void CMainFrame::OnClose(wxCloseEvent&) {
     m_blink.Stop();
     if (IsAcquiring()) {
         m_worker->BeginClosing();
-        auto* wait = new CWaitMessageWnd(
+        m_closeWaitWindow = new CWaitMessageWnd(
             this, _("Closing the status monitoring thread.\r\n\r\nPlease wait a minute."));
-        wait->Show();
-        for (int round = 0; round < kCloseRounds; ++round) {
-            wxYield();
-            if (m_worker->WaitFinished(1000)) {
-                break;
-            }
+        m_closeWaitWindow->Show();
+        if (event.CanVeto()) {
+            // The run's end (OnWatchFinished) or the last round goes on with
+            // the close; the window keeps working meanwhile.
+            event.Veto();
+            m_closeRounds = 0;
+            m_closeWait.Start(1000);
+            return;
         }
-        wait->Destroy();
-        if (IsAcquiring()) {
-            m_worker->Abandon();  // it ends alone; it holds what it uses
-        }
+        m_worker->WaitFinished(1000 * kCloseRounds);
+    }
+    FinishClose();
+}
+
+void CMainFrame::OnCloseWaitRound() {
+    if (IsAcquiring() && ++m_closeRounds < kCloseRounds) {
+        return;
+    }
+    FinishClose();
+}
+
+void CMainFrame::FinishClose() {
+    m_closeWait.Stop();
+    if (m_closeWaitWindow) {
+        m_closeWaitWindow->Destroy();
+        m_closeWaitWindow = nullptr;
+    }
+    if (IsAcquiring()) {
+        m_worker->Abandon();  // it ends alone; it holds what it uses
     }
     CWatchSettings& settings = *m_objects.settings;
     if (!IsIconized()) {
@@ -503,7 +548,7 @@ void CMainFrame::ShowProperty() {
 
 void CMainFrame::PowerControl(int kind) {
     const std::vector<CWatchPanel*> selected = m_list->GetSelectedPanels();
-    if (selected.empty()) {
+    if (selected.empty() || m_power || m_closing) {
         return;
     }
     const prompt::Answer answer =
@@ -527,23 +572,24 @@ void CMainFrame::PowerControl(int kind) {
         Tell(m_objects.Prompt(), 1180, "You cannot control the function of the plugin panel.");
         return;
     }
-    // The calls block; the window stays painted behind a busy notice.
-    int reached = 0;
-    {
-        wxWindowDisabler disabler;
-        wxBusyInfo busy(_("Sending the power command..."), this);
-        std::atomic<bool> done{false};
-        std::thread call([&] {
-            reached = QVXCOM_PowerControlArray(nullptr, kind, power.records.data(),
-                                               int(power.records.size()));
-            done = true;
-        });
-        while (!done) {
-            wxYield();
-            wxMilliSleep(20);
-        }
-        call.join();
-    }
+    // The calls block: they run on a worker while the window, disabled
+    // behind a busy notice, stays painted; the result comes back by CallAfter.
+    m_power = std::make_unique<PowerCall>();
+    m_power->power = std::move(power);
+    m_power->disabler = std::make_unique<wxWindowDisabler>();
+    m_power->notice = std::make_unique<wxBusyInfo>(_("Sending the power command..."), this);
+    m_power->thread = std::thread([this, call = m_power.get(), kind] {
+        call->reached = QVXCOM_PowerControlArray(nullptr, kind, call->power.records.data(),
+                                                 int(call->power.records.size()));
+        CallAfter([this] { OnPowerControlDone(); });
+    });
+}
+
+void CMainFrame::OnPowerControlDone() {
+    m_power->thread.join();
+    const int reached = m_power->reached;
+    const monitor::PowerRecords power = std::move(m_power->power);
+    m_power.reset();
     CDialogResult result(this, _("Distribution process of control command has been completed."),
                          reached, int(power.records.size()) - reached, power.records);
     result.ShowModal();

@@ -1,8 +1,9 @@
 // CMainFrame: the status monitor's main window. Tree and thumbnails in a
 // splitter, toolbar, status bar with the activity icon and the progress
 // text, the commands with their enabled states, the auto-polling and blink
-// timers, the watch run on its worker, and the close that waits for a
-// running acquisition at most 30 s (then leaves it to end alone).
+// timers, the watch run on its worker, the power command on a worker of
+// its own, and the close that waits for a running acquisition at most 30 s
+// (then leaves it to end alone) while the window keeps working.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,7 @@
 
 class CPanelListView;
 class CPanelTreeView;
+class CWaitMessageWnd;
 class wxSplitterWindow;
 class wxStaticBitmap;
 
@@ -78,8 +80,14 @@ public:
 
 private:
     class Sink;
+    struct PowerCall;
 
     void OnClose(wxCloseEvent& event);
+    // A round of the close's wait for a run; the last one closes anyway.
+    void OnCloseWaitRound();
+    // The close's end: placement and settings saved, the window destroyed.
+    void FinishClose();
+    void OnPowerControlDone();
     void OnTimer(wxTimerEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnUpdateUi(wxUpdateUIEvent& event);
@@ -99,8 +107,12 @@ private:
     wxTimer m_blink;
     int m_blinkPhase = 0;
     bool m_closing = false;
+    wxTimer m_closeWait;
+    int m_closeRounds = 0;
+    CWaitMessageWnd* m_closeWaitWindow = nullptr;
     wxRect m_normalRect;
     std::unique_ptr<CWatchWorker> m_worker;
     std::unique_ptr<Sink> m_sink;
+    std::unique_ptr<PowerCall> m_power;  // while the power command's worker runs
     os::WindowEndpoint m_endpoint;
 };

@@ -238,6 +238,14 @@ bool IsBareFileName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path[0] == '/') {
+        return path;
+    }
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? JoinPath(cwd, path) : path;
+}
+
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string out(folder);
     if (out.empty()) {

@@ -109,4 +109,9 @@ bool IsBareFileName(std::string_view name);
 // Joins a folder and a name with exactly one '/' between them.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// A relative path joined to the working folder, as a second start hands a
+// path over to a first instance that runs in a folder of its own; an
+// absolute or empty path (or one when the working folder is unknown) stays.
+std::string AbsolutePath(const std::string& path);
+
 }  // namespace os

@@ -2,6 +2,7 @@
 
 #include <wx/toplevel.h>
 
+#include "os/wm_messages.h"
 #include "oswx/messages_wx.h"
 
 namespace os {
@@ -21,11 +22,21 @@ WindowPosition PositionOf(const wxTopLevelWindow* window) {
 
 bool WindowEndpoint::Attach(wxTopLevelWindow* window, const std::string& className,
                             const std::string& caption, MessageHandlers handlers,
-                            const WindowEndpoint* owner) {
+                            const WindowEndpoint* owner, WhenBusy closeWhenBusy) {
     Detach();
     if (!window) {
         return false;
     }
+    TrackModalLoops();
+    auto userMessage = std::move(handlers.onMessage);
+    handlers.onMessage = [window, userMessage, closeWhenBusy](uint32_t message, WPARAM wParam,
+                                                              LPARAM lParam) -> LRESULT {
+        if (message == WM_CLOSE) {
+            RequestClose(window, closeWhenBusy);
+            return 0;
+        }
+        return userMessage ? userMessage(message, wParam, lParam) : 0;
+    };
     auto userActivate = std::move(handlers.onActivate);
     handlers.onActivate = [window, userActivate] {
         RestoreAndRaise(window);

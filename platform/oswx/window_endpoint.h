@@ -3,7 +3,9 @@
 // created window, removed when the window is destroyed. What arrives is
 // handled on the UI thread. An "activate" record (a second start of the
 // program) restores and raises the window, then calls handlers.onActivate
-// when set.
+// when set. A posted WM_CLOSE closes the window, as it would a window of its
+// class, once no dialog or worker of it is busy (oswx/whenquiet.h): it never
+// reaches handlers.onMessage.
 //
 //   class CMainFrame : public wxFrame {
 //       os::WindowEndpoint m_endpoint;
@@ -23,6 +25,7 @@
 #include <string>
 
 #include "os/messages.h"
+#include "oswx/whenquiet.h"
 
 class wxTopLevelWindow;
 class wxMoveEvent;
@@ -39,8 +42,10 @@ public:
 
     // False when the class cannot be registered (another live window has it).
     // owner: the endpoint of the window that owns this one, or null.
+    // closeWhenBusy: what a WM_CLOSE does while a dialog or worker is busy.
     bool Attach(wxTopLevelWindow* window, const std::string& className, const std::string& caption,
-                MessageHandlers handlers, const WindowEndpoint* owner = nullptr);
+                MessageHandlers handlers, const WindowEndpoint* owner = nullptr,
+                WhenBusy closeWhenBusy = WhenBusy::kWait);
     void Detach();
     bool IsAttached() const { return m_window != nullptr; }
     const MessageEndpoint& Endpoint() const { return m_endpoint; }

@@ -48,7 +48,8 @@ CPeekerStartup::Outcome CPeekerStartup::Start(const std::string& path) {
         case os::SingleInstance::kOtherRunning:
             if (os::FindWindowByClass(kPeekerWindowClass)) {
                 os::LRESULT result = 0;
-                std::string data = path;
+                // The first instance runs in a folder of its own.
+                std::string data = os::AbsolutePath(path);
                 data.push_back('\0');
                 os::SendCopyData(kPeekerWindowClass, 0, data, kHandOverTimeoutMs, &result);
                 os::ActivateWindowByClass(kPeekerWindowClass);

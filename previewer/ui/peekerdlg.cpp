@@ -213,23 +213,24 @@ long CPeekerDlg::OnCopyData(const std::string& path) {
     if (!os::IsRegularFile(path)) {
         return 0;
     }
-    if (m_preparing) {
-        // The progress window lets events in while a download runs: take the
-        // new file once the preview's downloads are done.
-        m_pendingPath = path;
-        return 1;
-    }
+    // A setting dialog, a message or a preview's downloads may be running
+    // with the values and options the file replaces (and an incomplete file
+    // ends this dialog, their parent): it is taken once they have ended.
+    os::RunWhenQuiet(this, os::kHandOverRequest, [this, path] { TakeDownloadInfo(path); });
+    return 1;
+}
+
+void CPeekerDlg::TakeDownloadInfo(const std::string& path) {
     m_path = path;
     if (m_core.ReadDownloadInfo(path)) {
         ShowValues();
-    } else {
-        // The sender waits for the answer: show the message after it.
-        CallAfter([this] {
-            m_core.ReportInvalidDownloadInfo();
-            CloseDialog();
-        });
+        return;
     }
-    return 1;
+    // The sender may still wait for its answer: the message comes after it.
+    CallAfter([this] {
+        m_core.ReportInvalidDownloadInfo();
+        CloseDialog();
+    });
 }
 
 void CPeekerDlg::ShowValues() {
@@ -297,15 +298,11 @@ bool CPeekerDlg::OnPreviewFitScreen() {
 bool CPeekerDlg::RunPreview(bool useStoredPosition) {
     wxSize screen = wxGetDisplaySize();
     m_core.SetScreenSize(screen.x, screen.y);
-    m_preparing = true;
+    // The progress window lets events in while the downloads run: a second
+    // start's file and a close wait until the preview has started or failed.
+    os::BusyScope busy;
     bool started = m_core.Preview(useStoredPosition);
-    m_preparing = false;
     EndProgress();
-    if (!m_pendingPath.empty()) {
-        std::string path;
-        path.swap(m_pendingPath);
-        OnCopyData(path);
-    }
     return started;
 }
 

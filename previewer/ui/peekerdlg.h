@@ -7,7 +7,8 @@
 //
 // Other programs find it by the class "Lumelle_Peeker_ClassName"; a second
 // start of the previewer hands it a new download-information file by
-// copy-data.
+// copy-data, and a posted WM_CLOSE closes it; both wait while a setting
+// dialog, a message or a preview's downloads run.
 #pragma once
 
 #include <memory>
@@ -92,6 +93,8 @@ private:
     void ShowAfterPreview();
     bool DownloadProgress(uint64_t received, uint64_t total);
     void CloseDialog();
+    // A second start's file, once no dialog or download runs.
+    void TakeDownloadInfo(const std::string& path);
 
     prompt::Prompt& m_prompt;
     std::unique_ptr<MessagePrompt> m_messages;  // the core's prompt
@@ -99,8 +102,6 @@ private:
     std::string m_path;
     os::WindowEndpoint m_endpoint;
     bool m_expanded = false;
-    bool m_preparing = false;   // a preview's downloads run
-    std::string m_pendingPath;  // a second start's file that came meanwhile
     int m_expandedWidth = 0;
     wxPoint m_mouseBeforePreview;
     std::unique_ptr<wxProgressDialog> m_progress;

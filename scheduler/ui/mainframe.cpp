@@ -7,6 +7,7 @@
 #include "archive/log.h"
 #include "os/wm_messages.h"
 #include "oswx/messages_wx.h"
+#include "oswx/whenquiet.h"
 #include "scheduler/ui/aboutdlg.h"
 #include "scheduler/ui/art.h"
 #include "scheduler/ui/logview.h"
@@ -21,6 +22,10 @@ enum {
     ID_VIEW_LOG,                         // 32777
     ID_APP_EXIT,                         // 32780 (not the stock exit: no accelerator)
 };
+
+// "Exit Tempora" waits for quiet under a key of its own: unlike a WM_CLOSE it
+// ends the program also while the window shows.
+constexpr int kExitRequest = 1;
 
 }  // namespace
 
@@ -91,6 +96,7 @@ bool CMainFrame::Create(const wxString& caption) {
         return OnMessage(message, w, l);
     };
     handlers.onActivate = [this] { OnActivate(); };
+    os::TrackModalLoops();
     os::DispatchOnWxUiThread(m_endpoint);
     if (!m_endpoint.Register(kTemporaClassName, caption.utf8_string(), std::move(handlers))) {
         m_log.Error("Failed to create the main window.");
@@ -211,8 +217,10 @@ os::LRESULT CMainFrame::OnMessage(uint32_t message, os::WPARAM, os::LPARAM) {
             ArmReservationTimer();
             return 0;
         case os::WM_CLOSE:
-            // As a window closes on a posted WM_CLOSE: hidden, the program ends.
-            Close();
+            // As a window closes on a posted WM_CLOSE: hidden, the program
+            // ends. The version box, all Tempora may have open, is closed
+            // first: nobody may be at the server to close it.
+            os::RequestClose(this, os::WhenBusy::kCancelDialogs);
             return 0;
         default:
             return 0;
@@ -276,8 +284,11 @@ void CMainFrame::OnClearLog() {
 }
 
 void CMainFrame::OnAppExit() {
-    Shutdown();
-    Destroy();
+    // Chosen in the tray's menu, whose loop still runs with the frame's menu.
+    os::RunWhenQuiet(this, kExitRequest, [this] {
+        Shutdown();
+        Destroy();
+    });
 }
 
 void CMainFrame::OnAppAbout() {

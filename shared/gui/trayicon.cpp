@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "os/text.h"
+#include "oswx/whenquiet.h"
 
 namespace {
 
@@ -217,5 +218,8 @@ bool CTrayIcon::Remove() {
 }
 
 bool CTrayIcon::PopupMenu(wxMenu* menu) {
+    // The menu runs a loop of its own: a close that comes meanwhile waits
+    // until it has ended (the menu belongs to the window being closed).
+    os::BusyScope busy;
     return m_added && m_shell->PopupMenu(menu);
 }

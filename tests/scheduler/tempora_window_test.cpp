@@ -6,6 +6,9 @@
 
 #include <optional>
 
+#include <wx/evtloop.h>
+#include <wx/weakref.h>
+
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -18,6 +21,7 @@
 #include "scheduler/core/scheduler.h"
 #include "scheduler/ui/logview.h"
 #include "scheduler/ui/mainframe.h"
+#include "tests/support/closetest.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
 
@@ -64,10 +68,39 @@ private:
     State& m_state;
 };
 
+// A notification area whose menu, as the toolkit's, runs a loop of its own
+// until the test picks an item or dismisses it.
+class MenuLoopShell : public RecordingShell {
+public:
+    using RecordingShell::RecordingShell;
+    bool PopupMenu(wxMenu* menu) override {
+        wxGUIEventLoop loop;
+        m_menu = menu;
+        m_loop = &loop;
+        loop.Run();
+        m_loop = nullptr;
+        m_menu = nullptr;
+        return true;
+    }
+    bool Open() const { return m_loop != nullptr; }
+    // Chooses the item (0: none) and ends the menu's loop.
+    void Dismiss(const wxString& item) {
+        if (!item.empty()) {
+            wxCommandEvent chosen(wxEVT_MENU, m_menu->FindItem(item));
+            m_menu->ProcessEvent(chosen);
+        }
+        m_loop->Exit();
+    }
+
+private:
+    wxMenu* m_menu = nullptr;
+    wxEventLoopBase* m_loop = nullptr;
+};
+
 struct FrameFixture {
     // trayAvailable: a scripted notification area that is there or not;
     // unset: the desktop's own.
-    explicit FrameFixture(std::optional<bool> trayAvailable) {
+    explicit FrameFixture(std::optional<bool> trayAvailable, bool menuLoop = false) {
         SchedulerSettings settings;
         settings.DataFolder = root.Path();
         const SchedulerFolders folders = MakeSchedulerFolders(root.Path());
@@ -77,9 +110,16 @@ struct FrameFixture {
         log.SetFilePath(root / "Log/Tempora.log");
         if (trayAvailable) {
             shell.available = *trayAvailable;
-            frame = new CMainFrame(
-                log, settings,
-                std::make_unique<CTrayIcon>(std::make_unique<RecordingShell>(shell)));
+            std::unique_ptr<RecordingShell> recording;
+            if (menuLoop) {
+                auto looping = std::make_unique<MenuLoopShell>(shell);
+                menus = looping.get();
+                recording = std::move(looping);
+            } else {
+                recording = std::make_unique<RecordingShell>(shell);
+            }
+            frame =
+                new CMainFrame(log, settings, std::make_unique<CTrayIcon>(std::move(recording)));
         } else {
             frame = new CMainFrame(log, settings);
         }
@@ -109,6 +149,7 @@ struct FrameFixture {
     testsupport::TempFolder root;
     CLog log;
     RecordingShell::State shell;
+    MenuLoopShell* menus = nullptr;
     CMainFrame* frame = nullptr;
 };
 
@@ -222,3 +263,76 @@ TEST(TemporaWindow, AnIconInARealNotificationAreaOnTheFirstTry) {
         EXPECT_EQ(line.find("Shell_NotifyIcon"), std::string::npos) << line;
     }
 }
+
+// Another program's WM_CLOSE while the version box or the tray's menu runs:
+// the box is closed first (nobody may be at the server), the menu ends
+// first; then the hidden frame closes and the program ends, a shown one is
+// hidden. "Exit Tempora" chosen in the menu ends it once the menu is gone.
+struct TemporaCase {
+    const char* name;
+    bool shown;          // the log view shows
+    bool menu;           // the tray's menu is up, not the version box
+    const char* chosen;  // the menu's item chosen at last ("": dismissed)
+    bool ends;
+};
+
+class TemporaCloseWhileBusy : public ::testing::TestWithParam<TemporaCase> {};
+
+TEST_P(TemporaCloseWhileBusy, AClosePostedMeanwhileWaitsOrClosesTheBoxThenRuns) {
+    const TemporaCase& c = GetParam();
+    FrameFixture f(true, true);
+    wxWeakRef<CMainFrame> alive(f.frame);
+    if (c.shown) {
+        f.frame->OnViewLog();
+        ASSERT_TRUE(PumpUntil([&] { return f.frame->IsShown(); }, 5000));
+    }
+    closetest::Script script;
+    script
+        .Then([&] {
+            CMainFrame* frame = f.frame;
+            if (c.menu) {
+                frame->CallAfter([frame] {
+                    frame->OnTrayNotify(CMainFrame::kTrayIconId, CTrayIcon::kRightButtonUp);
+                });
+            } else {
+                frame->CallAfter([frame] { frame->OnAppAbout(); });
+            }
+            return true;
+        })
+        .Then([&] { return c.menu ? f.menus->Open() : closetest::ModalShown(); })
+        .Then([&] {
+            if (c.chosen) {
+                return true;  // no close from outside: the menu's own Exit
+            }
+            return closetest::PostFromAnotherProcess(kTemporaClassName, os::WM_CLOSE);
+        })
+        .Pause(300)
+        .Then([&] {
+            if (c.menu) {
+                EXPECT_TRUE(alive) << "closed under the menu";
+                EXPECT_TRUE(f.menus->Open()) << "the menu is the user's to end";
+                f.menus->Dismiss(c.chosen ? wxString(c.chosen) : wxString());
+            }
+            return true;
+        });
+    ASSERT_TRUE(script.Run()) << "step " << script.Step();
+    if (c.ends) {
+        ASSERT_TRUE(PumpUntil([&] { return !alive; }, 10000));
+        f.frame = nullptr;
+        EXPECT_FALSE(f.shell.present) << "the icon leaves with the frame";
+    } else {
+        Pump(300);
+        ASSERT_TRUE(alive);
+        EXPECT_FALSE(f.frame->IsShown()) << "a shown frame is hidden";
+    }
+    EXPECT_FALSE(closetest::ModalShown());
+    EXPECT_FALSE(f.frame && f.frame->AboutOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TemporaCloseWhileBusy,
+    ::testing::Values(TemporaCase{"VersionBoxHidden", false, false, nullptr, true},
+                      TemporaCase{"VersionBoxShown", true, false, nullptr, false},
+                      TemporaCase{"TrayMenuHidden", false, true, nullptr, true},
+                      TemporaCase{"TrayMenuExit", true, true, "Exit Tempora", true}),
+    [](const ::testing::TestParamInfo<TemporaCase>& info) { return std::string(info.param.name); });

@@ -24,16 +24,20 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include "archive/log.h"
 #include "monitor/ui/dialogs.h"
 #include "monitor/ui/mainframe.h"
+#include "monitor/ui/objects.h"
 #include "monitor/ui/views.h"
 #include "os/fileio.h"
+#include "os/wm_messages.h"
 #include "recorder/recorder.h"
 #include "shared/filefuncs.h"
 #include "shared/imagekit.h"
 #include "tests/monitor/core/monitorfixture.h"
+#include "tests/support/closetest.h"
 #include "tests/support/guitest.h"
 #include "viewer/fake_viewer.h"
 
@@ -173,9 +177,11 @@ TEST_F(VigiloWindow, ClosingDuringARunWaitsForItAndSavesThePlacement) {
     const auto started = std::chrono::steady_clock::now();
     wxCommandEvent command(wxEVT_MENU, exit);
     frame->ProcessWindowEvent(command);
+    // The window keeps working while it waits for the run.
+    EXPECT_FALSE(wxTopLevelWindows.IsEmpty());
+    ASSERT_TRUE(PumpUntil([] { return wxTopLevelWindows.IsEmpty(); }, 31000))
+        << "the frame is gone";
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(31));
-    Pump(200);
-    EXPECT_TRUE(wxTopLevelWindows.IsEmpty()) << "the frame is gone";
     const std::string ini = ReadFile(DataFolder() + "/VGsetup.ini");
     EXPECT_NE(ini.find("Thumbnail Size=256"), std::string::npos);
     EXPECT_NE(ini.find("Main Zoom=0"), std::string::npos);
@@ -205,6 +211,9 @@ TEST_F(VigiloWindow, PowerOffReachesTheViewerAndTheResultListsEachPanel) {
     });
     frame->PowerControl(QVXCOM_POWER_OFF);
     EXPECT_EQ(m_prompt.AskedIds(), std::vector<int>{33011});
+    EXPECT_FALSE(frame->IsEnabled()) << "disabled while the command's worker runs";
+    ASSERT_TRUE(PumpUntil([&] { return !rows.empty(); }, 20000));
+    EXPECT_TRUE(frame->IsEnabled());
     EXPECT_TRUE(m_fake->WaitForJournal(std::string(kLive) + " RECEIVED Control/PowerOff.req"));
     EXPECT_EQ(rows, (std::vector<std::string>{"Live [127.0.0.2]|Sent", "Off [127.0.0.3]|Failed"}));
 }
@@ -419,3 +428,75 @@ TEST_F(VigiloWindow, TheAboutSheetListsThePlugInsUnderAJapaneseLocaleOnly) {
     EXPECT_EQ(japanese.plugins,
               std::vector<wxString>{"ZUNA-FTP-PUSH " + wxString::FromUTF8(hoister)});
 }
+
+// Another program's WM_CLOSE while a dialog, the power command's worker or
+// an acquisition runs: the window goes on until they have ended, then closes
+// once and saves its placement.
+struct VigiloCase {
+    const char* name;
+    int command;       // what the user chose
+    bool modal;        // the command shows a dialog the user ends
+    bool autoPolling;  // an acquisition runs from the start
+};
+
+const VigiloCase kVigiloCases[] = {
+    {"Property", vigilo::ID_PROPERTY, true, false},
+    {"Setup", vigilo::ID_SETUP, true, false},
+    {"OutOfControl", vigilo::ID_OUT_OF_CONTROL, true, false},
+    {"About", wxID_ABOUT, true, false},
+    {"PowerOffWorkerAndResult", vigilo::ID_POWER_OFF, true, false},
+    {"Acquisition", 0, false, true},
+};
+
+class VigiloCloseWhileBusy : public VigiloWindow, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(VigiloCloseWhileBusy, AClosePostedMeanwhileWaitsAndClosesOnce) {
+    const VigiloCase& c = kVigiloCases[GetParam()];
+    // One panel that answers slowly: the only one to select, and a worker
+    // that runs long enough.
+    WriteHosts({{kSlow, "Slow", 1, m_fake->Port()}});
+    CMainFrame* frame = Open(c.autoPolling ? "[Setup]\r\nEcho Timeout=2\r\nEcho Retry=3\r\n"
+                                             "Get Program Info=1\r\nAuto Polling=1\r\n"
+                                           : "[Setup]\r\nAuto Polling=0\r\n");
+    wxWeakRef<CMainFrame> alive(frame);
+    m_objects.listView->SelectAll();
+    m_prompt.Push(prompt::Answer::Yes);  // the power command's question
+    const std::string ini = DataFolder() + "/VGsetup.ini";
+    const std::string before = ReadFile(ini);
+    closetest::Script script;
+    script
+        .Then([&] {
+            if (c.command != 0) {
+                frame->CallAfter([frame, id = c.command] {
+                    wxCommandEvent command(wxEVT_MENU, id);
+                    frame->ProcessWindowEvent(command);
+                });
+            }
+            return true;
+        })
+        .Then([&] { return c.command != vigilo::ID_POWER_OFF || !frame->IsEnabled(); })
+        .Then([&] {
+            return c.command == vigilo::ID_POWER_OFF || !c.modal || closetest::ModalShown();
+        })
+        .Then([] { return closetest::PostFromAnotherProcess(vigilo::kFrameClass, os::WM_CLOSE); })
+        .Pause(300)
+        .Then([&] {
+            EXPECT_TRUE(alive) << "closed under what runs";
+            EXPECT_EQ(ReadFile(ini), before) << "closed under what runs";
+            if (c.autoPolling) {
+                EXPECT_TRUE(frame->IsAcquiring());
+            }
+            return true;
+        })
+        .Then([&] { return !c.modal || closetest::ModalShown(); })  // the power result
+        .Then([&] { return !c.modal || closetest::EndInnermostModal(wxID_CANCEL); });
+    ASSERT_TRUE(script.Run()) << "step " << script.Step();
+    ASSERT_TRUE(PumpUntil([&] { return !alive; }, 31000));
+    EXPECT_NE(ReadFile(ini).find("Main Zoom=0"), std::string::npos) << "the placement saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VigiloCloseWhileBusy,
+                         ::testing::Range(size_t(0), std::size(kVigiloCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(kVigiloCases[info.param].name);
+                         });

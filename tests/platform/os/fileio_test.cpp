@@ -213,6 +213,16 @@ TEST(FileIo, JoinPath) {
     EXPECT_EQ(os::JoinPath("", "b"), "b");
 }
 
+// What a second start hands over: relative paths against its own folder.
+TEST(FileIo, AbsolutePath) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(os::AbsolutePath("x/Show.tkp"), std::string(cwd) + "/x/Show.tkp");
+    EXPECT_EQ(os::AbsolutePath("../Show.tkp"), std::string(cwd) + "/../Show.tkp");
+    EXPECT_EQ(os::AbsolutePath("/srv/Show.tkp"), "/srv/Show.tkp");
+    EXPECT_EQ(os::AbsolutePath(""), "");
+}
+
 // A name that could reach outside the folder it is joined to is no bare name.
 TEST(FileIo, BareFileNames) {
     for (std::string_view good : {"a.db", "..a", "a..", ".hidden", "a b"}) {

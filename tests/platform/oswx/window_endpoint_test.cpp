@@ -98,7 +98,7 @@ TEST(WindowEndpoint, WxProgramServesItsWindowOnTheUiThread) {
         expected.push_back("post 1335 " + std::to_string(i) + " " + std::to_string(i) + " ui=1");
     }
     expected.push_back("activate shown=1");
-    expected.push_back("post 16 0 0 ui=1");
+    expected.push_back("close ui=1");
     expected.push_back("closed");
     ASSERT_EQ(lines.size(), expected.size());
     for (size_t i = 0; i < lines.size(); ++i) {

@@ -10,8 +10,9 @@
 // Appends one line per handled record to the log, with where it ran
 // (ui=1 on the UI thread): "ready", "post <message> <wParam> <lParam> ui=<0|1>",
 // "copydata <number> <text> ui=<0|1>" (answers number + 1),
-// "activate shown=<0|1>", "closed". A posted WM_CLOSE closes the frame and
-// ends the program. A second start with --single-instance activates the first,
+// "activate shown=<0|1>", "close ui=<0|1>", "closed". A posted WM_CLOSE
+// closes the frame (the endpoint's own doing, as for a window of its class)
+// and ends the program. A second start with --single-instance activates the first,
 // logs "second start" and ends.
 #include <wx/app.h>
 #include <wx/cmdline.h>
@@ -23,7 +24,6 @@
 #include <string>
 
 #include "os/single_instance.h"
-#include "os/wm_messages.h"
 #include "oswx/window_endpoint.h"
 
 namespace {
@@ -49,9 +49,6 @@ public:
         handlers.onMessage = [this](uint32_t message, os::WPARAM w, os::LPARAM l) {
             LogLine("post " + std::to_string(message) + " " + std::to_string(w) + " " +
                     std::to_string(l) + Ui());
-            if (message == os::WM_CLOSE) {
-                Close(true);
-            }
             if (message == kMoveOwned) {
                 MoveOwned(int(w), int(l));
             }
@@ -64,6 +61,10 @@ public:
         handlers.onActivate = [this] {
             LogLine(std::string("activate shown=") + (IsShown() ? "1" : "0"));
         };
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+            LogLine("close" + Ui());
+            Destroy();
+        });
         m_registered = m_endpoint.Attach(this, className, "Lumelle Probe", std::move(handlers));
     }
     // A dialog the frame owns, shown at a place, with an endpoint naming the
