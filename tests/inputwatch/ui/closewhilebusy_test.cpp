@@ -127,6 +127,7 @@ TEST_F(TapwellCloseWhileBusy, AClosePostedByAnotherProgramCancelsTheDialogsAndEn
                 return true;
             })
             .Then([&] { return closetest::ModalDepth() == c.depth; })
+            .Pause(300)  // painted, for the screenshot
             .Then([&] {
                 guitest::SaveScreenshot(
                     closetest::InnermostModal(),

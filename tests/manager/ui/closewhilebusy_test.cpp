@@ -93,6 +93,7 @@ TEST_P(MarvikCloseWhileBusyDialogs, AClosePostedMeanwhileWaitsForItAndShutsDownO
     closetest::Script script;
     script.Then(Open(c))
         .Then(closetest::ModalShown)
+        .Pause(300)  // painted, for the screenshot
         .Then([&] {
             guitest::SaveScreenshot(closetest::InnermostModal(),
                                     std::string("marvik-closewhilebusy-") + c.name);
