@@ -29,14 +29,6 @@ constexpr size_t kFieldsNeeded = 34;
 constexpr size_t kAdvancedFieldsNeeded = 36;
 constexpr size_t kFieldsKept = 37;
 
-std::string Absolute(const std::string& path) {
-    if (!path.empty() && path.front() == '/') {
-        return path;
-    }
-    char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? os::JoinPath(cwd, path) : path;
-}
-
 // The file name less its extension, as the file title of a path.
 std::string FileTitle(const std::string& path) {
     size_t slash = path.rfind('/');
@@ -179,7 +171,7 @@ ViewerStart StartViewer(const std::vector<std::string>& args, CLog& log) {
         return start;
     }
     Geometry& g = start.geometry;
-    start.packagePath = Absolute(args[0]);
+    start.packagePath = os::AbsolutePath(args[0]);
     g.x = os::ParseLeadingInt(args[1]);
     g.y = os::ParseLeadingInt(args[2]);
     g.width = os::ParseLeadingInt(args[3]);

@@ -13,6 +13,7 @@
 #include "feedviewer/core/pagetemplate.h"
 #include "os/messages.h"
 #include "os/wm_messages.h"
+#include "oswx/whenquiet.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 
@@ -30,14 +31,17 @@ constexpr int kShortestTimerMs = 10;
 // The lParam of an Esc key press: repeat count 1, scan code 1.
 constexpr os::LPARAM kEscapeKeyData = 0x00010001;
 
-// Keeps the frame busy for the life of a handler.
-class BusyScope {
+// Keeps the frame busy for the life of a handler: timer ticks and fetch
+// results that come meanwhile wait for Leave(), closes and keys wait in the
+// gate of the requests that end a window (oswx/whenquiet.h).
+class HandlerScope {
 public:
-    explicit BusyScope(int& busy) : m_busy(busy) { ++m_busy; }
-    ~BusyScope() { --m_busy; }
+    explicit HandlerScope(int& busy) : m_busy(busy) { ++m_busy; }
+    ~HandlerScope() { --m_busy; }
 
 private:
     int& m_busy;
+    os::BusyScope m_quiet;
 };
 
 }  // namespace
@@ -67,7 +71,7 @@ CNewsglassDlg::~CNewsglassDlg() {
 
 bool CNewsglassDlg::OnInitDialog() {
     // Requests that come while the start-up runs wait until it is done.
-    BusyScope busy(m_busy);
+    HandlerScope busy(m_busy);
     // Other programs find the window as soon as it exists, as they would a
     // window of its class: the browser's start may take long on a loaded PC,
     // and a close asked meanwhile must not be lost.
@@ -75,8 +79,6 @@ bool CNewsglassDlg::OnInitDialog() {
     handlers.onMessage = [this](uint32_t message, os::WPARAM, os::LPARAM) -> os::LRESULT {
         if (message == os::WM_CRASH_TEST) {
             OnCrashTest();
-        } else if (message == os::WM_CLOSE) {
-            Request(Pending::kClose);
         }
         return 0;
     };
@@ -167,7 +169,7 @@ bool CNewsglassDlg::Apply(const newsglass::PagePlan& plan) {
     if (plan.placeWindow) {
         PlaceWindow();
     }
-    BusyScope busy(m_busy);
+    HandlerScope busy(m_busy);
     // A failing script must not open wx's error box.
     wxLogNull noLog;
     wxString result;
@@ -184,7 +186,7 @@ void CNewsglassDlg::PlaceWindow() {
 
 void CNewsglassDlg::OnDocumentComplete() {
     {
-        BusyScope busy(m_busy);
+        HandlerScope busy(m_busy);
         PlaceWindow();
         newsglass::PagePlan plan;
         plan.bodyHtml = m_viewer->ConnectingNotice();
@@ -206,7 +208,7 @@ void CNewsglassDlg::OnFeedTimer(wxTimerEvent& event) {
     }
     newsglass::CFeedViewer::Outcome outcome;
     {
-        BusyScope busy(m_busy);
+        HandlerScope busy(m_busy);
         outcome = m_viewer->OnFeedTimer(id);
     }
     if (outcome == newsglass::CFeedViewer::Outcome::kEnd) {
@@ -227,14 +229,14 @@ void CNewsglassDlg::OnFetchHandOver(std::function<void()> handOver) {
         return;
     }
     {
-        BusyScope busy(m_busy);
+        HandlerScope busy(m_busy);
         handOver();
     }
     Leave();
 }
 
-// After a handler: the hand-overs and ticks that came while it ran, then a
-// close request.
+// After a handler: the hand-overs and ticks that came while it ran (a close
+// or key that came meanwhile follows from the gate).
 void CNewsglassDlg::Leave() {
     if (m_busy > 0 || m_ending) {
         return;
@@ -258,36 +260,28 @@ void CNewsglassDlg::Leave() {
             }
         }
     }
-    Pending pending = m_pending;
-    m_pending = Pending::kNone;
-    if (pending != Pending::kNone) {
-        Request(pending);
-    }
 }
 
 void CNewsglassDlg::Request(Pending action) {
     if (m_ending) {
         return;
     }
-    if (m_busy > 0) {
-        if (m_pending == Pending::kNone) {
-            m_pending = action;
+    os::RunWhenQuiet(this, int(action), [this, action] {
+        if (m_ending) {
+            return;
         }
-        return;
-    }
-    switch (action) {
-        case Pending::kClose:
-            Close();
-            break;
-        case Pending::kEscape:
-            OnEscape();
-            break;
-        case Pending::kRightDoubleClick:
-            OnRightDoubleClickWithLeft();
-            break;
-        case Pending::kNone:
-            break;
-    }
+        switch (action) {
+            case Pending::kClose:
+                Close();
+                break;
+            case Pending::kEscape:
+                OnEscape();
+                break;
+            case Pending::kRightDoubleClick:
+                OnRightDoubleClickWithLeft();
+                break;
+        }
+    });
 }
 
 void CNewsglassDlg::OnClose(wxCloseEvent&) {

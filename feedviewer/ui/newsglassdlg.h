@@ -13,9 +13,10 @@
 // program player before the window ends; a right double-click with the
 // left button held closes it and the player.
 //
-// The browser runs a nested event loop while a script runs, so timer ticks
-// and close requests that arrive meanwhile wait until the running handler
-// has returned. The feed is fetched on a thread of its own, whose result
+// The browser runs a nested event loop while a script runs, so timer ticks,
+// fetch results and close requests that arrive meanwhile wait until the
+// running handler has returned (closes and keys in the gate of
+// oswx/whenquiet.h, as other windows' do). The feed is fetched on a thread of its own, whose result
 // comes back as a call on the window's thread; a fetch still running when
 // the window goes is stopped and never handed back.
 #pragma once
@@ -76,7 +77,7 @@ private:
     void OnRightDoubleClickWithLeft();
     void PlaceWindow();
 
-    enum class Pending { kNone, kClose, kEscape, kRightDoubleClick };
+    enum class Pending { kClose = 1, kEscape, kRightDoubleClick };
     // Runs an action now, or once the handler in progress has returned.
     void Request(Pending action);
     void Leave();
@@ -97,6 +98,5 @@ private:
     int m_busy = 0;
     std::vector<int> m_missedTimers;
     std::vector<std::function<void()>> m_missedHandOvers;
-    Pending m_pending = Pending::kNone;
     bool m_ending = false;
 };

@@ -19,6 +19,7 @@
 #include "os/wm_messages.h"
 #include "shared/datafolder.h"
 #include "tests/feedviewer/viewerfixture.h"
+#include "tests/support/closetest.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
 
@@ -209,6 +210,32 @@ TEST_F(HostileFeed, ASlowFeedLeavesTheWindowAnsweringAndAClosingWindowStopsIt) {
     EXPECT_TRUE(Downloading());
     EXPECT_TRUE(dlg->Viewer().Fetching());
     CloseFromOutside(dlg);
+}
+
+// Another program's WM_CLOSE while the page runs a script of the viewer's
+// (the browser's nested loop lets it in): the window ends once the script's
+// handler has returned, and removes its work folder as a close does.
+class NewsglassCloseWhileBusy : public NewsglassWindow {};
+
+TEST_F(NewsglassCloseWhileBusy, AClosePostedWhileAScriptRunsWaitsForIt) {
+    CNewsglassDlg* dlg = Open();
+    wxWeakRef<CNewsglassDlg> alive(dlg);
+    ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == "Item 1"; }));
+    // The viewer's next page change (within a second) finds the page slow
+    // for 3 s; the close comes 1.5 s from now, while that script runs.
+    Eval(dlg,
+         "window.slowOnce=true;var lookUp=document.getElementById.bind(document);"
+         "document.getElementById=function(id){if(window.slowOnce){window.slowOnce=false;"
+         "var t=Date.now();while(Date.now()-t<3000){}}return lookUp(id);};");
+    closetest::Program poster({"/bin/sh", "-c", "sleep 1.5 && exec \"$0\" \"$1\" 16",
+                               testsupport::HelperPath("post_message"),
+                               "Lumelle_Newsglass_ClassName"});
+    ASSERT_TRUE(poster.Started());
+    ASSERT_TRUE(PumpUntil([&] { return !alive; }, 15000));
+    int status = -1;
+    ASSERT_TRUE(PumpUntil([&] { return poster.Ended(&status); }));
+    EXPECT_EQ(status, 0) << "the close was posted to the running window";
+    EXPECT_FALSE(os::PathExists(unpackFolder));
 }
 
 }  // namespace
