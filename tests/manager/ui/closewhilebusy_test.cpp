@@ -1,7 +1,9 @@
-// The manager's main window while one of its dialogs runs, when another
-// program posts WM_CLOSE (the console and other programs end the manager
-// so) or sends a request: the close waits until the dialog has ended and
-// then runs the manager's whole shutdown once; a refresh request waits too.
+// The manager's main window while one of its dialogs runs (Panel
+// Management, the option sheet, the chart's distribution settings, a package
+// build's 2 GB question, a plug-in's question), when another program posts
+// WM_CLOSE (the console and other programs end the manager so) or sends a
+// request: the close waits until the dialog has ended and then runs the
+// manager's whole shutdown once; a refresh request waits too.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -11,12 +13,20 @@
 #include <string>
 #include <vector>
 
+#include <wx/stopwatch.h>
 #include <wx/weakref.h>
 
 #include "endpoint/fake_program.h"
 #include "manager/core/hostprompt.h"
+#include "manager/core/interruptpackages.h"
 #include "manager/core/messagequeue.h"
+#include "manager/core/packagebuilder.h"
+#include "manager/core/schedulepackages.h"
+#include "manager/timechart/core/seams.h"
+#include "manager/ui/mainframe.h"
+#include "manager/ui/marvikdoc.h"
 #include "manager/ui/marvikview.h"
+#include "manager/ui/panes.h"
 #include "manager/ui/uitexts.h"
 #include "os/wm_messages.h"
 #include "plugin/pluginapi.h"
@@ -36,6 +46,11 @@ void Command(CMainFrame* frame, int number) {
     frame->ProcessWindowEvent(command);
 }
 
+// The settings the chart's Confirm buttons ask before a package is built.
+timechart::Dialogs& ChartDialogs(CMainFrame* frame) {
+    return *dynamic_cast<timechart::Dialogs*>(frame->Chart());
+}
+
 const Case kCases[] = {
     {"PanelManagement", [](CMainFrame* f) { Command(f, marvik::ID_PANEL_MANAGEMENT); }},
     {"Options", [](CMainFrame* f) { Command(f, marvik::ID_OPTIONS); }},
@@ -43,6 +58,29 @@ const Case kCases[] = {
      [](CMainFrame* f) {
          CMarvikView* view = f->MainView();
          view->OnHeaderClick(view->FirstBox().GetPosition() + wxPoint(3, 3));
+     }},
+    {"ScheduleDistribution",
+     [](CMainFrame* f) {
+         CScheduleOptions options;
+         ChartDialogs(f).DistributionSettings(1, 0, options);
+     }},
+    {"InterruptDistribution",
+     [](CMainFrame* f) {
+         CInterruptOptions options;
+         ChartDialogs(f).InterruptSettings(1, 0, options);
+     }},
+    {"PackageBuildLargeQuestion",
+     [](CMainFrame* f) {
+         // A built package above 2 GB: the build asks before sending it and,
+         // refused, tells that the distribution was cancelled.
+         CPackageBuilder builder(f->Doc()->Model());
+         CPackageApi api = CPackageBuilder::DatabaseApi();
+         api.FolderTreeSize = [](const std::string&) {
+             return CPackageBuilder::kLargePackageBytes + 1;
+         };
+         api.GetForceNewArchiveFormat = [] { return 0; };
+         builder.SetApi(api);
+         builder.ConfirmLargePackage(true, "", "");
      }},
     {"HoisterQuestion",
      [](CMainFrame*) {
@@ -90,6 +128,7 @@ TEST_P(MarvikCloseWhileBusyDialogs, AClosePostedMeanwhileWaitsForItAndShutsDownO
     const Case& c = kCases[GetParam()];
     const std::string settings = work + "/AppSettings.csv";
     ::unlink(settings.c_str());
+    wxStopWatch ended;  // since a box was last ended
     closetest::Script script;
     script.Then(Open(c))
         .Then(closetest::ModalShown)
@@ -103,7 +142,22 @@ TEST_P(MarvikCloseWhileBusyDialogs, AClosePostedMeanwhileWaitsForItAndShutsDownO
         .Then([&] {
             EXPECT_TRUE(m_alive) << "the main window went under its dialog";
             EXPECT_FALSE(os::PathExists(settings)) << "the shutdown ran under the dialog";
+            ended.Start();
             return closetest::EndInnermostModal(wxID_CANCEL);
+        })
+        .Then([&] {
+            // What the handler asks after a Cancel (a refused build's notice)
+            // is answered too, once the box ended has left; the close still
+            // waits for it.
+            if (!closetest::ModalShown()) {
+                return true;
+            }
+            if (ended.Time() >= 300) {
+                EXPECT_TRUE(m_alive) << "the main window went under its handler's next box";
+                ended.Start();
+                closetest::EndInnermostModal(wxID_CANCEL);
+            }
+            return false;
         });
     ASSERT_TRUE(script.Run()) << "step " << script.Step();
     ASSERT_TRUE(guitest::PumpUntil([&] { return !m_alive; }, 10000));
