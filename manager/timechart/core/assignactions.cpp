@@ -26,6 +26,18 @@ std::string DataSubFolder(const CMarvikDocModel& model, const char* name) {
     return os::IsFolder(folder) ? folder : std::string();
 }
 
+std::string GetTelopsFolder(const CMarvikDocModel& model) {
+    return DataSubFolder(model, "Telops");
+}
+
+std::string GetUpdatersFolder(const CMarvikDocModel& model) {
+    return DataSubFolder(model, "Updaters");
+}
+
+std::string GetDataFolderIfPresent(const CMarvikDocModel& model) {
+    return os::IsFolder(model.DataFolder()) ? model.DataFolder() : std::string();
+}
+
 struct SystemFileKind {
     int command;
     int kind;
@@ -189,7 +201,7 @@ void AssignActions::AssignProgramStop() {
 
 void AssignActions::AssignTelop() {
     std::string path;
-    FileChoice choice{"tlp", "Telop Files (*.tlp)|*.tlp|", DataSubFolder(m_model, "Telops")};
+    FileChoice choice{"tlp", "Telop Files (*.tlp)|*.tlp|", GetTelopsFolder(m_model)};
     if (!m_choosers.ChooseFile(choice, path) || path.empty()) {
         return;
     }
@@ -211,11 +223,11 @@ void AssignActions::AssignSystemFile(int command) {
     }
     std::string folder;
     if (entry->kind == 1) {
-        folder = DataSubFolder(m_model, "Updaters");
+        folder = GetUpdatersFolder(m_model);
     } else if (entry->kind == 3) {
         GetMyContentsFolder(folder, os::MAX_PATH_LONG);
-    } else if (os::IsFolder(m_model.DataFolder())) {
-        folder = m_model.DataFolder();
+    } else {
+        folder = GetDataFolderIfPresent(m_model);
     }
     std::string path;
     if (!m_choosers.ChooseFile(FileChoice{entry->extension, entry->filter, folder}, path) ||
@@ -335,7 +347,20 @@ void AssignActions::Paste(Kind kind) {
     if (kind == Kind::Schedule) {
         m_model.ReloadScheduleInfo(buffer.file);
     }
-    AssignToSelection(kind, buffer.name, buffer.file, buffer.kind);
+    switch (kind) {
+        case Kind::Schedule:
+            PasteScheduleToSelection(buffer.file, buffer.name);
+            break;
+        case Kind::Program:
+            PasteProgramToSelection(buffer.file, buffer.name);
+            break;
+        case Kind::Telop:
+            PasteTelopToSelection(buffer.file, buffer.name);
+            break;
+        case Kind::Updater:
+            PasteUpdaterToSelection(buffer.file, buffer.name, buffer.kind);
+            break;
+    }
 }
 
 bool AssignActions::CanPaste(Kind kind) const {

@@ -81,10 +81,10 @@ public:
     void CopyProgram() { Copy(Kind::Program); }
     void CopyTelop() { Copy(Kind::Telop); }
     void CopyUpdater() { Copy(Kind::Updater); }
-    bool CanCopySchedule() const { return CommonSchedule().Filled(); }
-    bool CanCopyProgram() const { return CommonProgram().Filled(); }
-    bool CanCopyTelop() const { return CommonTelop().Filled(); }
-    bool CanCopyUpdater() const { return CommonUpdater().Filled(); }
+    bool CanCopySchedule() const { return GetSelectedSchedule().Filled(); }
+    bool CanCopyProgram() const { return GetSelectedProgram().Filled(); }
+    bool CanCopyTelop() const { return GetSelectedTelop().Filled(); }
+    bool CanCopyUpdater() const { return GetSelectedUpdater().Filled(); }
     void PasteSchedule() { Paste(Kind::Schedule); }
     void PasteProgram() { Paste(Kind::Program); }
     void PasteTelop() { Paste(Kind::Telop); }
@@ -102,10 +102,10 @@ public:
     void Paste(int viewMode);
 
     // The common content of the selection per kind.
-    CommonContent CommonSchedule() const { return Common(Kind::Schedule); }
-    CommonContent CommonProgram() const { return Common(Kind::Program); }
-    CommonContent CommonTelop() const { return Common(Kind::Telop); }
-    CommonContent CommonUpdater() const { return Common(Kind::Updater); }
+    CommonContent GetSelectedSchedule() const { return Common(Kind::Schedule); }
+    CommonContent GetSelectedProgram() const { return Common(Kind::Program); }
+    CommonContent GetSelectedTelop() const { return Common(Kind::Telop); }
+    CommonContent GetSelectedUpdater() const { return Common(Kind::Updater); }
     const CommonContent& ScheduleBuffer() const { return m_buffers[size_t(Kind::Schedule)]; }
     const CommonContent& UpdaterBuffer() const { return m_buffers[size_t(Kind::Updater)]; }
 
@@ -123,6 +123,18 @@ private:
     void Copy(Kind kind) { m_buffers[size_t(kind)] = Common(kind); }
     // An empty buffer pastes nothing: it would clear the panels.
     void Paste(Kind kind);
+    void PasteScheduleToSelection(const std::string& file, const std::string& name) {
+        AssignToSelection(Kind::Schedule, name, file, 0);
+    }
+    void PasteProgramToSelection(const std::string& file, const std::string& name) {
+        AssignToSelection(Kind::Program, name, file, 0);
+    }
+    void PasteTelopToSelection(const std::string& file, const std::string& name) {
+        AssignToSelection(Kind::Telop, name, file, 0);
+    }
+    void PasteUpdaterToSelection(const std::string& file, const std::string& name, int kind) {
+        AssignToSelection(Kind::Updater, name, file, kind);
+    }
     bool CanPaste(Kind kind) const;
     void SaveAndRepaint(Kind kind);
 

@@ -58,9 +58,14 @@ void CTimeChartModel::OnChartClick(const ChartPoint& p) {
         OnClickScheduleChart(p);
     } else if (mode == VIEWMODE_PANEL_SCHEDULE) {
         OnClickPanelSchedule(p);
-    } else if (mode == VIEWMODE_DELIVERY_STATUS || mode == VIEWMODE_INTERRUPT ||
-               mode == VIEWMODE_TELOP || mode == VIEWMODE_UPDATER) {
-        OnClickProgressRow(p);
+    } else if (mode == VIEWMODE_DELIVERY_STATUS) {
+        OnClickDeliveryStatus(p);
+    } else if (mode == VIEWMODE_INTERRUPT) {
+        OnClickInterruptProgress(p);
+    } else if (mode == VIEWMODE_TELOP) {
+        OnClickTelopProgress(p);
+    } else if (mode == VIEWMODE_UPDATER) {
+        OnClickUpdaterProgress(p);
     } else if (mode == VIEWMODE_PANEL_INFO) {
         OnClickPanelInfo(p);
     } else if (mode == VIEWMODE_STATUS_LIST) {
@@ -105,10 +110,14 @@ void CTimeChartModel::OnChartRightClick(const ChartPoint& p) {
         OnRClickScheduleChart(p);
     } else if (mode == VIEWMODE_PANEL_SCHEDULE) {
         OnRClickPanelSchedule(p);
-    } else if (mode == VIEWMODE_INTERRUPT || mode == VIEWMODE_TELOP || mode == VIEWMODE_UPDATER) {
-        OnRClickProgressChart(p);
-    } else if (mode == VIEWMODE_STATUS_LIST && IsRow(p.row)) {
-        m_actions->StatusListMenu(HitTestStatusColumn(p.x), false);
+    } else if (mode == VIEWMODE_INTERRUPT) {
+        OnRClickInterruptChart(p);
+    } else if (mode == VIEWMODE_TELOP) {
+        OnRClickTelopChart(p);
+    } else if (mode == VIEWMODE_UPDATER) {
+        OnRClickUpdaterChart(p);
+    } else if (mode == VIEWMODE_STATUS_LIST) {
+        OnRClickStatusList(p);
     }
     RestartRefreshTimer();
 }
@@ -117,12 +126,28 @@ void CTimeChartModel::OnChartDoubleClick(const ChartPoint& p) {
     const int mode = ViewMode();
     if (mode == VIEWMODE_SCHEDULE) {
         OnDblClkScheduleChart(p);
-    } else if (mode == VIEWMODE_INTERRUPT || mode == VIEWMODE_TELOP || mode == VIEWMODE_UPDATER) {
-        OnDblClkProgressChart(p);
-    } else if (mode == VIEWMODE_STATUS_LIST && IsRow(p.row)) {
-        m_actions->StatusListMenu(HitTestStatusColumn(p.x), true);
+    } else if (mode == VIEWMODE_INTERRUPT) {
+        OnDblClkInterruptChart(p);
+    } else if (mode == VIEWMODE_TELOP) {
+        OnDblClkTelopChart(p);
+    } else if (mode == VIEWMODE_UPDATER) {
+        OnDblClkUpdaterChart(p);
+    } else if (mode == VIEWMODE_STATUS_LIST) {
+        OnDblClkStatusList(p);
     }
     RestartRefreshTimer();
+}
+
+void CTimeChartModel::OnRClickStatusList(const ChartPoint& p) {
+    if (IsRow(p.row)) {
+        m_actions->StatusListMenu(HitTestStatusColumn(p.x), false);
+    }
+}
+
+void CTimeChartModel::OnDblClkStatusList(const ChartPoint& p) {
+    if (IsRow(p.row)) {
+        m_actions->StatusListMenu(HitTestStatusColumn(p.x), true);
+    }
 }
 
 void CTimeChartModel::ClickChartCells(const ChartPoint& p, const std::string& scheduleFile) {

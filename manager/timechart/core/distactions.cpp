@@ -615,12 +615,33 @@ void DistributionActions::WatchPass(bool pull) {
 
 // --- Editors and the player ---
 
-void DistributionActions::StartEditor(const char* program, const std::string& file,
+std::string DistributionActions::GetCalendraPath() const {
+    return os::JoinPath(m_programFolder, "Calendra");
+}
+
+std::string DistributionActions::GetSlotterPath() const {
+    return os::JoinPath(m_programFolder, "Slotter");
+}
+
+std::string DistributionActions::GetReelcraftPath() const {
+    return os::JoinPath(m_programFolder, "Reelcraft");
+}
+
+std::string DistributionActions::GetTickwrightPath() const {
+    return os::JoinPath(m_programFolder, "Tickwright");
+}
+
+std::string DistributionActions::GetShowboxPath() const {
+    return os::JoinPath(m_programFolder, "Showbox");
+}
+
+void DistributionActions::StartEditor(const char* program, const std::string& path,
+                                      const std::string& file,
                                       const std::vector<std::string>& options) {
     if (!file.empty() && !os::PathExists(file)) {
         return;
     }
-    std::vector<std::string> argv{os::JoinPath(m_programFolder, program)};
+    std::vector<std::string> argv{path};
     argv.insert(argv.end(), options.begin(), options.end());
     if (!m_launcher.Spawn(argv)) {
         // No message box, but the log tells why the operator saw nothing.
@@ -630,26 +651,29 @@ void DistributionActions::StartEditor(const char* program, const std::string& fi
 }
 
 void DistributionActions::OpenTimetableEditor(const std::string& file) {
-    StartEditor("Slotter", file, file.empty() ? std::vector<std::string>{} : std::vector{file});
+    StartEditor("Slotter", GetSlotterPath(), file,
+                file.empty() ? std::vector<std::string>{} : std::vector{file});
 }
 
 void DistributionActions::OpenProgramEditor(const std::string& file) {
-    StartEditor("Reelcraft", file, file.empty() ? std::vector<std::string>{} : std::vector{file});
+    StartEditor("Reelcraft", GetReelcraftPath(), file,
+                file.empty() ? std::vector<std::string>{} : std::vector{file});
 }
 
 void DistributionActions::OpenTelopEditor(const std::string& file) {
-    StartEditor("Tickwright", file, file.empty() ? std::vector<std::string>{} : std::vector{file});
+    StartEditor("Tickwright", GetTickwrightPath(), file,
+                file.empty() ? std::vector<std::string>{} : std::vector{file});
 }
 
 void DistributionActions::OpenScheduleEditor(const std::string& file) {
     if (file.empty()) {
-        StartEditor("Calendra", file, {});
+        StartEditor("Calendra", GetCalendraPath(), file, {});
         return;
     }
     const os::DateTime& start = m_chart.State().RangeStart();
     const int year = start.IsValid() ? start.Year() : -1;
     const int month = start.IsValid() ? start.Month() : -1;
-    StartEditor("Calendra", file,
+    StartEditor("Calendra", GetCalendraPath(), file,
                 {file, "/year", std::to_string(year), "/month", std::to_string(month)});
 }
 
@@ -657,7 +681,7 @@ void DistributionActions::PreviewProgram(const std::string& file) {
     if (file.empty()) {
         return;
     }
-    StartEditor("Showbox", file,
+    StartEditor("Showbox", GetShowboxPath(), file,
                 {"/preview", "/xpos", "0", "/ypos", "0", "/width", std::to_string(m_screenWidth),
                  "/height", std::to_string(m_screenHeight), file});
 }

@@ -154,7 +154,13 @@ private:
     bool XmlFlagOf(const CPanelStatus& panel, int code) const;
     void Redistribute(int viewMode);
     void WatchPass(bool pull);
-    void StartEditor(const char* program, const std::string& file,
+    // The editors and the player in the manager's program folder.
+    std::string GetCalendraPath() const;
+    std::string GetSlotterPath() const;
+    std::string GetReelcraftPath() const;
+    std::string GetTickwrightPath() const;
+    std::string GetShowboxPath() const;
+    void StartEditor(const char* program, const std::string& path, const std::string& file,
                      const std::vector<std::string>& options);
 
     CTimeChartModel& m_chart;

@@ -234,38 +234,61 @@ void PaintTitles(Canvas& canvas, const TitleColumn* columns, size_t count) {
 
 }  // namespace
 
+void PaintScheduleHeader(Canvas& canvas) {
+    PaintTitles(canvas, kScheduleTitles, std::size(kScheduleTitles));
+}
+
+void PaintPanelScheduleHeader(Canvas& canvas) {
+    PaintTitles(canvas, kPanelScheduleTitles, std::size(kPanelScheduleTitles));
+}
+
+void PaintDeliveryHeader(Canvas& canvas) {
+    PaintTitles(canvas, kDeliveryTitles, std::size(kDeliveryTitles));
+}
+
+void PaintPanelInfoHeader(Canvas& canvas) {
+    PaintTitles(canvas, kPanelInfoTitles, std::size(kPanelInfoTitles));
+}
+
+void PaintStatusHeader(Canvas& canvas) {
+    PaintTitles(canvas, kStatusTitles, std::size(kStatusTitles));
+}
+
+void PaintDistributionHeader(Canvas& canvas, int viewMode) {
+    const char* first = viewMode == VIEWMODE_INTERRUPT ? "Program data to be distributed"
+                        : viewMode == VIEWMODE_TELOP   ? "Scroll message data"
+                                                       : "System file to be distributed";
+    const TitleColumn columns[] = {
+        {0, 160, first, nullptr, 0, 0},
+        {160, 380, "Phase 1", "Distribution Information", 4, 20},
+        {380, 600, "Phase 2", "Distribution Start", 4, 20},
+        {600, 820, "Phase 3", "Distribution Complete", 4, 20},
+    };
+    PaintTitles(canvas, columns, std::size(columns));
+}
+
 void PaintHeaderTitles(Canvas& canvas, int viewMode) {
     switch (viewMode) {
         case VIEWMODE_SCHEDULE:
-            PaintTitles(canvas, kScheduleTitles, std::size(kScheduleTitles));
+            PaintScheduleHeader(canvas);
             return;
         case VIEWMODE_PANEL_SCHEDULE:
-            PaintTitles(canvas, kPanelScheduleTitles, std::size(kPanelScheduleTitles));
+            PaintPanelScheduleHeader(canvas);
             return;
         case VIEWMODE_DELIVERY_STATUS:
-            PaintTitles(canvas, kDeliveryTitles, std::size(kDeliveryTitles));
+            PaintDeliveryHeader(canvas);
             return;
         case VIEWMODE_PANEL_INFO:
-            PaintTitles(canvas, kPanelInfoTitles, std::size(kPanelInfoTitles));
+            PaintPanelInfoHeader(canvas);
             return;
         case VIEWMODE_STATUS_LIST:
-            PaintTitles(canvas, kStatusTitles, std::size(kStatusTitles));
+            PaintStatusHeader(canvas);
             return;
         case VIEWMODE_INTERRUPT:
         case VIEWMODE_TELOP:
-        case VIEWMODE_UPDATER: {
-            const char* first = viewMode == VIEWMODE_INTERRUPT ? "Program data to be distributed"
-                                : viewMode == VIEWMODE_TELOP   ? "Scroll message data"
-                                                               : "System file to be distributed";
-            const TitleColumn columns[] = {
-                {0, 160, first, nullptr, 0, 0},
-                {160, 380, "Phase 1", "Distribution Information", 4, 20},
-                {380, 600, "Phase 2", "Distribution Start", 4, 20},
-                {600, 820, "Phase 3", "Distribution Complete", 4, 20},
-            };
-            PaintTitles(canvas, columns, std::size(columns));
+        case VIEWMODE_UPDATER:
+            PaintDistributionHeader(canvas, viewMode);
             return;
-        }
         default:
             return;  // the thumbnail view has no titles
     }

@@ -47,6 +47,14 @@ void PaintPanelHeader(Canvas& canvas, int width);
 void PaintChartHeader(Canvas& canvas, const ChartState& state, int viewMode, int width);
 // The column titles of a view mode (none in the thumbnail view).
 void PaintHeaderTitles(Canvas& canvas, int viewMode);
+// The titles of each view mode; views 6, 7 and 8 share one painter that
+// differs only in its first title.
+void PaintScheduleHeader(Canvas& canvas);
+void PaintPanelScheduleHeader(Canvas& canvas);
+void PaintDeliveryHeader(Canvas& canvas);
+void PaintPanelInfoHeader(Canvas& canvas);
+void PaintStatusHeader(Canvas& canvas);
+void PaintDistributionHeader(Canvas& canvas, int viewMode);
 void PaintDailyScale(Canvas& canvas, const ChartState& state);
 void PaintHourlyDateCell(Canvas& canvas, const ChartState& state);
 void PaintHourlyScale(Canvas& canvas, const ChartState& state);

@@ -66,7 +66,7 @@ PanelInfoRow PanelInfoRowOf(const CPanelStatus& panel, const CPanelItem& item,
     return row;
 }
 
-void PaintPanelInfoRow(Canvas& canvas, const Rect& row, const PanelInfoRow& info) {
+void DrawItemPanelInfo(Canvas& canvas, const Rect& row, const PanelInfoRow& info) {
     constexpr unsigned kLine = kTextCentre | kTextSingleLine | kTextNoPrefix | kTextEllipsis;
     for (int i = 0; i < 5; ++i) {
         const int x0 = row.l + i * kPanelInfoColumnWidth;

@@ -37,7 +37,7 @@ struct PanelInfoRow {
 // The row of a panel; the viewer database is asked only for "@" keys.
 PanelInfoRow PanelInfoRowOf(const CPanelStatus& panel, const CPanelItem& item, ViewerInfo& viewers);
 // Paints one row (L, T, R, B): five 220 px cells.
-void PaintPanelInfoRow(Canvas& canvas, const Rect& row, const PanelInfoRow& info);
+void DrawItemPanelInfo(Canvas& canvas, const Rect& row, const PanelInfoRow& info);
 // Column code 2-6 under client x at the list's horizontal scroll, else 0.
 int HitTestPanelInfoColumn(int x, int scrollX);
 // The pane-177 text of a click on the column; "" for column 0 (the pane

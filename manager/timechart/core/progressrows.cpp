@@ -132,8 +132,8 @@ std::string UpdaterKindText(int kind, const std::string& shownName) {
     return Translate(kKindTexts[3]);
 }
 
-void PaintDeliveryStatus(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
-                         const os::DateTime& now, int warningMinutes) {
+void DrawItemDeliveryStatus(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                            const os::DateTime& now, int warningMinutes) {
     canvas.Fill(row, kPhaseGrey);
     if (!panel) {
         return;
@@ -291,6 +291,36 @@ void PaintProgressCells(Canvas& canvas, const Rect& row, int viewMode, const CPa
         Line(canvas, L + 625, L + 795, T + 10, row, s.Message, kErrorText);
         Line(canvas, L + 625, L + 795, T + 26, row, FormatDateInts(kDate, s.EndDate), kErrorText);
     }
+}
+
+ProgressBoxPaint DrawItemInterruptBox(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                                      bool selected) {
+    return PaintProgressBox(canvas, row, VIEWMODE_INTERRUPT, panel, selected);
+}
+
+ProgressBoxPaint DrawItemTelopBox(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                                  bool selected) {
+    return PaintProgressBox(canvas, row, VIEWMODE_TELOP, panel, selected);
+}
+
+ProgressBoxPaint DrawItemUpdaterBox(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                                    bool selected) {
+    return PaintProgressBox(canvas, row, VIEWMODE_UPDATER, panel, selected);
+}
+
+void DrawItemInterruptProgress(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                               const os::DateTime& now, int warningMinutes) {
+    PaintProgressCells(canvas, row, VIEWMODE_INTERRUPT, panel, now, warningMinutes);
+}
+
+void DrawItemTelopProgress(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                           const os::DateTime& now, int warningMinutes) {
+    PaintProgressCells(canvas, row, VIEWMODE_TELOP, panel, now, warningMinutes);
+}
+
+void DrawItemUpdaterProgress(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                             const os::DateTime& now, int warningMinutes) {
+    PaintProgressCells(canvas, row, VIEWMODE_UPDATER, panel, now, warningMinutes);
 }
 
 }  // namespace timechart

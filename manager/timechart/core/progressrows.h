@@ -40,8 +40,8 @@ std::string UpdaterKindText(int kind, const std::string& shownName);
 
 // View 2: the row (L, T, R, B) in grey, then the four phase cells of the
 // schedule section with their marks and texts. A null panel leaves the grey.
-void PaintDeliveryStatus(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
-                         const os::DateTime& now, int warningMinutes);
+void DrawItemDeliveryStatus(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                            const os::DateTime& now, int warningMinutes);
 
 struct ProgressBoxPaint {
     // Not requested yet and its file is gone: nothing was painted; the
@@ -56,5 +56,19 @@ ProgressBoxPaint PaintProgressBox(Canvas& canvas, const Rect& row, int viewMode,
 // that does not take the content).
 void PaintProgressCells(Canvas& canvas, const Rect& row, int viewMode, const CPanelStatus* panel,
                         const os::DateTime& now, int warningMinutes);
+
+// The box and phase cells of each of the views 6, 7 and 8.
+ProgressBoxPaint DrawItemInterruptBox(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                                      bool selected);
+ProgressBoxPaint DrawItemTelopBox(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                                  bool selected);
+ProgressBoxPaint DrawItemUpdaterBox(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                                    bool selected);
+void DrawItemInterruptProgress(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                               const os::DateTime& now, int warningMinutes);
+void DrawItemTelopProgress(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                           const os::DateTime& now, int warningMinutes);
+void DrawItemUpdaterProgress(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                             const os::DateTime& now, int warningMinutes);
 
 }  // namespace timechart

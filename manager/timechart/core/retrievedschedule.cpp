@@ -49,8 +49,8 @@ bool Idle(const CPanelStatus& panel) {
 
 }  // namespace
 
-void PaintPanelScheduleBox(Canvas& canvas, const Rect& r, DocumentOps& doc,
-                           const CPanelStatus* panel, const os::DateTime& now) {
+void DrawItemPanelScheduleBox(Canvas& canvas, const Rect& r, DocumentOps& doc,
+                              const CPanelStatus* panel, const os::DateTime& now) {
     if (!panel) {
         return;
     }

@@ -16,8 +16,8 @@ constexpr Rgb kRetrieveRunning{0, 0, 192};
 constexpr Rgb kRetrieveLate{255, 0, 0};
 
 // The box in `rect` (the row's first 160 px); a null panel draws nothing.
-void PaintPanelScheduleBox(Canvas& canvas, const Rect& rect, DocumentOps& doc,
-                           const CPanelStatus* panel, const os::DateTime& now);
+void DrawItemPanelScheduleBox(Canvas& canvas, const Rect& rect, DocumentOps& doc,
+                              const CPanelStatus* panel, const os::DateTime& now);
 
 // The click on the box: the status text (after "[Retrieve status] ") and,
 // when `popupBody` is set, the message popup to show with that body.

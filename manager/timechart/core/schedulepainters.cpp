@@ -127,8 +127,8 @@ void HourGrid(Canvas& canvas, const Rect& r, const ChartState& state) {
 
 }  // namespace
 
-void PaintScheduleDaily(Canvas& canvas, const Rect& r, const ChartState& state, DocumentOps& doc,
-                        const ScheduleRow& row) {
+void DrawItemTimeChartDaily(Canvas& canvas, const Rect& r, const ChartState& state,
+                            DocumentOps& doc, const ScheduleRow& row) {
     const int w = state.dayWidth;
     const int days = state.RangeDays();
     for (int i = 0; i <= days; ++i) {
@@ -167,8 +167,8 @@ void PaintScheduleDaily(Canvas& canvas, const Rect& r, const ChartState& state, 
     }
 }
 
-void PaintTimetableCell(Canvas& canvas, const Rect& r, const CTimetableInfo* timetable,
-                        const ScheduleRow& row) {
+void DrawItemTimetableCell(Canvas& canvas, const Rect& r, const CTimetableInfo* timetable,
+                           const ScheduleRow& row) {
     canvas.Fill(r, kBlack);
     canvas.Fill({r.l, r.t, r.r - 1, r.b - 3}, timetable ? TagColour(timetable->Tag) : kWhite);
     const Rect inner{r.l + 2, r.t + 2, r.r - 3, r.b - 6};
@@ -204,7 +204,7 @@ void PaintScheduleHourly(Canvas& canvas, const Rect& r, const ChartState& state,
     canvas.Fill({r.l + 175, r.t, r.r - 17, r.t + 45}, kBlack);
     canvas.Fill({r.l + 176, r.t, r.r - 18, r.t + 45}, row.greyed ? kGrey : kAxisBand);
     const Rect cell{r.l, r.t, r.l + 160, r.b};
-    PaintTimetableCell(canvas, cell, nullptr, row);
+    DrawItemTimetableCell(canvas, cell, nullptr, row);
     HourGrid(canvas, r, state);
     if (row.scheduleKey.empty()) {
         return;
@@ -217,7 +217,7 @@ void PaintScheduleHourly(Canvas& canvas, const Rect& r, const ChartState& state,
     if (!timetable) {
         return;
     }
-    PaintTimetableCell(canvas, cell, timetable, row);
+    DrawItemTimetableCell(canvas, cell, timetable, row);
     for (const CTimetableItem& item : timetable->Items) {
         const ProgramSpan span =
             ProgramSpanX(item, r.l, state.startHour, state.endHour, state.hourlyWidth);

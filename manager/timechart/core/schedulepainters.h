@@ -51,14 +51,14 @@ ScheduleRow ScheduleRowOf(DocumentOps& doc, const CPanelStatus& panel, bool sche
 
 // The day cells right of the box; `rect` starts at the row's x 160. The
 // schedule is only looked up here: the box painter loaded it.
-void PaintScheduleDaily(Canvas& canvas, const Rect& rect, const ChartState& state, DocumentOps& doc,
-                        const ScheduleRow& row);
+void DrawItemTimeChartDaily(Canvas& canvas, const Rect& rect, const ChartState& state,
+                            DocumentOps& doc, const ScheduleRow& row);
 // The timetable cell and the hour axis with the programs of the day.
 void PaintScheduleHourly(Canvas& canvas, const Rect& rect, const ChartState& state,
                          DocumentOps& doc, const ScheduleRow& row);
 // The 160 px timetable cell; null shows "None".
-void PaintTimetableCell(Canvas& canvas, const Rect& rect, const CTimetableInfo* timetable,
-                        const ScheduleRow& row);
+void DrawItemTimetableCell(Canvas& canvas, const Rect& rect, const CTimetableInfo* timetable,
+                           const ScheduleRow& row);
 
 // The colour a schedule or timetable editor stored in a record's tag.
 Rgb TagColour(int tag);

@@ -534,8 +534,9 @@ bool StatusColumnApplies(const CPanelStatus& panel, int code) {
     }
 }
 
-void PaintStatusList(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
-                     const StatusListSettings& settings, bool selected, const os::DateTime& now) {
+void DrawItemStatusList(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                        const StatusListSettings& settings, bool selected,
+                        const os::DateTime& now) {
     if (!panel) {
         return;
     }

@@ -55,8 +55,8 @@ bool StatusColumnRange(int code, int& x0, int& x1);
 bool StatusColumnApplies(const CPanelStatus& panel, int code);
 
 // One row (L, T, R, B). A null panel paints nothing.
-void PaintStatusList(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
-                     const StatusListSettings& settings, bool selected, const os::DateTime& now);
+void DrawItemStatusList(Canvas& canvas, const Rect& row, const CPanelStatus* panel,
+                        const StatusListSettings& settings, bool selected, const os::DateTime& now);
 
 // What a left click on a cell does.
 struct StatusClick {

@@ -143,7 +143,7 @@ int CTimeChartModel::GetEnabledFunctions() {
 void CTimeChartModel::OnSelectAll() {
     m_rows.SelectAll();
     UpdateButtonsAndTimer();
-    m_seams.main.SetStatusPaneText(kStatusPaneCounts, ChartCountsText());
+    UpdateCountsPane(true);
     if (m_window) {
         m_window->InvalidateRows();
     }
@@ -166,15 +166,57 @@ bool CTimeChartModel::OnTimer(int timerId) {
 }
 
 bool CTimeChartModel::IsAssignEnabled(int command) {
+    switch (command) {
+        case ID_ASSIGN_SCHEDULE:
+            return OnUpdateAssignSchedule();
+        case ID_ASSIGN_PROGRAM:
+            return OnUpdateAssignProgram();
+        case ID_ASSIGN_TELOP:
+            return OnUpdateAssignTelop();
+        default:
+            return false;
+    }
+}
+
+bool CTimeChartModel::OnUpdateAssignSchedule() {
+    return ViewMode() == VIEWMODE_SCHEDULE && (GetEnabledFunctions() & FUNC_ASSIGN) != 0;
+}
+
+bool CTimeChartModel::OnUpdateAssignProgram() {
+    return ViewMode() == VIEWMODE_INTERRUPT && (GetEnabledFunctions() & FUNC_ASSIGN) != 0;
+}
+
+bool CTimeChartModel::OnUpdateAssignTelop() {
+    return ViewMode() == VIEWMODE_TELOP && (GetEnabledFunctions() & FUNC_ASSIGN) != 0;
+}
+
+void CTimeChartModel::OnClearAssignment() {
     const int mode = ViewMode();
-    const bool inMode = (command == ID_ASSIGN_SCHEDULE && mode == VIEWMODE_SCHEDULE) ||
-                        (command == ID_ASSIGN_PROGRAM && mode == VIEWMODE_INTERRUPT) ||
-                        (command == ID_ASSIGN_TELOP && mode == VIEWMODE_TELOP);
-    return inMode && (GetEnabledFunctions() & FUNC_ASSIGN) != 0;
+    if (mode == VIEWMODE_SCHEDULE) {
+        m_actions->ClearSchedule();
+    } else if (mode == VIEWMODE_INTERRUPT) {
+        m_actions->ClearProgram();
+    } else if (mode == VIEWMODE_TELOP) {
+        m_actions->ClearTelop();
+    } else if (mode == VIEWMODE_UPDATER) {
+        m_actions->ClearUpdater();
+    }
+}
+
+void CTimeChartModel::OnCancelDistribution() {
+    const int mode = ViewMode();
+    if (mode == VIEWMODE_SCHEDULE) {
+        m_actions->CancelScheduleDistribution();
+    } else if (mode == VIEWMODE_INTERRUPT) {
+        m_actions->CancelProgramDistribution();
+    } else if (mode == VIEWMODE_TELOP) {
+        m_actions->CancelTelopDistribution();
+    } else if (mode == VIEWMODE_UPDATER) {
+        m_actions->CancelUpdaterDistribution();
+    }
 }
 
 void CTimeChartModel::OnCommand(int command) {
-    const int mode = ViewMode();
     switch (command) {
         case ID_SELECT_ALL:
             OnSelectAll();
@@ -189,26 +231,10 @@ void CTimeChartModel::OnCommand(int command) {
             m_actions->AssignTelop();
             break;
         case ID_CLEAR_ASSIGNMENT:
-            if (mode == VIEWMODE_SCHEDULE) {
-                m_actions->ClearSchedule();
-            } else if (mode == VIEWMODE_INTERRUPT) {
-                m_actions->ClearProgram();
-            } else if (mode == VIEWMODE_TELOP) {
-                m_actions->ClearTelop();
-            } else if (mode == VIEWMODE_UPDATER) {
-                m_actions->ClearUpdater();
-            }
+            OnClearAssignment();
             break;
         case ID_CANCEL_DISTRIBUTION:
-            if (mode == VIEWMODE_SCHEDULE) {
-                m_actions->CancelScheduleDistribution();
-            } else if (mode == VIEWMODE_INTERRUPT) {
-                m_actions->CancelProgramDistribution();
-            } else if (mode == VIEWMODE_TELOP) {
-                m_actions->CancelTelopDistribution();
-            } else if (mode == VIEWMODE_UPDATER) {
-                m_actions->CancelUpdaterDistribution();
-            }
+            OnCancelDistribution();
             break;
         default:
             return;
@@ -233,6 +259,11 @@ void CTimeChartModel::OnPrivateMessage(int message, long wParam, long lParam) {
         default:
             break;
     }
+}
+
+void CTimeChartModel::UpdateCountsPane(bool chartList) {
+    m_seams.main.SetStatusPaneText(kStatusPaneCounts,
+                                   chartList ? ChartCountsText() : PanelCountsText());
 }
 
 std::string CTimeChartModel::PanelCountsText() const {
@@ -260,7 +291,7 @@ void CTimeChartModel::OnPanelListLeftDown(int row, bool ctrl, bool shift) {
     m_rows.Click(row, ctrl, shift);
     RestartRefreshTimer();
     GroupPaneText(row < int(m_rows.Count()) ? row : -1);
-    m_seams.main.SetStatusPaneText(kStatusPaneCounts, PanelCountsText());
+    UpdateCountsPane(false);
 }
 
 void CTimeChartModel::OnChartListLeftDown(int row, bool ctrl, bool shift) {
@@ -269,18 +300,17 @@ void CTimeChartModel::OnChartListLeftDown(int row, bool ctrl, bool shift) {
     if (row < 0 || row >= int(m_rows.Count())) {
         m_seams.main.SetStatusPaneText(kStatusPaneGroup, std::string());
     }
-    m_seams.main.SetStatusPaneText(kStatusPaneCounts, ChartCountsText());
+    UpdateCountsPane(true);
 }
 
 void CTimeChartModel::OnListButtonUp(bool chartList) {
     RestartRefreshTimer();
-    m_seams.main.SetStatusPaneText(kStatusPaneCounts,
-                                   chartList ? ChartCountsText() : PanelCountsText());
+    UpdateCountsPane(chartList);
 }
 
 void CTimeChartModel::OnChartListRightDown(int row) {
     m_rows.RightClick(row);
-    m_seams.main.SetStatusPaneText(kStatusPaneCounts, ChartCountsText());
+    UpdateCountsPane(true);
     RestartRefreshTimer();
 }
 
@@ -306,17 +336,24 @@ void CTimeChartModel::OnPanelHeaderClick() {
     SortRows();
 }
 
+bool CTimeChartModel::SelectDayAt(int x) {
+    const os::DateTime d = m_state.DateAtX(x);
+    if (!ChartState::IsSet(d)) {
+        return false;
+    }
+    m_state.SetCurrentDate(d);
+    if (m_window) {
+        m_window->InvalidateHeader();
+    }
+    return true;
+}
+
 void CTimeChartModel::OnChartHeaderLeftDown(int x, int y, int scrollX) {
     const int mode = ViewMode();
     const int lx = x + scrollX;
     if (mode == VIEWMODE_SCHEDULE || mode == VIEWMODE_PANEL_SCHEDULE) {
         if (m_state.scaleType == SCALE_DAILY) {
-            const os::DateTime d = m_state.DateAtX(lx);
-            if (ChartState::IsSet(d)) {
-                m_state.SetCurrentDate(d);
-                if (m_window) {
-                    m_window->InvalidateHeader();
-                }
+            if (SelectDayAt(lx)) {
                 return;
             }
         } else if (m_state.scaleType == SCALE_HOURLY) {

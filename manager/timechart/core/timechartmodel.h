@@ -170,7 +170,14 @@ public:
 
     // --- Command routing ---
     bool IsAssignEnabled(int command);  // 32824, 32825, 32852
-    void OnCommand(int command);        // 32813, 32824, 32825, 32852, 32840, 32841
+    bool OnUpdateAssignSchedule();
+    bool OnUpdateAssignProgram();
+    bool OnUpdateAssignTelop();
+    void OnCommand(int command);  // 32813, 32824, 32825, 32852, 32840, 32841
+    // By view mode: the selection's schedule, program, scroll message or
+    // viewer update.
+    void OnClearAssignment();
+    void OnCancelDistribution();
     // The main view's assign menus: the stop commands, the system files of
     // menu 7006 (32936 ...) and whether the selection takes a kind (1-5).
     // The operations save their state file and repaint the rows; the
@@ -212,13 +219,26 @@ public:
     void OnRClickPanelSchedule(const ChartPoint& p);
     // Modes 2, 6, 7 and 8: the phase under the mouse, a popup where needed.
     void OnClickProgressRow(const ChartPoint& p);
+    void OnClickDeliveryStatus(const ChartPoint& p) { OnClickProgressRow(p); }
+    void OnClickInterruptProgress(const ChartPoint& p) { OnClickProgressRow(p); }
+    void OnClickTelopProgress(const ChartPoint& p) { OnClickProgressRow(p); }
+    void OnClickUpdaterProgress(const ChartPoint& p) { OnClickProgressRow(p); }
     // Modes 6, 7 and 8: the menu of the panel box and the double click on it.
     void OnRClickProgressChart(const ChartPoint& p);
     void OnDblClkProgressChart(const ChartPoint& p);
+    void OnRClickInterruptChart(const ChartPoint& p) { OnRClickProgressChart(p); }
+    void OnRClickTelopChart(const ChartPoint& p) { OnRClickProgressChart(p); }
+    void OnRClickUpdaterChart(const ChartPoint& p) { OnRClickProgressChart(p); }
+    void OnDblClkInterruptChart(const ChartPoint& p) { OnDblClkProgressChart(p); }
+    void OnDblClkTelopChart(const ChartPoint& p) { OnDblClkProgressChart(p); }
+    void OnDblClkUpdaterChart(const ChartPoint& p) { OnDblClkProgressChart(p); }
     // Mode 3: the cell's full text into pane 177.
     void OnClickPanelInfo(const ChartPoint& p);
-    // Mode 4: the column's summary into pane 177, and its popup or folder.
+    // Mode 4: the column's summary into pane 177, and its popup or folder;
+    // the right button and the double click open the column's menu.
     void OnClickStatusList(const ChartPoint& p);
+    void OnRClickStatusList(const ChartPoint& p);
+    void OnDblClkStatusList(const ChartPoint& p);
     // Mode 5, called by the tile window: the options and both requests'
     // state of the tile's panel (its row in `p`) into pane 177, and the
     // access text of a waiting pull viewer in the message window.
@@ -239,6 +259,10 @@ public:
 
 private:
     void UpdateButtonsAndTimer();
+    // Pane 178: the counts of the list that was used last.
+    void UpdateCountsPane(bool chartList);
+    // A click on the daily scale picks that day; false off the days.
+    bool SelectDayAt(int x);
     void GroupPaneText(int row);
     bool IsRow(int row) const;
     CPanelStatus* PanelOfRow(int row);

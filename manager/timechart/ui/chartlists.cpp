@@ -356,13 +356,25 @@ void CTimeChartListCtrl::PaintScheduleRow(Canvas& canvas, int mode, CPanelStatus
             m_metMissingAssignment = true;
         }
     } else {
-        PaintPanelScheduleBox(canvas, box, model.Doc(), panel, model.ClockSeam().Now());
+        DrawItemPanelScheduleBox(canvas, box, model.Doc(), panel, model.ClockSeam().Now());
     }
     const ScheduleRow scheduleRow = ScheduleRowOf(model.Doc(), *panel, scheduleView);
     if (model.State().scaleType == SCALE_HOURLY) {
         PaintScheduleHourly(canvas, chart, model.State(), model.Doc(), scheduleRow);
     } else {
-        PaintScheduleDaily(canvas, chart, model.State(), model.Doc(), scheduleRow);
+        DrawItemTimeChartDaily(canvas, chart, model.State(), model.Doc(), scheduleRow);
+    }
+}
+
+void CTimeChartListCtrl::PaintProgressRow(Canvas& canvas, const timechart::Rect& whole,
+                                          CPanelStatus* panel, bool selected,
+                                          ProgressBoxPainter box, ProgressCellsPainter cells) {
+    CTimeChartModel& model = m_view.Model();
+    // A vanished assignment is only reported while painting.
+    if (box(canvas, whole, panel, selected).missingAssignment) {
+        m_metMissingAssignment = true;
+    } else {
+        cells(canvas, whole, panel, model.ClockSeam().Now(), model.Doc().PullWarningMinutes());
     }
 }
 
@@ -387,28 +399,29 @@ void CTimeChartListCtrl::PaintRow(wxDC& dc, size_t row, const wxRect& rect) {
             }
             break;
         case VIEWMODE_DELIVERY_STATUS:
-            PaintDeliveryStatus(canvas, whole, panel, model.ClockSeam().Now(),
-                                model.Doc().PullWarningMinutes());
+            DrawItemDeliveryStatus(canvas, whole, panel, model.ClockSeam().Now(),
+                                   model.Doc().PullWarningMinutes());
             break;
         case VIEWMODE_PANEL_INFO:
             if (panel) {
-                PaintPanelInfoRow(canvas, whole, PanelInfoRowOf(*panel, *item, model.Viewers()));
+                DrawItemPanelInfo(canvas, whole, PanelInfoRowOf(*panel, *item, model.Viewers()));
             }
             break;
         case VIEWMODE_STATUS_LIST:
-            PaintStatusList(canvas, whole, panel, model.StatusSettings(), selected,
-                            model.ClockSeam().Now());
+            DrawItemStatusList(canvas, whole, panel, model.StatusSettings(), selected,
+                               model.ClockSeam().Now());
             break;
         case VIEWMODE_INTERRUPT:
+            PaintProgressRow(canvas, whole, panel, selected, DrawItemInterruptBox,
+                             DrawItemInterruptProgress);
+            break;
         case VIEWMODE_TELOP:
+            PaintProgressRow(canvas, whole, panel, selected, DrawItemTelopBox,
+                             DrawItemTelopProgress);
+            break;
         case VIEWMODE_UPDATER:
-            // A vanished assignment is only reported while painting.
-            if (PaintProgressBox(canvas, whole, mode, panel, selected).missingAssignment) {
-                m_metMissingAssignment = true;
-            } else {
-                PaintProgressCells(canvas, whole, mode, panel, model.ClockSeam().Now(),
-                                   model.Doc().PullWarningMinutes());
-            }
+            PaintProgressRow(canvas, whole, panel, selected, DrawItemUpdaterBox,
+                             DrawItemUpdaterProgress);
             break;
         default:
             break;

@@ -8,6 +8,7 @@
 #include <wx/font.h>
 #include <wx/window.h>
 
+#include "manager/timechart/core/progressrows.h"
 #include "manager/timechart/core/timechartmodel.h"
 
 class CTimeChartFormView;
@@ -116,6 +117,15 @@ private:
     // The schedule views' box and chart cells.
     void PaintScheduleRow(timechart::Canvas& canvas, int mode, CPanelStatus* panel, bool selected,
                           int top, int bottom);
+    // The box and phase cells of views 6-8, by the view's painters.
+    using ProgressBoxPainter = timechart::ProgressBoxPaint (*)(timechart::Canvas&,
+                                                               const timechart::Rect&,
+                                                               const CPanelStatus*, bool);
+    using ProgressCellsPainter = void (*)(timechart::Canvas&, const timechart::Rect&,
+                                          const CPanelStatus*, const os::DateTime&, int);
+    void PaintProgressRow(timechart::Canvas& canvas, const timechart::Rect& whole,
+                          CPanelStatus* panel, bool selected, ProgressBoxPainter box,
+                          ProgressCellsPainter cells);
 
     int m_scrollX = 0;
     // Column width and row count the scroll bars were last set for.

@@ -146,7 +146,7 @@ protected:
     };
     Row DeliveryRow(const std::string& key) {
         RecordingCanvas canvas;
-        PaintDeliveryStatus(canvas, Rect{0, 40, 2000, 88}, Panel(key), clock.now, 60);
+        DrawItemDeliveryStatus(canvas, Rect{0, 40, 2000, 88}, Panel(key), clock.now, 60);
         Row row;
         for (const RecordingCanvas::Call& call : canvas.Calls()) {
             if (call.op == RecordingCanvas::Op::Text) {
@@ -373,8 +373,8 @@ TEST_F(EndToEnd, TheViewersFileVersionReachesTheListTheSortTheClickAndTheReports
     // The list: the version in its column.
     const auto versionCell = [&](const CPanelStatus* p) {
         RecordingCanvas canvas;
-        timechart::PaintStatusList(canvas, Rect{0, 40, 1370, 88}, p, chart.StatusSettings(), false,
-                                   clock.now);
+        timechart::DrawItemStatusList(canvas, Rect{0, 40, 1370, 88}, p, chart.StatusSettings(),
+                                      false, clock.now);
         std::vector<std::string> texts;
         for (const RecordingCanvas::Call& call : canvas.Texts()) {
             if (timechart::HitTestStatusColumn(call.rect.l) == 7) {

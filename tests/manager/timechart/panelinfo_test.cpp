@@ -87,7 +87,7 @@ TEST(PanelInfoTest, RowPainting) {
     CPanelStatus panel("@v1");
     PanelInfoRow info = PanelInfoRowOf(panel, item, viewers);
     RecordingCanvas c;
-    PaintPanelInfoRow(c, {0, 40, 1100, 88}, info);
+    DrawItemPanelInfo(c, {0, 40, 1100, 88}, info);
     const auto texts = c.Texts();
     ASSERT_EQ(texts.size(), 6u);  // key, address, power, three comments
     EXPECT_EQ(texts[0].rect, (Rect{0, 50, 219, 85}));
@@ -99,7 +99,7 @@ TEST(PanelInfoTest, RowPainting) {
     CFullPlugin full;
     panel.FullPlugin = &full;
     RecordingCanvas n;
-    PaintPanelInfoRow(n, {0, 40, 1100, 88}, PanelInfoRowOf(panel, item, viewers));
+    DrawItemPanelInfo(n, {0, 40, 1100, 88}, PanelInfoRowOf(panel, item, viewers));
     int diagonals = 0;
     for (const auto& call : n.Calls()) {
         if (call.op == RecordingCanvas::Op::Line) {

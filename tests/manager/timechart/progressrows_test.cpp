@@ -90,7 +90,7 @@ TEST(DeliveryRowTest, EveryStateOfTheScheduleSection) {
         panel.Schedule.Flags = c.flags;
         panel.PullPlugin = c.pull ? &pullKind : nullptr;
         RecordingCanvas canvas;
-        PaintDeliveryStatus(canvas, kRow, &panel, kNow, 60);
+        DrawItemDeliveryStatus(canvas, kRow, &panel, kNow, 60);
         const auto marks = BitmapsOf(canvas);
         if (c.mark == BitmapId::CardMask) {
             EXPECT_TRUE(marks.empty());
@@ -117,7 +117,7 @@ TEST(DeliveryRowTest, CurrentPhaseCellCoversTheEdgeBeforeIt) {
     Dated(panel.Schedule);
     panel.Schedule.Flags = 0x07;  // phase 3 current
     RecordingCanvas canvas;
-    PaintDeliveryStatus(canvas, kRow, &panel, kNow, 60);
+    DrawItemDeliveryStatus(canvas, kRow, &panel, kNow, 60);
     std::vector<Rect> white;
     for (const Call& call : canvas.Calls()) {
         if (call.op == Op::Fill && call.colour == kWhite) {
@@ -130,7 +130,7 @@ TEST(DeliveryRowTest, CurrentPhaseCellCoversTheEdgeBeforeIt) {
     EXPECT_EQ(white[2], (Rect{439, 88, 659, 133})) << "joined to phase 2";
 
     RecordingCanvas none;
-    PaintDeliveryStatus(none, kRow, nullptr, kNow, 60);
+    DrawItemDeliveryStatus(none, kRow, nullptr, kNow, 60);
     ASSERT_EQ(none.Calls().size(), 1u) << "no record: the grey row only";
     EXPECT_EQ(none.Calls()[0].colour, kPhaseGrey);
 }
@@ -162,7 +162,7 @@ TEST(DeliveryRowTest, LatePullViewerTurnsRedAndShowsTheDelayOnceReleased) {
         panel.Schedule.DistributeDate = c.release;
         panel.NextAccessTime = c.next;
         RecordingCanvas canvas;
-        PaintDeliveryStatus(canvas, kRow, &panel, kNow, 60);
+        DrawItemDeliveryStatus(canvas, kRow, &panel, kNow, 60);
         const Call* line = TextAt(canvas, 225, kRow.t + 27);
         ASSERT_NE(line, nullptr);
         EXPECT_EQ(line->text, c.line);

@@ -207,7 +207,7 @@ protected:
 
 TEST_F(RowPaintTest, DailyEntriesInsideTheRangeOnly) {
     ASSERT_EQ(state.RangeDays(), 30);
-    PaintScheduleDaily(canvas, rect, state, doc, row);
+    DrawItemTimeChartDaily(canvas, rect, state, doc, row);
     EXPECT_EQ(TextCall("before"), nullptr);
     EXPECT_EQ(TextCall("after"), nullptr);
     ASSERT_NE(TextCall("first"), nullptr);
@@ -220,7 +220,7 @@ TEST_F(RowPaintTest, DailyEntriesInsideTheRangeOnly) {
 TEST_F(RowPaintTest, StruckCellsWhenThePanelCannotReport) {
     row.struck = true;
     row.scheduleView = false;
-    PaintScheduleDaily(canvas, rect, state, doc, row);
+    DrawItemTimeChartDaily(canvas, rect, state, doc, row);
     EXPECT_EQ(Lines().size(), 31u);
     canvas.Clear();
     doc.timetable = &timetable;
@@ -280,7 +280,7 @@ protected:
 
 TEST_F(RetrievedBoxTest, NeverAskedShowsDashInGrey) {
     panel.DataRequestDate = os::DateTime::NoDate();
-    PaintPanelScheduleBox(canvas, box, doc, &panel, now);
+    DrawItemPanelScheduleBox(canvas, box, doc, &panel, now);
     ASSERT_EQ(Texts().size(), 1u);
     EXPECT_EQ(Texts()[0].text, "-");
     EXPECT_EQ(Texts()[0].colour, kRetrieveIdle);
@@ -322,7 +322,7 @@ TEST_F(RetrievedBoxTest, StatesAndTheirTexts) {
         panel.DataRequestState = c.state;
         panel.DataRequestResult = c.file;
         canvas.Clear();
-        PaintPanelScheduleBox(canvas, box, doc, &panel, now);
+        DrawItemPanelScheduleBox(canvas, box, doc, &panel, now);
         const auto texts = Texts();
         ASSERT_EQ(texts.size(), c.texts.size()) << c.what;
         for (size_t i = 0; i < texts.size(); ++i) {
@@ -343,7 +343,7 @@ TEST_F(RetrievedBoxTest, PullWaitTurnsRedAfterTheLimit) {
     for (int minutes : {70, 59}) {
         panel.NextAccessTime = now.AddSeconds(-60LL * minutes);
         canvas.Clear();
-        PaintPanelScheduleBox(canvas, box, doc, &panel, now);
+        DrawItemPanelScheduleBox(canvas, box, doc, &panel, now);
         ASSERT_EQ(Texts().size(), 1u);
         EXPECT_EQ(Texts()[0].text, "(Waiting for access)");
         EXPECT_EQ(Texts()[0].colour, minutes == 70 ? kRetrieveLate : kRetrieveRunning) << minutes;
@@ -356,7 +356,7 @@ TEST_F(RetrievedBoxTest, PullWaitTurnsRedAfterTheLimit) {
 TEST_F(RetrievedBoxTest, PanelThatCannotReport) {
     CFullPlugin full;
     panel.FullPlugin = &full;
-    PaintPanelScheduleBox(canvas, box, doc, &panel, now);
+    DrawItemPanelScheduleBox(canvas, box, doc, &panel, now);
     ASSERT_EQ(Texts().size(), 2u);
     EXPECT_EQ(Texts()[0].text, "For this function");
     EXPECT_EQ(Texts()[1].text, "It is not supported");

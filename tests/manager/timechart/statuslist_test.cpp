@@ -70,7 +70,7 @@ TEST(StatusListTest, NotApplicableCellsByKind) {
     CPanelStatus fullPanel("full");
     fullPanel.FullPlugin = &full;
     RecordingCanvas c;
-    PaintStatusList(c, kRow, &fullPanel, settings, false, kNow);
+    DrawItemStatusList(c, kRow, &fullPanel, settings, false, kNow);
     EXPECT_EQ(CrossedColumns(c), (std::vector<int>{2, 3, 4, 5, 6, 7, 9, 8}));
     EXPECT_EQ(Background(c, 2), kStatusOption) << "the options cell keeps its colour";
     EXPECT_TRUE(c.Texts().empty());
@@ -80,14 +80,14 @@ TEST(StatusListTest, NotApplicableCellsByKind) {
     CPanelStatus xml("xml");
     xml.XmlPlugin = &onlyStatus;
     RecordingCanvas x;
-    PaintStatusList(x, kRow, &xml, settings, false, kNow);
+    DrawItemStatusList(x, kRow, &xml, settings, false, kNow);
     EXPECT_EQ(CrossedColumns(x), (std::vector<int>{6, 7, 9, 8}));
 
     CHttpPullStandardPlugin pullKind;
     CPanelStatus pull("@v1");
     pull.PullPlugin = &pullKind;
     RecordingCanvas p;
-    PaintStatusList(p, kRow, &pull, settings, true, kNow);
+    DrawItemStatusList(p, kRow, &pull, settings, true, kNow);
     EXPECT_TRUE(CrossedColumns(p).empty());
     EXPECT_EQ(Background(p, 2), kStatusOptionSelected);
 }
@@ -108,7 +108,7 @@ TEST(StatusListTest, BackgroundsAndTextsOfAnsweringPanel) {
     panel.DataFolderFree = "20GB";
     panel.FileVersion = "5.2.0.1";
     RecordingCanvas c;
-    PaintStatusList(c, kRow, &panel, settings, false, kNow);
+    DrawItemStatusList(c, kRow, &panel, settings, false, kNow);
     EXPECT_EQ(Background(c, 4), kStatusGood);
     EXPECT_EQ(TextsIn(c, 4), (std::vector<std::string>{"Response"}));
     EXPECT_EQ(Background(c, 5), kStatusGood);
@@ -129,7 +129,7 @@ TEST(StatusListTest, BackgroundsAndTextsOfAnsweringPanel) {
     settings.retrievePcInfo = 0;
     settings.retrieveFileVersion = 0;
     RecordingCanvas n;
-    PaintStatusList(n, kRow, &panel, settings, false, kNow);
+    DrawItemStatusList(n, kRow, &panel, settings, false, kNow);
     EXPECT_EQ(Background(n, 4), kStatusBad);
     EXPECT_EQ(TextsIn(n, 4), (std::vector<std::string>{"No response"}));
     EXPECT_EQ(TextsIn(n, 5), (std::vector<std::string>{"----"})) << "no count for one monitor";
@@ -143,7 +143,7 @@ TEST(StatusListTest, BackgroundsAndTextsOfAnsweringPanel) {
     panel.WatchResultValid = 1;
     panel.FileVersion.clear();
     RecordingCanvas u;
-    PaintStatusList(u, kRow, &panel, settings, false, kNow);
+    DrawItemStatusList(u, kRow, &panel, settings, false, kNow);
     EXPECT_EQ(Background(u, 7), kStatusWaiting);
     EXPECT_EQ(TextsIn(u, 7), (std::vector<std::string>{"Unknown"}));
 }
@@ -153,11 +153,11 @@ TEST(StatusListTest, AcknowledgmentOfRunningAndWaitingRequests) {
     CPanelStatus push("host");
     push.WatchState = COMMAND_STATE_RUNNING;
     RecordingCanvas first;
-    PaintStatusList(first, kRow, &push, settings, false, kNow);
+    DrawItemStatusList(first, kRow, &push, settings, false, kNow);
     EXPECT_EQ(TextsIn(first, 4), (std::vector<std::string>{"Unknown"})) << "no time yet";
     push.LastWatchDate = os::DateTime(2024, 5, 1, 11, 0, 0);
     RecordingCanvas again;
-    PaintStatusList(again, kRow, &push, settings, false, kNow);
+    DrawItemStatusList(again, kRow, &push, settings, false, kNow);
     EXPECT_EQ(TextsIn(again, 4), (std::vector<std::string>{"-"}));
     EXPECT_EQ(Background(again, 4), kStatusPlain);
 
@@ -176,7 +176,7 @@ TEST(StatusListTest, AcknowledgmentOfRunningAndWaitingRequests) {
     for (const Case& k : cases) {
         pull.NextAccessTime = k.next;
         RecordingCanvas c;
-        PaintStatusList(c, kRow, &pull, settings, false, kNow);
+        DrawItemStatusList(c, kRow, &pull, settings, false, kNow);
         int waiting = 0;
         for (const Call& t : c.Texts()) {
             if (t.text == "(Waiting for access)") {
