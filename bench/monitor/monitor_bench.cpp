@@ -249,7 +249,7 @@ void BM_WatchRunOverLoopback(benchmark::State& state) {
     int answered = 0;
     for (auto _ : state) {
         WatchRunState run;
-        RunWatch(context, run);
+        WatchThreadProc(context, run);
     }
     for (int i = 0; i < list->GetPanelCount(); ++i) {
         answered += list->GetPanel(i)->Responding == 1 && list->GetPanel(i)->LastError.empty();

@@ -208,7 +208,7 @@ void WatchRunState::Finish(bool stopped) {
     finished = true;
 }
 
-int RunWatch(const WatchContext& context, WatchRunState& state) {
+int WatchThreadProc(const WatchContext& context, WatchRunState& state) {
     if (!context.panels || !context.settings || !context.plugins || !context.log) {
         state.Finish(true);
         return 1;
@@ -238,7 +238,7 @@ bool CWatchWorker::Start(WatchSink* sink) {
     state->SetSink(sink);
     try {
         // The thread holds its own references: it may outlive this object.
-        m_thread = std::thread([context = m_context, state] { RunWatch(context, *state); });
+        m_thread = std::thread([context = m_context, state] { WatchThreadProc(context, *state); });
     } catch (const std::system_error&) {
         return false;
     }

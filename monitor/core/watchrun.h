@@ -77,7 +77,7 @@ struct WatchContext {
 // The run's body on the calling thread: 0 after a complete run, 1 after a
 // stopped one. Ends by clearing the cancel flag, handing over an empty
 // progress text and setting `finished`.
-int RunWatch(const WatchContext& context, WatchRunState& state);
+int WatchThreadProc(const WatchContext& context, WatchRunState& state);
 
 // At most one run at a time on a thread of its own.
 class CWatchWorker {

@@ -28,14 +28,14 @@ public:
     uint32_t groupId;
 };
 
-void SortLevels(wxTreeCtrl& tree, const wxTreeItemId& item) {
+void SortGroups(wxTreeCtrl& tree, const wxTreeItemId& item) {
     if (tree.GetChildrenCount(item, false) > 1) {
         tree.SortChildren(item);
     }
     wxTreeItemIdValue cookie;
     for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
          child = tree.GetNextChild(item, cookie)) {
-        SortLevels(tree, child);
+        SortGroups(tree, child);
     }
 }
 
@@ -57,6 +57,14 @@ CPanelTreeView::CPanelTreeView(wxWindow* parent, VigiloObjects& objects)
     }
     AssignImageList(images);
     const wxTreeItemId root = AddRoot(_("(All Panels)"), 2, 2);
+    InsertGroups(root);
+    SortGroups(*this, root);
+    ExpandAllChildren(root);
+    SelectItem(root);
+    Bind(wxEVT_TREE_SEL_CHANGED, &CPanelTreeView::OnSelectionChanged, this);
+}
+
+void CPanelTreeView::InsertGroups(const wxTreeItemId& root) {
     // GroupTree visits each reachable group once, parents first.
     std::map<int, wxTreeItemId> items;
     for (const GroupTreeNode& node : m_panels.GroupTree()) {
@@ -66,10 +74,6 @@ CPanelTreeView::CPanelTreeView(wxWindow* parent, VigiloObjects& objects)
         items[node.index] = AppendItem(parentItem, wxString::FromUTF8(group->Name), 0, 0,
                                        new GroupData(group->GroupId));
     }
-    SortLevels(*this, root);
-    ExpandAllChildren(root);
-    SelectItem(root);
-    Bind(wxEVT_TREE_SEL_CHANGED, &CPanelTreeView::OnSelectionChanged, this);
 }
 
 uint32_t CPanelTreeView::GetSelectedGroupId() const {

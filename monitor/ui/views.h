@@ -25,6 +25,8 @@ public:
     uint32_t GetSelectedGroupId() const;
 
 private:
+    // Every group below the root, each under its parent.
+    void InsertGroups(const wxTreeItemId& root);
     void OnSelectionChanged(wxTreeEvent& event);
 
     VigiloObjects& m_objects;

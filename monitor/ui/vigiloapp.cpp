@@ -36,6 +36,11 @@ std::string TranslateText(const char* english) {
     return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
 }
 
+// The folder of the panels' cache folders.
+std::string GetWatcherFolder(const std::string& dataFolder) {
+    return os::JoinPath(dataFolder, "Watcher");
+}
+
 }  // namespace
 
 }  // namespace vigilo
@@ -86,7 +91,7 @@ bool CVigiloApp::OnInit() {
 
     std::string data;
     GetDataFolder(data, os::MAX_PATH_LONG, true);
-    const std::string watcher = os::JoinPath(data, "Watcher");
+    const std::string watcher = vigilo::GetWatcherFolder(data);
     // Each start begins with empty caches; links inside are removed, never
     // followed.
     os::RemoveTree(watcher, data);

@@ -93,7 +93,7 @@ protected:
     int RunOnce(RecordingSink* sink = nullptr) {
         WatchRunState state;
         state.SetSink(sink);
-        return RunWatch(Context(), state);
+        return WatchThreadProc(Context(), state);
     }
     std::string Log() const { return ReadFile(DataFolder() + "/Log/Vigilo.log"); }
     static std::string Info(const CWatchPanel& panel, const char* section, const char* key) {
@@ -225,7 +225,7 @@ TEST_F(WatchRunTest, ACancelStopsTheRunAfterItsCurrentStep) {
         WatchRunState& state;
     } sink(state);
     state.SetSink(&sink);
-    EXPECT_EQ(RunWatch(Context(), state), 1);
+    EXPECT_EQ(WatchThreadProc(Context(), state), 1);
     EXPECT_TRUE(sink.stopped);
     EXPECT_FALSE(state.cancel) << "cleared at the end";
     EXPECT_EQ(state.Progress(), "");
