@@ -136,14 +136,14 @@ struct CScheduler::State {
         }
     }
 
-    int PowerRun();
-    int ReserveRun();
+    int PowerThreadProc();
+    int ReserveThreadProc();
     void SendEntry(CReserveEntry& entry, int index, const CHostEntry& host, time_t now,
                    bool& firstSchedule);
     void UpdateReserveTable();
 };
 
-int CScheduler::State::PowerRun() {
+int CScheduler::State::PowerThreadProc() {
     if (!startFlag) {
         settings.Clock->Sleep(kWorkerPauseMs);
     }
@@ -259,7 +259,7 @@ void CScheduler::State::SendEntry(CReserveEntry& e, int index, const CHostEntry&
     }
 }
 
-int CScheduler::State::ReserveRun() {
+int CScheduler::State::ReserveThreadProc() {
     settings.Clock->Sleep(kWorkerPauseMs);
     const time_t now = settings.Clock->Now();
     if (closing) {
@@ -385,7 +385,7 @@ void CScheduler::StartUp() {
     s.lastHostLoad = now;
     s.hostChanged = false;
     s.startFlag = true;
-    s.PowerRun();
+    s.PowerThreadProc();
     s.startFlag = false;
     LoadReserves(s.settings.ReserveFolder, s.log, s.reserves);
     s.reserveChanged = false;
@@ -439,12 +439,12 @@ CScheduler::Decision CScheduler::RunPass(bool aboutOpen) {
     return decision;
 }
 
-void CScheduler::HostDataChanged() {
+void CScheduler::OnHostDataChanged() {
     m_state->log.Trace("Host data is changed.");
     m_state->hostChanged = true;
 }
 
-void CScheduler::ReserveDataChanged() {
+void CScheduler::OnReserveDataChanged() {
     m_state->log.Trace("Reserve data is changed.");
     m_state->reserveChanged = true;
 }
@@ -459,7 +459,7 @@ bool CScheduler::StartWorker(Worker worker) {
     m_state->running = true;
     try {
         m_thread = std::thread([state = m_state, worker] {
-            worker == Worker::kPower ? state->PowerRun() : state->ReserveRun();
+            worker == Worker::kPower ? state->PowerThreadProc() : state->ReserveThreadProc();
             std::lock_guard<std::mutex> lock(state->doneMutex);
             state->running = false;
             state->done.notify_all();
@@ -475,9 +475,9 @@ bool CScheduler::StartWorker(Worker worker) {
 
 void CScheduler::RunWorkerNow(Worker worker) {
     if (worker == Worker::kPower) {
-        m_state->PowerRun();
+        m_state->PowerThreadProc();
     } else if (worker == Worker::kReserve) {
-        m_state->ReserveRun();
+        m_state->ReserveThreadProc();
     }
 }
 

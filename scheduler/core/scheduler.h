@@ -112,8 +112,8 @@ public:
     // One scheduling pass; aboutOpen postpones it like a running worker.
     Decision RunPass(bool aboutOpen = false);
     // Change notices and a system time change: what the next pass reloads.
-    void HostDataChanged();
-    void ReserveDataChanged();
+    void OnHostDataChanged();
+    void OnReserveDataChanged();
 
     // Starts the worker on a thread; false when one runs (or could not start).
     bool StartWorker(Worker worker);

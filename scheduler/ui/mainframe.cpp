@@ -191,8 +191,13 @@ void CMainFrame::OnTrayNotify(unsigned iconId, unsigned mouseMessage) {
     }
 }
 
-void CMainFrame::UpdateTrayMenu() {
+void CMainFrame::OnUpdateViewLog() {
+    // The log shows in this window: nothing to open while it is visible.
     m_trayMenu->Enable(ID_VIEW_LOG, !IsShown());
+}
+
+void CMainFrame::UpdateTrayMenu() {
+    OnUpdateViewLog();
     m_trayMenu->Enable(wxID_ABOUT, !m_aboutOpen);
 }
 
@@ -209,11 +214,11 @@ os::LRESULT CMainFrame::OnMessage(uint32_t message, os::WPARAM, os::LPARAM) {
     }
     switch (message) {
         case os::WM_HOST_DATA_CHANGED:
-            m_scheduler->HostDataChanged();
+            m_scheduler->OnHostDataChanged();
             ArmReservationTimer();
             return 0;
         case os::WM_RESERVE_DATA_CHANGED:
-            m_scheduler->ReserveDataChanged();
+            m_scheduler->OnReserveDataChanged();
             ArmReservationTimer();
             return 0;
         case os::WM_CLOSE:

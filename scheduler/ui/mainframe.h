@@ -60,6 +60,7 @@ public:
     bool AboutOpen() const { return m_aboutOpen; }
     // The tray menu as it would pop up now (items greyed as they should be).
     void UpdateTrayMenu();
+    void OnUpdateViewLog();
     void OnTrayNotify(unsigned iconId, unsigned mouseMessage);
 
 private:

@@ -135,7 +135,7 @@ TEST(SchedulerPass, DailyPowerTimesOnceADayAndOnlyTheLaterWhenBothPassed) {
               (std::vector<std::string>{"12:00:30 PowerOn daily", "12:00:30 PowerOff same",
                                         "12:00:30 PowerOn atstart"}));
     g_script.calls.clear();
-    scheduler->HostDataChanged();  // the manager saved Hosts.csv again
+    scheduler->OnHostDataChanged();  // the manager saved Hosts.csv again
     const auto started = std::chrono::steady_clock::now();
     fx.RunUntil(*scheduler, Local(2026, 5, 3, 0, 0));
     const auto took = std::chrono::steady_clock::now() - started;
@@ -222,7 +222,7 @@ TEST(SchedulerPass, TheReservationStandInAddsARowAndTellsTheScheduler) {
     EXPECT_EQ(tempora.Received()[0].message, os::WM_RESERVE_DATA_CHANGED);
     EXPECT_EQ(fx.ReserveIds(), std::vector<int>{1});
 
-    scheduler->ReserveDataChanged();
+    scheduler->OnReserveDataChanged();
     fx.RunUntil(*scheduler, fx.clock->now + 30);
     ASSERT_EQ(g_script.calls.size(), 1u);
     EXPECT_EQ(g_script.calls[0].path, package);
