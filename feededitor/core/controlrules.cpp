@@ -79,11 +79,16 @@ bool CGParamForm::ReadFields(prompt::Prompt& prompt) {
     return true;
 }
 
+// The warning of a value outside the field's range.
+static void ShowRangePrompt(prompt::Prompt& prompt, const PreviewRange& range) {
+    prompt.Ask(IntegerRangePrompt(range.lower, range.upper));
+}
+
 void CGParamForm::CorrectIntoRange(PreviewField field, prompt::Prompt& prompt) {
     const PreviewRange range = PreviewFieldRange(field);
     int& value = values[field];
     if (value < range.lower || value > range.upper) {
-        prompt.Ask(IntegerRangePrompt(range.lower, range.upper));
+        ShowRangePrompt(prompt, range);
         value = value < range.lower ? range.lower : range.upper;
     }
 }

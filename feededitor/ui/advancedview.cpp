@@ -115,22 +115,17 @@ CAdvanced::CAdvanced(wxWindow* parent, feed::FeedSettings& settings,
     top->Add(right, 1, wxEXPAND);
     SetSizer(top);
 
-    m_titlePart->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSelectPart(1); });
-    m_descPart->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSelectPart(2); });
-    m_bodyPart->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSelectPart(3); });
+    m_titlePart->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSelectTitlePart(); });
+    m_descPart->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSelectDescriptionPart(); });
+    m_bodyPart->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { OnSelectBackgroundPart(); });
     m_partPages->Bind(wxEVT_LISTBOX,
-                      [this](wxCommandEvent& e) { OnPageChanged(e.GetSelection()); });
+                      [this](wxCommandEvent& e) { OnPartPageChanged(e.GetSelection()); });
     m_bodyPages->Bind(wxEVT_LISTBOX,
-                      [this](wxCommandEvent& e) { OnPageChanged(e.GetSelection()); });
-    m_imageRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnImageChosen(true); });
-    m_colorRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnImageChosen(false); });
+                      [this](wxCommandEvent& e) { OnBackgroundPageChanged(e.GetSelection()); });
+    m_imageRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnBackgroundImageChosen(); });
+    m_colorRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { OnBackgroundColorChosen(); });
     m_browse->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnBrowseImage(); });
-    m_imagePath->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-        if (m_ready) {
-            newsloom::TypeImagePath(m_settings, m_part, m_imagePath->GetValue().utf8_string());
-            Changed(true);
-        }
-    });
+    m_imagePath->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnImagePathChanged(); });
     Bind(
         EVT_COLOR_PICKED, [this](wxCommandEvent&) { OnColorPicked(); }, IDC_SWATCH);
     m_selectFont->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectFont(); });
@@ -138,11 +133,7 @@ CAdvanced::CAdvanced(wxWindow* parent, feed::FeedSettings& settings,
     m_vAlign->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnVerticalPositionChanged(); });
     m_css->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnCssChanged(); });
     BindSharedControls();
-    m_comboItems->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-        m_settings.m_strItemCount = std::to_string(m_comboItems->GetSelection() + 1);
-        m_settings.m_bModified = 1;
-        Changed(false);
-    });
+    m_comboItems->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnItemCountChanged(); });
     m_effect->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         newsloom::ChooseAdvancedEffect(m_settings, m_effect->GetSelection());
         m_effectLength->Enable(m_effect->GetSelection() != 0);
@@ -218,7 +209,7 @@ void CAdvanced::RefreshPreview() {
     m_pBrowser->WriteHtml(feed::BuildPreviewHtml(m_settings, texts), m_folders.dataFolder);
 }
 
-void CAdvanced::PaintPartSelector() {
+void CAdvanced::RepaintPartSelector() {
     Paint(m_titlePart, m_part == 1);
     Paint(m_descPart, m_part == 2);
     Paint(m_bodyPart, m_part == 3);
@@ -236,7 +227,7 @@ void CAdvanced::OnSelectPart(int part) {
     const int rows = body ? 2 : 4;
     const int row = *p.page >= 0 && *p.page < rows ? *p.page : (body ? 0 : 2);
     (body ? m_bodyPages : m_partPages)->SetSelection(row);
-    PaintPartSelector();
+    RepaintPartSelector();
     OnPageChanged(row);
     m_settings.m_bModified = 1;
     Changed(true);
@@ -313,6 +304,19 @@ void CAdvanced::ShowBackgroundMode(bool image) {
     if (!image) {
         m_swatch->SetColor(feed::HtmlToColor(*p.bgColor));
     }
+}
+
+void CAdvanced::OnImagePathChanged() {
+    if (m_ready) {
+        newsloom::TypeImagePath(m_settings, m_part, m_imagePath->GetValue().utf8_string());
+        Changed(true);
+    }
+}
+
+void CAdvanced::OnItemCountChanged() {
+    m_settings.m_strItemCount = std::to_string(m_comboItems->GetSelection() + 1);
+    m_settings.m_bModified = 1;
+    Changed(false);
 }
 
 void CAdvanced::OnImageChosen(bool image) {

@@ -67,15 +67,24 @@ public:
     int CurrentPart() const { return m_part; }
 
     void OnSelectPart(int part);
+    void OnSelectTitlePart() { OnSelectPart(1); }
+    void OnSelectDescriptionPart() { OnSelectPart(2); }
+    void OnSelectBackgroundPart() { OnSelectPart(3); }
     // A row of the page list shown (the part's or the background's).
     void OnPageChanged(int row);
+    void OnPartPageChanged(int row) { OnPageChanged(row); }
+    void OnBackgroundPageChanged(int row) { OnPageChanged(row); }
     void RefreshPreview();
 
 private:
     void ShowPage();
     void ShowBackgroundMode(bool image);
-    void PaintPartSelector();
+    void RepaintPartSelector();
     void OnImageChosen(bool image);
+    void OnBackgroundImageChosen() { OnImageChosen(true); }
+    void OnBackgroundColorChosen() { OnImageChosen(false); }
+    void OnImagePathChanged();
+    void OnItemCountChanged();
     void OnBrowseImage();
     void OnColorPicked();
     void OnSelectFont();

@@ -84,9 +84,9 @@ CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedF
     m_comboItems->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnItemCount(); });
     m_effect->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnEffectChanged(); });
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectFont(true); }, IDC_TITLE_FONT);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectTitleFont(); }, IDC_TITLE_FONT);
     Bind(
-        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectFont(false); }, IDC_DESC_FONT);
+        wxEVT_BUTTON, [this](wxCommandEvent&) { OnSelectDescFont(); }, IDC_DESC_FONT);
     // A click or right click anywhere in the list, also beside the
     // thumbnails, applies the theme (the list hands its rows' mouse events
     // to itself first).
@@ -97,11 +97,13 @@ CBasic::CBasic(wxWindow* parent, feed::FeedSettings& settings, const feed::FeedF
     };
     m_listThemes->Bind(wxEVT_LEFT_DOWN, click);
     m_listThemes->Bind(wxEVT_RIGHT_DOWN, click);
-    m_listThemes->Bind(wxEVT_LIST_KEY_DOWN, [this](wxListEvent& event) {
-        if (event.GetKeyCode() == WXK_LEFT || event.GetKeyCode() == WXK_RIGHT) {
-            OnThemeKey(event.GetKeyCode() == WXK_RIGHT);
-        }
-    });
+    m_listThemes->Bind(wxEVT_LIST_KEY_DOWN, &CBasic::OnThemeListKeyDown, this);
+}
+
+void CBasic::OnThemeListKeyDown(wxListEvent& event) {
+    if (event.GetKeyCode() == WXK_LEFT || event.GetKeyCode() == WXK_RIGHT) {
+        OnThemeKey(event.GetKeyCode() == WXK_RIGHT);
+    }
 }
 
 void CBasic::OnInitialUpdate() {

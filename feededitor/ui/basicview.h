@@ -55,6 +55,7 @@ public:
     size_t SelectedTheme() const { return m_nSelectedTheme; }
 
     void OnThemeKey(bool right);
+    void OnThemeListKeyDown(wxListEvent& event);
     // A click on the thumbnail of item, or beside the thumbnails (-1): the
     // theme of the thumbnail selected is applied (again) and the item marked.
     void OnThemeListClick(long item);
@@ -65,6 +66,8 @@ private:
     void OnItemCount();
     void OnEffectChanged();
     void OnSelectFont(bool title);
+    void OnSelectTitleFont() { OnSelectFont(true); }
+    void OnSelectDescFont() { OnSelectFont(false); }
     void DrawThumbnails();
 
     wxListCtrl* m_listThemes = nullptr;

@@ -189,8 +189,8 @@ std::vector<std::string> PreviewArgv(const feed::FeedSettings& s,
             s.m_strPreviewHeight};
 }
 
-bool RunPreview(feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& log,
-                const RunAndWait& runAndWait) {
+bool FeedPreviewThreadProc(feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& log,
+                           const RunAndWait& runAndWait) {
     const std::string package = PreviewPackagePath(folders);
     const std::string unpack = os::JoinPath(folders.dataFolder, "Preview");
     if (os::PathExists(unpack) && !newsglass::RemoveUnpackFolder(unpack)) {
@@ -203,7 +203,7 @@ bool RunPreview(feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& l
     return runAndWait(PreviewArgv(s, folders));
 }
 
-bool SpawnAndWait(const std::vector<std::string>& argv) {
+bool RunProcessAndWait(const std::vector<std::string>& argv) {
     os::SpawnOptions options;
     options.wait = true;
     int status = 0;

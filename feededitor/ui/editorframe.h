@@ -99,10 +99,10 @@ std::vector<std::string> PreviewArgv(const feed::FeedSettings& s, const feed::Fe
 // viewer started all the same. False when the viewer could not be started.
 // runAndWait: starts argv and waits for it to end (tests replace it).
 using RunAndWait = std::function<bool(const std::vector<std::string>& argv)>;
-bool RunPreview(feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& log,
-                const RunAndWait& runAndWait);
+bool FeedPreviewThreadProc(feed::FeedSettings& s, const feed::FeedFolders& folders, CLog& log,
+                           const RunAndWait& runAndWait);
 // Starts argv by posix_spawn (never a shell) and waits for it.
-bool SpawnAndWait(const std::vector<std::string>& argv);
+bool RunProcessAndWait(const std::vector<std::string>& argv);
 
 // The packages opened or saved last, newest first, at most four, kept in
 // [Recent File List] File1..File4 of the editor's profile (<data>/Newsloom.ini)

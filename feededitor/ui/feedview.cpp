@@ -123,25 +123,40 @@ wxStaticBoxSizer* CFeedView::MakePreviewGroup(const SharedIds& ids) {
 
 void CFeedView::BindSharedControls() {
     m_url->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnUrlChanged(); });
-    m_effectLength->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
-        m_settings.m_strEffectDuration = std::to_string(m_effectLength->GetSelection() + 1);
-        m_settings.m_bModified = 1;
-        Changed();
-    });
-    m_editSwitch->Bind(wxEVT_TEXT,
-                       [this](wxCommandEvent&) { OnIntervalText(m_switchRule, m_editSwitch); });
-    m_editReception->Bind(
-        wxEVT_TEXT, [this](wxCommandEvent&) { OnIntervalText(m_receptionRule, m_editReception); });
-    // The up-down buttons write into their edit, whose change stores the value.
-    auto spin = [this](CFloatingEdit* edit) {
-        return [this, edit](wxSpinEvent& event) {
-            edit->SetValue(wxString::Format("%d", event.GetPosition()));
-            m_settings.m_bModified = 1;
-            Changed();
-        };
-    };
-    m_spinSwitch->Bind(wxEVT_SPIN, spin(m_editSwitch));
-    m_spinReception->Bind(wxEVT_SPIN, spin(m_editReception));
+    m_effectLength->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnEffectLengthChanged(); });
+    m_editSwitch->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnSwitchIntervalChanged(); });
+    m_editReception->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { OnReceptionIntervalChanged(); });
+    m_spinSwitch->Bind(wxEVT_SPIN, &CFeedView::OnSwitchIntervalSpin, this);
+    m_spinReception->Bind(wxEVT_SPIN, &CFeedView::OnReceptionIntervalSpin, this);
+}
+
+void CFeedView::OnEffectLengthChanged() {
+    m_settings.m_strEffectDuration = std::to_string(m_effectLength->GetSelection() + 1);
+    m_settings.m_bModified = 1;
+    Changed();
+}
+
+void CFeedView::OnSwitchIntervalChanged() {
+    OnIntervalText(m_switchRule, m_editSwitch);
+}
+
+void CFeedView::OnReceptionIntervalChanged() {
+    OnIntervalText(m_receptionRule, m_editReception);
+}
+
+// The up-down buttons write into their edit, whose change stores the value.
+void CFeedView::OnIntervalSpin(CFloatingEdit* edit, int position) {
+    edit->SetValue(wxString::Format("%d", position));
+    m_settings.m_bModified = 1;
+    Changed();
+}
+
+void CFeedView::OnSwitchIntervalSpin(wxSpinEvent& event) {
+    OnIntervalSpin(m_editSwitch, event.GetPosition());
+}
+
+void CFeedView::OnReceptionIntervalSpin(wxSpinEvent& event) {
+    OnIntervalSpin(m_editReception, event.GetPosition());
 }
 
 void CFeedView::FillEffectLists() {

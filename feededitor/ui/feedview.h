@@ -28,6 +28,7 @@ class SimpleBrowser;
 class wxChoice;
 class wxFontData;
 class wxSpinButton;
+class wxSpinEvent;
 class wxStaticBoxSizer;
 class wxTextCtrl;
 
@@ -99,4 +100,10 @@ protected:
 private:
     void OnUrlChanged();
     void OnIntervalText(newsloom::IntervalEdit& rule, CFloatingEdit* edit);
+    void OnEffectLengthChanged();
+    void OnSwitchIntervalChanged();
+    void OnReceptionIntervalChanged();
+    void OnIntervalSpin(CFloatingEdit* edit, int position);
+    void OnSwitchIntervalSpin(wxSpinEvent& event);
+    void OnReceptionIntervalSpin(wxSpinEvent& event);
 };

@@ -451,7 +451,7 @@ void CMainFrame::OnPreview(wxCommandEvent&) {
     // changes them meanwhile; a hand-over or a close from outside waits.
     m_previewBusy.emplace();
     m_previewThread = std::thread([this] {
-        newsloom::RunPreview(m_settings, m_folders, m_log, runViewer);
+        newsloom::FeedPreviewThreadProc(m_settings, m_folders, m_log, runViewer);
         CallAfter([this] {
             m_previewRunning = false;
             m_previewBusy.reset();

@@ -79,7 +79,7 @@ public:
     std::function<std::string(bool save)> chooseFile;
     std::function<void(class wxFileDialog& dialog)> onFileDialog;
     std::function<bool()> askPosition;
-    newsloom::RunAndWait runViewer = newsloom::SpawnAndWait;
+    newsloom::RunAndWait runViewer = newsloom::RunProcessAndWait;
 
     void OnFileNew(wxCommandEvent& event);
     void OnFileOpen(wxCommandEvent& event);

@@ -221,11 +221,12 @@ TEST_F(FrameRules, PreviewWritesThePackageAndStartsTheViewerByArgv) {
     std::vector<std::string> argv;
     feed::FeedSettings read = feedtest::Defaults();
     feed::LoadResult loaded = feed::LoadResult::kNotLoaded;
-    ASSERT_TRUE(newsloom::RunPreview(s, m_folders, m_log, [&](const std::vector<std::string>& a) {
-        argv = a;
-        loaded = feed::LoadPackage(read, a[1], m_folders, m_log);
-        return true;
-    }));
+    ASSERT_TRUE(newsloom::FeedPreviewThreadProc(
+        s, m_folders, m_log, [&](const std::vector<std::string>& a) {
+            argv = a;
+            loaded = feed::LoadPackage(read, a[1], m_folders, m_log);
+            return true;
+        }));
     EXPECT_EQ(argv, (std::vector<std::string>{m_folders.programFolder + "/Newsglass",
                                               m_folders.dataFolder + "/Preview.tkp", "10", "20",
                                               "300", "90"}));
