@@ -202,7 +202,10 @@ bool CMarvikApp::OnInit() {
         return false;
     }
 
-    marvik::StartFerrowIfAbsent(GetFerrowPath());
+    // The log and, once the main window shows, its status bar say why a
+    // distributor that cannot be started leaves confirmed panels waiting.
+    prompt::Request ferrowFailure;
+    marvik::StartFerrowIfAbsent(GetFerrowPath(), &ferrowFailure);
 
     std::string data = DataFolder();
     WriteStrataIni(data);
@@ -246,6 +249,11 @@ bool CMarvikApp::OnInit() {
     theLog().Trace("########## START ##########");
     m_frame->RestoreWindowLayout();
     m_frame->Raise();
+    if (!ferrowFailure.text.empty()) {
+        // After the first tab's selection, which empties the pane.
+        CMainFrame* frame = m_frame;
+        frame->CallAfter([frame, ferrowFailure] { frame->ShowFailure(ferrowFailure); });
+    }
 
     if (m_splash) {
         m_splash->Destroy();
