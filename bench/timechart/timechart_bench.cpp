@@ -20,10 +20,10 @@
 #include "bench/support/timing.h"
 #include "bench/timechart/headless_chart.h"
 #include "manager/core/marvikdocmodel.h"
-#include "manager/core/pluginhost/pluginbase.h"
 #include "manager/timechart/core/sorting.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
+#include "pluginhost/pluginbase.h"
 #include "qvxsqlite/qvxsqlite.h"
 #include "tests/support/testsupport.h"
 

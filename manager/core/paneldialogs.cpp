@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "os/text.h"
+#include "pluginhost/xmlplugin.h"
 #include "qvxdb/qvxdb.h"
 
 namespace marvik {

@@ -8,12 +8,12 @@
 
 #include "manager/core/initialload.h"
 #include "manager/core/messagequeue.h"
-#include "manager/core/pluginhost/pluginbase.h"
 #include "os/fileio.h"
 #include "os/locale.h"
 #include "os/messages.h"
 #include "os/text.h"
 #include "os/wm_messages.h"
+#include "pluginhost/pluginbase.h"
 #include "shared/dailylog.h"
 
 namespace marvik {

@@ -3,8 +3,8 @@
 
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "os/text.h"
+#include "pluginhost/xmlplugin.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/dailylog.h"
 

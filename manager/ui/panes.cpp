@@ -9,7 +9,6 @@
 #include "manager/core/interruptpackages.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/paneltreeops.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/schedulepackages.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
@@ -21,6 +20,7 @@
 #include "manager/ui/plugindialogs.h"
 #include "manager/ui/treeimages.h"
 #include "manager/ui/uitexts.h"
+#include "pluginhost/xmlplugin.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
 

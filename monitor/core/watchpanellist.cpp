@@ -5,13 +5,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "manager/core/pluginhost/panelstatustexts.h"
 #include "monitor/core/texts.h"
 #include "monitor/core/watchsettings.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "os/fileio.h"
 #include "os/profile.h"
 #include "os/text.h"
+#include "pluginhost/panelstatustexts.h"
+#include "pluginhost/pluginlist/pluginlist.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"

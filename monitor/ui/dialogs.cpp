@@ -14,13 +14,13 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "monitor/core/watchpanellist.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "monitor/ui/art.h"
 #include "monitor/ui/objects.h"
 #include "os/fileio.h"
 #include "os/process.h"
+#include "pluginhost/pluginlist/pluginlist.h"
+#include "pluginhost/xmlplugin.h"
 #include "shared/datafolder.h"
 #include "shared/gui/aboutbox.h"
 #include "shared/prompt.h"

@@ -9,7 +9,6 @@
 #include "manager/core/packagebuilder.h"
 #include "manager/core/panelcommands.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginbase.h"
 #include "manager/core/purge.h"
 #include "manager/core/schedulepackages.h"
 #include "manager/core/viewmodes.h"
@@ -18,6 +17,7 @@
 #include "manager/timechart/core/timechartmodel.h"
 #include "os/fileio.h"
 #include "os/wintypes.h"
+#include "pluginhost/pluginbase.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "manager/core/optionpages.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/popuprules.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace {
 

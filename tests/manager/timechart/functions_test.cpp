@@ -1,7 +1,7 @@
 // The function mask of the selection, the command routing and the terminal
 // types of a confirmation.
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/xmlplugin.h"
 #include "tests/manager/timechart/chart_fixture.h"
 
 namespace tctest {

@@ -1,7 +1,7 @@
 // The header scale and the panel cards, drawn on a recording canvas.
 #include "manager/timechart/core/painters.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/xmlplugin.h"
 #include "tests/manager/timechart/chart_fixture.h"
 
 namespace tctest {

@@ -7,12 +7,12 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginbase.h"
 #include "manager/core/scheduleinfo.h"
 #include "manager/timechart/core/chartstate.h"
 #include "manager/timechart/core/painters.h"
 #include "manager/timechart/core/retrievedschedule.h"
 #include "manager/timechart/core/schedulechart.h"
+#include "pluginhost/pluginbase.h"
 #include "tests/support/testsupport.h"
 
 namespace timechart {

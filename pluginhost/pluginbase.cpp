@@ -1,0 +1,413 @@
+#include "pluginhost/pluginbase.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "os/fileio.h"
+#include "os/logsink.h"
+#include "os/text.h"
+#include "pluginhost/hostcallbacks.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+
+// --- Records ---
+
+PluginIcon CopyPluginImage(const PluginImage* image) {
+    PluginIcon icon;
+    if (!image || !image->Rgba || image->Width < 1 || image->Height < 1 ||
+        image->Width > kMaxPluginIconSide || image->Height > kMaxPluginIconSide) {
+        return icon;
+    }
+    const size_t bytes = size_t(image->Width) * size_t(image->Height) * 4;
+    icon.Width = image->Width;
+    icon.Height = image->Height;
+    icon.Rgba.assign(image->Rgba, image->Rgba + bytes);
+    return icon;
+}
+
+std::string QueryText(const char* field, size_t width) {
+    return std::string(field, strnlen(field, width));
+}
+
+std::vector<std::string> SplitPresetItems(const std::string& preset) {
+    std::vector<std::string> items;
+    size_t start = 0;
+    while (start <= preset.size()) {
+        size_t end = preset.find(';', start);
+        if (end == std::string::npos) {
+            end = preset.size();
+        }
+        std::string_view item = os::TrimBlanks(std::string_view(preset).substr(start, end - start));
+        if (!item.empty()) {
+            items.emplace_back(item);
+        }
+        start = end + 1;
+    }
+    return items;
+}
+
+void PluginTypeInfo::CopyFrom(const PluginQueryInfo& info) {
+    SpecVersionMajor = info.SpecVersionMajor;
+    SpecVersionMinor = info.SpecVersionMinor;
+    PluginVersionMajor = info.PluginVersionMajor;
+    PluginVersionMinor = info.PluginVersionMinor;
+    PanelTypeName = QueryText(info.PanelTypeName, sizeof info.PanelTypeName);
+    PanelIcon = info.PanelIcon;
+    IconBitmap = CopyPluginImage(info.IconBitmap);
+    IconTransparentColour = info.IconTransparentColour;
+    TextColour = info.TextColour;
+    BackgroundColour = info.BackgroundColour;
+}
+
+// --- CPluginBase ---
+
+CPluginBase::CPluginBase(std::string dllName) : m_dllName(std::move(dllName)) {}
+
+CPluginBase::~CPluginBase() {
+    // Kinds unload in their own destructor, while their overrides still
+    // exist; this only catches a module left open by a kind that did not.
+    if (m_module) {
+        dlclose(m_module);
+    }
+}
+
+void CPluginBase::SetFolder(const std::string& folder) {
+    m_folder = folder;
+}
+
+void CPluginBase::SetName(const std::string& name) {
+    m_name = name;
+}
+
+void CPluginBase::SetDllName(const std::string& name) {
+    m_dllName = name;
+}
+
+void CPluginBase::AppendLog(const std::string& line) {
+    m_loadLog += line;
+    m_loadLog += '\n';
+}
+
+void* CPluginBase::FindExport(const char* name) const {
+    return m_module ? dlsym(m_module, name) : nullptr;
+}
+
+void* CPluginBase::ExportBinder::Lookup(const char* name, bool required) {
+    if (!m_ok) {
+        return nullptr;
+    }
+    void* entry = m_plugin.FindExport(name);
+    m_plugin.AppendLog(std::string("[PLUGIN] ") + name + "() " +
+                       (entry ? "Implemented ..." : "NOT Implemented ..."));
+    if (!entry && required) {
+        m_ok = false;
+    }
+    return entry;
+}
+
+bool CPluginBase::BindCommonExports(ExportBinder& bind) {
+    return bind("OnInitPlugin", m_onInitPlugin, true) &&
+           bind("OnQueryPluginInfo", m_onQueryPluginInfo, true) &&
+           bind("OnUnInitPlugin", m_onUnInitPlugin, true) &&
+           bind("OnPanelAdded", m_onPanelAdded, false) &&
+           bind("OnPanelInfoEdited", m_onPanelInfoEdited, false) &&
+           bind("OnPanelDeleted", m_onPanelDeleted, false);
+}
+
+int CPluginBase::Load() {
+    if (m_module) {
+        return 0;
+    }
+    const std::string path = os::JoinPath(m_folder, m_dllName);
+    AppendLog("[Plugin] " + path);
+    m_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m_module) {
+        const char* why = dlerror();
+        os::LogError(std::string("[Plugin] ") + (why ? why : path + ": cannot be loaded"));
+        AppendLog("[Plugin LoadLibrary] NG");
+        return 0;
+    }
+    AppendLog("[Plugin LoadLibrary] OK");
+    if (!BindExports()) {
+        AppendLog("[Plugin GetProcAddresses] NG");
+        Unload();
+        return 0;
+    }
+    AppendLog("[Plugin GetProcAddresses] OK");
+    if (!Initialize()) {
+        AppendLog("[Plugin Initialize] NG");
+        Unload();
+        return 0;
+    }
+    AppendLog("[Plugin Initialize] OK");
+    const char* id = GetPluginID();
+    if (!id || !*id) {
+        AppendLog("[Plugin GetPluginID] NG");
+        Unload();
+        return 0;
+    }
+    // A module claiming the built-in kind's ID would make its panels pull
+    // panels and plug-in panels at once.
+    if (os::EqualsNoCaseAscii(id, kHttpPullPluginId)) {
+        os::LogError("[Plugin] " + path + " reports the reserved plug-in ID " + id);
+        AppendLog("[Plugin GetPluginID] NG");
+        Unload();
+        return 0;
+    }
+    AppendLog(std::string("[Plugin GetPluginID] ") + id);
+    TakePluginId(id);
+    return 1;
+}
+
+int CPluginBase::Unload() {
+    if (!m_module) {
+        return 0;
+    }
+    UnInitialize();
+    if (dlclose(m_module) != 0) {
+        return 0;
+    }
+    m_module = nullptr;
+    ClearExports();
+    return 1;
+}
+
+void CPluginBase::ClearExports() {
+    m_onInitPlugin = nullptr;
+    m_onQueryPluginInfo = nullptr;
+    m_onUnInitPlugin = nullptr;
+    m_onPanelAdded = nullptr;
+    m_onPanelInfoEdited = nullptr;
+    m_onPanelDeleted = nullptr;
+    m_onCheckScheduleValidation = nullptr;
+    ClearKindExports();
+}
+
+int CPluginBase::CallOnInitPlugin(const char* kindFolder, const PluginHostCallbacks& callbacks,
+                                  std::string& workFolder) {
+    if (!m_onInitPlugin) {
+        return 0;
+    }
+    std::string programFolder;
+    GetModuleFolder(programFolder, os::MAX_PATH_LONG);
+    // Each level is made when missing; a failure shows later in the
+    // plug-in's own file operations.
+    std::string dataFolder;
+    workFolder.clear();
+    if (GetDataFolder(dataFolder, os::MAX_PATH_LONG, true)) {
+        workFolder =
+            os::JoinPath(os::JoinPath(os::JoinPath(dataFolder, "plugins"), kindFolder), m_name);
+        CreateFolderPath(workFolder);
+    }
+    PluginHostInfo head{};
+    head.Value1 = 1;
+    head.Value2 = 0;
+    head.Value3 = 2;
+    head.Value4 = 0;
+    head.ProgramFolder = programFolder.c_str();
+    head.PluginFolder = m_folder.c_str();
+    head.WorkFolder = workFolder.c_str();
+    PluginHostCallbacks table = callbacks;
+    return m_onInitPlugin(&head, &table);
+}
+
+int CPluginBase::CallOnUnInitPlugin() {
+    if (m_onUnInitPlugin) {
+        m_onUnInitPlugin();
+    }
+    return 1;
+}
+
+int CPluginBase::CallOnPanelAdded(const PluginPanelInfo* panel) {
+    return m_onPanelAdded ? m_onPanelAdded(panel) : 1;
+}
+
+int CPluginBase::CallOnPanelInfoEdited(const PluginPanelInfo* before,
+                                       const PluginPanelInfo* after) {
+    return m_onPanelInfoEdited ? m_onPanelInfoEdited(before, after) : 1;
+}
+
+int CPluginBase::CallOnPanelDeleted(const PluginPanelInfo* panel) {
+    return m_onPanelDeleted ? m_onPanelDeleted(panel) : 1;
+}
+
+int CPluginBase::CallOnCheckScheduleValidation(const char* settings,
+                                               const char* const* scheduleArgs) {
+    return m_onCheckScheduleValidation ? m_onCheckScheduleValidation(settings, scheduleArgs) : 1;
+}
+
+// --- CFullPlugin ---
+
+CFullPlugin::CFullPlugin() : CPluginBase("Plugin.so") {}
+
+CFullPlugin::~CFullPlugin() {
+    Unload();
+}
+
+int CFullPlugin::BindExports() {
+    ExportBinder bind(*this);
+    (void)(BindCommonExports(bind) && bind("OnScheduleDialog", m_onScheduleDialog, false) &&
+           bind("OnScheduleAssignStart", m_onScheduleAssignStart, false) &&
+           bind("OnCheckScheduleValidation", m_onCheckScheduleValidation, false) &&
+           bind("OnScheduleAssigned", m_onScheduleAssigned, true) &&
+           bind("OnScheduleAssignEnd", m_onScheduleAssignEnd, false) &&
+           bind("OnScheduleClearStart", m_onScheduleClearStart, false) &&
+           bind("OnScheduleClear", m_onScheduleClear, false) &&
+           bind("OnScheduleClearEnd", m_onScheduleClearEnd, false) &&
+           bind("OnPanelWatchStart", m_onPanelWatchStart, false) &&
+           bind("OnQueryPanelStatus", m_onQueryPanelStatus, false) &&
+           bind("OnPanelWatchEnd", m_onPanelWatchEnd, false) &&
+           bind("OnMessageReceived", m_onMessageReceived, false) &&
+           bind("OnRefreshInformationStart", m_onRefreshInformationStart, false) &&
+           bind("OnRefreshInformation", m_onRefreshInformation, false) &&
+           bind("OnRefreshInformationEnd", m_onRefreshInformationEnd, false) &&
+           bind("OnDrawDistributionStatus", m_onDrawDistributionStatus, false));
+    return bind.Result();
+}
+
+void CFullPlugin::ClearKindExports() {
+    m_onScheduleDialog = nullptr;
+    m_onScheduleAssignStart = nullptr;
+    m_onScheduleAssigned = nullptr;
+    m_onScheduleAssignEnd = nullptr;
+    m_onScheduleClearStart = nullptr;
+    m_onScheduleClear = nullptr;
+    m_onScheduleClearEnd = nullptr;
+    m_onPanelWatchStart = nullptr;
+    m_onQueryPanelStatus = nullptr;
+    m_onPanelWatchEnd = nullptr;
+    m_onMessageReceived = nullptr;
+    m_onRefreshInformationStart = nullptr;
+    m_onRefreshInformation = nullptr;
+    m_onRefreshInformationEnd = nullptr;
+    m_onDrawDistributionStatus = nullptr;
+}
+
+int CFullPlugin::Initialize() {
+    if (!CallOnInitPlugin("Sample", FullPluginCallbacks(), WorkFolder)) {
+        return 0;
+    }
+    if (!m_onQueryPluginInfo) {
+        return 0;
+    }
+    PluginQueryInfo info{};
+    m_onQueryPluginInfo(&info);
+    Type.CopyFrom(info);
+    ReportedId = QueryText(info.PluginId, sizeof info.PluginId);
+    auto copyField = [](PluginCustomField& field, int type, const char* label, const char* preset) {
+        field.Type = type;
+        field.Label = label ? label : "";
+        field.Preset = preset ? preset : "";
+    };
+    copyField(Custom1, info.Custom1Type, info.Custom1Label, info.Custom1Preset);
+    copyField(Custom2, info.Custom2Type, info.Custom2Label, info.Custom2Preset);
+    PackageValue = info.PackageValue;
+    return 1;
+}
+
+int CFullPlugin::UnInitialize() {
+    return CallOnUnInitPlugin();
+}
+
+const char* CFullPlugin::GetPluginID() const {
+    return ReportedId.c_str();
+}
+
+int CFullPlugin::CallOnScheduleAssigned(const char* settings, const PluginPanelInfo* panel,
+                                        const char* const* scheduleArgs) {
+    return m_onScheduleAssigned ? m_onScheduleAssigned(settings, panel, scheduleArgs) : 0;
+}
+
+int CFullPlugin::CallOnScheduleAssignStart(const char* settings) {
+    if (m_onScheduleAssignStart) {
+        m_onScheduleAssignStart(settings);
+    }
+    return 1;
+}
+
+int CFullPlugin::CallOnScheduleAssignEnd(const char* settings) {
+    if (m_onScheduleAssignEnd) {
+        m_onScheduleAssignEnd(settings);
+    }
+    return 1;
+}
+
+int CFullPlugin::CallOnScheduleClearStart() {
+    if (m_onScheduleClearStart) {
+        m_onScheduleClearStart();
+    }
+    return 1;
+}
+
+int CFullPlugin::CallOnScheduleClear(const PluginPanelInfo* panel) {
+    if (m_onScheduleClear) {
+        m_onScheduleClear(panel);
+    }
+    return 1;
+}
+
+int CFullPlugin::CallOnScheduleClearEnd() {
+    if (m_onScheduleClearEnd) {
+        m_onScheduleClearEnd();
+    }
+    return 1;
+}
+
+int CFullPlugin::CallOnMessageReceived(const char* text) {
+    if (m_onMessageReceived) {
+        m_onMessageReceived(text);
+    }
+    return 1;
+}
+
+// --- CHttpPullStandardPlugin ---
+
+namespace {
+
+// Built-in objects loaded and not yet destroyed in this process.
+int g_loadedBuiltIns = 0;
+
+}  // namespace
+
+CHttpPullStandardPlugin::CHttpPullStandardPlugin() : CPluginBase("") {}
+
+CHttpPullStandardPlugin::~CHttpPullStandardPlugin() {
+    if (m_counted) {
+        --g_loadedBuiltIns;
+    }
+}
+
+int CHttpPullStandardPlugin::LoadedCount() {
+    return g_loadedBuiltIns;
+}
+
+int CHttpPullStandardPlugin::Load() {
+    if (g_loadedBuiltIns > 0) {
+        AppendLog("[Plugin] --DUMMY FILE--");
+        return 0;
+    }
+    AppendLog("[Plugin] *HttpPullStandard*");
+    Initialize();
+    AppendLog("[Plugin Initialize] OK");
+    AppendLog(std::string("[Plugin GetPluginID] ") + kHttpPullPluginId);
+    TakePluginId(kHttpPullPluginId);
+    ++g_loadedBuiltIns;
+    m_counted = true;
+    return 1;
+}
+
+int CHttpPullStandardPlugin::Initialize() {
+    Type.SpecVersionMajor = 2;
+    Type.SpecVersionMinor = 1;
+    Type.PluginVersionMajor = 1;
+    Type.PluginVersionMinor = 0;
+    // i18n-hint: terminal type of panels that pull their data over HTTP
+    Type.PanelTypeName =
+        LoadLocalizedString(632, "ビューアPC(PULL型配信)", "Viewer PC(PULL type distribution)");
+    Type.PanelIcon = 13;
+    Type.IconTransparentColour = 0xFFFFFF;
+    Type.TextColour = 0xFFFFFF;
+    Type.BackgroundColour = 0x666699;
+    return 1;
+}
