@@ -19,8 +19,8 @@
 namespace timechart {
 
 // The per-panel actions that the routing of the view's commands and private
-// messages reaches. Later parts of the chart fill them in; until then they
-// do nothing.
+// messages reaches. The form view implements them; each does nothing by
+// default, so a test overrides only those it watches.
 class ChartActions {
 public:
     virtual ~ChartActions() = default;
