@@ -271,7 +271,7 @@ PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
     }
     auto item = std::make_unique<CPanelItem>();
     FillPanelItem(record, *item);
-    PanelNode* node = m_tree.InsertPanel(std::move(item));
+    PanelNode* node = m_tree.InsertPanelItem(std::move(item));
     PanelTreeModel::Sort(*node->parent);
     return node;
 }
@@ -310,7 +310,7 @@ PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HO
     m_tree.DeleteNode(node);
     auto item = std::make_unique<CPanelItem>();
     FillPanelItem(record, *item);
-    PanelNode* inserted = m_tree.InsertPanel(std::move(item));
+    PanelNode* inserted = m_tree.InsertPanelItem(std::move(item));
     PanelTreeModel::Sort(*inserted->parent);
     return inserted;
 }
@@ -415,7 +415,7 @@ PanelNode* CPanelTableService::InsertGroupRecord(const std::string& name, uint32
     item->ParentId = record.ParentId;
     item->Name = FieldText(record.Name, sizeof record.Name);
     PanelNode* parent = parentId ? m_tree.FindGroupItem(parentId) : nullptr;
-    PanelNode* node = m_tree.InsertGroup(std::move(item), parent ? *parent : m_tree.Root());
+    PanelNode* node = m_tree.InsertGroupItem(std::move(item), parent ? *parent : m_tree.Root());
     PanelTreeModel::Sort(*node->parent);
     return node;
 }

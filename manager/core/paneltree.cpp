@@ -64,7 +64,7 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
                     item->GroupId = record.GroupId;
                     item->ParentId = record.ParentId;
                     item->Name = FieldText(record.Name, sizeof record.Name);
-                    PanelNode* node = InsertGroup(std::move(item), parent);
+                    PanelNode* node = InsertGroupItem(std::move(item), parent);
                     walk(QVXDB_GetFirstChildGroup(table, index), *node);
                 }
             };
@@ -103,8 +103,8 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
                 if (panelsInTree) {
                     const auto group =
                         item->GroupId != 0 ? groupNodes.find(item->GroupId) : groupNodes.end();
-                    InsertGroup(std::move(item),
-                                group != groupNodes.end() ? *group->second : m_root);
+                    InsertGroupItem(std::move(item),
+                                    group != groupNodes.end() ? *group->second : m_root);
                 } else {
                     m_items.push_back(std::move(item));
                 }
@@ -130,7 +130,7 @@ std::vector<CPanelItem*> PanelTreeModel::Panels() const {
     return panels;
 }
 
-PanelNode* PanelTreeModel::InsertGroup(std::unique_ptr<CPanelItem> item, PanelNode& parent) {
+PanelNode* PanelTreeModel::InsertGroupItem(std::unique_ptr<CPanelItem> item, PanelNode& parent) {
     auto node = std::make_unique<PanelNode>();
     node->item = item.get();
     node->parent = &parent;
@@ -139,10 +139,10 @@ PanelNode* PanelTreeModel::InsertGroup(std::unique_ptr<CPanelItem> item, PanelNo
     return parent.children.back().get();
 }
 
-PanelNode* PanelTreeModel::InsertPanel(std::unique_ptr<CPanelItem> item) {
+PanelNode* PanelTreeModel::InsertPanelItem(std::unique_ptr<CPanelItem> item) {
     PanelNode* parent = item->GroupId != 0 ? FindGroupItem(item->GroupId) : nullptr;
     m_bucketed = false;
-    return InsertGroup(std::move(item), parent ? *parent : m_root);
+    return InsertGroupItem(std::move(item), parent ? *parent : m_root);
 }
 
 void PanelTreeModel::Sort(PanelNode& node) {

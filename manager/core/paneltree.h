@@ -52,8 +52,8 @@ public:
 
     // Inserts a group or panel node for an item the model takes; a panel
     // under the group of its GroupId (the root when 0 or unknown).
-    PanelNode* InsertGroup(std::unique_ptr<CPanelItem> item, PanelNode& parent);
-    PanelNode* InsertPanel(std::unique_ptr<CPanelItem> item);
+    PanelNode* InsertGroupItem(std::unique_ptr<CPanelItem> item, PanelNode& parent);
+    PanelNode* InsertPanelItem(std::unique_ptr<CPanelItem> item);
     // Sorts the children of a node, and depth first those below it.
     static void Sort(PanelNode& node);
 

@@ -230,7 +230,7 @@ int CRequestRouter::Receive(std::string_view bytes) {
             return ID_VIEWER_ADDRESS_REQUESTS;
         }
         case RequestKind::PanelAlert:
-            WritePanelAlert(request.argument);
+            HandlePanelAlertRequest(request.argument);
             return 0;
         case RequestKind::Refresh:
             if (m_refreshPending) {
@@ -256,33 +256,33 @@ int CRequestRouter::Queue(std::deque<std::string>& list, std::string text, int c
 void CRequestRouter::RunCommand(int command) {
     switch (command) {
         case ID_CONTROL_REQUESTS:
-            RunControlRequests();
+            OnControlRequests();
             break;
         case ID_PLUGIN_REQUESTS:
-            RunPluginRequests();
+            OnPluginRequests();
             break;
         case ID_VIEWER_ADDRESS_REQUESTS:
-            RunViewerAddressRequests();
+            OnViewerAddressRequests();
             break;
         case ID_REFRESH_REQUEST:
-            RunRefresh();
+            OnRefreshRequest();
             break;
         default:
             break;
     }
 }
 
-void CRequestRouter::RunControlRequests() {
+void CRequestRouter::OnControlRequests() {
     while (!m_controlTexts.empty()) {
         std::string text = std::move(m_controlTexts.front());
         m_controlTexts.pop_front();
         ControlRequest request = ParseControlRequest(text);
         switch (request.verb) {
             case ControlVerb::Put:
-                RunPutRequest(request.arguments);
+                HandlePutRequest(request.arguments);
                 break;
             case ControlVerb::Schedule:
-                RunScheduleRequest(request.arguments);
+                HandleScheduleRequest(request.arguments);
                 break;
             case ControlVerb::Control:
                 RunControlRequest(request.arguments);
@@ -303,7 +303,7 @@ bool CRequestRouter::PathAllowed(const std::string& path) {
     return false;
 }
 
-void CRequestRouter::RunPutRequest(const std::string& arguments) {
+void CRequestRouter::HandlePutRequest(const std::string& arguments) {
     auto [kind, path] = SplitArguments(arguments);
     ReportKind report;
     if (PutKind(kind, &report) && PathAllowed(path)) {
@@ -311,7 +311,7 @@ void CRequestRouter::RunPutRequest(const std::string& arguments) {
     }
 }
 
-void CRequestRouter::RunScheduleRequest(const std::string& arguments) {
+void CRequestRouter::HandleScheduleRequest(const std::string& arguments) {
     auto [kind, path] = SplitArguments(arguments);
     ReportKind report;
     bool known = false;
@@ -339,7 +339,7 @@ void CRequestRouter::RunControlRequest(const std::string& arguments) {
                                                                   : ID_WATCH_AUTO_STOP);
 }
 
-void CRequestRouter::RunPluginRequests() {
+void CRequestRouter::OnPluginRequests() {
     while (!m_pluginTexts.empty()) {
         std::string text = std::move(m_pluginTexts.front());
         m_pluginTexts.pop_front();
@@ -350,7 +350,7 @@ void CRequestRouter::RunPluginRequests() {
     }
 }
 
-void CRequestRouter::RunViewerAddressRequests() {
+void CRequestRouter::OnViewerAddressRequests() {
     m_viewerRunPending = false;
     while (!m_viewerAddressTexts.empty()) {
         std::string key = std::move(m_viewerAddressTexts.front());
@@ -360,12 +360,12 @@ void CRequestRouter::RunViewerAddressRequests() {
     m_target.ViewerAddressesDone();
 }
 
-void CRequestRouter::RunRefresh() {
+void CRequestRouter::OnRefreshRequest() {
     m_refreshPending = false;
     m_target.RefreshAll();
 }
 
-void CRequestRouter::WritePanelAlert(const std::string& path) {
+void CRequestRouter::HandlePanelAlertRequest(const std::string& path) {
     if (PathAllowed(path)) {
         m_target.WritePanelAlertSummary(path);
     }

@@ -8,7 +8,7 @@
 //   int command = router.Receive(bytes);        // in the copy-data handler
 //   if (command) PostCommandToSelf(command);
 //   ...
-//   router.RunControlRequests();                 // command 32918
+//   router.OnControlRequests();                 // command 32918
 #pragma once
 
 #include <cstddef>
@@ -125,17 +125,17 @@ public:
     int Receive(std::string_view bytes);
 
     // The command handlers: each empties its queue in arrival order.
-    void RunControlRequests();
-    void RunPluginRequests();
-    void RunViewerAddressRequests();
-    void RunRefresh();
+    void OnControlRequests();
+    void OnPluginRequests();
+    void OnViewerAddressRequests();
+    void OnRefreshRequest();
     // Dispatches a command posted by Receive.
     void RunCommand(int command);
 
-    void RunPutRequest(const std::string& arguments);
-    void RunScheduleRequest(const std::string& arguments);
+    void HandlePutRequest(const std::string& arguments);
+    void HandleScheduleRequest(const std::string& arguments);
     void RunControlRequest(const std::string& arguments);
-    void WritePanelAlert(const std::string& path);
+    void HandlePanelAlertRequest(const std::string& path);
 
     size_t QueuedCount() const {
         return m_controlTexts.size() + m_pluginTexts.size() + m_viewerAddressTexts.size();

@@ -130,6 +130,21 @@ private:
     // queue their Deletes in the command list.
     void ApplyDistStatus(CPanelStatus& panel, DistKind kind, const CStatusRecordHead& head,
                          bool commandDeletes, int* save);
+    void ApplyInterruptStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Interrupt, head, false, save);
+    }
+    void ApplyTelopStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Telop, head, false, save);
+    }
+    void ApplyUpdaterStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Updater, head, false, save);
+    }
+    void ApplyProgramStopStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Interrupt, head, true, save);
+    }
+    void ApplyTelopStopStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Telop, head, true, save);
+    }
     void Repaint(CPanelStatus& panel, int modeA, int modeB = -1);
     void SaveFlagged(const SaveFlags& flags);
     std::string WrapperLine(const char* function, int id, const CPanelStatus& panel) const;

@@ -173,20 +173,14 @@ bool CMainFrame::Create() {
         marvik::CommandId(marvik::ID_SELECT_ALL));
     for (int id : {marvik::ID_CLEAR_DIST_STATUS, marvik::ID_CLEAR_DIST_STATUS2,
                    marvik::ID_CLEAR_DIST_STATUS3}) {
-        Bind(
-            wxEVT_MENU, [this](wxCommandEvent&) { m_chart->ClearDistributionStatus(); },
-            marvik::CommandId(id));
+        Bind(wxEVT_MENU, &CMainFrame::OnClearDistributionStatus, this, marvik::CommandId(id));
     }
-    // The editors' commands start them without a file.
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_PROGRAM_EDITOR); },
-        marvik::CommandId(marvik::ID_PROGRAM_EDITOR));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_TIMETABLE_EDITOR); },
-        marvik::CommandId(marvik::ID_TIMETABLE_EDITOR));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_SCHEDULE_EDITOR); },
-        marvik::CommandId(marvik::ID_SCHEDULE_EDITOR));
+    Bind(wxEVT_MENU, &CMainFrame::OnProgramEditor, this,
+         marvik::CommandId(marvik::ID_PROGRAM_EDITOR));
+    Bind(wxEVT_MENU, &CMainFrame::OnTimetableEditor, this,
+         marvik::CommandId(marvik::ID_TIMETABLE_EDITOR));
+    Bind(wxEVT_MENU, &CMainFrame::OnScheduleEditor, this,
+         marvik::CommandId(marvik::ID_SCHEDULE_EDITOR));
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, marvik::kExitCommandId);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnToggleLaunchBar, this,
@@ -200,26 +194,19 @@ bool CMainFrame::Create() {
          marvik::CommandId(marvik::ID_PANEL_MANAGEMENT));
     for (int id : {marvik::ID_COPY_ASSIGNMENT, marvik::ID_PASTE_ASSIGNMENT}) {
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this, marvik::CommandId(id));
-        Bind(wxEVT_MENU, &CMainFrame::OnCopyPaste, this, marvik::CommandId(id));
     }
+    Bind(wxEVT_MENU, &CMainFrame::OnCopyAssignment, this,
+         marvik::CommandId(marvik::ID_COPY_ASSIGNMENT));
+    Bind(wxEVT_MENU, &CMainFrame::OnPasteAssignment, this,
+         marvik::CommandId(marvik::ID_PASTE_ASSIGNMENT));
     // "_timechart.xml" alone: no menu or key carries it; it reaches the chart
     // after the command that sent it, in the schedule mode only.
     // A disabled command is dropped, as the menu would drop it.
     const int styledExport = marvik::CommandId(timechart::ID_EXPORT_TIMECHART_XML_STYLED);
-    auto styledEnabled = [this] {
-        return m_chart && m_view && m_view->m_nViewMode == VIEWMODE_SCHEDULE;
-    };
     Bind(
-        wxEVT_UPDATE_UI, [styledEnabled](wxUpdateUIEvent& event) { event.Enable(styledEnabled()); },
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(ExportTimeChartEnabled()); },
         styledExport);
-    Bind(
-        wxEVT_MENU,
-        [this, styledEnabled](wxCommandEvent&) {
-            if (styledEnabled()) {
-                CallAfter([this] { m_chart->OnExportTimeChartXmlStyled(); });
-            }
-        },
-        styledExport);
+    Bind(wxEVT_MENU, &CMainFrame::OnExportTimeChartCommand, this, styledExport);
 
     m_dayTimer.Start(kDayMs);
     AttachEndpoint();
@@ -630,14 +617,42 @@ void CMainFrame::OnUpdateCopyPaste(wxUpdateUIEvent& event) {
     event.Enable(m_chart && (copy ? m_chart->CanCopyAssignment() : m_chart->CanPasteAssignment()));
 }
 
-void CMainFrame::OnCopyPaste(wxCommandEvent& event) {
-    if (!m_chart) {
-        return;
-    }
-    if (event.GetId() == marvik::CommandId(marvik::ID_COPY_ASSIGNMENT)) {
+void CMainFrame::OnCopyAssignment(wxCommandEvent&) {
+    if (m_chart) {
         m_chart->CopyAssignment();
-    } else {
+    }
+}
+
+void CMainFrame::OnPasteAssignment(wxCommandEvent&) {
+    if (m_chart) {
         m_chart->PasteAssignment();
+    }
+}
+
+void CMainFrame::OnClearDistributionStatus(wxCommandEvent&) {
+    m_chart->ClearDistributionStatus();
+}
+
+// The editors' commands start them without a file.
+void CMainFrame::OnProgramEditor(wxCommandEvent&) {
+    m_chart->OpenEditor(marvik::ID_PROGRAM_EDITOR);
+}
+
+void CMainFrame::OnTimetableEditor(wxCommandEvent&) {
+    m_chart->OpenEditor(marvik::ID_TIMETABLE_EDITOR);
+}
+
+void CMainFrame::OnScheduleEditor(wxCommandEvent&) {
+    m_chart->OpenEditor(marvik::ID_SCHEDULE_EDITOR);
+}
+
+bool CMainFrame::ExportTimeChartEnabled() const {
+    return m_chart && m_view && m_view->m_nViewMode == VIEWMODE_SCHEDULE;
+}
+
+void CMainFrame::OnExportTimeChartCommand(wxCommandEvent&) {
+    if (ExportTimeChartEnabled()) {
+        CallAfter([this] { m_chart->OnExportTimeChartXmlStyled(); });
     }
 }
 

@@ -585,8 +585,7 @@ void CMarvikView::PressButton(int id) {
             chart->PostPrivateMessage(timechart::WM_FIX_FILE, 0, 0);
             return;
         case IDC_CHECK_NOW:
-            chart->PostPrivateMessage(timechart::WM_PANEL_CONTROL, 0,
-                                      timechart::PANEL_CONTROL_WATCH);
+            OnCheckStatusNow();
             return;
         case IDC_RETRIEVE_SCHEDULE:
             chart->PostPrivateMessage(timechart::WM_PANEL_CONTROL, 0,
@@ -603,6 +602,30 @@ void CMarvikView::PressButton(int id) {
     }
 }
 
+void CMarvikView::OnCheckStatusNow() {
+    Chart()->PostPrivateMessage(timechart::WM_PANEL_CONTROL, 0, timechart::PANEL_CONTROL_WATCH);
+}
+
+void CMarvikView::OnAssignScheduleCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_ASSIGN_SCHEDULE);
+}
+
+void CMarvikView::OnAssignProgramCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_ASSIGN_PROGRAM);
+}
+
+void CMarvikView::OnAssignTelopCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_ASSIGN_TELOP);
+}
+
+void CMarvikView::OnCancelDistributionCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_CANCEL_DISTRIBUTION);
+}
+
+void CMarvikView::OnClearAssignmentCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_CLEAR_ASSIGNMENT);
+}
+
 // The actions that end by restarting the chart's refresh timer.
 void CMarvikView::DoAction(int id) {
     CTimeChartPane* chart = Chart();
@@ -612,7 +635,7 @@ void CMarvikView::DoAction(int id) {
     switch (id) {
         case IDC_ASSIGN_SCHEDULE:
             if (mode == VIEWMODE_SCHEDULE) {
-                model.OnCommand(timechart::ID_ASSIGN_SCHEDULE);
+                OnAssignScheduleCommand();
             }
             break;
         case IDC_ASSIGN_PROGRAM:
@@ -631,8 +654,11 @@ void CMarvikView::DoAction(int id) {
                                          : "Assign &Stop command for Scroll Message"));
             const int chosen = PopupSelection(menu);
             if (chosen == assign) {
-                model.OnCommand(program ? timechart::ID_ASSIGN_PROGRAM
-                                        : timechart::ID_ASSIGN_TELOP);
+                if (program) {
+                    OnAssignProgramCommand();
+                } else {
+                    OnAssignTelopCommand();
+                }
             } else if (chosen == stop) {
                 if (program) {
                     model.AssignProgramStop();
@@ -676,12 +702,12 @@ void CMarvikView::DoAction(int id) {
             break;
         case IDC_CANCEL_DISTRIBUTION:
             if (mode == VIEWMODE_SCHEDULE || assignment) {
-                model.OnCommand(timechart::ID_CANCEL_DISTRIBUTION);
+                OnCancelDistributionCommand();
             }
             break;
         case IDC_CLEAR_ASSIGNED:
             if (mode == VIEWMODE_SCHEDULE || assignment) {
-                model.OnCommand(timechart::ID_CLEAR_ASSIGNMENT);
+                OnClearAssignmentCommand();
             }
             break;
         case IDC_CANCEL_WAITING:
