@@ -12,8 +12,6 @@
 // or fetched as a whole even while the distributor works in its own process.
 #include "qvxdist/qvxdist.h"
 
-#include <sqlite3.h>
-
 #include <climits>
 #include <cstdio>
 #include <iterator>
@@ -25,6 +23,7 @@
 #include "os/fileio.h"
 #include "os/logsink.h"
 #include "shared/datafolder.h"
+#include "sqlitedb/sqlitedb.h"
 
 namespace {
 
@@ -146,49 +145,14 @@ QVXDIST_DATETIME NowStamp() {
                             uint32_t(now.Hour()), uint32_t(now.Minute()), uint32_t(now.Second())};
 }
 
-// One prepared statement, reset after each use.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) !=
-            SQLITE_OK) {
-            os::LogError(std::string("[QVXDist] cannot prepare: ") + sqlite3_errmsg(db));
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
+using Statement = sqlitedb::Stmt;
 
-    bool Ok() const { return m_stmt != nullptr; }
-    sqlite3_stmt* Get() { return m_stmt; }
-    Statement& Bind(int index, int64_t value) {
-        sqlite3_bind_int64(m_stmt, index, value);
-        return *this;
-    }
-    Statement& BindBlob(int index, const void* data, size_t size) {
-        sqlite3_bind_blob(m_stmt, index, data, int(size), SQLITE_STATIC);
-        return *this;
-    }
-    int Step() { return sqlite3_step(m_stmt); }
-    void Reset() {
-        // A statement a damaged store's schema refused was never made.
-        if (!m_stmt)
-            return;
-        sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
-    }
-    int64_t Int(int column) { return sqlite3_column_int64(m_stmt, column); }
-    // Unpacks a record column; false when it is not a record of the type.
-    bool Record(int column, const TypeInfo& info, void* record) {
-        const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(m_stmt, column));
-        const size_t size = size_t(sqlite3_column_bytes(m_stmt, column));
-        return Unpack(info, data, size, static_cast<unsigned char*>(record));
-    }
-
-private:
-    sqlite3_stmt* m_stmt = nullptr;
-};
+// Unpacks a record column; false when it is not a record of the type.
+bool ReadRecord(const Statement& s, int column, const TypeInfo& info, void* record) {
+    const std::string_view blob = s.ColumnBlob(column);
+    return Unpack(info, reinterpret_cast<const unsigned char*>(blob.data()), blob.size(),
+                  static_cast<unsigned char*>(record));
+}
 
 // Resets the statement when the scope ends, whatever path it takes.
 class Use {
@@ -196,6 +160,7 @@ public:
     explicit Use(Statement& s) : m_s(s) {}
     ~Use() { m_s.Reset(); }
     Statement* operator->() { return &m_s; }
+    Statement& operator*() { return m_s; }
 
 private:
     Statement& m_s;
@@ -211,15 +176,11 @@ public:
             os::LogError("[QVXDist] no data folder for the store");
             return false;
         }
-        if (sqlite3_open_v2(path.c_str(), &m_db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            os::LogError("[QVXDist] cannot open " + path + ": " +
-                         (m_db ? sqlite3_errmsg(m_db) : "out of memory"));
+        if (!m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                       kBusyTimeoutMs)) {
             Close();
             return false;
         }
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         const char* setup =
             "PRAGMA journal_mode=WAL;"
             "PRAGMA synchronous=NORMAL;"
@@ -232,10 +193,7 @@ public:
             " type INTEGER NOT NULL, side INTEGER NOT NULL, id INTEGER NOT NULL,"
             " UNIQUE(type, side, id));"
             "CREATE INDEX IF NOT EXISTS changed_order ON changed(type, side, seq);";
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, setup, nullptr, nullptr, &error) != SQLITE_OK) {
-            os::LogError("[QVXDist] cannot set up " + path + ": " + (error ? error : ""));
-            sqlite3_free(error);
+        if (!m_db.Exec(setup)) {
             Close();
             return false;
         }
@@ -246,24 +204,14 @@ public:
     void Close() {
         m_walk = Walk{};
         m_stmts.clear();
-        if (m_db)
-            sqlite3_close_v2(m_db);
-        m_db = nullptr;
+        m_db.Close();
         m_path.clear();
     }
 
-    bool IsOpen() const { return m_db != nullptr; }
+    bool IsOpen() const { return m_db.IsOpen(); }
 
-    // ---- transactions
-
-    bool Begin() { return Exec("BEGIN IMMEDIATE"); }
-    bool Commit() {
-        if (Exec("COMMIT"))
-            return true;
-        Rollback();
-        return false;
-    }
-    void Rollback() { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+    // The connection, for a transaction around several operations.
+    sqlitedb::Db& Connection() { return m_db; }
 
     // ---- operations
 
@@ -280,30 +228,31 @@ public:
                 }
             }
         }
-        if (!Begin())
+        sqlitedb::Transaction transaction(m_db);
+        if (!transaction.Begin())
             return false;
         int64_t last = 0;
         {
             Use ins(S("INSERT OR IGNORE INTO last_ids VALUES(?1, 0)"));
-            ins->Bind(1, type);
+            ins->Int(1, type);
             if (ins->Step() != SQLITE_DONE)
                 return Fail();
         }
         {
             Use sel(S("SELECT last_id FROM last_ids WHERE type = ?1"));
-            sel->Bind(1, type);
+            sel->Int(1, type);
             if (sel->Step() != SQLITE_ROW)
                 return Fail();
-            last = sel->Int(0);
+            last = sel->ColumnInt(0);
         }
         {
             // A damaged or edited store may count behind its own entries (or
             // below zero); identifiers still go on after every one in use.
             Use sel(S("SELECT MAX(id) FROM entries WHERE type = ?1"));
-            sel->Bind(1, type);
+            sel->Int(1, type);
             if (sel->Step() != SQLITE_ROW)
                 return Fail();
-            const int64_t used = std::max<int64_t>(sel->Int(0), 0);
+            const int64_t used = std::max<int64_t>(sel->ColumnInt(0), 0);
             if (last < used) {
                 os::LogError("[QVXDist] the last identifier of type " + std::to_string(type) +
                              " (" + std::to_string(last) + ") lies behind the store's entries; " +
@@ -325,19 +274,19 @@ public:
             Use put(
                 S("INSERT INTO entries(type, side, id, status, record)"
                   " VALUES(?1, ?2, ?3, ?4, ?5)"));
-            put->Bind(1, type).Bind(2, side).Bind(3, id).Bind(4, QVXDIST_STATUS_WAITING);
+            put->Int(1, type).Int(2, side).Int(3, id).Int(4, QVXDIST_STATUS_WAITING);
             const std::string packed = Pack(info, copy.data());
-            put->BindBlob(5, packed.data(), packed.size());
+            put->Blob(5, packed.data(), packed.size());
             if (put->Step() != SQLITE_DONE)
                 return Fail();
         }
         {
             Use upd(S("UPDATE last_ids SET last_id = ?2 WHERE type = ?1"));
-            upd->Bind(1, type).Bind(2, last + count);
+            upd->Int(1, type).Int(2, last + count);
             if (upd->Step() != SQLITE_DONE)
                 return Fail();
         }
-        if (!Commit())
+        if (!transaction.Commit())
             return false;
         // Only a committed batch hands its identifiers to the caller.
         for (int i = 0; i < count; ++i) {
@@ -352,10 +301,10 @@ public:
     // Reads an entry's record; false when it does not exist.
     bool Read(int type, int side, int32_t id, unsigned char* record) {
         Use sel(S("SELECT record FROM entries WHERE type = ?1 AND side = ?2 AND id = ?3"));
-        sel->Bind(1, type).Bind(2, side).Bind(3, id);
+        sel->Int(1, type).Int(2, side).Int(3, id);
         if (sel->Step() != SQLITE_ROW)
             return false;
-        return sel->Record(0, InfoOf(type), record);
+        return ReadRecord(*sel, 0, InfoOf(type), record);
     }
 
     bool Enum(int type, int side, int index, unsigned char* record) {
@@ -371,11 +320,11 @@ public:
                  : S("SELECT id, record FROM entries WHERE type = ?1 AND side = ?2"
                      " ORDER BY id LIMIT 1 OFFSET ?3");
         Use sel(st);
-        sel->Bind(1, type).Bind(2, side).Bind(3, next ? m_walk.id : int64_t(index - 1));
+        sel->Int(1, type).Int(2, side).Int(3, next ? m_walk.id : int64_t(index - 1));
         m_walk = Walk{};
-        if (sel->Step() != SQLITE_ROW || !sel->Record(1, InfoOf(type), record))
+        if (sel->Step() != SQLITE_ROW || !ReadRecord(*sel, 1, InfoOf(type), record))
             return false;
-        m_walk = Walk{type, side, index, sel->Int(0)};
+        m_walk = Walk{type, side, index, sel->ColumnInt(0)};
         return true;
     }
 
@@ -386,9 +335,9 @@ public:
         Use upd(
             S("UPDATE entries SET status = ?4, record = ?5"
               " WHERE type = ?1 AND side = ?2 AND id = ?3"));
-        upd->Bind(1, type).Bind(2, side).Bind(3, id).Bind(4, status);
+        upd->Int(1, type).Int(2, side).Int(3, id).Int(4, status);
         const std::string packed = Pack(InfoOf(type), record);
-        upd->BindBlob(5, packed.data(), packed.size());
+        upd->Blob(5, packed.data(), packed.size());
         return upd->Step() == SQLITE_DONE;
     }
 
@@ -397,7 +346,7 @@ public:
         if (!WriteRecord(type, side, id, record))
             return false;
         Use mark(S("INSERT OR IGNORE INTO changed(type, side, id) VALUES(?1, ?2, ?3)"));
-        mark->Bind(1, type).Bind(2, side).Bind(3, id);
+        mark->Int(1, type).Int(2, side).Int(3, id);
         return mark->Step() == SQLITE_DONE;
     }
 
@@ -406,21 +355,21 @@ public:
         m_walk = Walk{};
         {
             Use del(S("DELETE FROM entries WHERE type = ?1 AND side = ?2 AND id = ?3"));
-            del->Bind(1, type).Bind(2, side).Bind(3, id);
+            del->Int(1, type).Int(2, side).Int(3, id);
             if (del->Step() != SQLITE_DONE)
                 return false;
         }
         if (existed)
-            *existed = sqlite3_changes(m_db) > 0;
+            *existed = m_db.Changes() > 0;
         Use unmark(S("DELETE FROM changed WHERE type = ?1 AND side = ?2 AND id = ?3"));
-        unmark->Bind(1, type).Bind(2, side).Bind(3, id);
+        unmark->Int(1, type).Int(2, side).Int(3, id);
         return unmark->Step() == SQLITE_DONE;
     }
 
     int CountChanged(int type, int side) {
         Use sel(S("SELECT COUNT(*) FROM changed WHERE type = ?1 AND side = ?2"));
-        sel->Bind(1, type).Bind(2, side);
-        return sel->Step() == SQLITE_ROW ? int(sel->Int(0)) : 0;
+        sel->Int(1, type).Int(2, side);
+        return sel->Step() == SQLITE_ROW ? int(sel->ColumnInt(0)) : 0;
     }
 
     // Fetches up to max changed records of a side into records and removes
@@ -434,11 +383,11 @@ public:
                 S("SELECT c.seq, e.record FROM changed c JOIN entries e"
                   " ON e.type = c.type AND e.side = c.side AND e.id = c.id"
                   " WHERE c.type = ?1 AND c.side = ?2 ORDER BY c.seq LIMIT ?3"));
-            sel->Bind(1, type).Bind(2, side).Bind(3, max);
+            sel->Int(1, type).Int(2, side).Int(3, max);
             int rc;
             while ((rc = sel->Step()) == SQLITE_ROW) {
-                seqs.push_back(sel->Int(0));
-                if (sel->Record(1, InfoOf(type), records + size_t(n) * size))
+                seqs.push_back(sel->ColumnInt(0));
+                if (ReadRecord(*sel, 1, InfoOf(type), records + size_t(n) * size))
                     ++n;
             }
             if (rc != SQLITE_DONE)
@@ -446,7 +395,7 @@ public:
         }
         for (int64_t seq : seqs) {
             Use del(S("DELETE FROM changed WHERE seq = ?1"));
-            del->Bind(1, seq);
+            del->Int(1, seq);
             if (del->Step() != SQLITE_DONE)
                 return -1;
         }
@@ -455,24 +404,14 @@ public:
 
     int Status(int type, int side, int32_t id) {
         Use sel(S("SELECT status FROM entries WHERE type = ?1 AND side = ?2 AND id = ?3"));
-        sel->Bind(1, type).Bind(2, side).Bind(3, id);
-        return sel->Step() == SQLITE_ROW ? int(sel->Int(0)) : -1;
+        sel->Int(1, type).Int(2, side).Int(3, id);
+        return sel->Step() == SQLITE_ROW ? int(sel->ColumnInt(0)) : -1;
     }
 
 private:
-    bool Exec(const char* sql) {
-        char* error = nullptr;
-        if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-            os::LogError(std::string("[QVXDist] ") + sql + ": " + (error ? error : ""));
-            sqlite3_free(error);
-            return false;
-        }
-        return true;
-    }
-
+    // Logs a failed step; the caller's transaction rolls back as it ends.
     bool Fail() {
-        os::LogError(std::string("[QVXDist] store error: ") + sqlite3_errmsg(m_db));
-        Rollback();
+        m_db.LogFailure("store error");
         return false;
     }
 
@@ -482,7 +421,7 @@ private:
             if (key == sql)
                 return *stmt;
         }
-        m_stmts.emplace_back(sql, std::make_unique<Statement>(m_db, sql));
+        m_stmts.emplace_back(sql, std::make_unique<Statement>(m_db, sql, true));
         return *m_stmts.back().second;
     }
 
@@ -494,7 +433,7 @@ private:
         int64_t id = 0;
     };
 
-    sqlite3* m_db = nullptr;
+    sqlitedb::Db m_db{"[QVXDist] "};
     std::string m_path;
     std::vector<std::pair<const char*, std::unique_ptr<Statement>>> m_stmts;
     Walk m_walk;
@@ -543,7 +482,10 @@ int CancelArray(int type, int pull, int32_t* ids, int count) {
         return 1;
     std::lock_guard lock(g_mutex);
     Store* store = Get();
-    if (!store || !store->Begin())
+    if (!store)
+        return 0;
+    sqlitedb::Transaction transaction(store->Connection());
+    if (!transaction.Begin())
         return 0;
     const int side = Side(pull);
     std::vector<unsigned char> record(InfoOf(type).size);
@@ -558,14 +500,12 @@ int CancelArray(int type, int pull, int32_t* ids, int count) {
             PutU32(record.data(), kStatusOffset, QVXDIST_STATUS_CANCELED);
             const QVXDIST_DATETIME now = NowStamp();
             std::memcpy(record.data() + kEndOffset, &now, sizeof now);
-            if (!store->WriteChanged(type, side, ids[i], record.data())) {
-                store->Rollback();
+            if (!store->WriteChanged(type, side, ids[i], record.data()))
                 return 0;
-            }
             cancelled.push_back(i);
         }
     }
-    if (!store->Commit())
+    if (!transaction.Commit())
         return 0;
     for (int i : cancelled)
         ids[i] = -1;
@@ -577,15 +517,16 @@ int DeleteArray(int type, int pull, const int32_t* ids, int count) {
         return 1;
     std::lock_guard lock(g_mutex);
     Store* store = Get();
-    if (!store || !store->Begin())
+    if (!store)
+        return 0;
+    sqlitedb::Transaction transaction(store->Connection());
+    if (!transaction.Begin())
         return 0;
     for (int i = 0; i < count; ++i) {
-        if (!store->Delete(type, Side(pull), ids[i])) {
-            store->Rollback();
+        if (!store->Delete(type, Side(pull), ids[i]))
             return 0;
-        }
     }
-    return store->Commit() ? 1 : 0;
+    return transaction.Commit() ? 1 : 0;
 }
 
 template <class R>
@@ -596,14 +537,13 @@ int GetChanged(int pull, R* records, int max) {
         return 0;
     if (!records || max <= 0)
         return store->CountChanged(kTypeOf<R>, Side(pull));
-    if (!store->Begin())
+    sqlitedb::Transaction transaction(store->Connection());
+    if (!transaction.Begin())
         return 0;
     const int n = store->FetchChanged(kTypeOf<R>, Side(pull), Bytes(records), max);
-    if (n < 0) {
-        store->Rollback();
+    if (n < 0)
         return 0;
-    }
-    return store->Commit() ? n : 0;
+    return transaction.Commit() ? n : 0;
 }
 
 template <class R>
@@ -654,21 +594,20 @@ int Modify(int type, int pull, int32_t id, bool notice, Change change) {
         return 0;
     std::lock_guard lock(g_mutex);
     Store* store = Get();
-    if (!store || !store->Begin())
+    if (!store)
+        return 0;
+    sqlitedb::Transaction transaction(store->Connection());
+    if (!transaction.Begin())
         return 0;
     std::vector<unsigned char> record(InfoOf(type).size);
     const int side = Side(pull);
-    if (!store->Read(type, side, id, record.data()) || !change(record.data())) {
-        store->Rollback();
+    if (!store->Read(type, side, id, record.data()) || !change(record.data()))
         return 0;
-    }
     const bool written = notice ? store->WriteChanged(type, side, id, record.data())
                                 : store->WriteRecord(type, side, id, record.data());
-    if (!written) {
-        store->Rollback();
+    if (!written)
         return 0;
-    }
-    return store->Commit() ? 1 : 0;
+    return transaction.Commit() ? 1 : 0;
 }
 
 int ForceCancel(int type, int pull, int32_t id) {
@@ -730,14 +669,15 @@ int QVXDIST_DeleteCommandArray(int pull, const int32_t* ids, int count) {
 int QVXDIST_DeleteCommandData(int pull, int32_t id) {
     std::lock_guard lock(g_mutex);
     Store* store = Get();
-    if (!store || !store->Begin())
+    if (!store)
+        return 0;
+    sqlitedb::Transaction transaction(store->Connection());
+    if (!transaction.Begin())
         return 0;
     bool existed = false;
-    if (!store->Delete(QVXDIST_TYPE_COMMAND, Side(pull), id, &existed)) {
-        store->Rollback();
+    if (!store->Delete(QVXDIST_TYPE_COMMAND, Side(pull), id, &existed))
         return 0;
-    }
-    return store->Commit() && existed ? 1 : 0;
+    return transaction.Commit() && existed ? 1 : 0;
 }
 
 int QVXDIST_GetChangedReserveArray(int pull, QVXDIST_RESERVE_DATA* records, int max) {

@@ -176,10 +176,11 @@ bool Rebuild(const std::string& target, mode_t mode, const Tables& tables,
     bool ok;
     {
         Db db;
-        ok = db.Open(temp, false) && db.Exec("PRAGMA journal_mode=WAL; BEGIN IMMEDIATE;") &&
-             fill(db, tables) && db.Exec("PRAGMA user_version=1; COMMIT;");
+        sqlitedb::Transaction transaction(db);
+        ok = db.Open(temp, false) && db.Exec("PRAGMA journal_mode=WAL;") && transaction.Begin() &&
+             fill(db, tables) && db.Exec("PRAGMA user_version=1;") && transaction.Commit();
         if (!ok) {
-            LogSqlFailure("cannot build \"" + target + "\"", db.Get());
+            db.LogFailure("cannot build \"" + target + "\"");
         }
     }
     if (ok) {

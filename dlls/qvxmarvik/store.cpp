@@ -28,84 +28,12 @@ bool IsValidTenantId(const char* tenantId) {
     return std::strcmp(tenantId, ".") != 0 && std::strcmp(tenantId, "..") != 0;
 }
 
-void LogSqlFailure(const std::string& what, sqlite3* db) {
-    os::LogError("[QVXMarvik] " + what + (db ? std::string(": ") + sqlite3_errmsg(db) : ""));
-}
-
-void Db::Close() {
-    if (m_db) {
-        sqlite3_close_v2(m_db);
-        m_db = nullptr;
-    }
-}
-
 bool Db::Open(const std::string& path, bool create) {
-    Close();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create) {
         flags |= SQLITE_OPEN_CREATE;
     }
-    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
-        LogSqlFailure("cannot open \"" + path + "\"", m_db);
-        Close();
-        return false;
-    }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-    return true;
-}
-
-bool Db::Exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        os::LogError(std::string("[QVXMarvik] ") + (error ? error : "statement failed"));
-        sqlite3_free(error);
-        return false;
-    }
-    return true;
-}
-
-Stmt::Stmt(Db& db, const char* sql) : m_db(db.Get()) {
-    if (sqlite3_prepare_v2(m_db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) {
-        LogSqlFailure("cannot prepare a statement", m_db);
-        m_stmt = nullptr;
-    }
-}
-
-Stmt::~Stmt() {
-    sqlite3_finalize(m_stmt);
-}
-
-Stmt& Stmt::Text(int index, const char* text) {
-    sqlite3_bind_text(m_stmt, index, text, -1, SQLITE_TRANSIENT);
-    return *this;
-}
-
-Stmt& Stmt::Int(int index, int64_t value) {
-    sqlite3_bind_int64(m_stmt, index, value);
-    return *this;
-}
-
-int Stmt::Step() {
-    return m_stmt ? sqlite3_step(m_stmt) : SQLITE_MISUSE;
-}
-
-bool Stmt::Run() {
-    int rc = Step();
-    sqlite3_reset(m_stmt);
-    if (rc != SQLITE_DONE) {
-        LogSqlFailure("a write failed", m_db);
-        return false;
-    }
-    return true;
-}
-
-std::string Stmt::ColumnText(int column) const {
-    const unsigned char* text = sqlite3_column_text(m_stmt, column);
-    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
-}
-
-int64_t Stmt::ColumnInt(int column) const {
-    return sqlite3_column_int64(m_stmt, column);
+    return sqlitedb::Db::Open(path, flags, kBusyTimeoutMs);
 }
 
 namespace {
@@ -211,7 +139,7 @@ int QVXMV_TenantDB_EnumTenants(QVXMV_TENANT_DATA** tenants) {
         list.push_back(record);
     }
     if (rc != SQLITE_DONE) {
-        LogSqlFailure("cannot list the tenants", db.Get());
+        db.LogFailure("cannot list the tenants");
         return 0;
     }
     if (list.empty()) {

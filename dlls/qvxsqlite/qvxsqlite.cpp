@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -18,6 +18,7 @@
 #include "os/datetime.h"
 #include "os/logsink.h"
 #include "os/text.h"
+#include "sqlitedb/sqlitedb.h"
 
 namespace qvxsqlite {
 
@@ -32,14 +33,13 @@ namespace {
 constexpr int kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 5000;
 
-void LogFailure(const std::string& what, sqlite3* db = nullptr) {
-    std::string text = "QVXSQLITE: " + what;
-    if (db) {
-        text += ": ";
-        text += sqlite3_errmsg(db);
-    }
-    os::LogError(text);
+constexpr const char* kLogPrefix = "QVXSQLITE: ";
+
+void LogFailure(const std::string& what) {
+    os::LogError(kLogPrefix + what);
 }
+
+using Statement = sqlitedb::Stmt;
 
 // One connection for one call.
 class Connection {
@@ -55,29 +55,21 @@ public:
             if (fd >= 0)
                 ::close(fd);
         }
-        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(path, &m_db, flags, nullptr) != SQLITE_OK) {
-            LogFailure(std::string("\"") + path + "\" cannot be opened", m_db);
-            sqlite3_close(m_db);
-            m_db = nullptr;
+        if (!m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, kBusyTimeoutMs)) {
             return;
         }
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
         if (create) {
             // The journal mode is kept in the file, so it is set once, when
             // the database is made or migrated.
-            sqlite3_exec(m_db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db.Get(), "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
         }
     }
-    ~Connection() { sqlite3_close(m_db); }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
 
-    sqlite3* Get() const { return m_db; }
-    explicit operator bool() const { return m_db != nullptr; }
+    sqlitedb::Db& Get() { return m_db; }
+    explicit operator bool() const { return m_db.IsOpen(); }
 
 private:
-    sqlite3* m_db = nullptr;
+    sqlitedb::Db m_db{kLogPrefix};
 };
 
 // The connection that the frequent reads of a database share, kept open
@@ -88,8 +80,6 @@ private:
 // removed or replaced on disk is opened afresh. One read at a time.
 class SharedReader {
 public:
-    ~SharedReader() { Close(); }
-
     // Runs read(db) on a connection to path; 0 when there is none.
     template <typename Read>
     int With(const char* path, Read read) {
@@ -100,19 +90,14 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         struct stat st {};
         if (::stat(path, &st) != 0) {
-            Close();
+            m_db.Close();
             LogFailure(std::string("\"") + path + "\" cannot be opened");
             return 0;
         }
-        if (!m_db || m_path != path || st.st_dev != m_device || st.st_ino != m_inode) {
-            Close();
-            if (sqlite3_open_v2(path, &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                nullptr) != SQLITE_OK) {
-                LogFailure(std::string("\"") + path + "\" cannot be opened", m_db);
-                Close();
+        if (!m_db.IsOpen() || m_path != path || st.st_dev != m_device || st.st_ino != m_inode) {
+            if (!m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, kBusyTimeoutMs)) {
                 return 0;
             }
-            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
             m_path = path;
             m_device = st.st_dev;
             m_inode = st.st_ino;
@@ -121,13 +106,8 @@ public:
     }
 
 private:
-    void Close() {
-        sqlite3_close(m_db);
-        m_db = nullptr;
-    }
-
     std::mutex m_mutex;
-    sqlite3* m_db = nullptr;
+    sqlitedb::Db m_db{kLogPrefix};
     std::string m_path;
     dev_t m_device = 0;
     ino_t m_inode = 0;
@@ -136,75 +116,6 @@ private:
 SharedReader& Reader() {
     static SharedReader reader;
     return reader;
-}
-
-class Statement {
-public:
-    Statement(sqlite3* db, const std::string& sql) : m_db(db) {
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK) {
-            LogFailure("a query cannot be prepared", db);
-            m_stmt = nullptr;
-        }
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    explicit operator bool() const { return m_stmt != nullptr; }
-    sqlite3_stmt* Get() const { return m_stmt; }
-    void Bind(int i, const char* text) {
-        sqlite3_bind_text(m_stmt, i, text ? text : "", -1, SQLITE_TRANSIENT);
-    }
-    void Bind(int i, const std::string& text) {
-        sqlite3_bind_text(m_stmt, i, text.c_str(), int(text.size()), SQLITE_TRANSIENT);
-    }
-    void Bind(int i, int64_t value) { sqlite3_bind_int64(m_stmt, i, value); }
-    // SQLITE_ROW, SQLITE_DONE or an error (logged).
-    int Step() {
-        int rc = sqlite3_step(m_stmt);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-            LogFailure("a query failed", m_db);
-        }
-        return rc;
-    }
-    std::string Text(int column) {
-        const unsigned char* t = sqlite3_column_text(m_stmt, column);
-        return t ? reinterpret_cast<const char*>(t) : "";
-    }
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
-bool Exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        LogFailure(std::string("\"") + sql + "\" failed: " + (error ? error : ""));
-        sqlite3_free(error);
-        return false;
-    }
-    return true;
-}
-
-// A write transaction taken at once, so a busy database fails here and not
-// half-way through the change.
-bool BeginWrite(sqlite3* db) {
-    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        LogFailure("the database is busy", db);
-        return false;
-    }
-    return true;
-}
-
-// Commits; a commit that fails is rolled back, leaving the file as it was.
-bool CommitWrite(sqlite3* db) {
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        LogFailure("a change cannot be saved", db);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        return false;
-    }
-    return true;
 }
 
 bool IsColumn(std::string_view name) {
@@ -289,13 +200,9 @@ int64_t NowSeconds() {
 }
 
 // Adds the viewer's row when missing.
-bool EnsureRow(sqlite3* db, const char* viewerId) {
+bool EnsureRow(sqlitedb::Db& db, const char* viewerId) {
     Statement st(db, "INSERT OR IGNORE INTO viewerinfo (viewerid, updated) VALUES (?1, ?2)");
-    if (!st)
-        return false;
-    st.Bind(1, viewerId);
-    st.Bind(2, NowSeconds());
-    return st.Step() == SQLITE_DONE;
+    return st.Ok() && st.Text(1, viewerId).Int(2, NowSeconds()).Step() == SQLITE_DONE;
 }
 
 bool ValidId(const char* viewerId) {
@@ -314,35 +221,32 @@ int UpdateColumns(const char* dbPath, const char* viewerId, const std::string& a
     if (!c)
         return 0;
     // The new row and its values reach the file together, in one commit.
-    if (!BeginWrite(c.Get()))
+    sqlitedb::Transaction transaction(c.Get());
+    if (!transaction.Begin())
         return 0;
-    int changed = 0;
-    if (!addRow || EnsureRow(c.Get(), viewerId)) {
+    if (addRow && !EnsureRow(c.Get(), viewerId))
+        return 0;
+    {
         Statement st(c.Get(),
                      "UPDATE viewerinfo SET " + assignments + ", updated = ?1 WHERE viewerid = ?2");
-        if (st) {
-            st.Bind(1, NowSeconds());
-            st.Bind(2, viewerId);
-            for (size_t i = 0; i < values.size(); ++i)
-                st.Bind(int(i) + 3, values[i]);
-            if (st.Step() == SQLITE_DONE)
-                changed = sqlite3_changes(c.Get()) > 0 ? 1 : 0;
-        }
+        if (!st.Ok())
+            return 0;
+        st.Int(1, NowSeconds()).Text(2, viewerId);
+        for (size_t i = 0; i < values.size(); ++i)
+            st.Text(int(i) + 3, values[i]);
+        if (st.Step() != SQLITE_DONE || c.Get().Changes() == 0)
+            return 0;
     }
-    if (!changed) {
-        sqlite3_exec(c.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        return 0;
-    }
-    return CommitWrite(c.Get()) ? 1 : 0;
+    return transaction.Commit() ? 1 : 0;
 }
 
 }  // namespace
 
 struct ViewerReader::Impl {
     std::string path;
-    sqlite3* db = nullptr;
-    sqlite3_stmt* address = nullptr;
-    sqlite3_stmt* next = nullptr;
+    sqlitedb::Db db{kLogPrefix};
+    std::unique_ptr<Statement> address;
+    std::unique_ptr<Statement> next;
     dev_t device = 0;
     ino_t inode = 0;
     bool reported = false;  // the current failure is in the log already
@@ -350,16 +254,18 @@ struct ViewerReader::Impl {
     ~Impl() { Close(); }
 
     void Close() {
-        sqlite3_finalize(address);
-        sqlite3_finalize(next);
-        sqlite3_close(db);
-        address = next = nullptr;
-        db = nullptr;
+        address.reset();
+        next.reset();
+        db.Close();
     }
 
     void Fail(const std::string& what) {
         if (!reported) {
-            LogFailure("\"" + path + "\" " + what, db);
+            if (db.IsOpen()) {
+                db.LogFailure("\"" + path + "\" " + what);
+            } else {
+                LogFailure("\"" + path + "\" " + what);
+            }
         }
         reported = true;
         Close();
@@ -373,22 +279,19 @@ struct ViewerReader::Impl {
             Fail("cannot be found");
             return false;
         }
-        if (db && st.st_dev == device && st.st_ino == inode) {
+        if (db.IsOpen() && st.st_dev == device && st.st_ino == inode) {
             return true;
         }
         Close();
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
+        if (!db.Open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, kBusyTimeoutMs)) {
             Fail("cannot be opened");
             return false;
         }
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
-        if (sqlite3_prepare_v3(db, "SELECT ipaddr, accesstime FROM viewerinfo WHERE viewerid = ?1",
-                               -1, SQLITE_PREPARE_PERSISTENT, &address, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v3(db,
-                               "SELECT nextaccesstime, clockoffset FROM viewerinfo "
-                               "WHERE viewerid = ?1",
-                               -1, SQLITE_PREPARE_PERSISTENT, &next, nullptr) != SQLITE_OK) {
+        address = std::make_unique<Statement>(
+            db, "SELECT ipaddr, accesstime FROM viewerinfo WHERE viewerid = ?1", true);
+        next = std::make_unique<Statement>(
+            db, "SELECT nextaccesstime, clockoffset FROM viewerinfo WHERE viewerid = ?1", true);
+        if (!address->Ok() || !next->Ok()) {
             // No viewer table (yet): opened afresh on the next lookup.
             Fail("holds no viewer table");
             return false;
@@ -401,16 +304,14 @@ struct ViewerReader::Impl {
     // Runs the statement for one viewer; read(stmt) on its row. The
     // statement is reset at once, so no read transaction stays open.
     template <typename Read>
-    bool Lookup(sqlite3_stmt* Impl::*which, const std::string& viewerId, Read read) {
+    bool Lookup(std::unique_ptr<Statement> Impl::*which, const std::string& viewerId, Read read) {
         if (viewerId.empty() || !Ready()) {
             return false;
         }
-        sqlite3_stmt* st = this->*which;
-        sqlite3_bind_text(st, 1, viewerId.data(), int(viewerId.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(st);
+        Statement& st = *(this->*which);
+        const int rc = st.Text(1, std::string_view(viewerId)).Step();
         const bool found = rc == SQLITE_ROW && read(st);
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
+        st.Reset();
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             Fail("cannot be read");
             return false;
@@ -420,13 +321,6 @@ struct ViewerReader::Impl {
     }
 };
 
-namespace {
-std::string ColumnText(sqlite3_stmt* st, int column) {
-    const unsigned char* t = sqlite3_column_text(st, column);
-    return t ? reinterpret_cast<const char*>(t) : "";
-}
-}  // namespace
-
 ViewerReader::ViewerReader(std::string dbPath) : m(std::make_unique<Impl>()) {
     m->path = std::move(dbPath);
 }
@@ -434,19 +328,19 @@ ViewerReader::ViewerReader(std::string dbPath) : m(std::make_unique<Impl>()) {
 ViewerReader::~ViewerReader() = default;
 
 bool ViewerReader::GetIPAddress(const std::string& viewerId, int octets[4], int time[6]) {
-    return m->Lookup(&Impl::address, viewerId, [&](sqlite3_stmt* st) {
-        if (!ParseIPv4(ColumnText(st, 0).c_str(), octets)) {
+    return m->Lookup(&Impl::address, viewerId, [&](const Statement& st) {
+        if (!ParseIPv4(st.ColumnText(0).c_str(), octets)) {
             return false;  // no address recorded
         }
-        ParseDateTime(ColumnText(st, 1), time);
+        ParseDateTime(st.ColumnText(1), time);
         return true;
     });
 }
 
 bool ViewerReader::GetNextAccessTime(const std::string& viewerId, int time[6], int& clockOffset) {
-    return m->Lookup(&Impl::next, viewerId, [&](sqlite3_stmt* st) {
-        ParseDateTime(ColumnText(st, 0), time);
-        clockOffset = sqlite3_column_int(st, 1);
+    return m->Lookup(&Impl::next, viewerId, [&](const Statement& st) {
+        ParseDateTime(st.ColumnText(0), time);
+        clockOffset = int(st.ColumnInt(1));
         return true;
     });
 }
@@ -460,8 +354,8 @@ int QVXSQLITE_MigrateDB(const char* dbPath) {
     if (!c)
         return 0;
     Statement version(c.Get(), "PRAGMA user_version");
-    int current =
-        version && version.Step() == SQLITE_ROW ? sqlite3_column_int(version.Get(), 0) : -1;
+    const int current =
+        version.Ok() && version.Step() == SQLITE_ROW ? int(version.ColumnInt(0)) : -1;
     if (current < 0)
         return 0;
     if (current >= kSchemaVersion)
@@ -485,8 +379,8 @@ int QVXSQLITE_MigrateDB(const char* dbPath) {
         " updated INTEGER NOT NULL DEFAULT 0);"
         "PRAGMA user_version = 1;"
         "COMMIT;";
-    if (!Exec(c.Get(), schema)) {
-        Exec(c.Get(), "ROLLBACK");
+    if (!c.Get().Exec(schema)) {
+        c.Get().Exec("ROLLBACK");
         return 0;
     }
     return 1;
@@ -531,20 +425,20 @@ int QVXSQLITE_GetViewerInfoTable(const char* dbPath, char*** table, int* rows, i
     if (!c)
         return 0;
     Statement st(c.Get(), sql);
-    if (!st)
+    if (!st.Ok())
         return 0;
     if (condition) {
         if (cond.isText)
-            st.Bind(1, cond.text);
+            st.Text(1, std::string_view(cond.text));
         else
-            st.Bind(1, cond.number);
+            st.Int(1, cond.number);
     }
     std::vector<std::string> cells(names.begin(), names.end());
     int count = 0;
     int rc;
     while ((rc = st.Step()) == SQLITE_ROW) {
         for (int i = 0; i < int(names.size()); ++i)
-            cells.push_back(st.Text(i));
+            cells.push_back(st.ColumnText(i));
         ++count;
     }
     if (rc != SQLITE_DONE)
@@ -581,9 +475,9 @@ int QVXSQLITE_DeleteViewerInfo(const char* dbPath, const char* viewerId) {
     if (!c)
         return 0;
     Statement st(c.Get(), "DELETE FROM viewerinfo WHERE viewerid = ?1");
-    if (!st)
+    if (!st.Ok())
         return 0;
-    st.Bind(1, viewerId);
+    st.Text(1, viewerId);
     return st.Step() == SQLITE_DONE ? 1 : 0;
 }
 
@@ -595,23 +489,20 @@ int QVXSQLITE_DeleteViewerInfoList(const char* dbPath, const char* const* viewer
     Connection c(dbPath, false);
     if (!c)
         return 0;
-    if (!BeginWrite(c.Get()))
+    sqlitedb::Transaction transaction(c.Get());
+    if (!transaction.Begin())
         return 0;
     {
         Statement st(c.Get(), "DELETE FROM viewerinfo WHERE viewerid = ?1");
-        if (!st) {
-            sqlite3_exec(c.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!st.Ok())
             return 0;
-        }
         for (int i = 0; i < count; ++i) {
             if (!viewerIds[i] || !*viewerIds[i])
                 continue;
-            st.Bind(1, viewerIds[i]);
-            st.Step();
-            sqlite3_reset(st.Get());
+            st.Text(1, viewerIds[i]).Run();
         }
     }
-    return CommitWrite(c.Get()) ? 1 : 0;
+    return transaction.Commit() ? 1 : 0;
 }
 
 int QVXSQLITE_DeleteOldViewerInfo(const char* dbPath, int days) {
@@ -623,9 +514,9 @@ int QVXSQLITE_DeleteOldViewerInfo(const char* dbPath, int days) {
     if (!c)
         return 0;
     Statement st(c.Get(), "DELETE FROM viewerinfo WHERE updated < ?1");
-    if (!st)
+    if (!st.Ok())
         return 0;
-    st.Bind(1, NowSeconds() - int64_t(days) * 86400);
+    st.Int(1, NowSeconds() - int64_t(days) * 86400);
     return st.Step() == SQLITE_DONE ? 1 : 0;
 }
 
@@ -634,22 +525,22 @@ int QVXSQLITE_GetNextAccessTimeByViewerID(const char* dbPath, const char* viewer
                                           int* clockOffset) {
     if (!ValidId(viewerId))
         return 0;
-    return Reader().With(dbPath, [&](sqlite3* db) {
+    return Reader().With(dbPath, [&](sqlitedb::Db& db) {
         Statement st(db, "SELECT nextaccesstime, clockoffset FROM viewerinfo WHERE viewerid = ?1");
-        if (!st)
+        if (!st.Ok())
             return 0;
-        st.Bind(1, viewerId);
+        st.Text(1, viewerId);
         if (st.Step() != SQLITE_ROW)
             return 0;
         int parts[6] = {0, 0, 0, 0, 0, 0};
-        ParseDateTime(st.Text(0), parts);
+        ParseDateTime(st.ColumnText(0), parts);
         int* outs[6] = {year, month, day, hour, minute, second};
         for (int i = 0; i < 6; ++i) {
             if (outs[i])
                 *outs[i] = parts[i];
         }
         if (clockOffset)
-            *clockOffset = sqlite3_column_int(st.Get(), 1);
+            *clockOffset = int(st.ColumnInt(1));
         return 1;
     });
 }
@@ -672,13 +563,13 @@ int QVXSQLITE_GetIPAddressByViewerID(const char* dbPath, const char* viewerId, i
     if (!c)
         return 0;
     Statement st(c.Get(), "SELECT ipaddr, accesstime FROM viewerinfo WHERE viewerid = ?1");
-    if (!st)
+    if (!st.Ok())
         return 0;
-    st.Bind(1, viewerId);
+    st.Text(1, viewerId);
     if (st.Step() != SQLITE_ROW)
         return 0;
     int o[4];
-    if (!ParseIPv4(st.Text(0).c_str(), o)) {
+    if (!ParseIPv4(st.ColumnText(0).c_str(), o)) {
         return 0;  // no address recorded
     }
     int* octets[4] = {octet1, octet2, octet3, octet4};
@@ -687,7 +578,7 @@ int QVXSQLITE_GetIPAddressByViewerID(const char* dbPath, const char* viewerId, i
             *octets[i] = o[i];
     }
     int parts[6] = {0, 0, 0, 0, 0, 0};
-    ParseDateTime(st.Text(1), parts);
+    ParseDateTime(st.ColumnText(1), parts);
     int* outs[6] = {year, month, day, hour, minute, second};
     for (int i = 0; i < 6; ++i) {
         if (outs[i])
@@ -714,12 +605,12 @@ int QVXSQLITE_GetProtocolByViewerID(const char* dbPath, const char* viewerId, ch
     if (!c)
         return 0;
     Statement st(c.Get(), "SELECT protocol FROM viewerinfo WHERE viewerid = ?1");
-    if (!st)
+    if (!st.Ok())
         return 0;
-    st.Bind(1, viewerId);
+    st.Text(1, viewerId);
     if (st.Step() != SQLITE_ROW)
         return 0;
-    std::string text = st.Text(0);
+    std::string text = st.ColumnText(0);
     if (int(text.size()) >= size)
         return 0;
     std::memcpy(protocol, text.c_str(), text.size() + 1);
