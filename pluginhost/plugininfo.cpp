@@ -133,19 +133,12 @@ bool ReadPluginInfoXml(std::string_view xml, XmlPluginDescription& desc) {
 
 bool IsPluginDenied(std::string_view denyText, std::string_view programName) {
     const std::string withExe = std::string(programName) + ".exe";
-    size_t start = 0;
-    while (start < denyText.size()) {
-        size_t end = denyText.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = denyText.size();
-        }
-        const std::string_view line = os::TrimWhiteSpace(denyText.substr(start, end - start));
-        if (os::EqualsNoCaseAscii(line, "All") ||
-            (!programName.empty() &&
-             (os::EqualsNoCaseAscii(line, programName) || os::EqualsNoCaseAscii(line, withExe)))) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
+    bool denied = false;
+    os::ForEachLine(denyText, [&](std::string_view text) {
+        const std::string_view line = os::TrimWhiteSpace(text);
+        denied = denied || os::EqualsNoCaseAscii(line, "All") ||
+                 (!programName.empty() && (os::EqualsNoCaseAscii(line, programName) ||
+                                           os::EqualsNoCaseAscii(line, withExe)));
+    });
+    return denied;
 }

@@ -29,18 +29,6 @@ std::string RequestText(std::string_view bytes) {
     return std::string(bytes.substr(0, end));
 }
 
-std::string TrimWhite(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
 Request ClassifyRequest(const std::string& text) {
     Request request;
     request.text = text;
@@ -57,7 +45,8 @@ Request ClassifyRequest(const std::string& text) {
         }
     } else if (StartsWith(text, kPanelAlertPrefix)) {
         request.kind = RequestKind::PanelAlert;
-        request.argument = TrimWhite(std::string_view(text).substr(kPanelAlertPrefix.size()));
+        request.argument =
+            os::TrimWhiteSpace(std::string_view(text).substr(kPanelAlertPrefix.size()));
         request.hasArgument = true;
     } else {
         request.kind = RequestKind::Refresh;
@@ -74,7 +63,7 @@ ControlRequest ParseControlRequest(const std::string& text) {
     if (blank == std::string::npos) {
         request.arguments = rest;
     } else {
-        verb = TrimWhite(std::string_view(rest).substr(0, blank));
+        verb = os::TrimWhiteSpace(std::string_view(rest).substr(0, blank));
         request.arguments = rest.substr(blank + 1);
     }
     if (os::EqualsNoCaseAscii(verb, "PUT")) {
@@ -90,10 +79,10 @@ ControlRequest ParseControlRequest(const std::string& text) {
 std::pair<std::string, std::string> SplitArguments(const std::string& arguments) {
     size_t comma = arguments.find(',');
     if (comma == std::string::npos) {
-        return {std::string(), TrimWhite(arguments)};
+        return {std::string(), std::string(os::TrimWhiteSpace(arguments))};
     }
-    return {TrimWhite(std::string_view(arguments).substr(0, comma)),
-            TrimWhite(std::string_view(arguments).substr(comma + 1))};
+    return {std::string(os::TrimWhiteSpace(std::string_view(arguments).substr(0, comma))),
+            std::string(os::TrimWhiteSpace(std::string_view(arguments).substr(comma + 1)))};
 }
 
 bool PutKind(const std::string& kind, ReportKind* out) {
@@ -153,7 +142,7 @@ void CExportPathPolicy::AddFoldersFromIni(const std::string& iniPath) {
         if (end == std::string::npos) {
             end = list.size();
         }
-        std::string folder = TrimWhite(std::string_view(list).substr(start, end - start));
+        std::string folder(os::TrimWhiteSpace(std::string_view(list).substr(start, end - start)));
         if (!folder.empty() && folder[0] == '/') {
             AddAllowedFolder(folder);
         }

@@ -59,8 +59,6 @@ ControlRequest ParseControlRequest(const std::string& text);
 // The part before the first "," and the part after it, both trimmed; without
 // a "," the first part is empty and the second is the whole text.
 std::pair<std::string, std::string> SplitArguments(const std::string& arguments);
-// White space (as isspace) removed at both ends.
-std::string TrimWhite(std::string_view text);
 
 // Report kinds a control request names.
 enum class ReportKind { Schedule, Program, Telop, Updater, PanelStatus, BasicInfo };

@@ -9,15 +9,6 @@ namespace {
 
 constexpr char kSection[] = "MultiMonitor";
 
-std::string_view TrimLine(std::string_view text) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
 int ReadCount(const std::string& key, const std::string& iniPath) {
     int value = os::GetProfileInt(kSection, key, 1, iniPath);
     return value >= 1 && value <= 5 ? value : 1;
@@ -45,7 +36,7 @@ bool CModelTable::Load(const std::string& path) {
     m_entries.clear();
     std::string line;
     while (std::getline(in, line)) {
-        std::string rest(TrimLine(line));
+        std::string rest(os::TrimLine(line));
         std::string display, model, number, width;
         if (!SplitFirstField(rest, display) || !SplitFirstField(rest, model)) {
             continue;
