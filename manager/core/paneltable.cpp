@@ -9,8 +9,8 @@
 #include "manager/core/initialload.h"
 #include "manager/core/messagequeue.h"
 #include "os/fileio.h"
-#include "os/locale.h"
 #include "os/messages.h"
+#include "os/peer_windows.h"
 #include "os/text.h"
 #include "os/wm_messages.h"
 #include "pluginhost/pluginbase.h"
@@ -107,14 +107,13 @@ PluginPanelInfo InfoOf(const QVXDB_HOST_DATA& r, bool xml) {
 }  // namespace
 
 void PostTableChangeNotices() {
-    const bool japanese = os::IsJapaneseLocale();
     struct Target {
         const char* cls;
         std::string caption;
         uint32_t message;
     };
     const Target targets[] = {
-        {"Lumelle_Tempora_ClassName", japanese ? "Lumelle Tempora" : "Kolta Orvanta Tempora",
+        {os::kTemporaWindow.className, os::LocaleCaption(os::kTemporaWindow),
          os::WM_HOST_DATA_CHANGED},
         {CMessageQueue::kFerrowClassName, CMessageQueue::FerrowCaption(),
          os::WM_DIST_HOSTS_CHANGED},

@@ -184,9 +184,9 @@ bool CMainFrame::Create() {
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, marvik::kExitCommandId);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnToggleLaunchBar, this,
-         marvik::CommandId(marvik::ID_VIEW_LAUNCH_BAR));
+         marvik::FrameworkCommandId(marvik::ID_VIEW_LAUNCH_BAR));
     Bind(wxEVT_MENU, &CMainFrame::OnToggleStatusBar, this,
-         marvik::CommandId(marvik::ID_VIEW_STATUS_BAR));
+         marvik::FrameworkCommandId(marvik::ID_VIEW_STATUS_BAR));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { marvik::RunOptionsCommand(*this); },
         marvik::CommandId(marvik::ID_OPTIONS));
@@ -219,9 +219,9 @@ void CMainFrame::CreateMenus() {
     auto* view = new wxMenu;
     view->Append(marvik::CommandId(marvik::ID_SELECT_ALL), _("Select &All Panels\tCtrl+A"));
     view->Append(marvik::CommandId(marvik::ID_REFRESH), _("&Refresh\tF5"));
-    view->AppendCheckItem(marvik::CommandId(marvik::ID_VIEW_LAUNCH_BAR), _("&Launch Bar"))
+    view->AppendCheckItem(marvik::FrameworkCommandId(marvik::ID_VIEW_LAUNCH_BAR), _("&Launch Bar"))
         ->Check(true);
-    view->AppendCheckItem(marvik::CommandId(marvik::ID_VIEW_STATUS_BAR), _("&Status Bar"))
+    view->AppendCheckItem(marvik::FrameworkCommandId(marvik::ID_VIEW_STATUS_BAR), _("&Status Bar"))
         ->Check(true);
     auto* tools = new wxMenu;
     tools->Append(marvik::CommandId(marvik::ID_PROGRAM_EDITOR), _("Create/Edit &Program..."));
