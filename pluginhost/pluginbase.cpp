@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstring>
+#include <iterator>
 
 #include "os/fileio.h"
 #include "os/logsink.h"
@@ -107,12 +108,11 @@ void* CPluginBase::ExportBinder::Lookup(const char* name, bool required) {
 }
 
 bool CPluginBase::BindCommonExports(ExportBinder& bind) {
-    return bind("OnInitPlugin", m_onInitPlugin, true) &&
-           bind("OnQueryPluginInfo", m_onQueryPluginInfo, true) &&
-           bind("OnUnInitPlugin", m_onUnInitPlugin, true) &&
-           bind("OnPanelAdded", m_onPanelAdded, false) &&
-           bind("OnPanelInfoEdited", m_onPanelInfoEdited, false) &&
-           bind("OnPanelDeleted", m_onPanelDeleted, false);
+    const auto& e = kCommonPluginExports;
+    static_assert(std::size(kCommonPluginExports) == 6);
+    return bind(e[0], m_onInitPlugin) && bind(e[1], m_onQueryPluginInfo) &&
+           bind(e[2], m_onUnInitPlugin) && bind(e[3], m_onPanelAdded) &&
+           bind(e[4], m_onPanelInfoEdited) && bind(e[5], m_onPanelDeleted);
 }
 
 int CPluginBase::Load() {
@@ -247,22 +247,17 @@ CFullPlugin::~CFullPlugin() {
 
 int CFullPlugin::BindExports() {
     ExportBinder bind(*this);
-    (void)(BindCommonExports(bind) && bind("OnScheduleDialog", m_onScheduleDialog, false) &&
-           bind("OnScheduleAssignStart", m_onScheduleAssignStart, false) &&
-           bind("OnCheckScheduleValidation", m_onCheckScheduleValidation, false) &&
-           bind("OnScheduleAssigned", m_onScheduleAssigned, true) &&
-           bind("OnScheduleAssignEnd", m_onScheduleAssignEnd, false) &&
-           bind("OnScheduleClearStart", m_onScheduleClearStart, false) &&
-           bind("OnScheduleClear", m_onScheduleClear, false) &&
-           bind("OnScheduleClearEnd", m_onScheduleClearEnd, false) &&
-           bind("OnPanelWatchStart", m_onPanelWatchStart, false) &&
-           bind("OnQueryPanelStatus", m_onQueryPanelStatus, false) &&
-           bind("OnPanelWatchEnd", m_onPanelWatchEnd, false) &&
-           bind("OnMessageReceived", m_onMessageReceived, false) &&
-           bind("OnRefreshInformationStart", m_onRefreshInformationStart, false) &&
-           bind("OnRefreshInformation", m_onRefreshInformation, false) &&
-           bind("OnRefreshInformationEnd", m_onRefreshInformationEnd, false) &&
-           bind("OnDrawDistributionStatus", m_onDrawDistributionStatus, false));
+    const auto& e = kFullPluginExports;
+    static_assert(std::size(kFullPluginExports) == 16);
+    (void)(BindCommonExports(bind) && bind(e[0], m_onScheduleDialog) &&
+           bind(e[1], m_onScheduleAssignStart) && bind(e[2], m_onCheckScheduleValidation) &&
+           bind(e[3], m_onScheduleAssigned) && bind(e[4], m_onScheduleAssignEnd) &&
+           bind(e[5], m_onScheduleClearStart) && bind(e[6], m_onScheduleClear) &&
+           bind(e[7], m_onScheduleClearEnd) && bind(e[8], m_onPanelWatchStart) &&
+           bind(e[9], m_onQueryPanelStatus) && bind(e[10], m_onPanelWatchEnd) &&
+           bind(e[11], m_onMessageReceived) && bind(e[12], m_onRefreshInformationStart) &&
+           bind(e[13], m_onRefreshInformation) && bind(e[14], m_onRefreshInformationEnd) &&
+           bind(e[15], m_onDrawDistributionStatus));
     return bind.Result();
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "plugin/pluginapi.h"
+#include "plugin/pluginexports.h"
 
 // An icon held by the host: a copy of what the plug-in handed over, or the
 // plug-in folder's icon.bmp. Windows make their transparent bitmaps from it
@@ -142,8 +143,8 @@ protected:
     public:
         explicit ExportBinder(CPluginBase& plugin) : m_plugin(plugin) {}
         template <typename Proc>
-        bool operator()(const char* name, Proc& entry, bool required) {
-            entry = reinterpret_cast<Proc>(Lookup(name, required));
+        bool operator()(const PluginExport& name, Proc& entry) {
+            entry = reinterpret_cast<Proc>(Lookup(name.name, name.required));
             return m_ok;
         }
         int Result() const { return m_ok ? 1 : 0; }

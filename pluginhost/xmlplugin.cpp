@@ -1,5 +1,7 @@
 #include "pluginhost/xmlplugin.h"
 
+#include <iterator>
+
 #include "os/fileio.h"
 #include "os/logsink.h"
 #include "os/program_path.h"
@@ -48,10 +50,10 @@ CXmlPlugin::~CXmlPlugin() {
 
 int CXmlPlugin::BindExports() {
     ExportBinder bind(*this);
-    (void)(BindCommonExports(bind) &&
-           bind("OnCheckScheduleValidation", m_onCheckScheduleValidation, false) &&
-           bind("OnPackage", m_onPackage, false) && bind("OnUnPackage", m_onUnPackage, false) &&
-           bind("OnOffline", m_onOffline, false));
+    const auto& e = kXmlPluginExports;
+    static_assert(std::size(kXmlPluginExports) == 4);
+    (void)(BindCommonExports(bind) && bind(e[0], m_onCheckScheduleValidation) &&
+           bind(e[1], m_onPackage) && bind(e[2], m_onUnPackage) && bind(e[3], m_onOffline));
     return bind.Result();
 }
 

@@ -15,42 +15,20 @@
 
 namespace {
 
-const std::vector<std::string> kFullExports = {
-    "OnInitPlugin",
-    "OnQueryPluginInfo",
-    "OnUnInitPlugin",
-    "OnPanelAdded",
-    "OnPanelInfoEdited",
-    "OnPanelDeleted",
-    "OnScheduleDialog",
-    "OnScheduleAssignStart",
-    "OnCheckScheduleValidation",
-    "OnScheduleAssigned",
-    "OnScheduleAssignEnd",
-    "OnScheduleClearStart",
-    "OnScheduleClear",
-    "OnScheduleClearEnd",
-    "OnPanelWatchStart",
-    "OnQueryPanelStatus",
-    "OnPanelWatchEnd",
-    "OnMessageReceived",
-    "OnRefreshInformationStart",
-    "OnRefreshInformation",
-    "OnRefreshInformationEnd",
-    "OnDrawDistributionStatus",
-};
-const std::vector<std::string> kXmlExports = {
-    "OnInitPlugin",
-    "OnQueryPluginInfo",
-    "OnUnInitPlugin",
-    "OnPanelAdded",
-    "OnPanelInfoEdited",
-    "OnPanelDeleted",
-    "OnCheckScheduleValidation",
-    "OnPackage",
-    "OnUnPackage",
-    "OnOffline",
-};
+// The names a host looks up, in its order: the common ones, then the kind's.
+template <size_t N>
+std::vector<std::string> ExportNames(const PluginExport (&kind)[N]) {
+    std::vector<std::string> names;
+    for (const PluginExport& e : kCommonPluginExports) {
+        names.emplace_back(e.name);
+    }
+    for (const PluginExport& e : kind) {
+        names.emplace_back(e.name);
+    }
+    return names;
+}
+const std::vector<std::string> kFullExports = ExportNames(kFullPluginExports);
+const std::vector<std::string> kXmlExports = ExportNames(kXmlPluginExports);
 // Exports the test plug-ins leave out although optional.
 bool FakeLacks(const std::string& name, bool full) {
     static const std::vector<std::string> fullLacks = {
