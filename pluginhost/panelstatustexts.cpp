@@ -1,5 +1,6 @@
 #include "pluginhost/panelstatustexts.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -142,4 +143,16 @@ int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& s
         *signalText = signalOut;
     }
     return result;
+}
+
+std::vector<PanelStatusMonitor> ReadPanelStatusMonitors(const PanelStatusTextTable& table,
+                                                        const os::Profile& ini, int count,
+                                                        std::string* firstHardError) {
+    std::vector<PanelStatusMonitor> monitors(size_t(std::max(count, 0)));
+    for (int i = 1; i <= count; ++i) {
+        PanelStatusMonitor& m = monitors[size_t(i - 1)];
+        m.result = ReadPanelStatusTexts(table, "Panel" + std::to_string(i), ini, m.text, &m.power,
+                                        &m.input, &m.signal, firstHardError);
+    }
+    return monitors;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace os {
 class Profile;
@@ -67,3 +68,17 @@ int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& s
                          const os::Profile& ini, std::string& text, int* powerState,
                          int* inputNumber, std::string* signalText,
                          std::string* firstHardError = nullptr);
+
+// One monitor section ("Panel<i>") of a file that reports several monitors.
+struct PanelStatusMonitor {
+    std::string text;
+    std::string signal;
+    int power = kPanelPowerUnknown;
+    int input = 0;
+    int result = 1;  // 0: the section names a hardware error
+};
+// The sections "Panel1" to "Panel<count>" of a file already read, each as
+// ReadPanelStatusTexts gives it.
+std::vector<PanelStatusMonitor> ReadPanelStatusMonitors(const PanelStatusTextTable& table,
+                                                        const os::Profile& ini, int count,
+                                                        std::string* firstHardError = nullptr);

@@ -90,7 +90,9 @@ struct Screen {
         view->FillPanels(0);
     }
 
+    // A paint and the reload that follows it.
     void Paint() {
+        view->ReloadCells(wxRect(kScreen));
         wxMemoryDC dc(canvas);
         view->PaintCells(dc, wxRect(kScreen));
     }

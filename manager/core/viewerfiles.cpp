@@ -180,35 +180,33 @@ void CViewerFiles::ReadMonitorStatus(CPanelStatus& p, const std::string& path) {
     std::string summary, refModel, refSignal, firstError;
     int power1 = 0, input1 = 0;
     bool sameModel = true, samePower = true, sameInput = true, sameSignal = true, failed = false;
+    const std::vector<PanelStatusMonitor> monitors =
+        ReadPanelStatusMonitors(ManagerPanelStatusTexts(), ini, count, &firstError);
     for (int i = 1; i <= count; ++i) {
-        char section[24];
-        std::snprintf(section, sizeof section, "Panel%d", i);
-        const std::string model = Value(ini, section, "Model");
-        std::string text, signal;
-        int power = kPanelPowerUnknown, input = 0;
-        ReadPanelStatusTexts(section, ini, text, &power, &input, &signal, &firstError);
+        const std::string model = Value(ini, "Panel" + std::to_string(i), "Model");
+        const PanelStatusMonitor& m = monitors[size_t(i - 1)];
         if (i == 1) {
-            summary = "#1." + text;
-            power1 = power;
-            input1 = input;
+            summary = "#1." + m.text;
+            power1 = m.power;
+            input1 = m.input;
             refModel = model;
         } else {
             summary +=
-                "-----------------------------------------\r\n#" + std::to_string(i) + "." + text;
+                "-----------------------------------------\r\n#" + std::to_string(i) + "." + m.text;
             if (refModel.empty()) {
                 refModel = model;
             } else if (model != refModel) {
                 sameModel = false;
             }
-            samePower = samePower && power == power1;
-            sameInput = sameInput && input == input1;
+            samePower = samePower && m.power == power1;
+            sameInput = sameInput && m.input == input1;
         }
         if (refSignal.empty()) {
-            refSignal = signal;
-        } else if (!signal.empty() && signal != refSignal) {
+            refSignal = m.signal;
+        } else if (!m.signal.empty() && m.signal != refSignal) {
             sameSignal = false;
         }
-        failed = failed || power == kPanelPowerError;
+        failed = failed || m.power == kPanelPowerError;
     }
     p.PanelCount = count < 1 ? 0 : count;
     p.PanelStatusText = summary;

@@ -539,7 +539,9 @@ void CMainFrame::ShowProperty() {
         return;
     }
     CWatchPanelList& panels = *m_objects.panels;
-    panels.Lock();
+    if (!panels.TryLock(CWatchPanelList::kUiLockWaitMs)) {
+        return;
+    }
     const monitor::PanelProperty property = monitor::ReadPanelProperty(panels, *selected[0]);
     panels.Unlock();
     CDialogPanelProperty dialog(this, property);
