@@ -435,20 +435,20 @@ CCrashDump::CCrashDump(Build build) {
     if (!os::IsRegularFile(ini)) {
         return;
     }
+    const os::Profile settings(ini);
     // "dumplevel" chose the Windows minidump's contents; here it only
     // switches the handler off when negative.
-    if (os::GetProfileInt(kSection, "dumplevel", -1, ini) < 0) {
+    if (settings.GetInt(kSection, "dumplevel", -1) < 0) {
         return;
     }
     // "exceptiondialog" switches off a Windows fault dialog; Linux shows none.
-    if (os::GetProfileInt(kSection, "reboot", 0, ini) != 0 && MayConfigureCommands(ini)) {
-        PrepareRebootCommand(
-            os::GetProfileString(kSection, "reboot_command", kDefaultRebootCommand, ini));
+    if (settings.GetInt(kSection, "reboot", 0) != 0 && MayConfigureCommands(ini)) {
+        PrepareRebootCommand(settings.GetString(kSection, "reboot_command", kDefaultRebootCommand));
         g.rebootEnabled = EnableShutdownPrivilege();
     }
-    g.relay = os::GetProfileInt(kSection, "relay_to_cadenza", 0, ini);
-    g.logSnapshot = os::GetProfileInt(kSection, "log_snapshot", 0, ini) != 0;
-    g.iniSnapshot = os::GetProfileInt(kSection, "ini_snapshot", 0, ini) != 0;
+    g.relay = settings.GetInt(kSection, "relay_to_cadenza", 0);
+    g.logSnapshot = settings.GetInt(kSection, "log_snapshot", 0) != 0;
+    g.iniSnapshot = settings.GetInt(kSection, "ini_snapshot", 0) != 0;
 
     crash::CopyString(g.dataFolder, sizeof g.dataFolder, dataFolder.c_str());
     crash::CopyString(g.logFolder, sizeof g.logFolder, (dataFolder + "/Log").c_str());

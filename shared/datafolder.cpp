@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "os/fileio.h"
 #include "os/locale.h"
@@ -73,8 +74,23 @@ std::string GetOemString(int id) {
         return "";
     }
     const std::string ini = os::JoinPath(folder, "QVXOem.ini");
-    return os::IsRegularFile(ini) ? os::GetProfileString("Strings", std::to_string(id), "", ini)
-                                  : "";
+    struct stat st {};
+    if (::stat(ini.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return "";
+    }
+    // Captions ask for these strings often: the file is read again only
+    // when it changed.
+    static std::mutex mutex;
+    static std::optional<os::Profile> cached;
+    static struct stat cachedStat {};
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!cached || st.st_ino != cachedStat.st_ino || st.st_dev != cachedStat.st_dev ||
+        st.st_size != cachedStat.st_size || st.st_mtim.tv_sec != cachedStat.st_mtim.tv_sec ||
+        st.st_mtim.tv_nsec != cachedStat.st_mtim.tv_nsec) {
+        cached.emplace(ini);
+        cachedStat = st;
+    }
+    return cached->GetString("Strings", std::to_string(id), "");
 }
 
 namespace {

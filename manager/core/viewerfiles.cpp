@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelcommands.h"
@@ -69,6 +71,16 @@ std::string Value(const os::Profile& ini, const std::string& section, const std:
     std::string value = ini.GetString(section, key, "");
     value.resize(os::Utf8CutLength(value, kValueLimit));
     return value;
+}
+
+// At most `limit` bytes from the start of the file.
+std::string ReadFileHead(const std::string& path, size_t limit) {
+    std::string text;
+    std::ifstream in(path, std::ios::binary);
+    text.resize(limit);
+    in.read(text.data(), std::streamsize(limit));
+    text.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    return text;
 }
 
 void ClearReport(CPanelStatus& p) {
@@ -310,19 +322,20 @@ void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_D
         if (kind & WATCH_ITEM_PC_INFO) {
             const std::string info = file(kSystemInfoFile);
             if (!info.empty()) {
-                const os::Profile ini(info);
-                p.MemoryTotal = Value(ini, "PhysicalMemory", "Total");
-                p.CpuUsage = Value(ini, "CPU", "Usage");
-                p.DataFolderTotal = Value(ini, "DATA_FOLDER", "Total");
-                p.DataFolderFree = Value(ini, "DATA_FOLDER", "FreeSpace");
-                std::string text;
-                os::ReadWholeFile(info, text);
-                if (text.size() > kMaxSystemInfoBytes) {
-                    theLog().Error("[Status] " + info + " holds " + std::to_string(text.size()) +
+                // Read once, and no further than the report keeps.
+                const int64_t size = os::FileSize(info);
+                std::string text = ReadFileHead(info, kMaxSystemInfoBytes + 1);
+                if (size > int64_t(kMaxSystemInfoBytes)) {
+                    theLog().Error("[Status] " + info + " holds " + std::to_string(size) +
                                    " bytes; the first " + std::to_string(kMaxSystemInfoBytes) +
                                    " are kept");
                     text.resize(os::Utf8CutLength(text, kMaxSystemInfoBytes));
                 }
+                const os::Profile ini = os::Profile::FromText(text);
+                p.MemoryTotal = Value(ini, "PhysicalMemory", "Total");
+                p.CpuUsage = Value(ini, "CPU", "Usage");
+                p.DataFolderTotal = Value(ini, "DATA_FOLDER", "Total");
+                p.DataFolderFree = Value(ini, "DATA_FOLDER", "FreeSpace");
                 p.SystemInfoText = std::move(text);
             }
         }
