@@ -14,7 +14,7 @@
 
 class CPanelItem;
 class CPanelStatus;
-class CScheduleInfo;
+struct CScheduleInfo;
 
 namespace timechart {
 
