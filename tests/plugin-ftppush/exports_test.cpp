@@ -124,6 +124,8 @@ TEST_F(ExportsTest, InitNeedsBothOutsidePrograms) {
         int result;
     } cases[] = {{false, false, 0}, {true, false, 0}, {false, true, 0}, {true, true, 1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "archive " << c.archive << ", distributor " << c.distributor);
         RecorderPrograms programs(c.archive, c.distributor);
         os::RemoveTree(work, env.Root().Path());
         ASSERT_TRUE(os::IsFolder(env.Root().Path()));

@@ -125,6 +125,7 @@ TEST(BmpImage, AnythingElseIsRefusedAndLeavesTheIconAlone) {
         Bmp(2, 1, 8, 0, "", pixels),  // palette missing
     };
     for (const std::string& data : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << (&data - cases));
         PluginIcon icon;
         icon.Width = 9;
         EXPECT_FALSE(DecodeBmpImage(data, icon)) << data.size();

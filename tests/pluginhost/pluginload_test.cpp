@@ -192,6 +192,7 @@ TEST_F(PluginLoad, FailingStepsEndWithTheirNgLine) {
         {"NoId", "id=\n", "[Plugin GetPluginID] NG", true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string folder = program.AddFull(c.name, c.config);
         auto plugin = Make<CFullPlugin>(folder);
         EXPECT_EQ(plugin->Load(), 0) << c.name;
@@ -299,6 +300,7 @@ TEST_F(PluginLoad, XmlKindFolderFilesDecide) {
         {"BadIcon", PluginProgramFolder::BasicInfo("I2"), nullptr, "junk", "I2", 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string folder = program.AddXml(c.name, "");
         if (c.pluginInfo != "-") {
             testsupport::WriteFile(folder + "/PluginInfo.xml", c.pluginInfo);

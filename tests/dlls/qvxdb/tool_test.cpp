@@ -87,6 +87,7 @@ TEST(QvxdbTool, BadInputWritesNothing) {
         {"frobnicate", s},
     };
     for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
         EXPECT_NE(Tool(dir, args), 0) << args[0] << " " << args.back();
         EXPECT_NE(access(s.c_str(), F_OK), 0);
         EXPECT_NE(access((s + ".new").c_str(), F_OK), 0);

@@ -317,6 +317,7 @@ TEST(HttpServerControl, StopsAndStartsOnTheTimerWithEachModesMessages) {
          Outcome::NoAccount},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         FakeStrata strata;
         strata.running = c.running;
         strata.closesUntilGone = c.closesUntilGone;

@@ -158,6 +158,7 @@ TEST_F(ChartTest, CommandsRouteByViewMode) {
         {VIEWMODE_UPDATER, ID_CANCEL_DISTRIBUTION, "CancelUpdater"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", command " << c.command);
         main.mode = c.mode;
         EXPECT_EQ(doc.Chart().GetViewMode(), c.mode);  // what the core sees
         actions.calls.clear();

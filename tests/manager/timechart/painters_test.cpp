@@ -136,6 +136,7 @@ TEST(HeaderTitleTest, TitlesPerMode) {
         {VIEWMODE_STATUS_THUMBNAIL, 0, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
         RecordingCanvas canvas;
         PaintHeaderTitles(canvas, c.mode);
         const auto texts = canvas.Texts();

@@ -159,6 +159,7 @@ TEST(DeliveryRowTest, LatePullViewerTurnsRedAndShowsTheDelayOnceReleased) {
          kCurrentPhaseText},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         panel.Schedule.DistributeDate = c.release;
         panel.NextAccessTime = c.next;
         RecordingCanvas canvas;
@@ -247,6 +248,7 @@ TEST(ProgressRowTest, MarksAndEndTexts) {
         {0x15, BitmapId::FailureSign, 579, 16},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << k.flags);
         panel.Updater.Flags = k.flags;
         RecordingCanvas c;
         PaintProgressCells(c, kRow, VIEWMODE_UPDATER, &panel, kNow, 60);

@@ -105,6 +105,7 @@ TEST_F(ScheduleBoxTest, BoxColourByStateAndSelection) {
         {SCHEDULE_STATE_REQUESTED, true, kBoxSelected},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.selected ? ", selected" : ""));
         panel.Schedule = CScheduleSection();
         if (c.state != SCHEDULE_STATE_NONE) {
             Assign(c.state);

@@ -151,7 +151,7 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
         guitest::Pump(100);
         EXPECT_FALSE(dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled());
         dlg.m_tree->SelectItem(panelItem);
-        guitest::Pump(100);
+        guitest::PumpUntil([&] { return dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled(); });
         EXPECT_TRUE(dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled());
     });
     EXPECT_EQ(prompt.Unexpected(), 0);
