@@ -359,7 +359,9 @@ TEST_F(TimeChartWindowTest, ConfirmDistributionOpensTheSettingsOfTheSelectedType
     ClickRow(view->PanelList(), 3);
     ClickRow(view->PanelList(), 4, true);
     view->PostPrivateMessage(WM_FIX_FILE, 0, 0);
-    guitest::PumpUntil([&] { return settings.asked == (std::vector<std::pair<int, int>>{{0, 0}}); });
+    guitest::PumpUntil([&] {
+        return settings.asked == (std::vector<std::pair<int, int>>{{0, 0}});
+    });
     EXPECT_EQ(settings.asked, (std::vector<std::pair<int, int>>{{0, 0}}));
     EXPECT_EQ(doc.FindPanel("host13")->Schedule.State, SCHEDULE_STATE_ASSIGNED);
     EXPECT_TRUE(testsupport::ReadFile(doc.WorkFolder() + "/Schedule.csv").find("host14") !=
