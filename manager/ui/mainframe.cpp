@@ -332,19 +332,7 @@ std::string CMainFrame::HandleText() const {
 }
 
 void CMainFrame::RunInitialLoad(marvik::CLoadSplash* splash) {
-    std::string hosts;
-    GetHostsCsvPath(hosts);
-    // The purge announces its steps on the splash window while the load
-    // runs; the panel table tells it, here and at each daily pass, whether
-    // the panel records can be trusted before it deletes what no panel
-    // holds.
-    marvik::CPurge& purge = m_doc->Operations().Purge();
-    purge.SetHostsTable(hosts);
-    purge.SetSplash(splash);
-    marvik::InitialLoadResult result =
-        marvik::RunInitialLoad(m_doc->Model(), *this, splash, &m_doc->Operations(), hosts);
-    purge.SetSplash(nullptr);
-    m_doc->SetStateLoaded(result.completed);
+    m_doc->Program().RunInitialLoad(*this, splash);
 }
 
 void CMainFrame::RestoreWindowLayout() {
@@ -438,7 +426,7 @@ void CMainFrame::OnClose(wxCloseEvent&) {
         const timechart::ChartState& chart = m_chart->ChartModel().State();
         model.SaveAppSettingsCsv(chart.startHour, chart.endHour);
         model.SaveAllStateFiles();
-        m_doc->Operations().CancelAllPanelCommands();
+        m_doc->Program().CancelAllPanelCommands();
         // The cancels changed the command states.
         model.SaveAllStateFiles();
     }
@@ -457,7 +445,7 @@ void CMainFrame::OnTimer(wxTimerEvent& event) {
         m_chart->OnTimerPanelWatch();
     } else if (id == marvik::IDT_DELETE_INVALID_FILES) {
         theLog().Trace("[DeleteInvalidFiles] (24H Timer)");
-        m_doc->Operations().DeleteInvalidFiles();
+        m_doc->Program().DeleteInvalidFiles();
     } else if (id == marvik::IDT_HTTP_RESTART) {
         m_httpServer->Tick();
     }
@@ -476,7 +464,7 @@ void CMainFrame::OnWatchStart(wxCommandEvent&) {
 void CMainFrame::OnWatchAllCancel(wxCommandEvent&) {
     m_watchTimer.Stop();
     theLog().Trace("[User Event] WatchAllCancel");
-    m_doc->Operations().CancelAllPanelWatches();
+    m_doc->Program().CancelAllPanelWatches();
     m_doc->Model().RequestQueue.FlushCancelCommand(0);
     if (m_view && (m_view->m_nViewMode == VIEWMODE_STATUS_LIST ||
                    m_view->m_nViewMode == VIEWMODE_STATUS_THUMBNAIL)) {
@@ -494,13 +482,13 @@ void CMainFrame::OnServerStatusChanged(os::WPARAM wParam) {
     }
     switch (wParam & 0xFFFF) {
         case 1:
-            m_doc->Operations().OnReserveStatusChanged();
+            m_doc->Program().OnReserveStatusChanged();
             break;
         case 2:
-            m_doc->Operations().OnInterruptStatusChanged();
+            m_doc->Program().OnInterruptStatusChanged();
             break;
         case 3:
-            m_doc->Operations().OnCommandStatusChanged();
+            m_doc->Program().OnCommandStatusChanged();
             break;
         default:
             break;
@@ -520,7 +508,7 @@ void CMainFrame::HidePopups() {
 }
 
 void CMainFrame::RefreshAll() {
-    marvik::RefreshAllData(m_doc->Model(), &m_doc->Operations());
+    marvik::RefreshAllData(m_doc->Model(), &m_doc->Program());
     m_chart->RepaintChart();
     if (m_view) {
         m_view->UpdateButtonStates();

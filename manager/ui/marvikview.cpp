@@ -631,7 +631,6 @@ void CMarvikView::DoAction(int id) {
     CTimeChartPane* chart = Chart();
     timechart::CTimeChartModel& model = chart->ChartModel();
     const int mode = m_nViewMode;
-    const bool assignment = mode >= VIEWMODE_INTERRUPT && mode <= VIEWMODE_UPDATER;
     switch (id) {
         case IDC_ASSIGN_SCHEDULE:
             if (mode == VIEWMODE_SCHEDULE) {
@@ -700,15 +699,12 @@ void CMarvikView::DoAction(int id) {
         case IDC_EXPORT:
             OnExportButton();
             break;
+        // The chart picks the kind by its view mode.
         case IDC_CANCEL_DISTRIBUTION:
-            if (mode == VIEWMODE_SCHEDULE || assignment) {
-                OnCancelDistributionCommand();
-            }
+            OnCancelDistributionCommand();
             break;
         case IDC_CLEAR_ASSIGNED:
-            if (mode == VIEWMODE_SCHEDULE || assignment) {
-                OnClearAssignmentCommand();
-            }
+            OnClearAssignmentCommand();
             break;
         case IDC_CANCEL_WAITING:
             chart->PostPrivateMessage(timechart::WM_CANCEL_FILE, 0, 0);

@@ -38,13 +38,11 @@ class CTimeChartAdapter : public CTimeChartPane,
                           public timechart::Dialogs {
 public:
     CTimeChartAdapter(wxWindow* parent, CMarvikDoc* doc) : m_doc(doc) {
-        CMarvikDocOperations& ops = doc->Operations();
-        const timechart::DocumentCommands commands{ops.Cancels(), ops.Commands(), ops.Purge()};
-        m_view = new CTimeChartFormView(parent, doc->Model(), this, &commands);
+        m_view = new CTimeChartFormView(parent, doc->Program(), this);
         m_view->SetDialogs(this);
         m_view->SetPopups(&m_popups);
         m_view->Model().SetMissingAssignmentsDropper(
-            [doc] { doc->Operations().DropMissingAssignments(); });
+            [doc] { doc->Program().DropMissingAssignments(); });
         m_view->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
             event.Skip();
             if (event.GetEventObject() == m_view) {
@@ -411,7 +409,7 @@ void CPanelTreeView::ReloadTree() {
 
 void CPanelTreeView::SyncDocumentPanels() {
     CMarvikDoc* doc = m_frame->Doc();
-    marvik::SyncDocumentPanels(doc->Model(), doc->Operations(), AllPanels());
+    marvik::SyncDocumentPanels(doc->Model(), doc->Program(), AllPanels());
 }
 
 void CPanelTreeView::DeleteAllPanelItems() {
