@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "manager/core/initialload.h"
 #include "manager/core/messagequeue.h"
+#include "manager/core/paneltree.h"
 #include "os/fileio.h"
 #include "os/messages.h"
 #include "os/peer_windows.h"

@@ -166,10 +166,6 @@ CStatusApi CStatusApi::Store() {
     return api;
 }
 
-bool IsStopCommandFile(const std::string& file) {
-    return !file.empty() && file.front() == '%' && file.back() == '%';
-}
-
 bool IsViewerIdKey(const std::string& hostKey) {
     if (hostKey.size() < 2 || hostKey.size() > 30 || hostKey[0] != '@') {
         return false;

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "manager/core/panelstatus.h"
 #include "qvxdist/qvxdist.h"
 
 class CMarvikDocModel;
@@ -46,10 +47,6 @@ struct CStatusApi {
 
     static CStatusApi Store();
 };
-
-// Whether an interrupt or telop section's File is a stop command
-// ("%PROGRAM_STOP%", "%TELOP_STOP%": first and last character '%').
-bool IsStopCommandFile(const std::string& file);
 
 // Whether a host key has the viewer-ID form ('@' and 1 to 29 more
 // characters, none of \ / : * ? " < > | and no control character), which
