@@ -20,7 +20,6 @@
 #include "bench/support/timing.h"
 #include "bench/timechart/headless_chart.h"
 #include "manager/core/marvikprogram.h"
-#include "pluginhost/pluginbase.h"
 #include "manager/timechart/core/sorting.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
