@@ -29,6 +29,10 @@ struct Request {
     Buttons buttons = Buttons::Ok;
     Icon icon = Icon::Information;
     std::string title = std::string();  // English caption of this box; empty: the prompt's own
+    // Why it failed, shown after the text on a line of its own: English, its
+    // placeholders filled from `reasonArgs` (a path, a server, an error code).
+    std::string reason = std::string();
+    std::vector<std::string> reasonArgs = {};
 };
 
 class Prompt {
@@ -43,9 +47,28 @@ public:
 // Missing arguments become empty; a lone '%' stays as it is.
 std::string FormatText(const std::string& format, const std::vector<std::string>& args);
 
-// The text of a request with its arguments filled in.
+// The text of a request with its arguments filled in (and its reason, when
+// it has one, after a blank line).
 inline std::string TextOf(const Request& request) {
-    return FormatText(request.text, request.args);
+    std::string text = FormatText(request.text, request.args);
+    if (!request.reason.empty()) {
+        text += "\n\n" + FormatText(request.reason, request.reasonArgs);
+    }
+    return text;
+}
+
+// The same on one line, for a log: "text reason".
+inline std::string LineOf(const Request& request) {
+    std::string text = FormatText(request.text, request.args);
+    for (char& c : text) {
+        if (c == '\n') {
+            c = ' ';
+        }
+    }
+    if (!request.reason.empty()) {
+        text += " " + FormatText(request.reason, request.reasonArgs);
+    }
+    return text;
 }
 
 // Answers what a program without windows answers: OK, Cancel on OK/Cancel,

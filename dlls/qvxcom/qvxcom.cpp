@@ -128,6 +128,11 @@ int QVXCOM_Echo(const char* host, int timeoutSeconds, int retries) {
     return qvxcom::Echo(Text(host), timeoutSeconds, retries, qvxcom::LoadSettings()) ? 1 : 0;
 }
 
+int QVXCOM_EchoTcpPort() {
+    const qvxcom::Settings settings = qvxcom::LoadSettings();
+    return settings.echoByTcp || !qvxcom::CanOpenIcmpSocket(false) ? settings.echoPort : 0;
+}
+
 int QVXCOM_GetOnAirProgram(const char* localPath, const char* host, const char* ftpUser,
                            const char* ftpPassword, int ftpPort, int) {
     return Fetch(localPath, host, ftpUser, ftpPassword, ftpPort, "OnAirProgram.ini", false);

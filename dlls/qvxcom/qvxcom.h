@@ -81,6 +81,10 @@ int QVXCOM_Initialize(int reserved);
 // Nonzero when the viewer PC answered within `timeoutSeconds` on one of
 // `retries` tries.
 int QVXCOM_Echo(const char* host, int timeoutSeconds, int retries);
+// How QVXCOM_Echo reaches viewer PCs from this process with the settings of
+// now: 0 by ICMP echo, else the TCP port it connects to instead (set so in
+// QVXCom.ini, or no ICMP socket can be had).
+int QVXCOM_EchoTcpPort();
 
 // Fetch the viewer's on-air program information (an INI file with [On Air]
 // Program), its current screen (JPEG) or its panel status (an INI file)

@@ -4,6 +4,7 @@
 #include <wx/dialog.h>
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
+#include <wx/stockitem.h>
 
 WxPrompt::WxPrompt(std::function<wxWindow*()> parent, wxString caption)
     : m_parent(std::move(parent)), m_caption(std::move(caption)) {}
@@ -19,9 +20,30 @@ wxWindow* PromptParent(wxWindow* preferred) {
     return modal ? modal : preferred;
 }
 
+namespace {
+
+wxString Filled(const std::string& english, const std::vector<std::string>& args) {
+    const wxString format = wxGetTranslation(wxString::FromUTF8(english));
+    return wxString::FromUTF8(prompt::FormatText(format.utf8_string(), args));
+}
+
+}  // namespace
+
 wxString PromptDisplayText(const prompt::Request& request) {
-    wxString format = wxGetTranslation(wxString::FromUTF8(request.text));
-    return wxString::FromUTF8(prompt::FormatText(format.utf8_string(), request.args));
+    wxString text = Filled(request.text, request.args);
+    if (!request.reason.empty()) {
+        text << "\n\n" << Filled(request.reason, request.reasonArgs);
+    }
+    return text;
+}
+
+wxString FailureLine(const prompt::Request& request) {
+    wxString text = Filled(request.text, request.args);
+    text.Replace("\n", " ");
+    if (!request.reason.empty()) {
+        text << " " << Filled(request.reason, request.reasonArgs);
+    }
+    return text;
 }
 
 prompt::Answer WxPrompt::Ask(const prompt::Request& request) {
@@ -65,12 +87,18 @@ prompt::Answer WxPrompt::Ask(const prompt::Request& request) {
     if (parent) {
         parent = PromptParent(parent);
     }
-    switch (wxMessageBox(PromptDisplayText(request), caption, style, parent)) {
-        case wxOK:
+    wxMessageDialog box(parent, PromptDisplayText(request), caption, style | wxCENTRE);
+    // The toolkit's own button texts follow the system's locale, which may
+    // lack the user's language: the buttons take the program's catalogs.
+    box.SetYesNoCancelLabels(wxGetStockLabel(wxID_YES), wxGetStockLabel(wxID_NO),
+                             wxGetStockLabel(wxID_CANCEL));
+    box.SetOKCancelLabels(wxGetStockLabel(wxID_OK), wxGetStockLabel(wxID_CANCEL));
+    switch (box.ShowModal()) {
+        case wxID_OK:
             return prompt::Answer::Ok;
-        case wxYES:
+        case wxID_YES:
             return prompt::Answer::Yes;
-        case wxNO:
+        case wxID_NO:
             return prompt::Answer::No;
         default:
             return prompt::Answer::Cancel;

@@ -31,5 +31,9 @@ private:
 // user works in (without a window manager it stays covered).
 wxWindow* PromptParent(wxWindow* preferred);
 
-// The translated, filled-in text of a request, as WxPrompt shows it.
+// The translated, filled-in text of a request, as WxPrompt shows it: the
+// text, then its reason after a blank line.
 wxString PromptDisplayText(const prompt::Request& request);
+
+// The same on one line, for a status bar: "text reason".
+wxString FailureLine(const prompt::Request& request);

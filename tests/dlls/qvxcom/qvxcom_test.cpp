@@ -166,6 +166,14 @@ TEST_F(QvxComTest, IcmpEchoReachesLoopback) {
     }
 }
 
+// What the settings window tells the user the echo does here.
+TEST_F(QvxComTest, TheEchoTellsWhetherItUsesIcmpOrWhichTcpPort) {
+    WriteFile(DataFolder() + "/QVXCom.ini", "[Echo]\r\nMethod=tcp\r\nPort=2121\r\n");
+    EXPECT_EQ(QVXCOM_EchoTcpPort(), 2121);
+    WriteFile(DataFolder() + "/QVXCom.ini", "[Echo]\r\nMethod=icmp\r\n");
+    EXPECT_EQ(QVXCOM_EchoTcpPort(), qvxcom::CanOpenIcmpSocket(false) ? 0 : 21);
+}
+
 TEST_F(QvxComTest, FetchesWriteTheWholeFileOrLeaveTheOldOneAlone) {
     const std::string program = "[On Air]\r\nProgram=Morning news\r\n";
     Fake().PutStatusFile(kLive, "OnAirProgram.ini", program);
