@@ -12,9 +12,14 @@
 //   frame->Destroy();
 #pragma once
 
-#include <functional>
-#include <string>
+#include <sys/types.h>
 
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+class wxTopLevelWindow;
 class wxWindow;
 
 namespace guitest {
@@ -39,5 +44,42 @@ std::string SaveScreenRect(int x, int y, int width, int height, const std::strin
 
 // <build folder>/screenshots, made when missing.
 std::string ScreenshotFolder();
+
+// A window manager for the tests where sizes or placement matter: openbox,
+// started on the current display unless a window manager runs there, and
+// ended with the object. Suites that use it run alone (SERIAL).
+class WindowManager {
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    bool Ok() const { return m_ok; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_ok = false;
+};
+
+// Shows nothing itself: waits until the window manager has framed the
+// shown top-level window and the toolkit has taken the frame's size in.
+bool WaitFramed(wxTopLevelWindow* window, int ms = 10000);
+
+// What a user would find cut in the window: every shown control must lie
+// inside the window's client area (a frame's tool and status bars count as
+// its own) and inside its parent, and buttons, labels, check boxes, edits
+// and choices must be at least as large as their text needs. One line per
+// fault, naming the control; none when all is whole.
+std::vector<std::string> LayoutProblems(wxWindow* window);
+
+// The texts the window shows: its caption, its controls' labels and
+// values, tab and column titles, tree items, menu titles, tool labels and
+// status bar fields (UTF-8).
+std::vector<std::string> VisibleTexts(wxWindow* window);
+
+// Those of the texts that hold a word of ASCII letters outside `allowed`
+// (names, units and abbreviations a Japanese screen keeps).
+std::vector<std::string> EnglishTexts(const std::vector<std::string>& texts,
+                                      const std::set<std::string>& allowed);
 
 }  // namespace guitest

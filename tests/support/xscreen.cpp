@@ -1,5 +1,6 @@
 #include "tests/support/xscreen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -20,7 +21,140 @@ unsigned char Channel(unsigned long pixel, unsigned long mask) {
     return (unsigned char)(((pixel & mask) >> shift) * 255 / (mask >> shift));
 }
 
+// The values of a 32-bit property (CARDINAL or WINDOW lists) of a window.
+std::vector<unsigned long> LongProperty(Display* display, Window window, const char* name,
+                                        Atom type) {
+    std::vector<unsigned long> values;
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, type,
+                           &actualType, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data) {
+        XFree(data);
+    }
+    return values;
+}
+
+std::string Caption(Display* display, Window window) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string caption;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 4096,
+                           False, XInternAtom(display, "UTF8_STRING", False), &actualType, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 8) {
+        caption.assign(reinterpret_cast<const char*>(data), count);
+    }
+    if (data) {
+        XFree(data);
+    }
+    return caption;
+}
+
 }  // namespace
+
+bool WindowManagerRunning() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return false;
+    }
+    const std::vector<unsigned long> check =
+        LongProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    XCloseDisplay(display);
+    return !check.empty() && check[0] != 0;
+}
+
+bool ManagedFrameExtents(const std::string& caption, int extents[4]) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return false;
+    }
+    bool found = false;
+    for (unsigned long client :
+         LongProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (Caption(display, Window(client)) != caption) {
+            continue;
+        }
+        const std::vector<unsigned long> frame =
+            LongProperty(display, Window(client), "_NET_FRAME_EXTENTS", XA_CARDINAL);
+        if (frame.size() == 4) {
+            for (int i = 0; i < 4; ++i) {
+                extents[i] = int(frame[size_t(i)]);
+            }
+            found = true;
+            break;
+        }
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+bool ManagedFrameRect(const std::string& caption, int rect[4]) {
+    int extents[4] = {};
+    if (!ManagedFrameExtents(caption, extents)) {
+        return false;
+    }
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return false;
+    }
+    bool found = false;
+    for (unsigned long client :
+         LongProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (Caption(display, Window(client)) != caption) {
+            continue;
+        }
+        Window root = 0, child = 0;
+        int x = 0, y = 0, rootX = 0, rootY = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (XGetGeometry(display, Window(client), &root, &x, &y, &width, &height, &border,
+                         &depth) &&
+            XTranslateCoordinates(display, Window(client), root, 0, 0, &rootX, &rootY, &child)) {
+            rect[0] = rootX - extents[0];
+            rect[1] = rootY - extents[2];
+            rect[2] = int(width) + extents[0] + extents[1];
+            rect[3] = int(height) + extents[2] + extents[3];
+            found = true;
+        }
+        break;
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
+bool CloseManagedWindow(const std::string& caption) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return false;
+    }
+    bool sent = false;
+    for (unsigned long client :
+         LongProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (Caption(display, Window(client)) != caption) {
+            continue;
+        }
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = Window(client);
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        sent = XSendEvent(display, Window(client), False, NoEventMask, &event) != 0;
+        break;
+    }
+    XFlush(display);
+    XCloseDisplay(display);
+    return sent;
+}
 
 bool GrabScreen(int x, int y, int width, int height, std::vector<unsigned char>& rgb,
                 int* grabbedWidth, int* grabbedHeight) {

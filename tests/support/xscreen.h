@@ -2,6 +2,7 @@
 // of its own (kept apart from wx and gtest: the X headers' macros clash).
 #pragma once
 
+#include <string>
 #include <vector>
 
 namespace guitest {
@@ -10,5 +11,22 @@ namespace guitest {
 // clipped size comes back in width and height. False when nothing was read.
 bool GrabScreen(int x, int y, int width, int height, std::vector<unsigned char>& rgb,
                 int* grabbedWidth, int* grabbedHeight);
+
+// True when a window manager runs on the display (it announces itself on
+// the root window).
+bool WindowManagerRunning();
+
+// The frame the window manager drew around its client window of that
+// caption (left, right, top, bottom); false while it manages no such window
+// or has not told the frame yet.
+bool ManagedFrameExtents(const std::string& caption, int extents[4]);
+
+// The whole window of that caption on the screen, the window manager's
+// frame included (x, y, width, height); false while it manages none.
+bool ManagedFrameRect(const std::string& caption, int rect[4]);
+
+// Asks the client window of that caption to close, as a window manager's
+// close button does (WM_DELETE_WINDOW); false when there is none.
+bool CloseManagedWindow(const std::string& caption);
 
 }  // namespace guitest
