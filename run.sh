@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything (default preset) and starts the
+# Installs what is missing, builds the programs, the plug-in and the tools
+# (default preset, target "programs": no tests or benchmarks) and starts the
 # manager Marvik on its default local data folder. Without $DISPLAY the
 # manager runs under Xvfb.
 set -euo pipefail
@@ -7,7 +8,7 @@ cd "$(dirname "$0")"
 
 ./scripts/install-deps
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset programs
 
 BIN=build/default/bin
 "$BIN/lumelle-info"
