@@ -52,13 +52,22 @@ private:
     FILE* m_out;
 };
 
-// Starts the desktop's opener on the folder (xdg-open), not waited for.
-void OpenFolderWithDesktop(const std::string& folder);
+// Why the desktop's opener could not open a folder: an English reason with
+// one "%s" for `subject` (shared/runprocess.h); an empty reason when it
+// opened the folder or still runs.
+struct OpenFailure {
+    std::string reason;
+    std::string subject;
+};
+
+// Starts the desktop's opener on the folder (xdg-open) and waits a moment:
+// an opener that ends at once has told whether it could open it.
+OpenFailure OpenFolderWithDesktop(const std::string& folder);
 
 struct Console {
     LineSource& input;
     FILE* out;
-    std::function<void(const std::string& folder)> openFolder = OpenFolderWithDesktop;
+    std::function<OpenFailure(const std::string& folder)> openFolder = OpenFolderWithDesktop;
 };
 
 // ---------------------------------------------------------------------------

@@ -112,7 +112,11 @@ void CopyOne(const std::string& source, const std::string& target, const std::st
 bool OfferToOpen(Console& c, const std::string& folder) {
     bool inputEnded = false;
     if (Confirm(c, Format(texts::kAskOpenFolder), inputEnded)) {
-        c.openFolder(folder);
+        const OpenFailure failure = c.openFolder(folder);
+        if (!failure.reason.empty()) {
+            Say(c, texts::kCannotOpenFolder);
+            Say(c, texts::OpenFailureText(failure.reason), failure.subject.c_str());
+        }
     }
     return !inputEnded;
 }

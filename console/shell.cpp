@@ -3,7 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 
 #include "console/closesignals.h"
 #include "console/internal.h"
@@ -79,8 +82,22 @@ std::string DataFolderOrEmpty() {
     return folder;
 }
 
-void OpenFolderWithDesktop(const std::string& folder) {
-    os::SpawnProcess({"xdg-open", folder});
+namespace {
+constexpr int kOpenerWaitSeconds = 3;
+}  // namespace
+
+OpenFailure OpenFolderWithDesktop(const std::string& folder) {
+    // The opener may run as long as the file manager it starts: only its
+    // first seconds are waited for.
+    auto told = std::make_shared<std::promise<OpenFailure>>();
+    std::future<OpenFailure> failure = told->get_future();
+    OpenWithDesktop(folder, [told](const std::string& reason, const std::string& subject) {
+        told->set_value({reason, subject});
+    });
+    if (failure.wait_for(std::chrono::seconds(kOpenerWaitSeconds)) == std::future_status::ready) {
+        return failure.get();
+    }
+    return {};
 }
 
 void SplitTenantArgs(const std::string& args, std::string& tenantId, std::string& rest) {
@@ -110,7 +127,7 @@ void CmdHelp(Console& c) {
          {&texts::kHelpTitle, &texts::kHelpHint, &texts::kHelpImportPanels,
           &texts::kHelpImportPanelsText, &texts::kHelpSaveServer, &texts::kHelpSaveServerText,
           &texts::kHelpSaveTenant, &texts::kHelpSaveTenantText, &texts::kHelpSaveAll,
-          &texts::kHelpSaveAllText, &texts::kHelpSavedPasswords}) {
+          &texts::kHelpSaveAllText, &texts::kHelpSavedPasswords, &texts::kHelpEnd}) {
         Say(c, *text);
     }
 }

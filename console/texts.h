@@ -3,6 +3,8 @@
 // are printf formats; their placeholders are the only '%' in them.
 #pragma once
 
+#include <string>
+
 namespace console {
 
 struct Text {
@@ -49,6 +51,9 @@ inline constexpr Text kHelpSavedPasswords{
     "[Note] The saved copies of INI files and panel lists (Hosts*.csv) have their passwords "
     "emptied.\n\n",
     "※集積したINIファイルとパネル登録データ(Hosts*.csv)のパスワードは空にしてあります。\n\n"};
+// Not among the commands: how the prompt ends, for a user who tries "exit".
+inline constexpr Text kHelpEnd{"Ctrl-D\n Ends this utility.\n\n",
+                               "Ctrl-D\n ユーティリティを終了します。\n\n"};
 inline constexpr Text kExportTenant1{"Export the tenant data \n\n",
                                      "運用グループデータをエクスポートします。\n\n"};
 inline constexpr Text kExportTenant2{
@@ -92,6 +97,27 @@ inline constexpr Text kNowExporting{"Now exporting ...\n", "集積中･･･\n
 inline constexpr Text kAllExported{"All files have been exported.\n", "集積が完了しました。\n"};
 inline constexpr Text kAskOpenFolder{"Do you want to open the exported folder? (y/n)",
                                      "集積したフォルダを開きますか？ (y/n)"};
+inline constexpr Text kCannotOpenFolder{"\nThe exported folder cannot be opened.\n",
+                                        "\n集積したフォルダを開けませんでした。\n"};
+// Why not, by the English reason of the desktop's opener (its "%s" is the
+// opener or the folder).
+inline const Text& OpenFailureText(const std::string& reason) {
+    static constexpr Text kReasons[] = {
+        {"Not installed: %s\n", "インストールされていません: %s\n"},
+        {"Not found: %s\n", "見つかりません: %s\n"},
+        {"No program to open it is installed: %s\n",
+         "開くためのプログラムがインストールされていません: %s\n"},
+    };
+    static constexpr Text kFailed{"The program that opens it failed: %s\n",
+                                  "開くためのプログラムが失敗しました: %s\n"};
+    for (const Text& text : kReasons) {
+        const std::string en = text.en;
+        if (en.compare(0, en.size() - 1, reason) == 0 && reason.size() == en.size() - 1) {
+            return text;
+        }
+    }
+    return kFailed;
+}
 inline constexpr Text kSaveTenantText{
     "Export the specified tanant DB and log files into the target folder.\n\n",
     "障害調査用に運用グループ登録情報とログを集積します。\n\n"};
@@ -113,8 +139,8 @@ inline constexpr Text kGroupDataWillBeCreated{
     "'GroupData' folder will be created in '%s' and files will be exported into it.\n",
     "'%s'の下に'GroupData'フォルダを作成し、ファイルを集積します。\n"};
 inline constexpr Text kTenantFolderWillBeCreated{
-    "In '%s', 'GroupData\\%s' folder will be created and files will be exported into it.\n",
-    "'%s'の下に'GroupData\\%s'フォルダを作成し、ファイルを集積します。\n"};
+    "In '%s', 'GroupData/%s' folder will be created and files will be exported into it.\n",
+    "'%s'の下に'GroupData/%s'フォルダを作成し、ファイルを集積します。\n"};
 inline constexpr Text kTenantNotLoaded{" - Data could not be loaded from the tenant ID %s.\n",
                                        "- 運用グループID:%sのデータが読み取れませんでした。\n"};
 inline constexpr Text kExportingTenant{" - Now exporting data from the tenant ID %s (%s) ...\n",

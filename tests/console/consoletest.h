@@ -72,7 +72,10 @@ protected:
         size_t size = 0;
         FILE* out = open_memstream(&buffer, &size);
         console::StreamLineSource source(in, out);
-        console::Console c{source, out, [this](const std::string& f) { m_opened.push_back(f); }};
+        console::Console c{source, out, [this](const std::string& f) {
+                               m_opened.push_back(f);
+                               return m_openFailure;
+                           }};
         m_result = run(c);
         std::fclose(out);
         std::fclose(in);
@@ -91,6 +94,7 @@ protected:
     testsupport::TempFolder m_target;
     std::string m_data;
     std::vector<std::string> m_opened;
+    console::OpenFailure m_openFailure;  // what the opener tells
     bool m_result = false;
 };
 

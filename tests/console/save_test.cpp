@@ -108,6 +108,16 @@ TEST_F(SaveTest, ServerInfoCopiesDatabasesSettingsLogsAndTheDistributionStore) {
     Command("save_s " + T(), "y\nn\n");
     EXPECT_EQ(ReadFile(T() + "/QVXDist.db"), "newer");
     EXPECT_TRUE(m_opened.empty());
+
+    // An opener that cannot open the folder: the console says why.
+    m_openFailure = {"No program to open it is installed: %s", T()};
+    const std::string out = Command("save_s " + T(), "y\ny\n");
+    const std::string tail =
+        "Do you want to open the exported folder? (y/n)\nThe exported folder "
+        "cannot be opened.\nNo program to open it is installed: " +
+        T() + "\n";
+    ASSERT_GE(out.size(), tail.size());
+    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
 
 TEST_F(SaveTest, SaveRefusalsWriteNothing) {
@@ -130,7 +140,7 @@ TEST_F(SaveTest, SaveRefusalsWriteNothing) {
     EXPECT_EQ(Command("save_tenantinfo shop1"), "The specified folder path does not exist.\n");
     EXPECT_EQ(Command("save_t shop1 " + T(), "n\n"),
               "In '" + T() +
-                  "', 'GroupData\\shop1' folder will be created and files will be "
+                  "', 'GroupData/shop1' folder will be created and files will be "
                   "exported into it.\nDo you want to export? (y/n)");
     EXPECT_TRUE(FilesBelow(T()).empty());
     EXPECT_FALSE(os::PathExists(T() + "/GroupData"));
@@ -141,7 +151,7 @@ TEST_F(SaveTest, TenantInfoCopiesTablesWithoutPasswordsAndViewerStatusWithAFileL
     AddViewerStatus("shop1");
     EXPECT_EQ(Command("save_t shop1 " + T(), "y\ny\n"),
               "In '" + T() +
-                  "', 'GroupData\\shop1' folder will be created and files will be exported into "
+                  "', 'GroupData/shop1' folder will be created and files will be exported into "
                   "it.\nDo you want to export? (y/n)\n - Now exporting data from the tenant ID "
                   "shop1 (Name of shop1) ...\n\nAll files have been exported.\n\nDo you want to "
                   "open the exported folder? (y/n)");

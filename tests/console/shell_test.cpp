@@ -27,7 +27,7 @@ const std::string kHelp =
     English({&texts::kHelpTitle, &texts::kHelpHint, &texts::kHelpImportPanels,
              &texts::kHelpImportPanelsText, &texts::kHelpSaveServer, &texts::kHelpSaveServerText,
              &texts::kHelpSaveTenant, &texts::kHelpSaveTenantText, &texts::kHelpSaveAll,
-             &texts::kHelpSaveAllText, &texts::kHelpSavedPasswords});
+             &texts::kHelpSaveAllText, &texts::kHelpSavedPasswords, &texts::kHelpEnd});
 
 class ShellTest : public ConsoleTest {
 protected:
@@ -74,6 +74,9 @@ TEST_F(ShellTest, CommandsAreFoundWithoutRegardToCaseAndByTheirShortForms) {
         {"Import_T\n",
          English({&texts::kImportTenant1, &texts::kImportTenant2, &texts::kImportTenant3})},
         {"save_a\n", invalid},
+        // Ctrl-D ends the prompt (help says so); these are no commands.
+        {"exit\n", invalid},
+        {"quit\n", invalid},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Session(c.input), "> " + c.output + "\n> ") << c.input;
