@@ -61,6 +61,13 @@ public:
 
     // The load logs of every plug-in the loader tried, kept across loads.
     std::string LoadText;
+    // The plug-ins of the last load that did not load, and why.
+    struct LoadFailure {
+        std::string path;    // the module
+        std::string reason;  // English, its one "%s" is arg
+        std::string arg;
+    };
+    std::vector<LoadFailure> LoadFailures;
 
 private:
     std::vector<std::unique_ptr<T>> m_items;
@@ -77,6 +84,7 @@ bool ListPluginFolders(const std::string& folder, std::vector<std::string>& name
 template <typename T>
 int LoadPluginFolder(CPluginArray<T>& list, const std::string& folder) {
     list.RemoveAll();
+    list.LoadFailures.clear();
     std::vector<std::string> names;
     if (!ListPluginFolders(folder, names)) {
         return 0;
@@ -89,6 +97,9 @@ int LoadPluginFolder(CPluginArray<T>& list, const std::string& folder) {
         list.LoadText += plugin->LoadLog();
         if (loaded) {
             list.Add(std::move(plugin));
+        } else {
+            list.LoadFailures.push_back(
+                {plugin->ModulePath(), plugin->FailureReason(), plugin->FailureArg()});
         }
     }
     return list.GetCount();

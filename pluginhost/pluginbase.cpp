@@ -103,6 +103,7 @@ void* CPluginBase::ExportBinder::Lookup(const char* name, bool required) {
                        (entry ? "Implemented ..." : "NOT Implemented ..."));
     if (!entry && required) {
         m_ok = false;
+        m_plugin.m_missingExport = name;
     }
     return entry;
 }
@@ -115,45 +116,56 @@ bool CPluginBase::BindCommonExports(ExportBinder& bind) {
            bind(e[4], m_onPanelInfoEdited) && bind(e[5], m_onPanelDeleted);
 }
 
+std::string CPluginBase::ModulePath() const {
+    return os::JoinPath(m_folder, m_dllName);
+}
+
+int CPluginBase::Fail(const std::string& step, const char* reason, const std::string& arg) {
+    m_failureReason = reason;
+    m_failureArg = arg;
+    // The step's NG line says why, so the log alone explains a missing kind.
+    std::string why = reason;
+    if (const size_t at = why.find("%s"); at != std::string::npos) {
+        why.replace(at, 2, arg);
+    }
+    AppendLog("[Plugin " + step + "] NG: " + why);
+    Unload();
+    return 0;
+}
+
 int CPluginBase::Load() {
     if (m_module) {
         return 0;
     }
-    const std::string path = os::JoinPath(m_folder, m_dllName);
+    m_failureReason.clear();
+    m_failureArg.clear();
+    const std::string path = ModulePath();
     AppendLog("[Plugin] " + path);
     m_module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!m_module) {
         const char* why = dlerror();
-        os::LogError(std::string("[Plugin] ") + (why ? why : path + ": cannot be loaded"));
-        AppendLog("[Plugin LoadLibrary] NG");
-        return 0;
+        if (!os::PathExists(path)) {
+            return Fail("LoadLibrary", "The folder holds no module %s.", m_dllName);
+        }
+        return Fail("LoadLibrary", "%s", why ? why : path + ": cannot be loaded");
     }
     AppendLog("[Plugin LoadLibrary] OK");
     if (!BindExports()) {
-        AppendLog("[Plugin GetProcAddresses] NG");
-        Unload();
-        return 0;
+        return Fail("GetProcAddresses", "It lacks the plug-in function %s.", m_missingExport);
     }
     AppendLog("[Plugin GetProcAddresses] OK");
     if (!Initialize()) {
-        AppendLog("[Plugin Initialize] NG");
-        Unload();
-        return 0;
+        return Fail("Initialize", "Its initialization failed.", "");
     }
     AppendLog("[Plugin Initialize] OK");
     const char* id = GetPluginID();
     if (!id || !*id) {
-        AppendLog("[Plugin GetPluginID] NG");
-        Unload();
-        return 0;
+        return Fail("GetPluginID", "It names no plug-in ID.", "");
     }
     // A module claiming the built-in kind's ID would make its panels pull
     // panels and plug-in panels at once.
     if (os::EqualsNoCaseAscii(id, kHttpPullPluginId)) {
-        os::LogError("[Plugin] " + path + " reports the reserved plug-in ID " + id);
-        AppendLog("[Plugin GetPluginID] NG");
-        Unload();
-        return 0;
+        return Fail("GetPluginID", "It claims the reserved plug-in ID %s.", id);
     }
     AppendLog(std::string("[Plugin GetPluginID] ") + id);
     TakePluginId(id);

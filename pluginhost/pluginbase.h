@@ -114,6 +114,13 @@ public:
     const std::string& DllName() const { return m_dllName; }
     // One line, ended by '\n', per loading step.
     const std::string& LoadLog() const { return m_loadLog; }
+    // Why the last Load failed: an English text whose one "%s" is
+    // FailureArg() (the loader's own words, a function, an ID); empty after
+    // a load that worked.
+    const std::string& FailureReason() const { return m_failureReason; }
+    const std::string& FailureArg() const { return m_failureArg; }
+    // The module's path.
+    std::string ModulePath() const;
     bool IsLoaded() const { return m_module != nullptr; }
 
     // The panel exports; a missing export accepts (1).
@@ -169,6 +176,8 @@ protected:
 
 private:
     void ClearExports();
+    // Logs the step's NG line with the reason, keeps the reason, unloads; 0.
+    int Fail(const std::string& step, const char* reason, const std::string& arg);
 
     std::string m_pluginId;
     int m_number = -1;
@@ -176,6 +185,9 @@ private:
     std::string m_name;
     std::string m_dllName;
     std::string m_loadLog;
+    std::string m_failureReason;
+    std::string m_failureArg;
+    std::string m_missingExport;  // the export that stopped the binding
     void* m_module = nullptr;
 
 protected:

@@ -9,12 +9,21 @@
 
 namespace marvik {
 
-bool StartFerrowIfAbsent(const std::string& ferrowPath) {
+bool StartFerrowIfAbsent(const std::string& ferrowPath, prompt::Request* failure) {
     if (os::FindWindowByClass(CMessageQueue::kFerrowClassName)) {
         return false;
     }
     theLog().Trace("[Exec] ExecFerrow()");
-    RunProcess({ferrowPath}, false);
+    if (!RunProcess({ferrowPath}, false)) {
+        // Without the distributor confirmed panels wait with no sign of why.
+        prompt::Request why{0, "Ferrow cannot be started: distributions wait until it runs.", {}};
+        why.reason = WhyNotStarted(ferrowPath);
+        why.reasonArgs = {ferrowPath};
+        theLog().Error("[Exec] " + prompt::LineOf(why));
+        if (failure) {
+            *failure = why;
+        }
+    }
     return true;
 }
 

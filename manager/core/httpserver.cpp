@@ -5,6 +5,7 @@
 #include "manager/core/optionpages.h"
 #include "manager/core/panelstatus.h"
 #include "shared/dailylog.h"
+#include "shared/runprocess.h"
 
 namespace marvik {
 
@@ -52,12 +53,19 @@ void CHttpServerControl::Step() {
         if (m_beforeStart) {
             m_beforeStart();
         }
-        if (m_site.startServer()) {
+        std::string program;
+        if (m_site.startServer(program)) {
             Finish(Outcome::Started);
         } else {
-            theLog().Error(std::string("[HttpServer] cannot start ") + kStrataProgram);
-            Tell(m_mode == Mode::Restart ? options::kRestartStartFailedMessage
-                                         : options::kStartFailedMessage);
+            // The message keeps its text; its second line says why.
+            prompt::Request r = options::MessageRequest(m_mode == Mode::Restart
+                                                            ? options::kRestartStartFailedMessage
+                                                            : options::kStartFailedMessage);
+            r.reason = WhyNotStarted(program);
+            r.reasonArgs = {program};
+            theLog().Error(std::string("[HttpServer] cannot start ") + kStrataProgram + ": " +
+                           prompt::FormatText(r.reason, r.reasonArgs));
+            m_prompt.Ask(r);
             Finish(Outcome::StartFailed);
         }
         return;

@@ -39,7 +39,8 @@ public:
     struct Site {
         std::function<bool()> serverRunning;
         std::function<void()> postClose;
-        std::function<bool()> startServer;
+        // Starts the server program; `program` gets the path it started.
+        std::function<bool(std::string& program)> startServer;
         // Arms the wait: Tick is to be called after ms milliseconds.
         std::function<void(int ms)> wait;
         std::function<void(bool busy)> busy;  // wait cursor; may be empty

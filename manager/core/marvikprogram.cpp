@@ -46,7 +46,10 @@ CMarvikProgram::StartResult CMarvikProgram::Start(CStartSite& site, const StartO
     if (!site.BindImageKit()) {
         return StartResult::kNoImageKit;
     }
-    marvik::StartFerrowIfAbsent(options.ferrowPath);
+    // The log and, once the main window shows, its status bar say why a
+    // distributor that cannot be started leaves confirmed panels waiting.
+    m_ferrowFailure = {};
+    marvik::StartFerrowIfAbsent(options.ferrowPath, &m_ferrowFailure);
     WriteStrataIni(options.dataFolder);
     marvik::CLoadSplash* splash = site.ShowSplash();
 

@@ -17,6 +17,7 @@
 #include "manager/core/statusupdates.h"
 #include "manager/core/viewerfiles.h"
 #include "os/single_instance.h"
+#include "shared/prompt.h"
 
 class CMarvikProgram : public marvik::CDocOperations {
 public:
@@ -77,6 +78,8 @@ public:
     // Whether the start-up load read the state files; closing saves them
     // only then, so a start that ended early leaves every file as it was.
     bool StateLoaded() const { return m_stateLoaded; }
+    // Why Ferrow could not be started at start-up (empty when it runs).
+    const prompt::Request& FerrowFailure() const { return m_ferrowFailure; }
 
     CMarvikDocModel& Model() { return m_model; }
     CMessageQueue& Queue() { return m_model.RequestQueue; }
@@ -110,4 +113,5 @@ private:
     os::SingleInstance m_instance;
     bool m_databaseOpen = false;
     bool m_stateLoaded = false;
+    prompt::Request m_ferrowFailure;
 };

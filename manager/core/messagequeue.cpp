@@ -347,5 +347,8 @@ void CMessageQueue::NotifyReserveChanged(int notice) {
         }
     } else if (m_timeChartExists && m_timeChartExists()) {
         theLog().Trace("[Not Found] ::FindWindow( FERROW_CLASSNAME , FERROW_CAPTION);");
+        if (m_distributorMissing) {
+            m_distributorMissing();
+        }
     }
 }

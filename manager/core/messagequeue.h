@@ -70,6 +70,11 @@ public:
     void SetTimeChartExistsFunction(std::function<bool()> exists) {
         m_timeChartExists = std::move(exists);
     }
+    // Called where that line is logged, so the operator learns why the
+    // requests wait.
+    void SetDistributorMissingFunction(std::function<void()> told) {
+        m_distributorMissing = std::move(told);
+    }
 
     // Queueing. An Add takes the record over.
     void AddReserve(CPanelStatus* owner, std::unique_ptr<QVXDIST_RESERVE_DATA> record);
@@ -147,4 +152,5 @@ private:
     DistApi m_api;
     std::function<std::string(const CPanelItem&)> m_panelName;
     std::function<bool()> m_timeChartExists;
+    std::function<void()> m_distributorMissing;
 };

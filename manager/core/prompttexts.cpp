@@ -86,7 +86,7 @@ const std::vector<PromptText>& Table() {
         {609,
          "In case of getting IP address notification from Viewer PC, or using PULL style "
          "distribution function,\nHTTP Server must be started in management PC.\n\nPlease start "
-         "HTTP Server from [Tool]-[Options] menu.",
+         "HTTP Server from [Tools]-[Options] menu.",
          Buttons::Ok, Icon::Information},
         {1164, "The hierarchy of this group is too deep.", Buttons::Ok, Icon::Warning},
         {1175, "The selected filter will be deleted. Do you want to delete it?", Buttons::YesNo,

@@ -31,6 +31,7 @@
 #include "os/wm_messages.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
+#include "shared/gui/wxprompt.h"
 #include "shared/prompt.h"
 #include "shared/runprocess.h"
 
@@ -127,6 +128,21 @@ bool CMainFrame::Create() {
     m_wndThumbnail = new CThumbnailWnd(this);
 
     CMarvikDocModel& model = m_doc->Model();
+    // Once the window shows (start-up done), a missing distributor is logged
+    // and told when requests go out.
+    model.RequestQueue.SetTimeChartExistsFunction([this] { return IsShown(); });
+    model.RequestQueue.SetDistributorMissingFunction([this] {
+        prompt::Request missing{0, "Ferrow is not running: distributions wait until it runs.", {}};
+        std::string folder;
+        GetModuleFolder(folder, os::MAX_PATH_LONG);
+        const std::string ferrow = os::JoinPath(folder, "Ferrow");
+        if (!os::PathExists(ferrow)) {
+            missing.reason = WhyNotStarted(ferrow);
+            missing.reasonArgs = {ferrow};
+        }
+        theLog().Error("[Ferrow] " + prompt::LineOf(missing));
+        ShowFailure(missing);
+    });
     m_exportPolicy.AddAllowedFolder(os::JoinPath(model.WorkFolder(), "export"));
     m_exportPolicy.AddFoldersFromIni(os::JoinPath(model.DataFolder(), "Marvik.ini"));
     m_router = std::make_unique<requests::CRequestRouter>(*this, m_exportPolicy);
@@ -134,10 +150,11 @@ bool CMainFrame::Create() {
     marvik::CHttpServerControl::Site site;
     site.serverRunning = [this] { return HttpServerRunning(); };
     site.postClose = [] { os::PostMessageToClass(marvik::kStrataClass, os::WM_CLOSE, 0, 0); };
-    site.startServer = [] {
+    site.startServer = [](std::string& program) {
         std::string folder;
         GetModuleFolder(folder, os::MAX_PATH_LONG);
-        return RunProcess({os::JoinPath(folder, marvik::kStrataProgram)}, false);
+        program = os::JoinPath(folder, marvik::kStrataProgram);
+        return RunProcess({program}, false);
     };
     site.wait = [this](int ms) { m_httpTimer.StartOnce(ms); };
     site.busy = [](bool busy) {
@@ -373,6 +390,20 @@ void CMainFrame::RestoreWindowLayout() {
     if (m_view) {
         m_view->RebuildTabs();
     }
+    // A plug-in folder whose module did not load leaves its panel type out:
+    // the log has each NG line, the status bar the first one's reason.
+    const auto tell = [this](const auto& failures) {
+        if (failures.empty()) {
+            return false;
+        }
+        prompt::Request failure{0, "Plug-in %s cannot be loaded.", {failures.front().path}};
+        failure.reason = failures.front().reason;
+        failure.reasonArgs = {failures.front().arg};
+        // After the first tab's selection, which empties the pane.
+        CallAfter([this, failure] { ShowFailure(failure); });
+        return true;
+    };
+    tell(model.XmlPlugins.LoadFailures) || tell(model.FullPlugins.LoadFailures);
 }
 
 namespace {
@@ -398,6 +429,10 @@ void CMainFrame::SetStatusPaneText(int indicator, const wxString& text) {
     if (field >= 0 && GetStatusBar()) {
         GetStatusBar()->SetStatusText(text, field);
     }
+}
+
+void CMainFrame::ShowFailure(const prompt::Request& failure) {
+    SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, FailureLine(failure));
 }
 
 wxString CMainFrame::StatusPaneText(int indicator) const {

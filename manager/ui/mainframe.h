@@ -17,6 +17,7 @@
 #include "manager/core/initialload.h"
 #include "manager/core/requests.h"
 #include "oswx/window_endpoint.h"
+#include "shared/prompt.h"
 
 class CMarvikDoc;
 class CMarvikView;
@@ -63,6 +64,9 @@ public:
     void RestoreWindowLayout();
     void SetStatusPaneText(int indicator, const wxString& text);
     wxString StatusPaneText(int indicator) const;
+    // A failure that shows no message box, translated, with its reason, in
+    // the first status pane (the caller logs it).
+    void ShowFailure(const prompt::Request& failure);
     void ApplyFilter();
     void RefreshAll();
     void RestartHttpServer();

@@ -232,6 +232,12 @@ marvik::CInitialLoadSite* CMarvikApp::CreateWindows() {
 void CMarvikApp::ShowMainWindow() {
     m_frame->RestoreWindowLayout();
     m_frame->Raise();
+    const prompt::Request& ferrowFailure = m_program->FerrowFailure();
+    if (!ferrowFailure.text.empty()) {
+        // After the first tab's selection, which empties the pane.
+        CMainFrame* frame = m_frame;
+        frame->CallAfter([frame, ferrowFailure] { frame->ShowFailure(ferrowFailure); });
+    }
 }
 
 void CMarvikApp::CloseSplash() {

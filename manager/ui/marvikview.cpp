@@ -65,23 +65,26 @@ wxString Tr(const char* english) {
 wxString FaceLabel(int id, const wxString& tip) {
     switch (id) {
         case IDC_SCALE_DAY60:
-            return wxString::FromUTF8("Day \u00d71");
+            return Tr("Day \u00d71");
         case IDC_SCALE_DAY120:
-            return wxString::FromUTF8("Day \u00d72");
+            return Tr("Day \u00d72");
         case IDC_SCALE_HOUR1000:
-            return wxString::FromUTF8("Hour \u00d71");
+            return Tr("Hour \u00d71");
         case IDC_SCALE_HOUR2000:
-            return wxString::FromUTF8("Hour \u00d72");
+            return Tr("Hour \u00d72");
         case IDC_SCALE_HOUR4000:
-            return wxString::FromUTF8("Hour \u00d74");
+            return Tr("Hour \u00d74");
         case IDC_DISPLAY_LIST:
-            return "List";
+            return Tr("List");
+        // i18n-hint: the face of the large-thumbnail button (Large)
         case IDC_THUMBNAIL_LARGE:
-            return "L";
+            return Tr("L");
+        // i18n-hint: the face of the medium-thumbnail button (Medium)
         case IDC_THUMBNAIL_MEDIUM:
-            return "M";
+            return Tr("M");
+        // i18n-hint: the face of the small-thumbnail button (Small)
         case IDC_THUMBNAIL_SMALL:
-            return "S";
+            return Tr("S");
         default:
             return tip;
     }
@@ -303,7 +306,15 @@ void CMarvikView::PaintHeader(wxDC& dc) {
         dc.SetBrush(*wxWHITE_BRUSH);
         dc.DrawRectangle(r);
         dc.SetTextForeground(*wxBLACK);
+        // A longer date (the Japanese one) takes a smaller font, not an ellipsis.
+        wxFont fitted = font;
+        while (dc.GetTextExtent(text).x > r.width - 4 &&
+               fitted.GetPointSize() > marvik::kMinLabelPoints) {
+            fitted.SetPointSize(fitted.GetPointSize() - 1);
+            dc.SetFont(fitted);
+        }
         dc.DrawLabel(wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, r.width), r, wxALIGN_CENTER);
+        dc.SetFont(font);
         // The calendar icon beside the box.
         const wxRect icon(r.GetRight() + 1, y + 4, 26, 26);
         dc.SetBrush(wxBrush(wxColour(200, 60, 60)));

@@ -116,12 +116,16 @@ void ApplyCaption(wxDialog* dialog, const std::string& caption, const std::strin
 
 }  // namespace
 
+wxString GroupChoiceText(const marvik::PanelTreeModel::GroupChoice& choice) {
+    return choice.id == 0 && choice.depth == 0 ? wxGetTranslation(U(choice.text)) : U(choice.text);
+}
+
 void FillGroupList(CTipComboBox& list,
                    const std::vector<marvik::PanelTreeModel::GroupChoice>& groups, uint32_t id) {
     list.Clear();
     for (const auto& choice : groups) {
-        const int row = list.Append(U(choice.text), static_cast<long>(choice.id));
-        list.SetItemTip(row, U(choice.text));
+        const int row = list.Append(GroupChoiceText(choice), static_cast<long>(choice.id));
+        list.SetItemTip(row, GroupChoiceText(choice));
     }
     int selected = list.GetCount() > 0 ? 0 : -1;
     for (int i = 0; i < list.GetCount(); ++i) {
@@ -286,7 +290,10 @@ void CPanelInfoDlg::ShowFtpFields(bool show) {
 void CPanelInfoDlg::InitDialog() {
     PanelInfoValues& v = m_values;
     m_initialised = true;
-    m_name->ChangeValue(U(v.strName));
+    // A new panel's proposed name reads in the user's language.
+    m_name->ChangeValue(v.nMode == marvik::PANEL_DLG_ADD && v.strName == PanelInfoValues().strName
+                            ? _("New Panel 1")
+                            : U(v.strName));
     m_hostKey->ChangeValue(U(v.strHostKey));
     m_user->ChangeValue(U(v.strUser));
     m_password->ChangeValue(U(v.strPassword));
@@ -657,7 +664,7 @@ CPushSettingsDlg::CPushSettingsDlg(wxWindow* parent, prompt::Prompt& prompt)
                         1074);
     WrapLabel(note1, 400);
     auto* note2 = Label(m_notifiedBox,
-                        _("* Please open [Tool]-[Options] on Marvik and then confirm that HTTP "
+                        _("* Please open [Tools]-[Options] on Marvik and then confirm that HTTP "
                           "server is started automatically."),
                         1075);
     WrapLabel(note2, 400);
@@ -728,7 +735,7 @@ CPullSettingsDlg::CPullSettingsDlg(wxWindow* parent)
     top->Add(pullNote, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     auto* http = new wxStaticBoxSizer(wxVERTICAL, this, _("HTTP setting"));
     auto* note = Label(http->GetStaticBox(),
-                       _("* Please open [Tool]-[Options] on Marvik and then confirm that HTTP "
+                       _("* Please open [Tools]-[Options] on Marvik and then confirm that HTTP "
                          "server is started automatically."));
     WrapLabel(note, 400);
     http->Add(note, 0, wxALL, 4);

@@ -173,3 +173,6 @@ public:
 // row's tip; selects the entry of `id`, else the first.
 void FillGroupList(CTipComboBox& list,
                    const std::vector<marvik::PanelTreeModel::GroupChoice>& groups, uint32_t id);
+// A group choice as the lists show it: the root's "(Root)" translated, a
+// group's path as it is.
+wxString GroupChoiceText(const marvik::PanelTreeModel::GroupChoice& choice);

@@ -133,7 +133,7 @@ bool WxPanelDialogs::ShowPluginPanelInfo(marvik::PluginPanelValues& v) {
     dlg.m_nGroupId = v.nGroupId;
     for (const auto& choice : v.groups) {
         dlg.m_aGroupIds.push_back(choice.id);
-        dlg.m_aGroupNames.push_back(U(choice.text));
+        dlg.m_aGroupNames.push_back(GroupChoiceText(choice));
     }
     dlg.m_strPanelName = U(v.strPanelName);
     dlg.m_strTerminalId = U(v.strTerminalId);

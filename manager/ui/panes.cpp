@@ -154,6 +154,11 @@ public:
             frame->SetStatusPaneText(paneId, wxString::FromUTF8(text));
         }
     }
+    void ShowFailure(const prompt::Request& failure) override {
+        if (auto* frame = wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame)) {
+            frame->ShowFailure(failure);
+        }
+    }
 
     // timechart::Dialogs
     bool SelectTerminalType(const std::string& message, std::vector<int>& counts) override {

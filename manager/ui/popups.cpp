@@ -36,6 +36,26 @@ CPopupWnd::CPopupWnd(marvik::PopupKind kind, wxWindow* parent, int x, int y, con
     SetTransparent(0);
     Bind(wxEVT_TIMER, &CPopupWnd::OnTimer, this);
     Bind(wxEVT_CLOSE_WINDOW, &CPopupWnd::OnClose, this);
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && m_placed != wxDefaultPosition) {
+            CallAfter([this] { MoveToPlace(); });
+        }
+    });
+}
+
+void CPopupWnd::MoveToPlace() {
+    if (m_placed == wxDefaultPosition) {
+        return;
+    }
+    // A window manager maps a new window where it sees fit: once mapped,
+    // the popup is moved beside the click. The toolkit moves only to a place
+    // it does not take for the current one, so the move goes by way of
+    // another.
+    const wxPoint placed = m_placed;
+    m_placed = wxDefaultPosition;
+    Move(placed.x + 1, placed.y + 1);
+    Move(placed);
 }
 
 bool CPopupWnd::Show(bool show) {
@@ -87,7 +107,8 @@ void CPopupWnd::PlaceNear(wxWindow* reference, int x, int y) {
     const wxSize size = GetSize();
     const marvik::PopupRect r = marvik::PlacePopup(m_kind, screen.x, screen.y, size.x, size.y,
                                                    {area.x, area.y, area.width, area.height});
-    Move(r.x, r.y);
+    m_placed = wxPoint(r.x, r.y);
+    Move(m_placed);
 }
 
 // --- text windows ---
@@ -96,13 +117,16 @@ CTextPopupWnd::CTextPopupWnd(marvik::PopupKind kind, wxWindow* parent, int x, in
                              const wxSize& size, const wxString& caption)
     : CPopupWnd(kind, parent, x, y, size, caption, kTextPopupStyle), m_strTitle(caption) {
     SetBackgroundStyle(wxBG_STYLE_SYSTEM);
-    m_edit = new wxTextCtrl(this, 999, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+    m_edit = new wxTextCtrl(this, 999, wxEmptyString, wxDefaultPosition, GetClientSize(),
                             wxTE_MULTILINE | wxTE_READONLY | wxVSCROLL | wxBORDER_NONE);
     m_edit->SetBackgroundColour(wxColour(248, 248, 248));
     m_edit->SetFont(wxFont(wxFontInfo(wxSize(0, 14)).Family(wxFONTFAMILY_SWISS)));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_edit, 1, wxEXPAND);
     SetSizer(sizer);
+    // Laid out before the first showing: a text box the toolkit allocates
+    // at no size makes its scroll bar complain.
+    Layout();
 }
 
 bool CTextPopupWnd::ShowText(const wxString& text, const wxString& title) {

@@ -29,9 +29,11 @@ protected:
 private:
     void OnTimer(wxTimerEvent& event);
     void OnClose(wxCloseEvent& event);
+    void MoveToPlace();
 
     marvik::PopupKind m_kind;
     wxTimer m_fade;
+    wxPoint m_placed = wxDefaultPosition;  // where PlaceNear put it, until it shows there
     bool m_bShown = false;
     bool m_inShow = false;
     int m_nAlpha = 0;

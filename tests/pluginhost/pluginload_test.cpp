@@ -150,7 +150,8 @@ TEST_F(PluginLoad, MissingRequiredExportStopsTheBindingThere) {
     std::vector<std::string> expected = {"[Plugin] " + noAssigned + "/Plugin.so",
                                          "[Plugin LoadLibrary] OK"};
     expected.insert(expected.end(), binding.begin(), binding.end());
-    expected.push_back("[Plugin GetProcAddresses] NG");
+    expected.push_back(
+        "[Plugin GetProcAddresses] NG: It lacks the plug-in function OnScheduleAssigned.");
     EXPECT_EQ(lines, expected);
     EXPECT_FALSE(plugin->IsLoaded());
     EXPECT_EQ(PluginProgramFolder::Calls(noAssigned), "OnUnInitPlugin\n");
@@ -173,7 +174,8 @@ TEST_F(PluginLoad, MissingRequiredExportStopsTheBindingThere) {
         EXPECT_EQ(lines[2], "[PLUGIN] OnInitPlugin() Implemented ...");
         EXPECT_EQ(lines[3], "[PLUGIN] OnQueryPluginInfo() Implemented ...");
         EXPECT_EQ(lines[4], "[PLUGIN] OnUnInitPlugin() NOT Implemented ...");
-        EXPECT_EQ(lines[5], "[Plugin GetProcAddresses] NG");
+        EXPECT_EQ(lines[5],
+                  "[Plugin GetProcAddresses] NG: It lacks the plug-in function OnUnInitPlugin.");
         EXPECT_EQ(PluginProgramFolder::Calls(folder), "");
     }
 }
@@ -186,10 +188,12 @@ TEST_F(PluginLoad, FailingStepsEndWithTheirNgLine) {
         bool uninitialised;  // OnUnInitPlugin ran before the module was freed
     };
     const Case cases[] = {
-        {"Refuses", "init=0\n", "[Plugin Initialize] NG", true},
-        {"Pull", "id=PC-HTTP-PULL\n", "[Plugin GetPluginID] NG", true},
-        {"PullLower", "id=pc-http-pull\n", "[Plugin GetPluginID] NG", true},
-        {"NoId", "id=\n", "[Plugin GetPluginID] NG", true},
+        {"Refuses", "init=0\n", "[Plugin Initialize] NG: Its initialization failed.", true},
+        {"Pull", "id=PC-HTTP-PULL\n",
+         "[Plugin GetPluginID] NG: It claims the reserved plug-in ID PC-HTTP-PULL.", true},
+        {"PullLower", "id=pc-http-pull\n",
+         "[Plugin GetPluginID] NG: It claims the reserved plug-in ID pc-http-pull.", true},
+        {"NoId", "id=\n", "[Plugin GetPluginID] NG: It names no plug-in ID.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,13 +214,25 @@ TEST_F(PluginLoad, FailingStepsEndWithTheirNgLine) {
     testsupport::WriteFile(junk + "/Plugin.so", "MZ this is not a module");
     const std::string empty = program.Sample() + "/Empty";
     CreateFolderPath(empty);
-    for (const std::string& folder : {junk, empty}) {
-        auto plugin = Make<CFullPlugin>(folder);
-        EXPECT_EQ(plugin->Load(), 0);
-        EXPECT_EQ(TextLines(plugin->LoadLog()),
-                  (std::vector<std::string>{"[Plugin] " + folder + "/Plugin.so",
-                                            "[Plugin LoadLibrary] NG"}));
-    }
+    // The loader's own words say what is wrong with a file; a missing one is
+    // said so.
+    auto junkPlugin = Make<CFullPlugin>(junk);
+    EXPECT_EQ(junkPlugin->Load(), 0);
+    std::vector<std::string> lines = TextLines(junkPlugin->LoadLog());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "[Plugin] " + junk + "/Plugin.so");
+    EXPECT_EQ(lines[1].rfind("[Plugin LoadLibrary] NG: " + junk + "/Plugin.so: ", 0), 0u)
+        << lines[1];
+    EXPECT_GT(lines[1].size(), ("[Plugin LoadLibrary] NG: " + junk + "/Plugin.so: ").size());
+    EXPECT_EQ(junkPlugin->FailureReason(), "%s");
+    auto emptyPlugin = Make<CFullPlugin>(empty);
+    EXPECT_EQ(emptyPlugin->Load(), 0);
+    EXPECT_EQ(TextLines(emptyPlugin->LoadLog()),
+              (std::vector<std::string>{"[Plugin] " + empty + "/Plugin.so",
+                                        "[Plugin LoadLibrary] NG: The folder holds no module "
+                                        "Plugin.so."}));
+    EXPECT_EQ(emptyPlugin->FailureReason(), "The folder holds no module %s.");
+    EXPECT_EQ(emptyPlugin->FailureArg(), "Plugin.so");
 }
 
 TEST_F(PluginLoad, QueryTextsAreReadWithinTheirFieldsAndNullPointersAreEmpty) {
@@ -317,7 +333,9 @@ TEST_F(PluginLoad, XmlKindFolderFilesDecide) {
         EXPECT_EQ(plugin->PluginId(), c.id) << c.name;
         EXPECT_EQ(plugin->Info.Type.IconBitmap.Width, c.iconWidth) << c.name;
         if (!loads) {
-            EXPECT_EQ(TextLines(plugin->LoadLog()).back(), "[Plugin Initialize] NG") << c.name;
+            EXPECT_EQ(TextLines(plugin->LoadLog()).back(),
+                      "[Plugin Initialize] NG: Its initialization failed.")
+                << c.name;
             EXPECT_NE(PluginProgramFolder::Calls(folder).find("OnUnInitPlugin"), std::string::npos);
         }
     }
@@ -342,7 +360,12 @@ TEST_F(PluginLoad, FolderLoaderKeepsWhatLoadsNumberedInNameOrder) {
     EXPECT_EQ(list.FindById(""), nullptr);
     const std::vector<std::string> text = TextLines(list.LoadText);
     EXPECT_EQ(text.front(), "[Plugin] " + program.Sample() + "/a/Plugin.so");
-    EXPECT_EQ(text.back(), "[Plugin Initialize] NG") << "the failed one's log is kept too";
+    EXPECT_EQ(text.back(), "[Plugin Initialize] NG: Its initialization failed.")
+        << "the failed one's log is kept too";
+    // The list keeps which one failed and why.
+    ASSERT_EQ(list.LoadFailures.size(), 1u);
+    EXPECT_EQ(list.LoadFailures[0].path, program.Sample() + "/c/Plugin.so");
+    EXPECT_EQ(list.LoadFailures[0].reason, "Its initialization failed.");
 
     // A second load starts from an empty list; the text grows.
     const size_t before = list.LoadText.size();

@@ -20,6 +20,7 @@
 #include "pluginhost/pluginbase.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
+#include "shared/runprocess.h"
 
 namespace timechart {
 namespace {
@@ -70,17 +71,6 @@ constexpr Retrieval kRetrievals[] = {
 
 void Trace(const char* line) {
     theLog().Trace(line);
-}
-
-// The likely reason a program did not start.
-const char* WhyNotStarted(const std::string& path) {
-    if (!os::PathExists(path)) {
-        return "not installed";
-    }
-    if (os::IsFolder(path) || ::access(path.c_str(), X_OK) != 0) {
-        return "not executable";
-    }
-    return "the start failed";
 }
 
 bool Running(int state) {
@@ -644,9 +634,12 @@ void DistributionActions::StartEditor(const char* program, const std::string& pa
     std::vector<std::string> argv{path};
     argv.insert(argv.end(), options.begin(), options.end());
     if (!m_launcher.Spawn(argv)) {
-        // No message box, but the log tells why the operator saw nothing.
-        theLog().Error(std::string("[Exec] ") + program + " cannot be started (" + argv[0] +
-                       "): " + WhyNotStarted(argv[0]));
+        // No message box: the log and the status bar tell why nothing opened.
+        prompt::Request failure{0, "%s cannot be started.", {program}};
+        failure.reason = WhyNotStarted(argv[0]);
+        failure.reasonArgs = {argv[0]};
+        theLog().Error(std::string("[Exec] ") + prompt::LineOf(failure));
+        m_chart.Main().ShowFailure(failure);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "manager/core/docsettings.h"
 #include "os/datetime.h"
 #include "qvxsqlite/qvxsqlite.h"
+#include "shared/prompt.h"
 
 class CMarvikDocModel;
 class CPanelItem;
@@ -114,6 +115,9 @@ public:
     virtual bool ShowNextDay() = 0;
     // Status-bar panes: 177 group and panel, 178 counts, 179 server state.
     virtual void SetStatusPaneText(int paneId, const std::string& text) = 0;
+    // A failure that shows no message box, with its reason, in pane 177
+    // (translated there; the log has it too).
+    virtual void ShowFailure(const prompt::Request& failure) { (void)failure; }
 };
 
 // The chart's periodic refresh timer (7000).

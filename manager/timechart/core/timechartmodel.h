@@ -101,6 +101,7 @@ public:
     const RowModel& Rows() const { return m_rows; }
     int ViewMode() const { return m_seams.main.ViewMode(); }
     DocumentOps& Doc() { return m_seams.doc; }
+    MainWindow& Main() { return m_seams.main; }
     const Clock& ClockSeam() const { return m_seams.clock; }
     ViewerInfo& Viewers() { return m_seams.viewers; }
     // The document's status monitoring settings as the status list reads them.

@@ -88,6 +88,11 @@ public:
             m_main->SetStatusPaneText(paneId, text);
         }
     }
+    void ShowFailure(const prompt::Request& failure) override {
+        if (m_main) {
+            m_main->ShowFailure(failure);
+        }
+    }
 
     // RefreshTimer.
     void Start(int periodMs) override { m_view.m_refreshTimer.Start(periodMs); }

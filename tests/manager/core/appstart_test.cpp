@@ -66,10 +66,16 @@ TEST(ManagerStart, FerrowIsStartedOnlyWhenItsWindowDoesNotAnswer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(fakes::RecordedRuns(runs).size(), 1u);
 
-    // A Ferrow that cannot be started is logged as tried; the start goes on.
+    // A Ferrow that cannot be started is logged as tried and with its
+    // reason, told for the status bar; the start goes on.
     running.Unregister();
-    EXPECT_TRUE(marvik::StartFerrowIfAbsent(dir / "missing/Ferrow"));
+    prompt::Request failure;
+    const std::string missing = dir / "missing/Ferrow";
+    EXPECT_TRUE(marvik::StartFerrowIfAbsent(missing, &failure));
     EXPECT_EQ(Count(testsupport::ReadFile(logFile), kExecLine), before + 2);
+    EXPECT_EQ(failure.text, "Ferrow cannot be started: distributions wait until it runs.");
+    EXPECT_EQ(prompt::FormatText(failure.reason, failure.reasonArgs), "Not installed: " + missing);
+    EXPECT_EQ(Count(testsupport::ReadFile(logFile), "[Exec] " + prompt::LineOf(failure)), 1u);
     ResetDataFolderCacheForTest();
 }
 

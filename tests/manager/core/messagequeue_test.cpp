@@ -292,17 +292,21 @@ TEST_F(MessageQueueTest, FerrowIsToldOncePerActionWhateverTheNumberOfKinds) {
               std::string::npos);
 }
 
-TEST_F(MessageQueueTest, AMissingFerrowIsLoggedOnlyOnceTheTimeChartExists) {
+TEST_F(MessageQueueTest, AMissingFerrowIsLoggedAndToldOnlyOnceTheTimeChartExists) {
     bool chartExists = false;
+    int told = 0;
     queue.SetTimeChartExistsFunction([&] { return chartExists; });
+    queue.SetDistributorMissingFunction([&] { ++told; });
     const std::string notFound = "[Not Found] ::FindWindow( FERROW_CLASSNAME , FERROW_CAPTION);";
     queue.NotifyReserveChanged(0);
     EXPECT_EQ(Log().find(notFound), std::string::npos) << "start-up logs nothing";
     chartExists = true;
     queue.NotifyReserveChanged(CMessageQueue::kNoNotice);
     EXPECT_EQ(Log().find(notFound), std::string::npos) << "no notice wanted";
+    EXPECT_EQ(told, 0);
     queue.NotifyReserveChanged(0);
     EXPECT_NE(Log().find(notFound), std::string::npos);
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(MessageQueueTest, NullOwnersQueueNothing) {

@@ -233,7 +233,8 @@ struct FakeStrata {
                 running = false;
             }
         };
-        site.startServer = [this] {
+        site.startServer = [this](std::string& program) {
+            program = "/opt/lumelle/StrataManager";
             ++starts;
             running = startWorks;
             return startWorks;
@@ -336,6 +337,13 @@ TEST(HttpServerControl, StopsAndStartsOnTheTimerWithEachModesMessages) {
         EXPECT_EQ(strata.closes, c.closes) << c.what;
         EXPECT_EQ(strata.starts, c.starts) << c.what;
         EXPECT_EQ(prompt.AskedIds(), c.messages) << c.what;
+        if (c.outcome == Outcome::StartFailed) {
+            // The message says why on a second line.
+            ASSERT_EQ(prompt.Asked().size(), 1u);
+            EXPECT_EQ(prompt::FormatText(prompt.Asked()[0].reason, prompt.Asked()[0].reasonArgs),
+                      "Not installed: /opt/lumelle/StrataManager")
+                << c.what;
+        }
         EXPECT_EQ(outcomes, std::vector<Outcome>{c.outcome}) << c.what;
         for (int ms : strata.waits) {
             EXPECT_EQ(ms, 1000);

@@ -63,6 +63,10 @@ struct RecordingMain : MainWindow {
         return true;
     }
     void SetStatusPaneText(int id, const std::string& text) override { panes[id] = text; }
+    std::vector<std::string> failures;  // prompt::LineOf each
+    void ShowFailure(const prompt::Request& failure) override {
+        failures.push_back(prompt::LineOf(failure));
+    }
 };
 
 struct RecordingTimer : RefreshTimer {

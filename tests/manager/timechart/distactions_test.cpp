@@ -540,8 +540,8 @@ TEST_F(DistTest, EditorsGetArgumentVectorsAndMissingFilesStartNothing) {
 }
 
 // An editor that does not start asks nothing, as before, but leaves a log
-// line naming the program and why; a start that works, or a missing file
-// that starts nothing, logs nothing.
+// line and a status-bar line naming the program and why; a start that
+// works, or a missing file that starts nothing, shows nothing.
 TEST_F(DistTest, AnEditorThatCannotStartIsLoggedWithTheReason) {
     const std::string programs = dir.Path() + "/Lumelle Programs";
     ASSERT_EQ(CreateFolderPath(programs), os::S_OK);
@@ -557,9 +557,9 @@ TEST_F(DistTest, AnEditorThatCannotStartIsLoggedWithTheReason) {
         bool spawnOk;
         const char* reason;  // "" nothing logged
     } cases[] = {
-        {"none", false, "not installed"},
-        {"plain", false, "not executable"},
-        {"executable", false, "the start failed"},
+        {"none", false, "Not installed: "},
+        {"plain", false, "Not an executable file: "},
+        {"executable", false, "Could not be started: "},
         {"executable", true, ""},
     };
     for (const auto& c : cases) {
@@ -571,17 +571,19 @@ TEST_F(DistTest, AnEditorThatCannotStartIsLoggedWithTheReason) {
         }
         launcher.spawnOk = c.spawnOk;
         launcher.spawned.clear();
+        main.failures.clear();
         const size_t before = logText().size();
         dist.OpenProgramEditor("");
         EXPECT_EQ(launcher.spawned, (std::vector<std::vector<std::string>>{{reelcraft}}));
         const std::string added = logText().substr(before);
+        const std::string line =
+            std::string("Reelcraft cannot be started. ") + c.reason + reelcraft;
         if (*c.reason) {
-            EXPECT_NE(added.find(": ERROR: [Exec] Reelcraft cannot be started (" + reelcraft +
-                                 "): " + c.reason + "\r\n"),
-                      std::string::npos)
-                << added;
+            EXPECT_NE(added.find(": ERROR: [Exec] " + line + "\r\n"), std::string::npos) << added;
+            EXPECT_EQ(main.failures, std::vector<std::string>{line});
         } else {
             EXPECT_EQ(added, "");
+            EXPECT_TRUE(main.failures.empty());
         }
     }
     // A file that is gone starts nothing and so logs nothing.

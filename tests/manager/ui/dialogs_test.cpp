@@ -41,6 +41,7 @@
 #include "oswx/window_endpoint.h"
 #include "pluginhost/pluginbase.h"
 #include "shared/dailylog.h"
+#include "shared/gui/wxprompt.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -73,8 +74,10 @@ protected:
         Control::Site site;
         site.serverRunning = [] { return os::FindWindowByClass(marvik::kStrataClass); };
         site.postClose = [] { os::PostMessageToClass(marvik::kStrataClass, os::WM_CLOSE, 0, 0); };
-        site.startServer = [this] {
+        site.startServer = [this](std::string& program) {
+            program = testsupport::HelperPath("fake_endpoint_program");
             if (startFails) {
+                program = testsupport::HelperPath("StrataManager");  // not installed
                 return false;
             }
             const pid_t pid = fakes::SpawnChild({testsupport::HelperPath("fake_endpoint_program"),
@@ -385,6 +388,13 @@ TEST_F(OptionsFixture, StartNowChecksTheFieldsAndTheAccountThenStarts) {
     Click(&page, 1071);
     EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{625, 622, 626}));
     EXPECT_TRUE(sheet->IsEnabled());
+    // The message keeps its line and says why below it, as the log does.
+    const std::string strata = testsupport::HelperPath("StrataManager");
+    EXPECT_EQ(PromptDisplayText(prompt.Asked().back()).utf8_string(),
+              "HTTP Server cannot be started.\n\nNot installed: " + strata);
+    EXPECT_NE(testsupport::ReadFile(theLog().CurrentFilePath())
+                  .find("[HttpServer] cannot start StrataManager: Not installed: " + strata),
+              std::string::npos);
 
     startFails = false;
     prompt.Push(Answer::Yes);  // 622

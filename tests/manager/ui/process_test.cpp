@@ -176,6 +176,12 @@ TEST_F(MarvikProcess, StartsAnswersTakesRequestsRefusesASecondStartAndSavesOnClo
     Child marvik({testsupport::HelperPath("Marvik")});
     ASSERT_TRUE(LogHas("########## START ##########"));
     EXPECT_NE(Log().find("Trace: ---------------------------\r\n"), std::string::npos);
+    // No distributor beside the build's programs: the log says why the
+    // requests will wait (the status bar shows the same line).
+    EXPECT_NE(Log().find("ERROR: [Exec] Ferrow cannot be started: distributions wait until it "
+                         "runs. Not installed: " +
+                         testsupport::HelperPath("Ferrow")),
+              std::string::npos);
     for (const char* folder : {"schedule", "interrupt", "telop", "updater", "panelwatch", "export",
                                "fromviewer", "Files"}) {
         EXPECT_TRUE(os::IsFolder(Work(folder))) << folder;

@@ -1,0 +1,210 @@
+// Marvik's first start as a new user meets it under a window manager
+// (openbox), in English and in Japanese: the main window fits the screen and
+// shows every control whole, a Japanese screen keeps no English, and what
+// fails for want of an outside program (the editors, the distributor, a
+// plug-in module) says why in the log and in the status bar. Screenshots of
+// both languages.
+#include <gmock/gmock.h>
+
+#include <wx/display.h>
+#include <wx/translation.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "mainframe_fixture.h"
+#include "manager/core/popuprules.h"
+#include "manager/ui/panelmng.h"
+#include "manager/ui/panes.h"
+#include "manager/ui/popups.h"
+#include "manager/ui/uitexts.h"
+#include "os/program_path.h"
+#include "shared/dailylog.h"
+#include "shared/gui/i18n.h"
+#include "tests/support/xscreen.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// Names, units and abbreviations a Japanese screen keeps.
+const std::set<std::string> kNames{"Marvik", "Lumelle", "Ferrow", "Reelcraft", "PC", "ID",
+                                   "IP",     "FTP",     "HTTP",   "URL",       "OK"};
+
+class MarvikFirstStart : public MainFrameTest {
+protected:
+    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
+    static void TearDownTestSuite() {
+        delete s_wm;
+        s_wm = nullptr;
+    }
+
+    // The program folder of a new installation: no editors, no distributor,
+    // and a plug-in folder whose module is missing.
+    void PrepareData() override {
+        ASSERT_TRUE(s_wm->Ok());
+        CreateFolderPath(program / "plugins/Common/Broken");
+        os::SetModulePathForTest(program / "Marvik");
+    }
+    void TearDown() override {
+        MainFrameTest::TearDown();
+        os::SetModulePathForTest("");
+    }
+
+    std::string Log() const { return testsupport::ReadFile(theLog().CurrentFilePath()); }
+    wxString Status() const { return frame->StatusPaneText(marvik::ID_INDICATOR_SELECTION); }
+
+    // Everything a user meets on the first screen; `shot` names the
+    // screenshot.
+    void CheckFirstScreen(const std::string& shot, bool japanese) {
+        ASSERT_TRUE(guitest::WaitFramed(frame));
+        // The whole window, its frame included, on the screen's work area.
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        int whole[4] = {};
+        ASSERT_TRUE(guitest::ManagedFrameRect(frame->GetTitle().utf8_string(), whole));
+        const wxRect outer(whole[0], whole[1], whole[2], whole[3]);
+        EXPECT_TRUE(area.Contains(outer))
+            << "window " << outer.x << "," << outer.y << " " << outer.width << "x" << outer.height;
+        // A first window that uses the screen, not the old 1020 x 550.
+        EXPECT_GT(outer.width, area.width * 3 / 4);
+        EXPECT_GT(outer.height, area.height * 3 / 4);
+        EXPECT_THAT(guitest::LayoutProblems(frame), IsEmpty());
+        if (japanese) {
+            EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(frame), kNames), IsEmpty());
+        }
+        EXPECT_NE(guitest::SaveScreenshot(frame, shot), "");
+    }
+
+    // Panel Management, the first dialog a new user opens: whole, and in
+    // Japanese under a Japanese locale (its tree's "(Root)" included).
+    void CheckPanelManagement(const std::string& shot, bool japanese) {
+        bool ran = false;
+        frame->CallAfter([&] {
+            CPanelMngDlg* dlg = CPanelMngDlg::Current();
+            ASSERT_NE(dlg, nullptr);
+            ran = true;
+            EXPECT_TRUE(guitest::WaitFramed(dlg));
+            EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(dlg->GetScreenRect()));
+            EXPECT_THAT(guitest::LayoutProblems(dlg), IsEmpty());
+            if (japanese) {
+                EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(dlg), kNames), IsEmpty());
+            }
+            EXPECT_NE(guitest::SaveScreenshot(dlg, shot), "");
+            dlg->EndModal(wxID_OK);
+        });
+        wxCommandEvent command(wxEVT_MENU, marvik::CommandId(marvik::ID_PANEL_MANAGEMENT));
+        frame->GetEventHandler()->ProcessEvent(command);
+        EXPECT_TRUE(ran);
+        guitest::Pump(200);
+    }
+
+    // The failures of outside programs, each in the log and the status bar.
+    void CheckFailuresSayWhy() {
+        // A plug-in folder without its module: told once the window shows.
+        const std::string module = program.Path() + "/plugins/Common/Broken/Hoister.so";
+        EXPECT_THAT(Log(), HasSubstr("[Plugin] " + module));
+        EXPECT_THAT(Log(), HasSubstr("[Plugin LoadLibrary] NG: The folder holds no module "
+                                     "Hoister.so."));
+        EXPECT_THAT(Status().utf8_string(), HasSubstr(module));
+
+        // The program editor of the launch bar, not installed.
+        wxCommandEvent create(wxEVT_MENU, marvik::CommandId(marvik::ID_PROGRAM_EDITOR));
+        frame->ProcessWindowEvent(create);
+        const std::string reelcraft = program / "Reelcraft";
+        EXPECT_THAT(Log(),
+                    HasSubstr("[Exec] Reelcraft cannot be started. Not installed: " + reelcraft));
+        EXPECT_THAT(Status().utf8_string(), HasSubstr(reelcraft));
+        const wxString editorStatus = Status();
+
+        // Requests that go out while the distributor is missing.
+        doc->Model().RequestQueue.NotifyReserveChanged(0);
+        const std::string ferrow = program / "Ferrow";
+        EXPECT_THAT(Log(), HasSubstr("Ferrow is not running: distributions wait until it runs. Not "
+                                     "installed: " +
+                                     ferrow));
+        EXPECT_THAT(Status().utf8_string(), HasSubstr(ferrow));
+        EXPECT_NE(Status(), editorStatus);
+    }
+
+    static guitest::WindowManager* s_wm;
+    testsupport::TempFolder program;
+};
+
+guitest::WindowManager* MarvikFirstStart::s_wm = nullptr;
+
+// A suite (and so a process) of its own: it switches the translations.
+class MarvikFirstStartJapanese : public MarvikFirstStart {
+protected:
+    // After the test's environment is set up, before the window is made.
+    void PrepareData() override {
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        if (!wxTranslations::Get()) {
+            ASSERT_TRUE(InitProgramTranslations("Marvik"));
+        }
+        MarvikFirstStart::PrepareData();
+    }
+    static void TearDownTestSuite() {
+        MarvikFirstStart::TearDownTestSuite();
+        wxTranslations::Set(nullptr);
+        unsetenv("LC_ALL");
+    }
+};
+
+}  // namespace
+
+TEST_F(MarvikFirstStart, TheMainWindowFitsTheScreenWithEveryControlWhole) {
+    CheckFirstScreen("firststart-marvik-en", false);
+    EXPECT_EQ(frame->GetTitle(), "Kolta Orvanta Marvik");
+    CheckPanelManagement("firststart-marvik-panels-en", false);
+}
+
+TEST_F(MarvikFirstStart, MissingOutsideProgramsSayWhyInTheLogAndTheStatusBar) {
+    CheckFailuresSayWhy();
+    EXPECT_THAT(Status().utf8_string(), HasSubstr("Ferrow is not running"));
+}
+
+TEST_F(MarvikFirstStartJapanese, TheMainWindowIsWholeAndJapanese) {
+    CheckFirstScreen("firststart-marvik-ja", true);
+    EXPECT_EQ(frame->GetTitle(), "Lumelle Marvik");
+    CheckPanelManagement("firststart-marvik-panels-ja", true);
+}
+
+TEST_F(MarvikFirstStartJapanese, MissingOutsideProgramsSayWhyInJapanese) {
+    CheckFailuresSayWhy();
+    EXPECT_THAT(Status().utf8_string(), HasSubstr("Ferrowが起動していません"));
+    EXPECT_THAT(Status().utf8_string(), HasSubstr("インストールされていません"));
+}
+
+// The chart's text popup (an error cell's message) under the window manager:
+// it opens beside the click in screen coordinates, not at the screen's
+// corner, and one close hides it.
+TEST_F(MarvikFirstStart, TheTextPopupOpensBesideTheClickAndOneCloseHidesIt) {
+    ASSERT_TRUE(guitest::WaitFramed(frame));
+    CMessageWnd* popup = frame->MessageWnd();
+    wxWindow* chart = frame->Chart()->Window();
+    const wxPoint click(chart->GetClientSize().x / 2, chart->GetClientSize().y / 2);
+    popup->PlaceNear(chart, click.x, click.y);
+    popup->ShowText("Connection refused by the viewer PC.", "PANEL01");
+    ASSERT_TRUE(guitest::WaitFramed(popup));
+    guitest::Pump(300);
+    const wxPoint screen = chart->ClientToScreen(click);
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    const marvik::PopupRect want =
+        marvik::PlacePopup(marvik::PopupKind::Message, screen.x, screen.y, popup->GetSize().x,
+                           popup->GetSize().y, {area.x, area.y, area.width, area.height});
+    const wxRect shown = popup->GetScreenRect();
+    EXPECT_NEAR(shown.x, want.x, 2);
+    EXPECT_NEAR(shown.y, want.y, 2);
+    EXPECT_EQ(shown.GetSize(), wxSize(380, 120));
+    EXPECT_THAT(guitest::LayoutProblems(popup), IsEmpty());
+    EXPECT_NE(
+        guitest::SaveScreenRect(area.x, area.y, area.width, area.height, "firststart-marvik-popup"),
+        "");
+
+    // The window manager's close button, once.
+    ASSERT_TRUE(guitest::CloseManagedWindow("PANEL01"));
+    EXPECT_TRUE(guitest::PumpUntil([&] { return !popup->IsShown(); }, 5000));
+    guitest::Pump(300);
+    EXPECT_FALSE(popup->IsShown());
+}
