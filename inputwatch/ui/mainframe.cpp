@@ -18,11 +18,19 @@
 
 #include "tapwell.xpm"
 
+std::unique_ptr<wxMenu> CreateTrayMenu() {
+    // Menu ids stay below 0x7fff: the old command numbers are not kept.
+    auto menu = std::make_unique<wxMenu>();
+    menu->Append(ID_CONFIGURATION, _("&Configuration..."));
+    menu->Append(wxID_ABOUT, _("&About..."));
+    menu->AppendSeparator();
+    menu->Append(ID_APP_EXIT, _("E&xit"));
+    return menu;
+}
+
 namespace {
 
 constexpr int IDT_IDLE_SECONDS = 1;
-// Command 32774 of the tray menu (wx menu ids stay below 0x7fff).
-constexpr int ID_CONFIGURATION = wxID_HIGHEST + 1;
 constexpr unsigned kTrayIconId = 128;
 // A close ends the open dialogs as their Cancel would: what they changed at
 // once stays in effect unsaved, as after Cancel.
@@ -63,17 +71,14 @@ bool CMainFrame::Create() {
         std::string tip = Tr(tapwell::kTitle).utf8_string();
         m_tray.SetTip(&tip);
     }
-    m_trayMenu = std::make_unique<wxMenu>();
-    m_trayMenu->Append(ID_CONFIGURATION, _("&Configuration..."));
-    m_trayMenu->Append(wxID_ABOUT, _("&About..."));
-    m_trayMenu->AppendSeparator();
-    m_trayMenu->Append(wxID_EXIT, _("E&xit"));
+    m_trayMenu = CreateTrayMenu();
     m_trayMenu->Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { OnConfiguration(); }, ID_CONFIGURATION);
     m_trayMenu->Bind(
         wxEVT_MENU, [](wxCommandEvent&) { wxGetApp().OnAppAbout(); }, wxID_ABOUT);
     m_trayMenu->Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { os::RequestClose(this, kCloseWhenBusy); }, wxID_EXIT);
+        wxEVT_MENU, [this](wxCommandEvent&) { os::RequestClose(this, kCloseWhenBusy); },
+        ID_APP_EXIT);
 
     Bind(wxEVT_TIMER, &CMainFrame::OnIdleTimer, this, IDT_IDLE_SECONDS);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);

@@ -21,6 +21,12 @@
 class CModeSetDlg;
 class wxMenu;
 
+// The tray icon's menu: Configuration..., About..., Exit. Exit is an item of
+// our own, without the Ctrl+Q the toolkit gives its stock Exit.
+std::unique_ptr<wxMenu> CreateTrayMenu();
+inline constexpr int ID_CONFIGURATION = wxID_HIGHEST + 1;  // command 32774
+inline constexpr int ID_APP_EXIT = wxID_HIGHEST + 2;       // command 57665
+
 class CMainFrame : public wxFrame, private tapwell::IWatcherWindow {
 public:
     // returnTime: the command line's (0: none).

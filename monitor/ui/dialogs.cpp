@@ -16,11 +16,13 @@
 
 #include "monitor/core/watchpanellist.h"
 #include "monitor/ui/art.h"
+#include "monitor/ui/mainframe.h"
 #include "monitor/ui/objects.h"
 #include "os/fileio.h"
 #include "os/process.h"
 #include "pluginhost/pluginlist/pluginlist.h"
 #include "pluginhost/xmlplugin.h"
+#include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
 #include "shared/gui/aboutbox.h"
 #include "shared/prompt.h"
@@ -65,6 +67,16 @@ CDialogSetup::CDialogSetup(wxWindow* parent, VigiloObjects& objects, const Watch
         objects.Prompt().Ask(request);
     });
     top->Add(m_echo, 0, wxALL, 8);
+    // The check box names ICMP: what the echo does on this PC.
+    const int tcpPort = QVXCOM_EchoTcpPort();
+    top->Add(new wxStaticText(this, wxID_ANY,
+                              tcpPort == 0
+                                  ? _("* This PC sends ICMP echo requests.")
+                                  : wxString::Format(_("* This PC has no ICMP socket: the echo is "
+                                                       "a TCP connection to port %d of the "
+                                                       "viewer PC."),
+                                                     tcpPort)),
+             0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     auto* echoRow = new wxBoxSizer(wxHORIZONTAL);
     echoRow->Add(new wxStaticText(this, wxID_ANY, _("Time-out (seconds):")), 0,
                  wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
@@ -301,7 +313,7 @@ CDialogPanelProperty::CDialogPanelProperty(wxWindow* parent, const monitor::Pane
     show->Enable(!capture.empty() && os::IsRegularFile(capture));
     show->Bind(wxEVT_BUTTON, [capture](wxCommandEvent&) {
         if (!capture.empty() && os::IsRegularFile(capture)) {
-            os::SpawnProcess({"xdg-open", capture});  // an argument vector, no shell
+            vigilo::OpenCaptureImage(capture);
         }
     });
     buttons->Add(show);

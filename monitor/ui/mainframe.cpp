@@ -20,6 +20,7 @@
 #include "monitor/core/viewmodel.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
+#include "monitor/pluginlist/pluginlist.h"
 #include "monitor/ui/art.h"
 #include "monitor/ui/dialogs.h"
 #include "monitor/ui/objects.h"
@@ -30,7 +31,9 @@
 #include "oswx/whenquiet.h"
 #include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
+#include "shared/gui/wxprompt.h"
 #include "shared/prompt.h"
+#include "shared/runprocess.h"
 
 using namespace vigilo;
 
@@ -211,6 +214,15 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
                             16);
         event.Skip();
     });
+    // A plug-in folder whose module did not load: its panels show no type.
+    if (m_objects.plugins) {
+        for (const auto& failure : m_objects.plugins->LoadFailures()) {
+            prompt::Request r{0, "Plug-in %s cannot be loaded.", {failure.path}};
+            r.reason = failure.reason;
+            r.reasonArgs = {failure.arg};
+            ShowFailure(r);
+        }
+    }
 
     m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                       wxSP_LIVE_UPDATE | wxSP_3D);
@@ -275,6 +287,35 @@ void CMainFrame::Start() {
 bool CMainFrame::IsAcquiring() {
     return m_worker && m_worker->IsRunning();
 }
+
+void CMainFrame::ShowFailure(const prompt::Request& failure) {
+    m_objects.log->Error(prompt::LineOf(failure));
+    SetStatusText(FailureLine(failure), 0);
+}
+
+wxString CMainFrame::FailureText() const {
+    return GetStatusBar()->GetStatusText(0);
+}
+
+namespace vigilo {
+
+void OpenCaptureImage(const std::string& path) {
+    OpenWithDesktop(path, [](const std::string& reason, const std::string& subject) {
+        if (!wxTheApp) {
+            return;
+        }
+        wxTheApp->CallAfter([reason, subject] {
+            prompt::Request failure{0, "The image cannot be shown.", {}};
+            failure.reason = reason;
+            failure.reasonArgs = {subject};
+            if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow())) {
+                frame->ShowFailure(failure);
+            }
+        });
+    });
+}
+
+}  // namespace vigilo
 
 wxString CMainFrame::ProgressText() const {
     return GetStatusBar()->GetStatusText(2);

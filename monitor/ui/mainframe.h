@@ -15,6 +15,7 @@
 #include "monitor/core/watchrun.h"
 #include "monitor/ui/objects.h"
 #include "oswx/window_endpoint.h"
+#include "shared/prompt.h"
 
 class CPanelListView;
 class CPanelTreeView;
@@ -52,6 +53,9 @@ enum Command {
 // Starts "Igniter /PanelManager" from the program folder, not waited for.
 // False when it cannot be started.
 bool LaunchPanelManager();
+// Opens a captured screen with the desktop's opener; when it cannot, the
+// log and the main window's status bar say why.
+void OpenCaptureImage(const std::string& path);
 }  // namespace vigilo
 
 class CMainFrame : public wxFrame {
@@ -67,6 +71,10 @@ public:
     bool IsAcquiring();
     // The text of status-bar pane 2.
     wxString ProgressText() const;
+    // A failure that shows no message box, translated, with its reason, in
+    // status-bar pane 0, and in the log.
+    void ShowFailure(const prompt::Request& failure);
+    wxString FailureText() const;
 
     // What the worker's sink hands over on the UI thread.
     void OnWatchProgress(const std::string& text);

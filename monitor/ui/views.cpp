@@ -431,7 +431,7 @@ void CPanelListView::OnDoubleClick(wxMouseEvent&) {
     const std::string capture =
         os::JoinPath(selected[0]->CacheFolder, CWatchPanelList::kCaptureFile);
     if (os::IsRegularFile(capture)) {
-        os::SpawnProcess({"xdg-open", capture});  // an argument vector, no shell
+        vigilo::OpenCaptureImage(capture);
     }
 }
 

@@ -33,6 +33,12 @@ public:
     CXmlPlugin* GetAt(int index) const {
         return index >= 0 && index < GetCount() ? m_plugins.GetAt(index) : nullptr;
     }
+    // The sub-folders of the last load whose plug-in did not load, and why.
+    const std::vector<CPluginArray<CXmlPlugin>::LoadFailure>& LoadFailures() const {
+        return m_plugins.LoadFailures;
+    }
+    // One log line per such plug-in: "[Plugin] <module> cannot be loaded: <why>".
+    std::vector<std::string> LoadFailureLines() const;
     // The ID that two loaded plug-ins share (the first such pair in list
     // order), or an empty text when every ID is unique.
     std::string FindDuplicateId() const;

@@ -209,6 +209,8 @@ void CScheduler::State::SendEntry(CReserveEntry& e, int index, const CHostEntry&
         }
     };
     const auto sent = [&] {
+        // Without this line a send that worked leaves no trace in the log view.
+        log.Trace("Sent '" + e.PackagePath + "' to '" + h.Host + "'.");
         if (!e.OffDone) {
             e.DueTime = now + kPowerOnLead;
         }

@@ -102,6 +102,9 @@ bool CTemporaApp::LoadPlugins() {
     std::string folder;
     GetModuleFolder(folder, os::MAX_PATH_LONG);
     m_plugins->LoadFolder(os::JoinPath(folder, "plugins/Common"));
+    for (const std::string& line : m_plugins->LoadFailureLines()) {
+        g_log->Error(line);
+    }
     // No content stores here: the host's callbacks answer plug-ins at once.
     CXmlPlugin::SetHostFolders("", "", "");
     SetPluginStoreFolders("", "", "");

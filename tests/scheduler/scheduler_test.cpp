@@ -49,6 +49,7 @@ TEST(SchedulerPass, AReservationWithPowerOnFirstAndOffAfter) {
     EXPECT_EQ(fx.CountLogged("Reserve process start..."), 3);
     EXPECT_TRUE(fx.Logged("Send 'POWER ON' to 'viewer1(0x00112233AABB)'..."));
     EXPECT_TRUE(fx.Logged("Send '" + package + "' to 'viewer1'..."));
+    EXPECT_TRUE(fx.Logged("Sent '" + package + "' to 'viewer1'."));
     EXPECT_TRUE(fx.Logged("Send 'POWER OFF' to 'viewer1'..."));
 }
 
@@ -57,11 +58,12 @@ TEST(SchedulerPass, SendResultsDecideRetriesAndCancels) {
         std::vector<int> results;
         int sends;
         const char* line;  // logged once, or null
+        int sentLines;     // "Sent ..." lines
     };
     const Case cases[] = {
-        {{5, 5, 5}, 3, "Retry over, the reservation is canceled."},
-        {{1}, 1, "Authority error, the reservation is canceled."},
-        {{5, 0}, 2, nullptr},
+        {{5, 5, 5}, 3, "Retry over, the reservation is canceled.", 0},
+        {{1}, 1, "Authority error, the reservation is canceled.", 0},
+        {{5, 0}, 2, nullptr, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.results));
@@ -77,6 +79,7 @@ TEST(SchedulerPass, SendResultsDecideRetriesAndCancels) {
         if (c.line) {
             EXPECT_EQ(fx.CountLogged(c.line), 1) << c.line;
         }
+        EXPECT_EQ(fx.CountLogged("Sent '"), c.sentLines);
         EXPECT_TRUE(fx.ReserveIds().empty()) << "removed once sent or cancelled";
     }
 }

@@ -201,9 +201,10 @@ TEST(TemporaWindow, TheTrayIconCarriesTheTitleAndTheMenusKeepTheLogInView) {
     EXPECT_FALSE(f.frame->TrayMenu()->IsEnabled(f.frame->TrayMenu()->FindItem(_("View the &Log"))))
         << "the log shows already";
 
+    // The shown view follows the log: a line written now appears unasked.
     f.log.Trace("after the view opened");
-    f.frame->OnRefreshLog();
-    EXPECT_NE(f.ViewText().find("after the view opened"), std::string::npos);
+    EXPECT_TRUE(PumpUntil(
+        [&] { return f.ViewText().find("after the view opened") != std::string::npos; }, 5000));
     f.frame->OnClearLog();
     EXPECT_EQ(f.ViewText(), "");
     EXPECT_TRUE(os::IsRegularFile(f.root / "Log/Tempora.log")) << "the read makes it again";

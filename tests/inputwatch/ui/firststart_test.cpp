@@ -1,0 +1,106 @@
+// Tapwell's first windows as a new user meets them under a window manager
+// (openbox), in English and in Japanese: the tray menu, the mode dialog that
+// "Configuration..." opens and the assignment list it leads to show every
+// control whole, and a Japanese screen keeps no English. Screenshots of both
+// languages.
+#include <gmock/gmock.h>
+
+#include <wx/display.h>
+#include <wx/menu.h>
+#include <wx/stockitem.h>
+#include <wx/translation.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "inputwatch/core/launchconf.h"
+#include "inputwatch/ui/assigndialogs.h"
+#include "inputwatch/ui/mainframe.h"
+#include "inputwatch/ui/modedialog.h"
+#include "shared/gui/i18n.h"
+#include "tests/support/guitest.h"
+
+namespace {
+
+using ::testing::IsEmpty;
+
+// Names, units and abbreviations a Japanese screen keeps.
+const std::set<std::string> kNames{"Tapwell", "Lumelle", "Ctrl", "Shift", "Alt", "ID", "OK"};
+
+class TapwellFirstStart : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
+    static void TearDownTestSuite() {
+        delete s_wm;
+        s_wm = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(s_wm->Ok()); }
+
+    void CheckWhole(wxTopLevelWindow* window, const std::string& shot, bool japanese) {
+        SCOPED_TRACE(shot);
+        window->Show();
+        ASSERT_TRUE(guitest::WaitFramed(window));
+        EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(window->GetScreenRect()));
+        EXPECT_THAT(guitest::LayoutProblems(window), IsEmpty());
+        if (japanese) {
+            EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(window), kNames), IsEmpty());
+        }
+        EXPECT_NE(guitest::SaveScreenshot(window, shot), "");
+        window->Hide();
+        window->Destroy();
+        guitest::Pump(50);
+    }
+
+    void CheckWindows(const std::string& language, bool japanese) {
+        // The tray menu's Exit carries no key of the toolkit's.
+        std::unique_ptr<wxMenu> menu = CreateTrayMenu();
+        wxMenuItem* exit = menu->FindItem(ID_APP_EXIT);
+        ASSERT_NE(exit, nullptr);
+        EXPECT_FALSE(wxIsStockID(exit->GetId()));
+        const std::unique_ptr<wxAcceleratorEntry> accel(exit->GetAccel());
+        EXPECT_EQ(accel, nullptr);
+        if (japanese) {
+            std::vector<std::string> items;
+            for (const wxMenuItem* item : menu->GetMenuItems()) {
+                if (!item->IsSeparator()) {
+                    items.push_back(item->GetItemLabelText().utf8_string());
+                }
+            }
+            EXPECT_THAT(guitest::EnglishTexts(items, kNames), IsEmpty());
+        }
+
+        CheckWhole(new CModeSetDlg(nullptr, 0, [](const tapwell::CLaunchConf&) {}),
+                   "firststart-tapwell-mode-" + language, japanese);
+        CheckWhole(new CLaunchConfDlg(nullptr, 1), "firststart-tapwell-assignments-" + language,
+                   japanese);
+    }
+
+    static guitest::WindowManager* s_wm;
+};
+
+guitest::WindowManager* TapwellFirstStart::s_wm = nullptr;
+
+// A suite (and so a process) of its own: it switches the translations.
+class TapwellFirstStartJapanese : public TapwellFirstStart {
+protected:
+    static void SetUpTestSuite() {
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        InitProgramTranslations("Tapwell");
+        TapwellFirstStart::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        TapwellFirstStart::TearDownTestSuite();
+        wxTranslations::Set(nullptr);
+        unsetenv("LC_ALL");
+    }
+};
+
+}  // namespace
+
+TEST_F(TapwellFirstStart, TheTrayMenuAndTheSettingWindowsAreWhole) {
+    CheckWindows("en", false);
+}
+
+TEST_F(TapwellFirstStartJapanese, TheTrayMenuAndTheSettingWindowsAreWholeAndJapanese) {
+    CheckWindows("ja", true);
+}

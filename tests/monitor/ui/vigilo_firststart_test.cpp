@@ -1,0 +1,193 @@
+// Vigilo's first start as a new user meets it under a window manager
+// (openbox), in English and in Japanese, on a data folder with no panels
+// yet: the main window and its setup and property dialogs show every
+// control whole, a Japanese screen keeps no English, and a plug-in folder
+// without its module and a missing desktop opener say why in the log and
+// the status bar. Screenshots of both languages.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+
+#include <wx/button.h>
+#include <wx/display.h>
+#include <wx/translation.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "archive/log.h"
+#include "monitor/core/viewmodel.h"
+#include "monitor/ui/dialogs.h"
+#include "monitor/ui/mainframe.h"
+#include "os/fileio.h"
+#include "qvxcom/qvxcom.h"
+#include "shared/filefuncs.h"
+#include "shared/gui/i18n.h"
+#include "tests/monitor/core/monitorfixture.h"
+#include "tests/support/guitest.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+// Names, units and abbreviations a Japanese screen keeps.
+const std::set<std::string> kNames{"Vigilo", "Lumelle", "PC", "ID", "IP",   "ICMP",
+                                   "ECHO",   "TCP",     "PN", "OK", "Lobby"};
+
+class VigiloFirstStart : public MonitorFixture {
+protected:
+    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
+    static void TearDownTestSuite() {
+        delete s_wm;
+        s_wm = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_wm->Ok());
+        // The test's environment set the locale back to C.
+        if (s_japanese) {
+            setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        }
+        // A plug-in folder whose module is missing.
+        CreateFolderPath(m_folder.Common() + "/Broken");
+        LoadAll();
+        m_objects.settings = m_settings;
+        m_objects.plugins = m_plugins;
+        m_objects.panels = m_list;
+        m_objects.log = std::make_shared<CLog>(CLog::Base::kDataFolder);
+        m_objects.log->SetFilePath(DataFolder() + "/Log/Vigilo.log");
+        m_objects.prompt = &m_prompt;
+        frame = new CMainFrame(m_objects);
+        wxTheApp->SetTopWindow(frame);
+        frame->Show();
+        frame->Start();
+        ASSERT_TRUE(guitest::WaitFramed(frame));
+    }
+    void TearDown() override {
+        for (wxWindow* window : wxTopLevelWindows) {
+            window->Destroy();
+        }
+        guitest::Pump(100);
+        wxTheApp->SetTopWindow(nullptr);
+    }
+
+    std::string Log() const { return testsupport::ReadFile(DataFolder() + "/Log/Vigilo.log"); }
+
+    void CheckWhole(wxTopLevelWindow* window, const std::string& shot, bool japanese) {
+        SCOPED_TRACE(shot);
+        ASSERT_TRUE(guitest::WaitFramed(window));
+        EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(window->GetScreenRect()));
+        EXPECT_THAT(guitest::LayoutProblems(window), IsEmpty());
+        if (japanese) {
+            EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(window), kNames), IsEmpty());
+        }
+        EXPECT_NE(guitest::SaveScreenshot(window, shot), "");
+    }
+
+    // The main window, then the setup and the property dialog over it.
+    void CheckWindows(const std::string& language, bool japanese) {
+        CheckWhole(frame, "firststart-vigilo-" + language, japanese);
+        auto* setup = new CDialogSetup(frame, m_objects, m_settings->Setup());
+        setup->Show();
+        CheckWhole(setup, "firststart-vigilo-setup-" + language, japanese);
+        // Beside "ICMP ECHO": what the echo does on this PC.
+        const int tcpPort = QVXCOM_EchoTcpPort();
+        const std::string note =
+            tcpPort == 0 ? (japanese ? "※このPCはICMPエコー要求を送ります。"
+                                     : "* This PC sends ICMP echo requests.")
+                         : (japanese ? "ポート" + std::to_string(tcpPort) + "へのTCP接続"
+                                     : "TCP connection to port " + std::to_string(tcpPort));
+        const std::vector<std::string> texts = guitest::VisibleTexts(setup);
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+            return text.find(note) != std::string::npos;
+        })) << note;
+        setup->Destroy();
+        monitor::PanelProperty property;
+        property.name = "Lobby";
+        auto* panel = new CDialogPanelProperty(frame, property);
+        panel->Show();
+        CheckWhole(panel, "firststart-vigilo-property-" + language, japanese);
+        panel->Destroy();
+    }
+
+    // The plug-in that did not load, then "Show image..." without an opener.
+    void CheckFailuresSayWhy(const std::string& cannotShow, const std::string& notInstalled) {
+        const std::string module = m_folder.Common() + "/Broken/";
+        EXPECT_THAT(Log(), HasSubstr(module));
+        EXPECT_THAT(frame->FailureText().utf8_string(), HasSubstr(module));
+
+        const std::string capture = DataFolder() + "/Capture.jpg";
+        testsupport::WriteFile(capture, "jpeg");
+        const std::string path = std::getenv("PATH");
+        testsupport::TempFolder bin;  // no xdg-open in it
+        setenv("PATH", bin.Path().c_str(), 1);
+        monitor::PanelProperty property;
+        property.capturePath = capture;
+        auto* dialog = new CDialogPanelProperty(frame, property);
+        dialog->Show();
+        wxButton* show = nullptr;
+        for (wxWindow* child : dialog->GetChildren()) {
+            if (auto* button = dynamic_cast<wxButton*>(child);
+                button && button->GetId() != wxID_CANCEL) {
+                show = button;
+            }
+        }
+        ASSERT_NE(show, nullptr);
+        EXPECT_TRUE(show->IsEnabled());
+        wxCommandEvent click(wxEVT_BUTTON, show->GetId());
+        click.SetEventObject(show);
+        show->GetEventHandler()->ProcessEvent(click);
+        EXPECT_TRUE(guitest::PumpUntil(
+            [&] {
+                return frame->FailureText().utf8_string().find("xdg-open") != std::string::npos;
+            },
+            10000));
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_THAT(frame->FailureText().utf8_string(), HasSubstr(cannotShow));
+        EXPECT_THAT(frame->FailureText().utf8_string(), HasSubstr(notInstalled + ": xdg-open"));
+        EXPECT_THAT(Log(), HasSubstr("The image cannot be shown. Not installed: xdg-open"));
+        dialog->Destroy();
+    }
+
+    static guitest::WindowManager* s_wm;
+    static bool s_japanese;
+    VigiloObjects m_objects;
+    CMainFrame* frame = nullptr;
+};
+
+guitest::WindowManager* VigiloFirstStart::s_wm = nullptr;
+bool VigiloFirstStart::s_japanese = false;
+
+// A suite (and so a process) of its own: it switches the translations.
+class VigiloFirstStartJapanese : public VigiloFirstStart {
+protected:
+    static void SetUpTestSuite() {
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        s_japanese = true;
+        InitProgramTranslations("Vigilo");
+        VigiloFirstStart::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        VigiloFirstStart::TearDownTestSuite();
+        wxTranslations::Set(nullptr);
+        unsetenv("LC_ALL");
+        s_japanese = false;
+    }
+};
+
+}  // namespace
+
+TEST_F(VigiloFirstStart, TheWindowsHoldEveryControlWhole) {
+    CheckWindows("en", false);
+}
+
+TEST_F(VigiloFirstStart, AMissingModuleAndAMissingOpenerSayWhy) {
+    CheckFailuresSayWhy("The image cannot be shown.", "Not installed");
+}
+
+TEST_F(VigiloFirstStartJapanese, TheWindowsAreWholeAndJapanese) {
+    CheckWindows("ja", true);
+}
+
+TEST_F(VigiloFirstStartJapanese, AMissingModuleAndAMissingOpenerSayWhyInJapanese) {
+    CheckFailuresSayWhy("画像を表示できません。", "インストールされていません");
+}
