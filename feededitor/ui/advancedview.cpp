@@ -351,7 +351,7 @@ void CAdvanced::OnSelectFont() {
     newsloom::PartSettings p = newsloom::PartOf(m_settings, m_part);
     wxFontData data;
     data.SetInitialFont(wxFont(wxFontInfo(os::ParseLeadingInt(*p.fontSize))
-                                   .FaceName(U(*p.fontFace))
+                                   .FaceName(InstalledFace(*p.fontFace))
                                    .Bold(*p.fontWeight == "Bold")
                                    .Italic(os::EqualsNoCaseAscii(*p.fontStyle, "italic"))));
     data.EnableEffects(false);

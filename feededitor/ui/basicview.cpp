@@ -124,6 +124,9 @@ void CBasic::OnInitialUpdate() {
         os::JoinPath(m_settings.m_strProgramFolder.empty() ? m_folders.programFolder
                                                            : m_settings.m_strProgramFolder,
                      "RSSImg");
+    // Without themes as well: the fonts are the item's.
+    m_titleFontText->SetLabel(U(newsloom::TitleFontSummary(m_settings, CatalogText())));
+    m_descFontText->SetLabel(U(newsloom::DescFontSummary(m_settings, CatalogText())));
     if (!newsloom::GetImageFileNames(m_strImageFolder, m_themeFiles)) {
         m_log.Trace("Thumbnails Loaded Successfully");
         m_noThemes->Show();
@@ -150,8 +153,6 @@ void CBasic::OnInitialUpdate() {
         m_listThemes->EnsureVisible(static_cast<long>(index));
     }
     RefreshPreview();
-    m_titleFontText->SetLabel(U(newsloom::TitleFontSummary(m_settings, CatalogText())));
-    m_descFontText->SetLabel(U(newsloom::DescFontSummary(m_settings, CatalogText())));
     m_settings.m_bModified = modified ? 1 : 0;
     m_ready = true;
     Layout();
@@ -248,7 +249,7 @@ void CBasic::OnSelectFont(bool title) {
     std::string& style = title ? m_settings.m_strTitleFontStyle : m_settings.m_strDescFontStyle;
     wxFontData data;
     wxFont initial(wxFontInfo(os::ParseLeadingInt(size))
-                       .FaceName(U(face))
+                       .FaceName(InstalledFace(face))
                        .Bold(weight == "Bold")
                        .Italic(style != "none" && style != "None"));
     data.SetInitialFont(initial);

@@ -3,7 +3,9 @@
 #include <wx/choice.h>
 #include <wx/fontdata.h>
 #include <wx/fontdlg.h>
+#include <wx/fontenum.h>
 #include <wx/intl.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/statbox.h>
@@ -205,4 +207,12 @@ void CFeedView::OnIntervalText(newsloom::IntervalEdit& rule, CFloatingEdit* edit
     m_prompt.Ask(r);
     // The corrected text comes back as a change of its own, which stores it.
     edit->SetValue(U(check.correctedText));
+}
+
+wxString CFeedView::InstalledFace(const std::string& face) {
+    const wxString stored = wxString::FromUTF8(face);
+    if (!stored.empty() && wxFontEnumerator::IsValidFacename(stored)) {
+        return stored;
+    }
+    return wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName();
 }

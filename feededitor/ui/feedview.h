@@ -36,6 +36,10 @@ class CFeedView : public wxPanel {
 public:
     // The font dialog (tests replace it): true on OK with the choice in data.
     std::function<bool(wxFontData& data)> chooseFont;
+    // The face the font dialog starts with for a stored face: that face when
+    // it is installed, else the desktop's default (the item keeps the stored
+    // name, e.g. a Windows face a viewer PC has).
+    static wxString InstalledFace(const std::string& face);
 
     SimpleBrowser* Preview() const { return m_pBrowser; }
 

@@ -19,10 +19,15 @@
 #include "feededitor/ui/basicview.h"
 #include "os/fileio.h"
 #include "os/wm_messages.h"
+#include "shared/gui/clientsize.h"
 
 namespace {
 
 const wxSize kFrameSize(800, 530);
+// The client area of that window where it was made: less its fixed frame
+// (3 pixels a side), caption (19) and menu bar (20). A window manager's frame
+// comes around it.
+const wxSize kFrameClientSize(794, 485);
 
 feed::Translate CatalogText() {
     return [](const char* english) { return wxGetTranslation(english).utf8_string(); };
@@ -50,7 +55,6 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
       m_folders(std::move(folders)),
       m_recent(newsloom::ProfilePath(m_folders)) {
     m_log.SetFilePath(os::JoinPath(m_folders.dataFolder, "Log/Newsloom.log"));
-    m_log.Trace("Newsloom is already running.");
     feed::SetDefaults(m_settings, m_folders);
     m_settings.m_strTitle = wxGetTranslation(newsloom::kUntitled).utf8_string();
     m_settings.m_bModified = 0;
@@ -85,8 +89,16 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     RefreshRecentMenu();
     SetSizer(new wxBoxSizer(wxVERTICAL));
     CreateTools();
-    SetMinSize(kFrameSize);
-    SetMaxSize(kFrameSize);
+    m_fixedClient = kFrameClientSize;
+    SetFixedClientSize(this, m_fixedClient);
+    // The views' sizes are right only once the toolkit has styled the shown
+    // window: fitted again then.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && m_view) {
+            CallAfter([this] { FitView(); });
+        }
+    });
 
     Bind(wxEVT_MENU, &CMainFrame::OnFileNew, this, wxID_NEW);
     Bind(wxEVT_MENU, &CMainFrame::OnFileOpen, this, wxID_OPEN);
@@ -222,19 +234,17 @@ void CMainFrame::ShowView(int command) {
 }
 
 void CMainFrame::FitView() {
-    // The fixed size was made for smaller controls than this toolkit draws:
-    // grown (never shrunk) to what the view needs, so nothing is cut off.
+    // The fixed client area was made for smaller controls than this toolkit
+    // draws: grown (never shrunk) to what the view needs, so nothing is cut
+    // off.
     const wxSize view = m_view->GetBestSize();
-    const wxSize need =
-        ClientToWindowSize(wxSize(std::max(view.x, m_tools->GetBestSize().x),
-                                  view.y + GetClientSize().y - m_view->GetSize().y));
-    const wxSize size(std::max(GetSize().x, need.x), std::max(GetSize().y, need.y));
-    if (size != GetSize()) {
-        SetMinSize(wxDefaultSize);
-        SetMaxSize(wxDefaultSize);
-        SetSize(size);
-        SetMinSize(size);
-        SetMaxSize(size);
+    const wxSize need(std::max(view.x, m_tools->GetBestSize().x),
+                      view.y + GetClientSize().y - m_view->GetSize().y);
+    const wxSize client(std::max(m_fixedClient.x, need.x), std::max(m_fixedClient.y, need.y));
+    if (client != m_fixedClient) {
+        m_fixedClient = client;
+        SetFixedClientSize(this, client);
+        Layout();
     }
 }
 
@@ -264,7 +274,12 @@ bool CMainFrame::AttachEndpoint() {
 }
 
 void CMainFrame::UpdateTitle() {
-    SetTitle(wxString::FromUTF8(feed::CaptionText(m_settings)));
+    std::string caption = feed::CaptionText(m_settings);
+    // A new item's title reads in the user's language.
+    if (m_settings.m_strTitle == newsloom::kUntitled) {
+        caption.replace(0, m_settings.m_strTitle.size(), _("Untitled").utf8_string());
+    }
+    SetTitle(wxString::FromUTF8(caption));
 }
 
 bool CMainFrame::OpenPackage(const std::string& path) {

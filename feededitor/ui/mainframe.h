@@ -127,6 +127,7 @@ private:
     wxWindow* m_view = nullptr;
     class wxMenu* m_fileMenu = nullptr;
     wxWindow* m_tools = nullptr;
+    wxSize m_fixedClient;  // the client area the frame holds
     newsloom::RecentFiles m_recent;
     class CBasic* m_basic = nullptr;
     class CAdvanced* m_advanced = nullptr;

@@ -38,6 +38,9 @@ CNewsloomStartup::Outcome CNewsloomStartup::Start(const std::string& argument) {
             return kEnded;
         }
         case os::SingleInstance::kOtherRunning:
+            // Said where it is true: the first editor gets this start's package.
+            m_log.SetFilePath(os::JoinPath(m_folders.dataFolder, "Log/Newsloom.log"));
+            m_log.Trace("Newsloom is already running.");
             if (os::SingleInstance::WaitForWindow(newsloom::kNewsloomClass, 2000)) {
                 if (IsPackageArgument(argument)) {
                     os::LRESULT result = 0;
@@ -61,7 +64,8 @@ CNewsloomStartup::Outcome CNewsloomStartup::Start(const std::string& argument) {
         m_prompt.Ask(r);
         return kEnded;
     }
-    frame->SetSize(100, 100, 800, 530);
+    // Placed at 100, 100; its size comes from the frame's client area.
+    frame->Move(100, 100);
     frame->Show();
     m_frame = frame;
     if (IsPackageArgument(argument)) {

@@ -11,8 +11,8 @@ namespace {
 constexpr const char* kScript = R"js(
 (function () {
   'use strict';
-  // Transition effects 1 to 15: each slot table goes from the shown to the
-  // hidden state and back.
+  // Transition effects 1 to 15: each slot table's hidden state, from which
+  // the next page is revealed, and its shown state.
   function fx(property, hidden, shown) {
     var h = {}, s = {};
     h[property] = hidden;
@@ -39,14 +39,14 @@ constexpr const char* kScript = R"js(
     fx('clipPath', 'inset(100% 0% 0% 0%)', inset0)                       // zigzag
   ];
 
-  var running = 0;      // 0: the next step hides, 1: it shows
   var selected = 0;
-  var duration = 0;     // seconds of each half of a transition
+  var duration = 0;     // seconds of each half of a switch's time
   var slots = 1;
   var switchTime = 1000;
   var position = 0;
   var texts = [];
-  var hiding = 0;       // the hiding transition waited for, 0 when none
+  var copies = [];      // the old page under a running reveal
+  var reveal = 0;       // the reveal whose end drops the copies, 0 when none
 
   function el(id) { return document.getElementById(id); }
   function number(id, fallback) {
@@ -58,12 +58,55 @@ constexpr const char* kScript = R"js(
     try { window.webkit.messageHandlers.newsglass.postMessage(message); } catch (e) {}
   }
 
-  function setState(state) {
+  // Sets the slots' state, over `seconds` or at once.
+  function setState(state, seconds) {
     for (var k = 1; k <= slots; ++k) {
       var t = el('table' + k);
       if (!t) { continue; }
-      t.style.transition = 'all ' + duration + 's ease-in-out';
+      t.style.transition = seconds > 0 ? 'all ' + seconds + 's ease-in-out' : 'none';
       for (var p in state) { t.style[p] = state[p]; }
+      if (seconds <= 0) { void t.offsetWidth; }  // in place before the next state
+    }
+  }
+
+  function dropCopies() {
+    for (var i = 0; i < copies.length; ++i) {
+      if (copies[i].parentNode) { copies[i].parentNode.removeChild(copies[i]); }
+    }
+    copies = [];
+  }
+
+  // Copies of the slots as they show now, laid where they are beneath them:
+  // the next page is revealed over the old one, never over the background.
+  function copySlots() {
+    dropCopies();
+    for (var k = 1; k <= slots; ++k) {
+      var t = el('table' + k);
+      if (!t) { continue; }
+      var r = t.getBoundingClientRect();
+      var c = t.cloneNode(true);
+      c.removeAttribute('id');
+      var named = c.querySelectorAll('[id]');
+      for (var i = 0; i < named.length; ++i) { named[i].removeAttribute('id'); }
+      c.className = (c.className ? c.className + ' ' : '') + 'newsglass_old';
+      var s = c.style;
+      s.transition = 'none';
+      s.transform = 'none';
+      s.clipPath = 'none';
+      s.filter = 'none';
+      s.opacity = '1';
+      s.position = 'absolute';
+      s.margin = '0';
+      s.left = (r.left + window.pageXOffset) + 'px';
+      s.top = (r.top + window.pageYOffset) + 'px';
+      s.width = r.width + 'px';
+      s.height = r.height + 'px';
+      s.zIndex = '0';
+      s.pointerEvents = 'none';
+      document.body.appendChild(c);
+      copies.push(c);
+      if (!t.style.position) { t.style.position = 'relative'; }
+      t.style.zIndex = '1';
     }
   }
 
@@ -96,41 +139,29 @@ constexpr const char* kScript = R"js(
     for (var a = 0; a < anchors.length; ++a) { anchors[a].setAttribute('href', '#'); }
   }
 
-  function hidden() {
-    if (hiding === 0) { return; }
-    hiding = 0;
-    callTrans();
-  }
-
   function callTrans() {
-    var again = true;
     try {
       if (selected) {
-        if (running === 0) {
-          setState(effects[selected].hidden);
-          running = 1;
-          again = false;
-          // The end of the hiding transition shows the next items; a timer
-          // stands in when no transition runs.
-          var token = hiding = (hiding % 1000000) + 1;
-          setTimeout(function () { if (hiding === token) { hidden(); } },
-                     duration * 1000 + 250);
-          return;
-        }
-        running = 0;
+        // The next page, hidden at once, is revealed over a copy of the
+        // old one in both halves of the switch's time.
+        copySlots();
         try {
           readTexts();
           fillSlots();
         } finally {
-          setState(effects[selected].shown);
+          setState(effects[selected].hidden, 0);
+          setState(effects[selected].shown, 2 * duration);
         }
+        var token = reveal = (reveal % 1000000) + 1;
+        setTimeout(function () { if (reveal === token) { dropCopies(); } },
+                   2 * duration * 1000 + 250);
       } else {
         readTexts();
         fillSlots();
       }
     } catch (e) {
     } finally {
-      if (again) { setTimeout(callTrans, switchTime); }
+      setTimeout(callTrans, switchTime + (selected ? duration * 1000 : 0));
     }
   }
 
@@ -145,9 +176,6 @@ constexpr const char* kScript = R"js(
     setTimeout(callTrans, switchTime);
   }
 
-  document.addEventListener('transitionend', function (e) {
-    if (e.target && /^table[0-9]+$/.test(e.target.id)) { hidden(); }
-  }, true);
   document.addEventListener('keydown', function (e) {
     if (e.key === 'Escape' || e.keyCode === 27) { e.preventDefault(); send('escape'); }
   }, true);

@@ -44,9 +44,11 @@ void CPeekerCore::ReportInvalidDownloadInfo() {
     Report(IDS_INVALID_DOWNLOAD_INFO, "Program information data is invalid. It cannot preview.");
 }
 
-void CPeekerCore::Report(int id, const char* text) {
+void CPeekerCore::Report(int id, const char* text, const DownloadFailure& why) {
     prompt::Request request{id, text, {}};
     request.icon = prompt::Icon::Warning;
+    request.reason = why.reason;
+    request.reasonArgs = why.args;
     m_prompt.Ask(request);
 }
 
@@ -68,14 +70,19 @@ bool CPeekerCore::Download(PeekerPage page, const std::string& localPath) {
     int result = url.empty()
                      ? QVXHTTP_E_URL
                      : QVXHTTP_DownloadFileEx(nullptr, url.c_str(), localPath.c_str(), &options);
+    m_lastUrl = url;
     if (result == QVXHTTP_OK) {
         return true;
     }
     if (result != QVXHTTP_E_CANCELLED) {
+        // The message keeps its text; its second line names the server and
+        // what failed.
+        const DownloadFailure why =
+            DescribeDownloadFailure(result, options.httpStatus, url, localPath);
         if (page == PeekerPage::kPreviewInfo) {
-            Report(IDS_GET_INFO_FAILED, "Failed to get program information data.");
+            Report(IDS_GET_INFO_FAILED, "Failed to get program information data.", why);
         } else {
-            Report(IDS_DOWNLOAD_SCHEDULE_FAILED, "Failed to download schedule data.");
+            Report(IDS_DOWNLOAD_SCHEDULE_FAILED, "Failed to download schedule data.", why);
         }
     }
     return false;
@@ -110,7 +117,8 @@ bool CPeekerCore::PrepareAndStart(bool useStoredPosition) {
     }
     std::string cacheId;
     if (!ReadCacheID(infoPath, cacheId)) {
-        Report(IDS_GET_INFO_FAILED, "Failed to get program information data.");
+        Report(IDS_GET_INFO_FAILED, "Failed to get program information data.",
+               {"The server's answer holds no cache ID: %s", {ShownUrl(m_lastUrl)}});
         return false;
     }
     std::string folder;

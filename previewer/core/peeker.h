@@ -89,7 +89,7 @@ private:
     bool PrepareAndStart(bool useStoredPosition);
     void ProgramPreviewThreadProc(const std::string& programPath, bool useStoredPosition,
                                   int screenWidth, int screenHeight);
-    void Report(int id, const char* text);
+    void Report(int id, const char* text, const DownloadFailure& why = {});
 
     std::string m_dataFolder;
     std::string m_cacheFolder;
@@ -98,6 +98,7 @@ private:
     Hooks m_hooks;
     std::string m_path;
     DownloadInfo m_info;
+    std::string m_lastUrl;  // of the last download, for the messages
     PreviewOptions m_options;
     int m_screenWidth = 1920;
     int m_screenHeight = 1080;

@@ -3,6 +3,7 @@
 #include "os/fileio.h"
 #include "os/profile.h"
 #include "os/text.h"
+#include "qvxhttpclient/qvxhttpclient.h"
 
 namespace {
 
@@ -79,4 +80,36 @@ std::string BuildDownloadUrl(const DownloadInfo& info, const ServerSetup& setup,
         return std::string();
     }
     return "http://" + info.host + ":" + std::to_string(info.port) + path;
+}
+
+std::string ShownUrl(const std::string& url) {
+    return url.substr(0, url.find('?'));
+}
+
+DownloadFailure DescribeDownloadFailure(int result, long httpStatus, const std::string& url,
+                                        const std::string& localPath) {
+    const std::string shown = url.empty() ? std::string("-") : ShownUrl(url);
+    switch (result) {
+        case QVXHTTP_E_URL:
+            return {"The server's address is not usable: %s", {shown}};
+        case QVXHTTP_E_CONNECT:
+            return {"The server could not be reached: %s", {shown}};
+        case QVXHTTP_E_TIMEOUT:
+            return {"The server did not answer in time: %s", {shown}};
+        case QVXHTTP_E_TLS:
+            return {"The server's certificate could not be verified: %s", {shown}};
+        case QVXHTTP_E_STATUS:
+            return {"The server answered with HTTP status %s: %s",
+                    {std::to_string(httpStatus), shown}};
+        case QVXHTTP_E_TOO_LARGE:
+            return {"The server's answer is larger than allowed: %s", {shown}};
+        case QVXHTTP_E_TRANSFER:
+            return {"The connection to the server broke off: %s", {shown}};
+        case QVXHTTP_E_FILE:
+            return {"The downloaded file could not be written: %s", {localPath}};
+        case QVXHTTP_E_REDIRECT:
+            return {"The server redirected to an address that is refused: %s", {shown}};
+        default:
+            return {"The download failed (error %s): %s", {std::to_string(result), shown}};
+    }
 }

@@ -15,6 +15,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "previewer/core/downloadinfo.h"
 
@@ -37,3 +38,16 @@ std::string PercentEncode(std::string_view text);
 
 // The page's URL, or "" when the host it would use is not usable.
 std::string BuildDownloadUrl(const DownloadInfo& info, const ServerSetup& setup, PeekerPage page);
+
+// A download URL as the user may see it: without its query, which carries
+// the session.
+std::string ShownUrl(const std::string& url);
+
+// Why a download failed, for the second line of its message: an English
+// text and its arguments (the shown URL, the HTTP status, the local file).
+struct DownloadFailure {
+    std::string reason;
+    std::vector<std::string> args;
+};
+DownloadFailure DescribeDownloadFailure(int result, long httpStatus, const std::string& url,
+                                        const std::string& localPath);

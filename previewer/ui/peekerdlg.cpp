@@ -18,6 +18,7 @@
 #include "previewer/ui/conditiondlg.h"
 #include "previewer/ui/monitordlg.h"
 #include "shared/datafolder.h"
+#include "shared/gui/clientsize.h"
 
 namespace {
 
@@ -171,8 +172,7 @@ void CPeekerDlg::BuildLayout() {
     m_monitorSetting->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnMonitorSetting(); });
 
     // The expanded size sets the width in both states.
-    Fit();
-    m_expandedWidth = GetSize().x;
+    m_expandedWidth = GetSizer()->ComputeFittingClientSize(this).x;
 }
 
 bool CPeekerDlg::OnInitDialog() {
@@ -251,11 +251,9 @@ void CPeekerDlg::ShowPreviewSettings(bool expanded) {
     m_expanded = expanded;
     m_previewSetting->SetLabel(expanded ? _("Preview setting <<") : _("Preview setting >>"));
     GetSizer()->Show(m_settingGroup, expanded, true);
-    wxSize size = GetSizer()->ComputeFittingWindowSize(this);
-    size.x = std::max(size.x, m_expandedWidth);
-    SetMinSize(wxDefaultSize);
-    SetSize(size);
-    SetMinSize(size);
+    wxSize client = GetSizer()->ComputeFittingClientSize(this);
+    client.x = std::max(client.x, m_expandedWidth);
+    SetClientSizeAtLeast(this, client);
     Layout();
 }
 

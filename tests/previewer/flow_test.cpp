@@ -192,12 +192,45 @@ TEST_F(PreviewFlow, EveryFailureReportsReleasesTheLockAndLeavesNoFolder) {
         bool cancelSchedule;
         std::string dateTime;  // another play term, or "" for the fixture's
         std::vector<int> messages;
+        std::string why = "";  // the start of the message's second line, naming the server
     };
     const std::vector<Case> cases = {
-        {"information not found", info, good, "status=404", "", false, "", {104}},
-        {"information cut short", info, good, "cut=3", "", false, "", {104}},
-        {"information without a cache ID", "<Preview/>", good, "", "", false, "", {104}},
-        {"schedule refused by the server", info, good, "", "status=500", false, "", {105}},
+        {"information not found",
+         info,
+         good,
+         "status=404",
+         "",
+         false,
+         "",
+         {104},
+         "The server answered with HTTP status 404: http://"},
+        {"information cut short",
+         info,
+         good,
+         "cut=3",
+         "",
+         false,
+         "",
+         {104},
+         "The connection to the server broke off: http://"},
+        {"information without a cache ID",
+         "<Preview/>",
+         good,
+         "",
+         "",
+         false,
+         "",
+         {104},
+         "The server's answer holds no cache ID: http://"},
+        {"schedule refused by the server",
+         info,
+         good,
+         "",
+         "status=500",
+         false,
+         "",
+         {105},
+         "The server answered with HTTP status 500: http://"},
         {"schedule redirected to a local file",
          info,
          good,
@@ -205,7 +238,8 @@ TEST_F(PreviewFlow, EveryFailureReportsReleasesTheLockAndLeavesNoFolder) {
          "redirect=file:///etc/hostname",
          false,
          "",
-         {105}},
+         {105},
+         "The server redirected to an address that is refused: http://"},
         {"schedule cancelled", info, good, "", "", true, "", {}},
         {"cabinet header states more than the file", info, statedLarger, "", "", false, "", {106}},
         {"member with a parent part", info, ReadFile(bad / "parent.cab"), "", "", false, "", {106}},
@@ -246,6 +280,15 @@ TEST_F(PreviewFlow, EveryFailureReportsReleasesTheLockAndLeavesNoFolder) {
         }
         EXPECT_FALSE(flow.Preview(true));
         EXPECT_EQ(asked.AskedIds(), c.messages);
+        if (!c.why.empty() && asked.Asked().size() == 1) {
+            // Which server and what failed, without the session it was asked with.
+            const prompt::Request& r = asked.Asked()[0];
+            const std::string why = prompt::FormatText(r.reason, r.reasonArgs);
+            EXPECT_EQ(why.rfind(c.why, 0), 0u) << why;
+            EXPECT_NE(why.find("127.0.0.1:" + std::to_string(server.Port())), std::string::npos)
+                << why;
+            EXPECT_EQ(why.find("session"), std::string::npos) << why;
+        }
         EXPECT_TRUE(OtherProcessTakesTheLock());
         // Only the run with no program at the preview time unpacked a folder.
         if (c.messages == std::vector<int>{109}) {

@@ -249,12 +249,18 @@ TEST_F(NewsloomWindow, ASecondEditorHandsItsPackageOverAndAFolderOnlyRaises) {
     item.m_strBasicUrl = item.m_strFeedUrl = "http://feeds.example.com/handed.rss";
     ASSERT_TRUE(feed::WritePackage(item, feed::ConfigWriter::kFrame, path, m_folders, log));
 
+    // Only a second start says that Newsloom is already running.
+    const std::string kRunning = "Newsloom is already running.";
+    EXPECT_EQ(testsupport::ReadFile(m_folders.dataFolder + "/Log/Newsloom.log").find(kRunning),
+              std::string::npos);
     pid_t folderStart = fakes::SpawnChild({testsupport::HelperPath("Newsloom"), Path("")});
     int status = -1;
     ASSERT_TRUE(PumpUntil([&] { return ::waitpid(folderStart, &status, WNOHANG) == folderStart; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     guitest::Pump(200);
     EXPECT_EQ(frame->Settings().m_strPackagePath, "");
+    EXPECT_NE(testsupport::ReadFile(env.DefaultDataFolder() + "/Log/Newsloom.log").find(kRunning),
+              std::string::npos);
 
     pid_t second = fakes::SpawnChild({testsupport::HelperPath("Newsloom"), path});
     ASSERT_TRUE(PumpUntil([&] { return ::waitpid(second, &status, WNOHANG) == second; }));

@@ -1,0 +1,138 @@
+// Newsloom's first start as a new user meets it under a window manager
+// (openbox), in English and in Japanese: the frame, which cannot be resized,
+// holds its client area whole in both views with every control uncut; the
+// Japanese screen keeps no English, a new item's title included; a default
+// font face this system lacks starts the font dialog on the desktop's face.
+// Screenshots of both languages.
+#include <gmock/gmock.h>
+
+#include <wx/fontenum.h>
+#include <wx/settings.h>
+#include <wx/translation.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "feededitor/ui/feedview.h"
+#include "feededitor/ui/mainframe.h"
+#include "feededitor/ui/newsloomapp.h"
+#include "os/program_path.h"
+#include "shared/datafolder.h"
+#include "shared/gui/i18n.h"
+#include "tests/feededitor/core/feedtest.h"
+#include "tests/support/guitest.h"
+#include "tests/support/scriptedprompt.h"
+
+namespace {
+
+using ::testing::IsEmpty;
+
+// Names, units and abbreviations a Japanese screen keeps.
+const std::set<std::string> kNames{"Newsloom", "RSS", "URL", "CSS", "pt"};
+
+class NewsloomFirstStart : public feedtest::FeedTest {
+protected:
+    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
+    static void TearDownTestSuite() {
+        delete s_wm;
+        s_wm = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_wm->Ok());
+        ResetDataFolderCacheForTest();
+        // The sample themes installed beside the program, as a new user has
+        // them.
+        namespace fs = std::filesystem;
+        fs::remove_all(m_folders.dataFolder + "/RSSThemes");
+        fs::copy(testsupport::HelperPath("RSSThemes"), m_folders.dataFolder + "/RSSThemes",
+                 fs::copy_options::recursive);
+        fs::copy(testsupport::HelperPath("RSSImg"), m_folders.programFolder + "/RSSImg",
+                 fs::copy_options::recursive);
+        startup = std::make_unique<CNewsloomStartup>(m_folders, log, prompt);
+        ASSERT_EQ(startup->Start(""), CNewsloomStartup::kShown);
+        frame = startup->Frame();
+        ASSERT_TRUE(guitest::WaitFramed(frame));
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->Destroy();
+            guitest::Pump(50);
+        }
+        startup.reset();
+        ResetDataFolderCacheForTest();
+    }
+
+    // Both views as the user switches to them.
+    void CheckViews(const std::string& shot, bool japanese) {
+        for (int view : {CMainFrame::ID_VIEW_BASIC, CMainFrame::ID_VIEW_ADVANCED}) {
+            const bool basic = view == CMainFrame::ID_VIEW_BASIC;
+            if (!basic) {
+                wxCommandEvent change(wxEVT_MENU, view);
+                frame->ProcessWindowEvent(change);
+                ASSERT_TRUE(guitest::WaitFramed(frame));
+            }
+            SCOPED_TRACE(basic ? "basic" : "advanced");
+            // Its client area at least the window's own, and fixed there.
+            const wxSize client = frame->GetClientSize();
+            EXPECT_GE(client.x, 794);
+            EXPECT_GE(client.y, 485);
+            EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
+            EXPECT_EQ(frame->GetMinSize(), frame->GetMaxSize());
+            EXPECT_EQ(frame->GetSize(), frame->GetMaxSize());
+            EXPECT_THAT(guitest::LayoutProblems(frame), IsEmpty());
+            if (japanese) {
+                EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(frame), kNames), IsEmpty());
+            }
+            EXPECT_NE(guitest::SaveScreenshot(frame, shot + (basic ? "" : "-advanced")), "");
+        }
+    }
+
+    static guitest::WindowManager* s_wm;
+    CLog log{CLog::Base::kProgramFolder};
+    testsupport::ScriptedPrompt prompt;
+    std::unique_ptr<CNewsloomStartup> startup;
+    CMainFrame* frame = nullptr;
+};
+
+guitest::WindowManager* NewsloomFirstStart::s_wm = nullptr;
+
+// A suite (and so a process) of its own: it switches the translations.
+class NewsloomFirstStartJapanese : public NewsloomFirstStart {
+protected:
+    static void SetUpTestSuite() {
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        InitProgramTranslations("Newsloom");
+        NewsloomFirstStart::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        NewsloomFirstStart::TearDownTestSuite();
+        wxTranslations::Set(nullptr);
+        unsetenv("LC_ALL");
+    }
+};
+
+}  // namespace
+
+TEST_F(NewsloomFirstStart, BothViewsHoldEveryControlWholeInAFixedFrame) {
+    EXPECT_EQ(frame->GetTitle(), "Untitled - Newsloom");
+    CheckViews("firststart-newsloom-en", false);
+}
+
+TEST_F(NewsloomFirstStartJapanese, BothViewsAreWholeAndJapanese) {
+    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8("無題 - Newsloom"));
+    CheckViews("firststart-newsloom-ja", true);
+}
+
+// The Japanese default face is a Windows one: the item keeps its name for the
+// viewer PCs, the font dialog starts on a face that is there.
+TEST_F(NewsloomFirstStartJapanese, AMissingDefaultFaceIsKeptButTheDialogStartsOnTheDesktops) {
+    const std::string stored = frame->Settings().m_strTitleFontFace;
+    EXPECT_EQ(stored,
+              "\xEF\xBC\xAD\xEF\xBC\xB3 \xEF\xBC\xB0\xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83"
+              "\xE3\x82\xAF");
+    ASSERT_FALSE(wxFontEnumerator::IsValidFacename(wxString::FromUTF8(stored)));
+    EXPECT_EQ(CFeedView::InstalledFace(stored),
+              wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).GetFaceName());
+    EXPECT_EQ(CFeedView::InstalledFace("DejaVu Sans"), "DejaVu Sans");
+}
