@@ -188,8 +188,12 @@ void CheckChildren(wxWindow* parent, const wxRect& area, const wxRect& inside,
             continue;
         }
         // Placed by its parent: a labelled box tells the toolkit's screen
-        // position of its inside, not of itself.
-        const wxRect r(parent->ClientToScreen(child->GetPosition()), child->GetSize());
+        // position of its inside, not of itself. A frame's bars lie outside
+        // its client area, where the toolkit puts them.
+        const bool bar = dynamic_cast<wxStatusBar*>(child) || dynamic_cast<wxToolBar*>(child);
+        const wxRect r =
+            bar ? child->GetScreenRect()
+                : wxRect(parent->ClientToScreen(child->GetPosition()), child->GetSize());
         const std::string name = Describe(child);
         if (r.width <= 0 || r.height <= 0) {
             problems.push_back(name + " has no size " + RectText(r));
