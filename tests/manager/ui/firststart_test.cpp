@@ -156,9 +156,9 @@ TEST_F(MarvikFirstStart, TheMainWindowFitsTheScreenWithEveryControlWhole) {
     CheckPanelManagement("firststart-marvik-panels-en", false);
 }
 
-// A first window that uses the screen, not the old 1020 x 550 (its size
-// comes with the main window's own work; enabled once that is in).
-TEST_F(MarvikFirstStart, DISABLED_TheFirstWindowUsesTheScreen) {
+// Under the window manager too, a first window that uses the screen, not the
+// old 1020 x 550.
+TEST_F(MarvikFirstStart, TheFirstWindowUsesTheScreen) {
     ASSERT_TRUE(guitest::WaitFramed(frame));
     const wxRect area = wxDisplay(0u).GetClientArea();
     int whole[4] = {};
