@@ -383,6 +383,8 @@ TEST_F(OptionsFixture, StartNowChecksTheFieldsAndTheAccountThenStarts) {
 
     page.m_userCtrl->SetValue("operator");
     page.m_passwordCtrl->SetValue("secret");
+    ResetDataFolderCacheForTest();  // the day log goes to this test's folder
+    CreateFolderPath(env.DefaultDataFolder());
     startFails = true;
     prompt.Push(Answer::Yes);  // 622
     Click(&page, 1071);
@@ -392,9 +394,11 @@ TEST_F(OptionsFixture, StartNowChecksTheFieldsAndTheAccountThenStarts) {
     const std::string strata = testsupport::HelperPath("StrataManager");
     EXPECT_EQ(PromptDisplayText(prompt.Asked().back()).utf8_string(),
               "HTTP Server cannot be started.\n\nNot installed: " + strata);
-    EXPECT_NE(testsupport::ReadFile(theLog().CurrentFilePath())
-                  .find("[HttpServer] cannot start StrataManager: Not installed: " + strata),
-              std::string::npos);
+    const std::string log = testsupport::ReadFile(theLog().CurrentFilePath());
+    EXPECT_NE(log.find("[HttpServer] cannot start StrataManager: Not installed: " + strata),
+              std::string::npos)
+        << theLog().CurrentFilePath() << "\n"
+        << log;
 
     startFails = false;
     prompt.Push(Answer::Yes);  // 622
