@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps
-cmake --preset asan >/dev/null
+# Warnings stay warnings unless LUMELLE_WERROR=ON (CI sets it).
+cmake --preset asan -DLUMELLE_WERROR="${LUMELLE_WERROR:-OFF}" >/dev/null
 cmake --build --preset asan
 
 JOBS=$(nproc)

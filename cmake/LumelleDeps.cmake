@@ -7,7 +7,9 @@ find_package(CURL REQUIRED)
 find_package(LibXml2 REQUIRED)
 pkg_check_modules(GCAB REQUIRED IMPORTED_TARGET libgcab-1.0)
 
-# wxBase is enough for the cores; the GUI parts need core (and webview).
+# wxBase is enough for the cores; the GUI parts need core; only the windows
+# that show web pages link webview (wx::webview), so the other programs do
+# not load WebKit at start.
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS base)
 set(LUMELLE_WX_BASE_INCLUDE_DIRS ${wxWidgets_INCLUDE_DIRS})
 set(LUMELLE_WX_BASE_LIBRARIES ${wxWidgets_LIBRARIES})
@@ -22,13 +24,20 @@ add_library(wx::base ALIAS lumelle_wxbase)
 
 if(LUMELLE_BUILD_GUI)
   unset(wxWidgets_LIBRARIES)
-  find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS core base)
   add_library(lumelle_wxgui INTERFACE)
   target_include_directories(lumelle_wxgui SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
   target_compile_definitions(lumelle_wxgui INTERFACE ${wxWidgets_DEFINITIONS})
   target_link_libraries(lumelle_wxgui INTERFACE ${wxWidgets_LIBRARIES})
   set_property(TARGET lumelle_wxgui PROPERTY LUMELLE_LAYER external)
   add_library(wx::gui ALIAS lumelle_wxgui)
+
+  unset(wxWidgets_LIBRARIES)
+  find_package(wxWidgets 3.2 REQUIRED COMPONENTS webview core base)
+  add_library(lumelle_wxwebview INTERFACE)
+  target_link_libraries(lumelle_wxwebview INTERFACE lumelle_wxgui ${wxWidgets_LIBRARIES})
+  set_property(TARGET lumelle_wxwebview PROPERTY LUMELLE_LAYER external)
+  add_library(wx::webview ALIAS lumelle_wxwebview)
 endif()
 
 if(LUMELLE_BUILD_TESTS)

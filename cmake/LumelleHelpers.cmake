@@ -13,7 +13,7 @@
 #
 # So a target reaches a header only through the library that owns it (link
 # the library, or the include fails), a sub-folder that is a library of its
-# own (shared/gui, manager/core/pluginhost) is not exported by its parent,
+# own (shared/gui, pluginhost/pluginlist) is not exported by its parent,
 # and every include keeps its spelling. The links are made afresh at each
 # configure; a header added to a folder is picked up by the next build.
 #
@@ -27,9 +27,63 @@
 # them. It also fails when a library of this tree was not declared with
 # lumelle_add_library, or a source file of the tree belongs to no target, so
 # nothing is skipped silently.
+#
+# Ranks
+# -----
+# Every target takes the rank of the top-level folder it is declared in
+# (LUMELLE_RANK_FOLDERS; targets of the top-level CMakeLists.txt have rank 1).
+# A target links libraries of its own rank or a lower one only:
+# lumelle_check_targets fails the configure on a link to a higher rank and
+# names both ends. lumelle_add_library fails in a folder that has no rank.
+# The top-level CMakeLists.txt adds the folders in rank order.
+#
+#   rank  folders                                   what
+#   1     platform/                                 os, oswx, plug-in interface, imaging kit
+#   2     shared/                                   shared support library (and shared/gui)
+#   3     dlls/                                     our versions of the outside DLLs
+#   4     archive/ crash/ pluginhost/               libraries several programs share
+#   5     manager/ plugin-ftppush/ monitor/         the programs
+#         scheduler/ console/ inputwatch/
+#         previewer/ feededitor/ feedviewer/ tools/
+#   6     tests/ bench/                             tests, stand-ins, benchmarks
 
 set(LUMELLE_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(LUMELLE_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
+
+# <top-level folder>=<rank> (the table above); "" is the top level itself.
+set(LUMELLE_RANK_FOLDERS
+  =1 platform=1
+  shared=2
+  dlls=3
+  archive=4 crash=4 pluginhost=4
+  manager=5 plugin-ftppush=5 monitor=5 scheduler=5 console=5 inputwatch=5 previewer=5
+  feededitor=5 feedviewer=5 tools=5
+  tests=6 bench=6)
+set(LUMELLE_RANK_NAMES "platform layer" "shared library" "outside DLLs" "shared by programs" programs tests)
+
+# Sets <out> to the rank of the source folder <dir> ("" when it has none) and
+# <folder_out> to its top-level folder.
+function(_lumelle_rank dir out folder_out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "/.*" "" top "${rel}")
+  set(rank "")
+  foreach(entry IN LISTS LUMELLE_RANK_FOLDERS)
+    if(entry MATCHES "^([^=]*)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL top)
+      set(rank ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  set(${out} "${rank}" PARENT_SCOPE)
+  set(${folder_out} "${top}" PARENT_SCOPE)
+endfunction()
+
+# "<target> (rank <n>, <name>: <folder>/)" for the messages of the rank check.
+function(_lumelle_rank_label target rank out)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  math(EXPR index "${rank} - 1")
+  list(GET LUMELLE_RANK_NAMES ${index} name)
+  set(${out} "${target} (rank ${rank}, ${name}: ${rel}/)" PARENT_SCOPE)
+endfunction()
 
 # lumelle_export_headers(<target> <PUBLIC|INTERFACE|PRIVATE> <prefix> [<header>...])
 # Gives <target> the include root <build>/include/<target> with a link to
@@ -70,6 +124,11 @@ function(lumelle_add_library name)
     "HEADERS;SOURCES;PUBLIC;PRIVATE" ${ARGN})
   if(L_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "lumelle_add_library(${name}): unknown arguments ${L_UNPARSED_ARGUMENTS}")
+  endif()
+  _lumelle_rank(${CMAKE_CURRENT_SOURCE_DIR} rank folder)
+  if(NOT rank)
+    message(FATAL_ERROR "lumelle_add_library(${name}): the folder ${folder}/ has no rank; "
+      "give it one in LUMELLE_RANK_FOLDERS (cmake/LumelleHelpers.cmake)")
   endif()
   set(type STATIC)
   foreach(t SHARED MODULE OBJECT INTERFACE)
@@ -297,6 +356,57 @@ function(_lumelle_gui_chain target seen out)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
+# Appends to the list named <errors_var> each direct link of <target> to a
+# target of the tree with a higher rank than its own.
+function(_lumelle_check_rank target errors_var)
+  get_target_property(dir ${target} SOURCE_DIR)
+  _lumelle_rank(${dir} rank folder)
+  set(found ${${errors_var}})
+  if(NOT rank)
+    list(APPEND found "${target}: its folder ${folder}/ has no rank (LUMELLE_RANK_FOLDERS)")
+    set(${errors_var} ${found} PARENT_SCOPE)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  set(links)
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(own ${target} LINK_LIBRARIES)
+    if(own)
+      list(APPEND links ${own})
+    endif()
+  endif()
+  get_target_property(iface ${target} INTERFACE_LINK_LIBRARIES)
+  if(iface)
+    list(APPEND links ${iface})
+  endif()
+  # A static library's private links appear in both lists.
+  list(TRANSFORM links REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1")
+  list(REMOVE_DUPLICATES links)
+  foreach(link IN LISTS links)
+    if(NOT TARGET ${link})
+      continue()
+    endif()
+    get_target_property(aliased ${link} ALIASED_TARGET)
+    if(aliased)
+      set(link ${aliased})
+    endif()
+    get_target_property(imported ${link} IMPORTED)
+    if(imported)
+      continue()
+    endif()
+    get_target_property(link_dir ${link} SOURCE_DIR)
+    _lumelle_rank(${link_dir} link_rank link_folder)
+    if(link_rank AND link_rank GREATER rank)
+      _lumelle_rank_label(${target} ${rank} from)
+      _lumelle_rank_label(${link} ${link_rank} to)
+      string(CONCAT text "${from} links ${to}: a target links only libraries of its own "
+        "rank or a lower one (ranks: cmake/LumelleHelpers.cmake)")
+      list(APPEND found "${text}")
+    endif()
+  endforeach()
+  set(${errors_var} ${found} PARENT_SCOPE)
+endfunction()
+
 function(lumelle_check_targets)
   _lumelle_all_targets(${CMAKE_SOURCE_DIR} targets)
   set(errors)
@@ -306,6 +416,9 @@ function(lumelle_check_targets)
     get_target_property(layer ${target} LUMELLE_LAYER)
     if(type MATCHES "LIBRARY$" AND NOT layer)
       message(WARNING "${target}: declare libraries with lumelle_add_library (cmake/README.md)")
+    endif()
+    if(NOT type STREQUAL "UTILITY")
+      _lumelle_check_rank(${target} errors)
     endif()
     if(layer STREQUAL "core" OR layer STREQUAL "test-core")
       set(seen)

@@ -76,8 +76,6 @@ struct Console {
 // The first kMaxLineBytes bytes of a line, as the Windows program's buffer
 // held them.
 std::string_view CutLine(std::string_view line);
-// Blanks, tabs, CR and LF removed at both ends.
-std::string_view TrimLine(std::string_view text);
 // The command word (before the first blank) and the argument text (the
 // rest), both trimmed.
 void SplitCommand(std::string_view line, std::string& word, std::string& args);

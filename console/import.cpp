@@ -10,6 +10,7 @@
 #include "console/internal.h"
 #include "os/datetime.h"
 #include "os/fileio.h"
+#include "os/text.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxmarvik/qvxmarvik.h"
 #include "shared/datafolder.h"
@@ -122,7 +123,7 @@ bool Fail(Console& c, const Text& line) {
 }  // namespace
 
 bool CmdImportPanels(Console& c, const std::string& args) {
-    if (TrimLine(args).empty()) {
+    if (os::TrimLine(args).empty()) {
         Say(c, texts::kImportText);
         Say(c, texts::kImportSpecifyTenant);
         Say(c, texts::kImportExample1);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/text.h"
+
 namespace console {
 
 EditLineSource::EditLineSource(FILE* out) : m_out(out) {
@@ -35,7 +37,7 @@ bool EditLineSource::ReadLine(const std::string& prompt, std::string& line, Line
     }
     line = read;
     std::free(read);
-    if (kind == LineKind::kCommand && !TrimLine(line).empty()) {
+    if (kind == LineKind::kCommand && !os::TrimLine(line).empty()) {
         add_history(line.c_str());
     }
     return true;

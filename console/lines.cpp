@@ -15,20 +15,12 @@ std::string_view CutLine(std::string_view line) {
     return line.substr(0, os::Utf8CutLength(line, kMaxLineBytes));
 }
 
-std::string_view TrimLine(std::string_view text) {
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return std::string_view();
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 void SplitCommand(std::string_view line, std::string& word, std::string& args) {
-    line = TrimLine(line);
+    line = os::TrimLine(line);
     const size_t blank = line.find(' ');
-    word = TrimLine(line.substr(0, blank));
-    args =
-        blank == std::string_view::npos ? std::string() : std::string(TrimLine(line.substr(blank)));
+    word = os::TrimLine(line.substr(0, blank));
+    args = blank == std::string_view::npos ? std::string()
+                                           : std::string(os::TrimLine(line.substr(blank)));
 }
 
 bool StreamLineSource::ReadLine(const std::string& prompt, std::string& line, LineKind) {
@@ -62,7 +54,7 @@ Answer AskYesNo(Console& c, const std::string& question) {
         if (!read) {
             return Answer::kEndOfInput;
         }
-        const std::string_view answer = TrimLine(CutLine(line));
+        const std::string_view answer = os::TrimLine(CutLine(line));
         if (os::EqualsNoCaseAscii(answer, "y")) {
             return Answer::kYes;
         }

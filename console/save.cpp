@@ -16,6 +16,7 @@
 #include "crash/crashsafe.h"
 #include "os/fileio.h"
 #include "os/profile.h"
+#include "os/text.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxmarvik/qvxmarvik.h"
 #include "shared/datafolder.h"
@@ -225,7 +226,7 @@ void ExportEventLogs(const std::string&) {
 }
 
 bool CmdSaveServerInfo(Console& c, const std::string& args, bool offerToOpen) {
-    const std::string target(TrimLine(args));
+    const std::string target(os::TrimLine(args));
     if (RefuseTarget(
             c, target,
             {&texts::kSaveServerText, &texts::kSpecifyFolder, &texts::kSaveServerExample})) {
@@ -257,7 +258,7 @@ bool CmdSaveServerInfo(Console& c, const std::string& args, bool offerToOpen) {
 }
 
 bool CmdSaveTenantInfo(Console& c, const std::string& args, bool offerToOpen) {
-    if (TrimLine(args).empty()) {
+    if (os::TrimLine(args).empty()) {
         Say(c, texts::kSaveTenantText);
         Say(c, texts::kSpecifyTenantAndFolder);
         Say(c, texts::kSaveTenantExample);
@@ -335,7 +336,7 @@ bool CmdSaveTenantInfo(Console& c, const std::string& args, bool offerToOpen) {
 }
 
 bool CmdSaveAll(Console& c, const std::string& args) {
-    const std::string target(TrimLine(args));
+    const std::string target(os::TrimLine(args));
     if (RefuseTarget(c, target,
                      {&texts::kSaveAllText, &texts::kSpecifyFolder, &texts::kSaveAllExample})) {
         return true;

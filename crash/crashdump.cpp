@@ -20,12 +20,13 @@
 #include "crash/crashsafe.h"
 #include "lumelle_version.h"
 #include "os/fileio.h"
-#include "os/locale.h"
 #include "os/messages.h"
+#include "os/peer_windows.h"
 #include "os/process.h"
 #include "os/profile.h"
 #include "os/program_path.h"
 #include "os/wm_messages.h"
+#include "shared/datafolder.h"
 
 extern char** environ;
 
@@ -37,12 +38,10 @@ using crash::FixedText;
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 constexpr const char* kSection = "General";
-constexpr const char* kCadenzaClass = "Lumelle_Cadenza_ClassName";
+constexpr const char* kCadenzaClass = os::kCadenzaWindow.className;
 constexpr int kMaxHistoryLines = 300;
-// The handler's own data-folder lookup: a 260-character buffer, and a value
-// in DataFolderPath.ini accepted only up to 258 characters.
-constexpr size_t kDataFolderBuffer = 260;
-constexpr size_t kDataFolderIniLimit = 258;
+// Room for any data folder the programs accept.
+constexpr size_t kDataFolderBuffer = os::MAX_PATH_LONG;
 constexpr size_t kProgramPathLimit = 1040;
 constexpr size_t kAltStackSize = 256 * 1024;
 constexpr const char* kDefaultRebootCommand = "systemctl reboot";
@@ -95,39 +94,6 @@ char s_line[2048];
 
 pid_t CurrentThreadId() {
     return pid_t(::syscall(SYS_gettid));
-}
-
-// The rules of GetDataFolder, without creating anything.
-bool FindDataFolder(std::string& folder) {
-    std::string module = os::GetModulePath();
-    size_t slash = module.rfind('/');
-    std::string moduleFolder = slash == std::string::npos ? std::string() : module.substr(0, slash);
-    if (moduleFolder.empty() && slash == 0) {
-        moduleFolder = "/";
-    }
-    std::string ini = moduleFolder + "/DataFolderPath.ini";
-    if (!moduleFolder.empty() && os::IsRegularFile(ini)) {
-        std::string value = os::GetProfileString("DataFolder", "Path", "", ini);
-        if (!value.empty() && value.size() <= kDataFolderIniLimit && os::IsFolder(value)) {
-            folder = value == "." ? moduleFolder : value;
-            return folder.size() < kDataFolderBuffer;
-        }
-    }
-    std::string base;
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else if (home && *home) {
-        base = std::string(home) + "/.local/share";
-    } else {
-        return false;
-    }
-    bool japanese = os::IsJapaneseLocale();
-    std::string own = base + (japanese ? "/Kolta/Lumelle" : "/Kolta/Orvanta");
-    std::string other = base + (japanese ? "/Kolta/Orvanta" : "/Kolta/Lumelle");
-    folder = (!os::IsFolder(own) && os::IsFolder(other)) ? other : own;
-    return folder.size() < kDataFolderBuffer;
 }
 
 // The reboot command is run as this user: only a settings file that no
@@ -461,28 +427,28 @@ CCrashDump::CCrashDump(Build build) {
     }
     g_constructed = true;
 
-    std::string dataFolder;
-    if (!FindDataFolder(dataFolder)) {
+    const std::string dataFolder = FindDataFolder();
+    if (dataFolder.empty() || dataFolder.size() >= kDataFolderBuffer) {
         return;
     }
     std::string ini = dataFolder + "/CrashDump.ini";
     if (!os::IsRegularFile(ini)) {
         return;
     }
+    const os::Profile settings(ini);
     // "dumplevel" chose the Windows minidump's contents; here it only
     // switches the handler off when negative.
-    if (os::GetProfileInt(kSection, "dumplevel", -1, ini) < 0) {
+    if (settings.GetInt(kSection, "dumplevel", -1) < 0) {
         return;
     }
     // "exceptiondialog" switches off a Windows fault dialog; Linux shows none.
-    if (os::GetProfileInt(kSection, "reboot", 0, ini) != 0 && MayConfigureCommands(ini)) {
-        PrepareRebootCommand(
-            os::GetProfileString(kSection, "reboot_command", kDefaultRebootCommand, ini));
+    if (settings.GetInt(kSection, "reboot", 0) != 0 && MayConfigureCommands(ini)) {
+        PrepareRebootCommand(settings.GetString(kSection, "reboot_command", kDefaultRebootCommand));
         g.rebootEnabled = EnableShutdownPrivilege();
     }
-    g.relay = os::GetProfileInt(kSection, "relay_to_cadenza", 0, ini);
-    g.logSnapshot = os::GetProfileInt(kSection, "log_snapshot", 0, ini) != 0;
-    g.iniSnapshot = os::GetProfileInt(kSection, "ini_snapshot", 0, ini) != 0;
+    g.relay = settings.GetInt(kSection, "relay_to_cadenza", 0);
+    g.logSnapshot = settings.GetInt(kSection, "log_snapshot", 0) != 0;
+    g.iniSnapshot = settings.GetInt(kSection, "ini_snapshot", 0) != 0;
 
     crash::CopyString(g.dataFolder, sizeof g.dataFolder, dataFolder.c_str());
     crash::CopyString(g.logFolder, sizeof g.logFolder, (dataFolder + "/Log").c_str());

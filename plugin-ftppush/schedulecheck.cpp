@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "manager/core/pluginhost/xmltags.h"
 #include "os/fileio.h"
 #include "os/text.h"
+#include "pluginhost/xmltags.h"
 
 const char* const kScheduleCheckTitle = "ZUNA(FTP)プラグイン";
 const char* const kScheduleDataMissingText = "スケジュールデータが取得できませんでした。";

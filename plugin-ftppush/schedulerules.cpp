@@ -3,9 +3,9 @@
 #include <optional>
 #include <vector>
 
-#include "manager/core/pluginhost/xmltags.h"
 #include "os/datetime.h"
 #include "os/text.h"
+#include "pluginhost/xmltags.h"
 #include "schedulecheck.h"
 
 namespace {

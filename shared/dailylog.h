@@ -4,11 +4,11 @@
 // named mutex "Global\QVX Log Lock".
 //
 // Lines: "YYYY/MM/DD HH:MM:SS: Trace: <message>" or ": ERROR: ", ended by
-// CR LF. Each line costs a scan of the Log folder (the purge), a size check
-// and an exclusive open, write and close; nothing stays open or buffered, so
-// a crash loses no line already written. A day file larger than 50 MiB takes
-// no more lines until the next day. A line that cannot be written is lost
-// without notice.
+// CR LF. Each line costs a stat of the Log folder (scanned for the purge only
+// on a new day or after a change), a size check and an exclusive open, write
+// and close; nothing stays open or buffered, so a crash loses no line written.
+// A day file over 50 MiB takes no more lines until the next day. A line that
+// cannot be written is lost without notice.
 //
 // The manager writes through theLog(), created on first use; main() asks for
 // the data folder (creating it) before the first line. Any thread may log:

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "os/fileio.h"
 #include "os/locale.h"
@@ -73,8 +74,77 @@ std::string GetOemString(int id) {
         return "";
     }
     const std::string ini = os::JoinPath(folder, "QVXOem.ini");
-    return os::IsRegularFile(ini) ? os::GetProfileString("Strings", std::to_string(id), "", ini)
-                                  : "";
+    struct stat st {};
+    if (::stat(ini.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return "";
+    }
+    // Captions ask for these strings often: the file is read again only
+    // when it changed.
+    static std::mutex mutex;
+    static std::optional<os::Profile> cached;
+    static struct stat cachedStat {};
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!cached || st.st_ino != cachedStat.st_ino || st.st_dev != cachedStat.st_dev ||
+        st.st_size != cachedStat.st_size || st.st_mtim.tv_sec != cachedStat.st_mtim.tv_sec ||
+        st.st_mtim.tv_nsec != cachedStat.st_mtim.tv_nsec) {
+        cached.emplace(ini);
+        cachedStat = st;
+    }
+    return cached->GetString("Strings", std::to_string(id), "");
+}
+
+namespace {
+
+// The product folder below base: the locale's own name, or the other
+// language's when only that one exists.
+std::string ProductFolderBelow(const std::string& base) {
+    const char* own = IsJapaneseSystem() ? kTailJapanese : kTailEnglish;
+    const char* other = IsJapaneseSystem() ? kTailEnglish : kTailJapanese;
+    std::string result = base + "/" + own;
+    // The locale of a Linux session can differ from the one the folder was
+    // made under; an existing folder of the other language wins over none.
+    if (!os::IsFolder(result) && os::IsFolder(base + "/" + other)) {
+        result = base + "/" + other;
+    }
+    return result;
+}
+
+// The folder "DataFolderPath.ini" beside the program names ("." = the
+// program folder, which sets programFolder); "" when the file is missing or
+// names no existing folder.
+std::string ConfiguredDataFolder(bool* programFolder = nullptr) {
+    std::string moduleFolder = os::GetModulePath();
+    if (moduleFolder.size() >= os::MAX_PATH_LONG) {
+        return std::string();
+    }
+    RemoveLastPathComponent(moduleFolder);
+    const std::string ini = moduleFolder + "/DataFolderPath.ini";
+    if (!os::IsRegularFile(ini)) {
+        return std::string();
+    }
+    std::string value = os::GetProfileString("DataFolder", "Path", "", ini);
+    // Only a folder can be the data folder: a value that names a file falls
+    // back to the default like a missing path does.
+    if (value.empty() || value.size() >= os::MAX_PATH_LONG || !os::IsFolder(value)) {
+        return std::string();
+    }
+    if (programFolder) {
+        *programFolder = value == ".";
+    }
+    return value == "." ? moduleFolder : value;
+}
+
+}  // namespace
+
+std::string FindDataFolder() {
+    std::string folder = ConfiguredDataFolder();
+    if (folder.empty()) {
+        const std::string base = XdgDataHome();
+        if (!base.empty()) {
+            folder = ProductFolderBelow(base);
+        }
+    }
+    return folder;
 }
 
 bool GetCommonDataFolder(std::string& folder, size_t size) {
@@ -89,14 +159,7 @@ bool GetCommonDataFolder(std::string& folder, size_t size) {
     if (!os::IsFolder(base) && CreateFolderPath(base) != os::S_OK) {
         return false;
     }
-    const char* own = IsJapaneseSystem() ? kTailJapanese : kTailEnglish;
-    const char* other = IsJapaneseSystem() ? kTailEnglish : kTailJapanese;
-    std::string result = base + "/" + own;
-    // The locale of a Linux session can differ from the one the folder was
-    // made under; an existing folder of the other language wins over none.
-    if (!os::IsFolder(result) && os::IsFolder(base + "/" + other)) {
-        result = base + "/" + other;
-    }
+    std::string result = ProductFolderBelow(base);
     if (result.size() >= size) {
         return false;
     }
@@ -136,30 +199,18 @@ bool GetDataFolder(std::string& folder, size_t size, bool create) {
         return true;
     }
     g_cache.clear();
-    std::string moduleFolder = os::GetModulePath();
-    if (moduleFolder.size() < os::MAX_PATH_LONG) {
-        RemoveLastPathComponent(moduleFolder);
-        std::string ini = moduleFolder + "/DataFolderPath.ini";
-        if (os::IsRegularFile(ini)) {
-            std::string value = os::GetProfileString("DataFolder", "Path", "", ini);
-            // Only a folder can be the data folder: a value that names a file
-            // falls back to the default like a missing path does.
-            if (!value.empty() && value.size() < os::MAX_PATH_LONG && value.size() < size - 1 &&
-                os::IsFolder(value)) {
-                g_cacheKnown = true;
-                if (value == ".") {
-                    g_cache = moduleFolder;
-                    if (g_cache.size() >= size - 1) {
-                        return false;
-                    }
-                    folder = g_cache;
-                    return true;
-                }
-                g_cache = value;
-                folder = value;
-                return true;
-            }
+    bool programFolder = false;
+    const std::string configured = ConfiguredDataFolder(&programFolder);
+    // A configured path too long for this caller's buffer counts as none; the
+    // program folder is kept even then, for a later caller with room.
+    if (!configured.empty() && (programFolder || configured.size() < size - 1)) {
+        g_cacheKnown = true;
+        g_cache = configured;
+        if (configured.size() >= size - 1) {
+            return false;
         }
+        folder = configured;
+        return true;
     }
     std::string result;
     if (!GetDefaultDataFolder(result, size, create)) {

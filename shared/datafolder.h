@@ -21,6 +21,10 @@
 constexpr const char* kPanelTableFolder = "Data/ETC";
 
 bool GetDataFolder(std::string& folder, size_t size, bool create);
+// The data folder by the same rule, creating and remembering nothing (the
+// crash handler, which must not touch the disk before a crash); the default
+// folder may not exist yet. "" when there is no home to put it below.
+std::string FindDataFolder();
 // <data folder>/Data/ETC/Hosts.csv and .../Groups.csv, the panel and group
 // tables every program of the server reads: the folders are made when
 // missing. False when the data folder cannot be had or the folders cannot

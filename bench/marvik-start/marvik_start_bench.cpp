@@ -86,7 +86,7 @@ void BM_UnknownTextFlood(benchmark::State& state) {
                 (void)command;
             }
         }
-        router.RunRefresh();
+        router.OnRefreshRequest();
     }
     state.counters["refreshes"] = posted;
     state.SetItemsProcessed(state.iterations() * 10000);

@@ -23,11 +23,11 @@
 #include "archive/log.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "monitor/ui/objects.h"
 #include "monitor/ui/views.h"
 #include "os/datetime.h"
 #include "os/fileio.h"
+#include "pluginhost/pluginlist/pluginlist.h"
 #include "shared/filefuncs.h"
 #include "shared/imagekit.h"
 #include "tests/monitor/core/monitorfixture.h"
@@ -90,7 +90,9 @@ struct Screen {
         view->FillPanels(0);
     }
 
+    // A paint and the reload that follows it.
     void Paint() {
+        view->ReloadCells(wxRect(kScreen));
         wxMemoryDC dc(canvas);
         view->PaintCells(dc, wxRect(kScreen));
     }

@@ -17,7 +17,7 @@
 
 #include "bench/support/timing.h"
 #include "bench/timechart/headless_chart.h"
-#include "manager/core/marvikdocmodel.h"
+#include "manager/core/marvikprogram.h"
 #include "manager/timechart/ui/thumbnailgrid.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "shared/imagekit.h"
@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
     wxInitAllImageHandlers();
     wxLogNull quiet;  // the kit adds the handlers again
     testsupport::TempFolder dir;
-    CMarvikDocModel doc;
+    CMarvikProgram program;
+    CMarvikDocModel& doc = program.Model();
     doc.SetDataFolder(dir.Path());
     doc.SetWorkFolder(dir.Path());
     doc.GeneralSettings.RetrievePanelStatus = 1;
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
     {
         // Five columns of 260 px, four rows of 300 px.
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1320, 1240));
-        auto* view = new CTimeChartFormView(frame, doc, &main);
+        auto* view = new CTimeChartFormView(frame, program, &main);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view, 1, wxEXPAND);
         frame->SetSizer(sizer);

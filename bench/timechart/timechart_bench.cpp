@@ -19,11 +19,11 @@
 
 #include "bench/support/timing.h"
 #include "bench/timechart/headless_chart.h"
-#include "manager/core/marvikdocmodel.h"
-#include "manager/core/pluginhost/pluginbase.h"
+#include "manager/core/marvikprogram.h"
 #include "manager/timechart/core/sorting.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
+#include "pluginhost/pluginbase.h"
 #include "qvxsqlite/qvxsqlite.h"
 #include "tests/support/testsupport.h"
 
@@ -34,7 +34,8 @@ namespace {
 
 struct Fixture {
     testsupport::TempFolder dir;
-    CMarvikDocModel doc;
+    CMarvikProgram program;
+    CMarvikDocModel& doc = program.Model();
     CHttpPullStandardPlugin pull;
     std::vector<std::unique_ptr<CPanelItem>> items;
     std::vector<CPanelItem*> ptrs;
@@ -155,7 +156,7 @@ int main(int argc, char** argv) {
     }
     {
         auto* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxPoint(0, 0), wxSize(1280, 1000));
-        auto* view = new CTimeChartFormView(frame, f.doc, &main);
+        auto* view = new CTimeChartFormView(frame, f.program, &main);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view, 1, wxEXPAND);
         frame->SetSizer(sizer);

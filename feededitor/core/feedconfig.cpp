@@ -33,11 +33,6 @@ std::vector<std::string_view> NonEmptyPieces(std::string_view text, char separat
     return pieces;
 }
 
-std::string TrimLeadingSpace(std::string_view text) {
-    size_t first = text.find_first_not_of(" \t\r\n");
-    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
-}
-
 std::string WithoutSemicolons(std::string_view text) {
     std::string out(text);
     out.erase(std::remove(out.begin(), out.end(), ';'), out.end());
@@ -135,7 +130,8 @@ std::string PageBackgroundField(const std::string& bodyCssText, ConfigWriter wri
     if (writer == ConfigWriter::kBasicView) {
         // The second colon-separated token of the whole text.
         std::vector<std::string_view> tokens = NonEmptyPieces(bodyCssText, ':');
-        return TrimLeadingSpace(WithoutSemicolons(tokens.size() > 1 ? tokens[1] : ""));
+        return std::string(
+            os::TrimLineStart(WithoutSemicolons(tokens.size() > 1 ? tokens[1] : "")));
     }
     static constexpr std::string_view kAll[] = {"background-color:", "background:", "bgcolor:"};
     const size_t keywords = (writer == ConfigWriter::kFrame && advanced) ? 1 : 3;
@@ -144,7 +140,8 @@ std::string PageBackgroundField(const std::string& bodyCssText, ConfigWriter wri
         for (size_t k = 0; k < keywords; ++k) {
             if (StartsWith(lower, kAll[k])) {
                 std::vector<std::string_view> parts = NonEmptyPieces(lower, ':');
-                return TrimLeadingSpace(WithoutSemicolons(parts.size() > 1 ? parts[1] : ""));
+                return std::string(
+                    os::TrimLineStart(WithoutSemicolons(parts.size() > 1 ? parts[1] : "")));
             }
         }
     }

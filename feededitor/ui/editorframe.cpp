@@ -221,8 +221,9 @@ std::string RecentKey(size_t index) {
 }  // namespace
 
 RecentFiles::RecentFiles(std::string profilePath) : m_profile(std::move(profilePath)) {
+    const os::Profile profile(m_profile);
     for (size_t i = 0; i < kMaxFiles; ++i) {
-        std::string path = os::GetProfileString(kRecentSection, RecentKey(i), "", m_profile);
+        std::string path = profile.GetString(kRecentSection, RecentKey(i), "");
         // A hand-edited list may have gaps or repeats: the list closes up.
         if (!path.empty() && std::find(m_paths.begin(), m_paths.end(), path) == m_paths.end()) {
             m_paths.push_back(std::move(path));

@@ -13,11 +13,12 @@
 #include "archive/log.h"
 #include "feededitor/core/feedpackage.h"
 #include "feededitor/core/feedsettings.h"
+#include "os/peer_windows.h"
 #include "shared/prompt.h"
 
 namespace newsloom {
 
-inline constexpr const char* kNewsloomClass = "Lumelle_Newsloom_ClassName";
+inline constexpr const char* kNewsloomClass = os::kNewsloomWindow.className;
 inline constexpr const char* kNewsloomMutex = "Global\\KOLTA_LUMELLE_NEWSLOOM";
 using feed::kUntitled;
 

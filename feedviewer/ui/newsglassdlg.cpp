@@ -12,6 +12,7 @@
 #include "feededitor/core/feedtext.h"
 #include "feedviewer/core/pagetemplate.h"
 #include "os/messages.h"
+#include "os/peer_windows.h"
 #include "os/wm_messages.h"
 #include "oswx/whenquiet.h"
 #include "shared/datafolder.h"
@@ -19,11 +20,11 @@
 
 namespace {
 
-constexpr const char* kNewsglassClass = "Lumelle_Newsglass_ClassName";
-constexpr const char* kNewsloomClass = "Lumelle_Newsloom_ClassName";
+constexpr const char* kNewsglassClass = os::kNewsglassWindow.className;
+constexpr const char* kNewsloomClass = os::kNewsloomWindow.className;
 // Found by class alone; its caption ("Kolta Orvanta Showbox", "Lumelle
 // Showbox" on a Japanese system) is only information.
-constexpr const char* kShowboxClass = "Lumelle_Showbox_ClassName";
+constexpr const char* kShowboxClass = os::kShowboxWindow.className;
 // The window template's size before the command line places the window.
 const wxSize kTemplateSize(14, 15);
 // A timer of 0 ms fires at the shortest period the system gives.

@@ -40,7 +40,7 @@ public:
     virtual int GetAndClearMouseEvent() = 0;
 };
 
-// The real one: platform/pawl.
+// The real one: dlls/pawl.
 class CPawlHook : public IInputHook {
 public:
     void SetKeyHookMode(int keyMode, int mouseMode) override;

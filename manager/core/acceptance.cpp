@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "manager/core/initialload.h"
 #include "manager/core/paneldialogs.h"
+#include "manager/core/paneltree.h"
 #include "os/fileio.h"
 #include "os/text.h"
 #include "qvxdb/qvxdb.h"

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginbase.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/pluginbase.h"
+#include "pluginhost/xmlplugin.h"
 
 CBuiltPackageOwner BuiltPackageOwnerOf(const CPanelStatus& panel) {
     CBuiltPackageOwner owner;

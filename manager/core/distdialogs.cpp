@@ -1,6 +1,6 @@
 #include "manager/core/distdialogs.h"
 
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace marvik {
 

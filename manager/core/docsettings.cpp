@@ -47,11 +47,10 @@ void DecodePassword(const std::string& encoded, std::string& out) {
 
 CInstallSettings LoadInstallSettings(const std::string& iniPath) {
     CInstallSettings s;
-    s.DefaultFtpUserName = os::GetProfileString("Install", "DefaultFtpUserName", "", iniPath);
-    s.DefaultHttpUserName = os::GetProfileString("Install", "DefaultHttpUserName", "", iniPath);
-    DecodePassword(os::GetProfileString("Install", "DefaultFtpPassword", "", iniPath),
-                   s.DefaultFtpPassword);
-    DecodePassword(os::GetProfileString("Install", "DefaultHttpPassword", "", iniPath),
-                   s.DefaultHttpPassword);
+    const os::Profile ini(iniPath);
+    s.DefaultFtpUserName = ini.GetString("Install", "DefaultFtpUserName", "");
+    s.DefaultHttpUserName = ini.GetString("Install", "DefaultHttpUserName", "");
+    DecodePassword(ini.GetString("Install", "DefaultFtpPassword", ""), s.DefaultFtpPassword);
+    DecodePassword(ini.GetString("Install", "DefaultHttpPassword", ""), s.DefaultHttpPassword);
     return s;
 }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "os/peer_windows.h"
 #include "shared/prompt.h"
 
 class CMarvikDocModel;
@@ -26,7 +27,7 @@ namespace marvik {
 // The HTTP server program's file in the manager's program folder and the
 // class of its window.
 inline constexpr const char* kStrataProgram = "StrataManager";
-inline constexpr const char* kStrataClass = "StrataManager_ClassName";
+inline constexpr const char* kStrataClass = os::kStrataWindow.className;
 
 class CHttpServerControl {
 public:

@@ -57,11 +57,6 @@ std::string BackupPath(const std::string& hostsCsv) {
     }
 }
 
-os::DateTime TimeOfDay(uint32_t hour, uint32_t minute, uint32_t second) {
-    return os::DateTime(1900, 1, 1, static_cast<int>(hour), static_cast<int>(minute),
-                        static_cast<int>(second));
-}
-
 }  // namespace
 
 bool LoadPanelsAndGroups(CMarvikDocModel& doc, const std::string& hostsCsv) {
@@ -123,31 +118,6 @@ bool LoadPanelsAndGroups(CMarvikDocModel& doc, const std::string& hostsCsv) {
     QVXDB_CloseHostTable(table);
     QVXDB_Unlock();
     return true;
-}
-
-void FillPanelItem(const QVXDB_HOST_DATA& record, CPanelItem& item) {
-    item.Kind = PANEL_ITEM_PANEL;
-    item.GroupId = record.GroupId;
-    item.ParentId = 0;
-    item.Name = FieldText(record.Name, sizeof record.Name);
-    item.HostKey = FieldText(record.HostKey, sizeof record.HostKey);
-    item.MacAddress = FieldText(record.MacAddress, sizeof record.MacAddress);
-    item.FtpUser = FieldText(record.FtpUser, sizeof record.FtpUser);
-    item.FtpPassword = FieldText(record.FtpPassword, sizeof record.FtpPassword);
-    item.FtpPort = static_cast<int>(record.FtpPort);
-    item.PowerControl = static_cast<int>(record.PowerControl);
-    item.PowerOnTime = TimeOfDay(record.PowerOnHour, record.PowerOnMinute, record.PowerOnSecond);
-    item.PowerOffTime =
-        TimeOfDay(record.PowerOffHour, record.PowerOffMinute, record.PowerOffSecond);
-    item.Comment1 = FieldText(record.Comment1, sizeof record.Comment1);
-    item.Comment2 = FieldText(record.Comment2, sizeof record.Comment2);
-    item.Comment3 = FieldText(record.Comment3, sizeof record.Comment3);
-    item.PluginId = FieldText(record.PluginId, sizeof record.PluginId);
-    item.Custom1 = FieldText(record.Custom1, sizeof record.Custom1);
-    item.Custom2 = FieldText(record.Custom2, sizeof record.Custom2);
-    item.ClockSync = static_cast<int>(record.ClockSync);
-    item.ClockSyncTime =
-        TimeOfDay(record.ClockSyncHour, record.ClockSyncMinute, record.ClockSyncSecond);
 }
 
 bool CreateWorkFolders(const std::string& workFolder) {

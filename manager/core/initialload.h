@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "manager/core/panelitem.h"
+#include "manager/core/paneltree.h"
 
 class CMarvikDocModel;
-struct QVXDB_HOST_DATA;
 
 namespace marvik {
 
@@ -101,14 +101,6 @@ public:
 // read. The database lock is not held while the operator is asked: after a
 // Yes it is taken again and the table read and checked anew.
 bool LoadPanelsAndGroups(CMarvikDocModel& doc, const std::string& hostsCsv);
-
-// One database panel record as a tree item.
-void FillPanelItem(const QVXDB_HOST_DATA& record, CPanelItem& item);
-// The text of a fixed-width record field: up to its terminator, or its
-// whole width when it has none.
-inline std::string FieldText(const char* field, size_t size) {
-    return std::string(field, strnlen(field, size));
-}
 
 // Makes the work folder and its sub-folders; false when it cannot.
 bool CreateWorkFolders(const std::string& workFolder);

@@ -24,10 +24,10 @@
 #include "manager/core/messagequeue.h"
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginarray.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/pluginstatus.h"
 #include "manager/core/scheduleinfo.h"
+#include "pluginhost/pluginarray.h"
+#include "pluginhost/xmlplugin.h"
 #include "shared/prompt.h"
 
 class CPanelFilter;

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "os/locale.h"
 #include "os/messages.h"
 #include "os/wm_messages.h"
 #include "shared/dailylog.h"
@@ -140,7 +139,7 @@ CMessageQueue::CMessageQueue() : m_api(StoreApi()) {}
 CMessageQueue::~CMessageQueue() = default;
 
 std::string CMessageQueue::FerrowCaption() {
-    return os::IsJapaneseLocale() ? "Lumelle Ferrow" : "Kolta Orvanta Ferrow";
+    return os::LocaleCaption(os::kFerrowWindow);
 }
 
 size_t CMessageQueue::PendingCount() const {

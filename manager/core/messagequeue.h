@@ -29,6 +29,7 @@
 #include <string>
 
 #include "manager/core/panelstatus.h"
+#include "os/peer_windows.h"
 #include "qvxdist/qvxdist.h"
 
 class CMessageQueue {
@@ -36,7 +37,7 @@ public:
     // The notice value that asks for no notice.
     static constexpr int kNoNotice = 0xFFFF;
 
-    static constexpr const char* kFerrowClassName = "Lumelle Ferrow MainWndClass";
+    static constexpr const char* kFerrowClassName = os::kFerrowWindow.className;
 
     // The store's calls the flushes make; the real ones by default. Tests
     // wrap them to count calls or to make a side fail.

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "os/text.h"
+#include "pluginhost/xmlplugin.h"
 #include "qvxdb/qvxdb.h"
 
 namespace marvik {
@@ -15,10 +15,6 @@ namespace {
 
 bool IsControlOrBlank(unsigned char c) {
     return c < 0x20 || c == 0x7F || c == ' ';
-}
-
-std::string Trimmed(const std::string& text) {
-    return std::string(os::TrimBlanks(text));
 }
 
 void Refuse(prompt::Prompt& prompt, const PanelInfoValues& v, int id) {
@@ -75,7 +71,7 @@ std::string JoinMac(const std::array<std::string, 6>& parts) {
     std::string joined;
     bool any = false;
     for (const std::string& part : parts) {
-        std::string p = Trimmed(part);
+        std::string p = std::string(os::TrimBlanks(part));
         any = any || !p.empty();
         if (p.size() < 2) {
             p.insert(0, 2 - p.size(), '0');
@@ -87,7 +83,7 @@ std::string JoinMac(const std::array<std::string, 6>& parts) {
 
 std::array<std::string, 6> SplitMac(const std::string& stored) {
     std::array<std::string, 6> parts;
-    const std::string full = Trimmed(stored) + "000000000000";
+    const std::string full = std::string(os::TrimBlanks(stored)) + "000000000000";
     for (size_t i = 0; i < parts.size(); ++i) {
         parts[i] = full.substr(i * 2, 2);
     }
@@ -126,9 +122,9 @@ int MinuteEntry(int minute) {
 }
 
 PanelCheck CheckPanelInfo(PanelInfoValues& v, prompt::Prompt& prompt) {
-    v.strName = Trimmed(v.strName);
-    v.strHostKey = Trimmed(v.strHostKey);
-    v.strUser = Trimmed(v.strUser);
+    v.strName = std::string(os::TrimBlanks(v.strName));
+    v.strHostKey = std::string(os::TrimBlanks(v.strHostKey));
+    v.strUser = std::string(os::TrimBlanks(v.strUser));
     auto refuse = [&](int id, PanelField focus) {
         Refuse(prompt, v, id);
         return PanelCheck{false, focus};
@@ -217,7 +213,7 @@ void FillHostRecord(const PanelInfoValues& v, QVXDB_HOST_DATA& r) {
 }
 
 bool CheckGroupDialog(GroupDialogValues& v, prompt::Prompt& prompt) {
-    v.strName = Trimmed(v.strName);
+    v.strName = std::string(os::TrimBlanks(v.strName));
     auto refuse = [&](int id) {
         prompt::Request request = PromptRequest(id);
         request.title = v.strCaption.empty() ? "Add New Group" : v.strCaption;

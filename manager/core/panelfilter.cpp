@@ -4,9 +4,9 @@
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "os/fileio.h"
 #include "os/text.h"
+#include "pluginhost/xmlplugin.h"
 #include "shared/dailylog.h"
 
 namespace {

@@ -147,3 +147,7 @@ void CPanelStatus::ResetDataRequest() {
     DataRequestMessage.clear();
     DataRequestCancelTries = 0;
 }
+
+bool IsStopCommandFile(const std::string& file) {
+    return !file.empty() && file.front() == '%' && file.back() == '%';
+}

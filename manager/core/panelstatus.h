@@ -209,3 +209,7 @@ private:
 extern CPanelStatus thePullOwner;
 extern CPanelStatus thePushOwner;
 CHttpPullStandardPlugin* PullOwnerMarker();
+
+// Whether an interrupt or telop section's File is a stop command
+// ("%PROGRAM_STOP%", "%TELOP_STOP%": first and last character '%').
+bool IsStopCommandFile(const std::string& file);

@@ -6,14 +6,14 @@
 #include <functional>
 #include <vector>
 
-#include "manager/core/initialload.h"
 #include "manager/core/messagequeue.h"
-#include "manager/core/pluginhost/pluginbase.h"
+#include "manager/core/paneltree.h"
 #include "os/fileio.h"
-#include "os/locale.h"
 #include "os/messages.h"
+#include "os/peer_windows.h"
 #include "os/text.h"
 #include "os/wm_messages.h"
+#include "pluginhost/pluginbase.h"
 #include "shared/dailylog.h"
 
 namespace marvik {
@@ -107,14 +107,13 @@ PluginPanelInfo InfoOf(const QVXDB_HOST_DATA& r, bool xml) {
 }  // namespace
 
 void PostTableChangeNotices() {
-    const bool japanese = os::IsJapaneseLocale();
     struct Target {
         const char* cls;
         std::string caption;
         uint32_t message;
     };
     const Target targets[] = {
-        {"Lumelle_Tempora_ClassName", japanese ? "Lumelle Tempora" : "Kolta Orvanta Tempora",
+        {os::kTemporaWindow.className, os::LocaleCaption(os::kTemporaWindow),
          os::WM_HOST_DATA_CHANGED},
         {CMessageQueue::kFerrowClassName, CMessageQueue::FerrowCaption(),
          os::WM_DIST_HOSTS_CHANGED},
@@ -271,7 +270,7 @@ PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
     }
     auto item = std::make_unique<CPanelItem>();
     FillPanelItem(record, *item);
-    PanelNode* node = m_tree.InsertPanel(std::move(item));
+    PanelNode* node = m_tree.InsertPanelItem(std::move(item));
     PanelTreeModel::Sort(*node->parent);
     return node;
 }
@@ -310,7 +309,7 @@ PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HO
     m_tree.DeleteNode(node);
     auto item = std::make_unique<CPanelItem>();
     FillPanelItem(record, *item);
-    PanelNode* inserted = m_tree.InsertPanel(std::move(item));
+    PanelNode* inserted = m_tree.InsertPanelItem(std::move(item));
     PanelTreeModel::Sort(*inserted->parent);
     return inserted;
 }
@@ -415,7 +414,7 @@ PanelNode* CPanelTableService::InsertGroupRecord(const std::string& name, uint32
     item->ParentId = record.ParentId;
     item->Name = FieldText(record.Name, sizeof record.Name);
     PanelNode* parent = parentId ? m_tree.FindGroupItem(parentId) : nullptr;
-    PanelNode* node = m_tree.InsertGroup(std::move(item), parent ? *parent : m_tree.Root());
+    PanelNode* node = m_tree.InsertGroupItem(std::move(item), parent ? *parent : m_tree.Root());
     PanelTreeModel::Sort(*node->parent);
     return node;
 }

@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "manager/core/initialload.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/dailylog.h"
@@ -19,7 +18,37 @@ int Collate(const std::string& a, const std::string& b) {
     return std::strcoll(a.c_str(), b.c_str());
 }
 
+os::DateTime TimeOfDay(uint32_t hour, uint32_t minute, uint32_t second) {
+    return os::DateTime(1900, 1, 1, static_cast<int>(hour), static_cast<int>(minute),
+                        static_cast<int>(second));
+}
+
 }  // namespace
+
+void FillPanelItem(const QVXDB_HOST_DATA& record, CPanelItem& item) {
+    item.Kind = PANEL_ITEM_PANEL;
+    item.GroupId = record.GroupId;
+    item.ParentId = 0;
+    item.Name = FieldText(record.Name, sizeof record.Name);
+    item.HostKey = FieldText(record.HostKey, sizeof record.HostKey);
+    item.MacAddress = FieldText(record.MacAddress, sizeof record.MacAddress);
+    item.FtpUser = FieldText(record.FtpUser, sizeof record.FtpUser);
+    item.FtpPassword = FieldText(record.FtpPassword, sizeof record.FtpPassword);
+    item.FtpPort = static_cast<int>(record.FtpPort);
+    item.PowerControl = static_cast<int>(record.PowerControl);
+    item.PowerOnTime = TimeOfDay(record.PowerOnHour, record.PowerOnMinute, record.PowerOnSecond);
+    item.PowerOffTime =
+        TimeOfDay(record.PowerOffHour, record.PowerOffMinute, record.PowerOffSecond);
+    item.Comment1 = FieldText(record.Comment1, sizeof record.Comment1);
+    item.Comment2 = FieldText(record.Comment2, sizeof record.Comment2);
+    item.Comment3 = FieldText(record.Comment3, sizeof record.Comment3);
+    item.PluginId = FieldText(record.PluginId, sizeof record.PluginId);
+    item.Custom1 = FieldText(record.Custom1, sizeof record.Custom1);
+    item.Custom2 = FieldText(record.Custom2, sizeof record.Custom2);
+    item.ClockSync = static_cast<int>(record.ClockSync);
+    item.ClockSyncTime =
+        TimeOfDay(record.ClockSyncHour, record.ClockSyncMinute, record.ClockSyncSecond);
+}
 
 int CompareItems(const CPanelItem& a, const CPanelItem& b) {
     if (a.IsGroup() != b.IsGroup()) {
@@ -64,7 +93,7 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
                     item->GroupId = record.GroupId;
                     item->ParentId = record.ParentId;
                     item->Name = FieldText(record.Name, sizeof record.Name);
-                    PanelNode* node = InsertGroup(std::move(item), parent);
+                    PanelNode* node = InsertGroupItem(std::move(item), parent);
                     walk(QVXDB_GetFirstChildGroup(table, index), *node);
                 }
             };
@@ -103,8 +132,8 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
                 if (panelsInTree) {
                     const auto group =
                         item->GroupId != 0 ? groupNodes.find(item->GroupId) : groupNodes.end();
-                    InsertGroup(std::move(item),
-                                group != groupNodes.end() ? *group->second : m_root);
+                    InsertGroupItem(std::move(item),
+                                    group != groupNodes.end() ? *group->second : m_root);
                 } else {
                     m_items.push_back(std::move(item));
                 }
@@ -130,7 +159,7 @@ std::vector<CPanelItem*> PanelTreeModel::Panels() const {
     return panels;
 }
 
-PanelNode* PanelTreeModel::InsertGroup(std::unique_ptr<CPanelItem> item, PanelNode& parent) {
+PanelNode* PanelTreeModel::InsertGroupItem(std::unique_ptr<CPanelItem> item, PanelNode& parent) {
     auto node = std::make_unique<PanelNode>();
     node->item = item.get();
     node->parent = &parent;
@@ -139,10 +168,10 @@ PanelNode* PanelTreeModel::InsertGroup(std::unique_ptr<CPanelItem> item, PanelNo
     return parent.children.back().get();
 }
 
-PanelNode* PanelTreeModel::InsertPanel(std::unique_ptr<CPanelItem> item) {
+PanelNode* PanelTreeModel::InsertPanelItem(std::unique_ptr<CPanelItem> item) {
     PanelNode* parent = item->GroupId != 0 ? FindGroupItem(item->GroupId) : nullptr;
     m_bucketed = false;
-    return InsertGroup(std::move(item), parent ? *parent : m_root);
+    return InsertGroupItem(std::move(item), parent ? *parent : m_root);
 }
 
 void PanelTreeModel::Sort(PanelNode& node) {

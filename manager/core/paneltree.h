@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -14,7 +15,17 @@
 
 #include "manager/core/panelitem.h"
 
+struct QVXDB_HOST_DATA;
+
 namespace marvik {
+
+// One database panel record as a tree item.
+void FillPanelItem(const QVXDB_HOST_DATA& record, CPanelItem& item);
+// The text of a fixed-width record field: up to its terminator, or its
+// whole width when it has none.
+inline std::string FieldText(const char* field, size_t size) {
+    return std::string(field, strnlen(field, size));
+}
 
 struct PanelNode {
     CPanelItem* item = nullptr;  // null for the root
@@ -52,8 +63,8 @@ public:
 
     // Inserts a group or panel node for an item the model takes; a panel
     // under the group of its GroupId (the root when 0 or unknown).
-    PanelNode* InsertGroup(std::unique_ptr<CPanelItem> item, PanelNode& parent);
-    PanelNode* InsertPanel(std::unique_ptr<CPanelItem> item);
+    PanelNode* InsertGroupItem(std::unique_ptr<CPanelItem> item, PanelNode& parent);
+    PanelNode* InsertPanelItem(std::unique_ptr<CPanelItem> item);
     // Sorts the children of a node, and depth first those below it.
     static void Sort(PanelNode& node);
 

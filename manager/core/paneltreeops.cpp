@@ -1,10 +1,10 @@
 #include "manager/core/paneltreeops.h"
 #include "manager/core/prompttexts.h"
 
-#include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "manager/core/paneltree.h"
 #include "os/text.h"
+#include "pluginhost/xmlplugin.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/dailylog.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/hostcallbacks.h"
+#include "pluginhost/hostcallbacks.h"
 
 class CMarvikDocModel;
 

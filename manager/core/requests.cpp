@@ -29,18 +29,6 @@ std::string RequestText(std::string_view bytes) {
     return std::string(bytes.substr(0, end));
 }
 
-std::string TrimWhite(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin]))) {
-        ++begin;
-    }
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) {
-        --end;
-    }
-    return std::string(text.substr(begin, end - begin));
-}
-
 Request ClassifyRequest(const std::string& text) {
     Request request;
     request.text = text;
@@ -57,7 +45,8 @@ Request ClassifyRequest(const std::string& text) {
         }
     } else if (StartsWith(text, kPanelAlertPrefix)) {
         request.kind = RequestKind::PanelAlert;
-        request.argument = TrimWhite(std::string_view(text).substr(kPanelAlertPrefix.size()));
+        request.argument =
+            os::TrimWhiteSpace(std::string_view(text).substr(kPanelAlertPrefix.size()));
         request.hasArgument = true;
     } else {
         request.kind = RequestKind::Refresh;
@@ -74,7 +63,7 @@ ControlRequest ParseControlRequest(const std::string& text) {
     if (blank == std::string::npos) {
         request.arguments = rest;
     } else {
-        verb = TrimWhite(std::string_view(rest).substr(0, blank));
+        verb = os::TrimWhiteSpace(std::string_view(rest).substr(0, blank));
         request.arguments = rest.substr(blank + 1);
     }
     if (os::EqualsNoCaseAscii(verb, "PUT")) {
@@ -90,10 +79,10 @@ ControlRequest ParseControlRequest(const std::string& text) {
 std::pair<std::string, std::string> SplitArguments(const std::string& arguments) {
     size_t comma = arguments.find(',');
     if (comma == std::string::npos) {
-        return {std::string(), TrimWhite(arguments)};
+        return {std::string(), std::string(os::TrimWhiteSpace(arguments))};
     }
-    return {TrimWhite(std::string_view(arguments).substr(0, comma)),
-            TrimWhite(std::string_view(arguments).substr(comma + 1))};
+    return {std::string(os::TrimWhiteSpace(std::string_view(arguments).substr(0, comma))),
+            std::string(os::TrimWhiteSpace(std::string_view(arguments).substr(comma + 1)))};
 }
 
 bool PutKind(const std::string& kind, ReportKind* out) {
@@ -153,7 +142,7 @@ void CExportPathPolicy::AddFoldersFromIni(const std::string& iniPath) {
         if (end == std::string::npos) {
             end = list.size();
         }
-        std::string folder = TrimWhite(std::string_view(list).substr(start, end - start));
+        std::string folder(os::TrimWhiteSpace(std::string_view(list).substr(start, end - start)));
         if (!folder.empty() && folder[0] == '/') {
             AddAllowedFolder(folder);
         }
@@ -230,7 +219,7 @@ int CRequestRouter::Receive(std::string_view bytes) {
             return ID_VIEWER_ADDRESS_REQUESTS;
         }
         case RequestKind::PanelAlert:
-            WritePanelAlert(request.argument);
+            HandlePanelAlertRequest(request.argument);
             return 0;
         case RequestKind::Refresh:
             if (m_refreshPending) {
@@ -256,33 +245,33 @@ int CRequestRouter::Queue(std::deque<std::string>& list, std::string text, int c
 void CRequestRouter::RunCommand(int command) {
     switch (command) {
         case ID_CONTROL_REQUESTS:
-            RunControlRequests();
+            OnControlRequests();
             break;
         case ID_PLUGIN_REQUESTS:
-            RunPluginRequests();
+            OnPluginRequests();
             break;
         case ID_VIEWER_ADDRESS_REQUESTS:
-            RunViewerAddressRequests();
+            OnViewerAddressRequests();
             break;
         case ID_REFRESH_REQUEST:
-            RunRefresh();
+            OnRefreshRequest();
             break;
         default:
             break;
     }
 }
 
-void CRequestRouter::RunControlRequests() {
+void CRequestRouter::OnControlRequests() {
     while (!m_controlTexts.empty()) {
         std::string text = std::move(m_controlTexts.front());
         m_controlTexts.pop_front();
         ControlRequest request = ParseControlRequest(text);
         switch (request.verb) {
             case ControlVerb::Put:
-                RunPutRequest(request.arguments);
+                HandlePutRequest(request.arguments);
                 break;
             case ControlVerb::Schedule:
-                RunScheduleRequest(request.arguments);
+                HandleScheduleRequest(request.arguments);
                 break;
             case ControlVerb::Control:
                 RunControlRequest(request.arguments);
@@ -303,7 +292,7 @@ bool CRequestRouter::PathAllowed(const std::string& path) {
     return false;
 }
 
-void CRequestRouter::RunPutRequest(const std::string& arguments) {
+void CRequestRouter::HandlePutRequest(const std::string& arguments) {
     auto [kind, path] = SplitArguments(arguments);
     ReportKind report;
     if (PutKind(kind, &report) && PathAllowed(path)) {
@@ -311,7 +300,7 @@ void CRequestRouter::RunPutRequest(const std::string& arguments) {
     }
 }
 
-void CRequestRouter::RunScheduleRequest(const std::string& arguments) {
+void CRequestRouter::HandleScheduleRequest(const std::string& arguments) {
     auto [kind, path] = SplitArguments(arguments);
     ReportKind report;
     bool known = false;
@@ -339,7 +328,7 @@ void CRequestRouter::RunControlRequest(const std::string& arguments) {
                                                                   : ID_WATCH_AUTO_STOP);
 }
 
-void CRequestRouter::RunPluginRequests() {
+void CRequestRouter::OnPluginRequests() {
     while (!m_pluginTexts.empty()) {
         std::string text = std::move(m_pluginTexts.front());
         m_pluginTexts.pop_front();
@@ -350,7 +339,7 @@ void CRequestRouter::RunPluginRequests() {
     }
 }
 
-void CRequestRouter::RunViewerAddressRequests() {
+void CRequestRouter::OnViewerAddressRequests() {
     m_viewerRunPending = false;
     while (!m_viewerAddressTexts.empty()) {
         std::string key = std::move(m_viewerAddressTexts.front());
@@ -360,12 +349,12 @@ void CRequestRouter::RunViewerAddressRequests() {
     m_target.ViewerAddressesDone();
 }
 
-void CRequestRouter::RunRefresh() {
+void CRequestRouter::OnRefreshRequest() {
     m_refreshPending = false;
     m_target.RefreshAll();
 }
 
-void CRequestRouter::WritePanelAlert(const std::string& path) {
+void CRequestRouter::HandlePanelAlertRequest(const std::string& path) {
     if (PathAllowed(path)) {
         m_target.WritePanelAlertSummary(path);
     }

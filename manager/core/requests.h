@@ -8,7 +8,7 @@
 //   int command = router.Receive(bytes);        // in the copy-data handler
 //   if (command) PostCommandToSelf(command);
 //   ...
-//   router.RunControlRequests();                 // command 32918
+//   router.OnControlRequests();                 // command 32918
 #pragma once
 
 #include <cstddef>
@@ -59,8 +59,6 @@ ControlRequest ParseControlRequest(const std::string& text);
 // The part before the first "," and the part after it, both trimmed; without
 // a "," the first part is empty and the second is the whole text.
 std::pair<std::string, std::string> SplitArguments(const std::string& arguments);
-// White space (as isspace) removed at both ends.
-std::string TrimWhite(std::string_view text);
 
 // Report kinds a control request names.
 enum class ReportKind { Schedule, Program, Telop, Updater, PanelStatus, BasicInfo };
@@ -125,17 +123,17 @@ public:
     int Receive(std::string_view bytes);
 
     // The command handlers: each empties its queue in arrival order.
-    void RunControlRequests();
-    void RunPluginRequests();
-    void RunViewerAddressRequests();
-    void RunRefresh();
+    void OnControlRequests();
+    void OnPluginRequests();
+    void OnViewerAddressRequests();
+    void OnRefreshRequest();
     // Dispatches a command posted by Receive.
     void RunCommand(int command);
 
-    void RunPutRequest(const std::string& arguments);
-    void RunScheduleRequest(const std::string& arguments);
+    void HandlePutRequest(const std::string& arguments);
+    void HandleScheduleRequest(const std::string& arguments);
     void RunControlRequest(const std::string& arguments);
-    void WritePanelAlert(const std::string& path);
+    void HandlePanelAlertRequest(const std::string& path);
 
     size_t QueuedCount() const {
         return m_controlTexts.size() + m_pluginTexts.size() + m_viewerAddressTexts.size();

@@ -7,7 +7,6 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/statusupdates.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
 

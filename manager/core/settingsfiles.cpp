@@ -24,16 +24,6 @@ std::vector<std::string> SplitLines(const std::string& data) {
     return lines;
 }
 
-std::string Trim(const std::string& text) {
-    const char* blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) {
-        return std::string();
-    }
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 // Whether the path names nothing at all (as opposed to a file that cannot be
 // read).
 bool IsMissing(const std::string& path) {
@@ -228,8 +218,8 @@ bool CMarvikDocModel::LoadHttpdCsv() {
         h.UserName = r.Text();
         DecodePassword(r.Text(), h.Password);
         h.Port = r.Int();
-        h.DistributionFolder = Trim(r.Text());
-        h.ViewerStatusFolder = Trim(r.Text());
+        h.DistributionFolder = os::TrimWhiteSpace(r.Text());
+        h.ViewerStatusFolder = os::TrimWhiteSpace(r.Text());
     } else {
         h.AutoStart = 0;
         h.UserName = m_install.DefaultHttpUserName;

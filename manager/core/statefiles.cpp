@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "manager/core/csvline.h"
 #include "manager/core/marvikdocmodel.h"
@@ -65,31 +66,105 @@ bool ForEachStateLine(const std::string& path, F&& onLine) {
     return read;
 }
 
-// The fields the interrupt, telop and updater sections share, in file order.
-void WriteDistFields(CCsvLineWriter& w, const CDistSection& s) {
-    w.Int(s.Flags);
-    w.Int(s.RequestId);
-    w.Text(s.PackageId);
-    w.Text(s.Name);
-    w.Text(s.File);
-    w.Text(s.RequestedName);
-    w.Date(s.RequestDate);
-    w.Date(s.StartDate);
-    w.Date(s.EndDate);
-    w.Text(s.Message);
+// Each file's fields are listed once, in file order, and the list is run
+// with a saver (writes each value) or a loader (reads each value back).
+struct Saver {
+    CCsvLineWriter& w;
+    template <typename T>
+    void Int(const T& value, bool last = false) {
+        w.Int(int(value), last);
+    }
+    void Text(const std::string& value, bool last = false) { w.Text(value, last); }
+    void Date(const os::DateTime& value, bool last = false) { w.Date(value, last); }
+};
+
+struct Loader {
+    CCsvLineReader& r;
+    template <typename T>
+    void Int(T& value, bool = false) {
+        value = T(r.Int());
+    }
+    void Text(std::string& value, bool = false) { value = r.Text(); }
+    void Date(os::DateTime& value, bool = false) { value = r.Date(); }
+};
+
+// S is the section, const when saving.
+template <typename Io, typename S>
+void ScheduleFields(Io& io, S& s) {
+    io.Int(s.State);
+    io.Int(s.Flags);
+    io.Int(s.RequestId);
+    io.Text(s.PackageId);
+    io.Text(s.Name);
+    io.Text(s.File);
+    io.Text(s.RequestedName);
+    io.Text(s.RequestedFile);
+    io.Date(s.RequestDate);
+    io.Date(s.DistributeDate);
+    io.Date(s.StartDate);
+    io.Date(s.EndDate);
+    io.Text(s.Message);
 }
 
-void ReadDistFields(CCsvLineReader& r, CDistSection& s) {
-    s.Flags = r.Int();
-    s.RequestId = r.Int();
-    s.PackageId = r.Text();
-    s.Name = r.Text();
-    s.File = r.Text();
-    s.RequestedName = r.Text();
-    s.RequestDate = r.Date();
-    s.StartDate = r.Date();
-    s.EndDate = r.Date();
-    s.Message = r.Text();
+// The fields the interrupt, telop and updater sections share.
+template <typename Io, typename S>
+void DistFields(Io& io, S& s) {
+    io.Int(s.Flags);
+    io.Int(s.RequestId);
+    io.Text(s.PackageId);
+    io.Text(s.Name);
+    io.Text(s.File);
+    io.Text(s.RequestedName);
+    io.Date(s.RequestDate);
+    io.Date(s.StartDate);
+    io.Date(s.EndDate);
+    io.Text(s.Message);
+}
+
+template <typename Io, typename G>
+void WatchHeadFields(Io& io, G& g) {
+    io.Int(g.RetrieveFileVersion);
+    io.Int(g.RetrieveProgram);
+    io.Int(g.RetrievePanelStatus);
+    io.Int(g.WatchInterval);
+    io.Text(g.ThumbnailApp);
+    io.Text(g.ThumbnailArgs);
+    io.Int(g.RetrievePcInfo);
+}
+
+template <typename Io, typename P>
+void WatchFields(Io& io, P& p) {
+    io.Int(p.AutoWatch);
+    io.Int(p.CaptureScreen);
+    io.Text(p.FilesFolder);
+    io.Date(p.LogsDate, true);
+}
+
+template <typename Io, typename P>
+void WatchPullFields(Io& io, P& p) {
+    io.Int(p.WatchState);
+    io.Int(p.WatchRequestId);
+    io.Text(p.WatchName);
+    io.Int(p.LogRequestState);
+    io.Int(p.LogRequestItems);
+    io.Date(p.WatchRequestDate);
+    io.Date(p.WatchStartDate);
+    io.Date(p.WatchEndDate);
+    io.Int(p.WatchFlags);
+    io.Text(p.WatchTitle);
+}
+
+template <typename Io, typename P>
+void ControlPullFields(Io& io, P& p) {
+    io.Int(p.ControlState);
+    io.Int(p.ControlRequestId);
+    io.Text(p.ControlName);
+}
+
+template <typename Io, typename P>
+void GetCabPullFields(Io& io, P& p) {
+    io.Int(p.DataRequestState);
+    io.Int(p.DataRequestId);
 }
 
 }  // namespace
@@ -147,21 +222,9 @@ bool CMarvikDocModel::SaveScheduleCsv() {
     std::string out;
     out.reserve(m_panels.size() * 160);
     AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        const CScheduleSection& s = p.Schedule;
-        w.Int(s.State);
-        w.Int(s.Flags);
-        w.Int(s.RequestId);
-        w.Text(s.PackageId);
-        w.Text(s.Name);
-        w.Text(s.File);
-        w.Text(s.RequestedName);
-        w.Text(s.RequestedFile);
-        w.Date(s.RequestDate);
-        w.Date(s.DistributeDate);
-        w.Date(s.StartDate);
-        w.Date(s.EndDate);
-        w.Text(s.Message);
-        w.Int(p.ScheduleWithoutContents);
+        Saver io{w};
+        ScheduleFields(io, p.Schedule);
+        io.Int(p.ScheduleWithoutContents);
     });
     return SaveLines("Schedule.csv", out);
 }
@@ -194,21 +257,9 @@ bool CMarvikDocModel::LoadScheduleCsv() {
         } else if (!existingSeen.insert(p).second) {
             return;
         }
-        CScheduleSection& s = p->Schedule;
-        s.State = r.Int();
-        s.Flags = r.Int();
-        s.RequestId = r.Int();
-        s.PackageId = r.Text();
-        s.Name = r.Text();
-        s.File = r.Text();
-        s.RequestedName = r.Text();
-        s.RequestedFile = r.Text();
-        s.RequestDate = r.Date();
-        s.DistributeDate = r.Date();
-        s.StartDate = r.Date();
-        s.EndDate = r.Date();
-        s.Message = r.Text();
-        p->ScheduleWithoutContents = r.Int();
+        Loader io{r};
+        ScheduleFields(io, p->Schedule);
+        io.Int(p->ScheduleWithoutContents);
     });
 }
 
@@ -216,8 +267,9 @@ bool CMarvikDocModel::SaveInterruptCsv() {
     std::string out;
     out.reserve(m_panels.size() * 140);
     AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        WriteDistFields(w, p.Interrupt);
-        w.Int(p.InterruptWithoutContents);
+        Saver io{w};
+        DistFields(io, p.Interrupt);
+        io.Int(p.InterruptWithoutContents);
     });
     return SaveLines("Interrupt.csv", out);
 }
@@ -225,8 +277,10 @@ bool CMarvikDocModel::SaveInterruptCsv() {
 bool CMarvikDocModel::SaveTelopCsv() {
     std::string out;
     out.reserve(m_panels.size() * 140);
-    AppendPanelLines(out, false,
-                     [](CCsvLineWriter& w, const CPanelStatus& p) { WriteDistFields(w, p.Telop); });
+    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
+        Saver io{w};
+        DistFields(io, p.Telop);
+    });
     return SaveLines("Telop.csv", out);
 }
 
@@ -234,28 +288,33 @@ bool CMarvikDocModel::SaveUpdaterCsv() {
     std::string out;
     out.reserve(m_panels.size() * 140);
     AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        WriteDistFields(w, p.Updater);
-        w.Int(p.UpdaterKind);
+        Saver io{w};
+        DistFields(io, p.Updater);
+        io.Int(p.UpdaterKind);
     });
     return SaveLines("Updater.csv", out);
 }
 
 bool CMarvikDocModel::LoadInterruptCsv() {
     return LoadPanelLines("Interrupt.csv", [](CCsvLineReader& r, CPanelStatus& p) {
-        ReadDistFields(r, p.Interrupt);
-        p.InterruptWithoutContents = r.Int();
+        Loader io{r};
+        DistFields(io, p.Interrupt);
+        io.Int(p.InterruptWithoutContents);
     });
 }
 
 bool CMarvikDocModel::LoadTelopCsv() {
-    return LoadPanelLines("Telop.csv",
-                          [](CCsvLineReader& r, CPanelStatus& p) { ReadDistFields(r, p.Telop); });
+    return LoadPanelLines("Telop.csv", [](CCsvLineReader& r, CPanelStatus& p) {
+        Loader io{r};
+        DistFields(io, p.Telop);
+    });
 }
 
 bool CMarvikDocModel::LoadUpdaterCsv() {
     return LoadPanelLines("Updater.csv", [](CCsvLineReader& r, CPanelStatus& p) {
-        ReadDistFields(r, p.Updater);
-        p.UpdaterKind = r.Int();
+        Loader io{r};
+        DistFields(io, p.Updater);
+        io.Int(p.UpdaterKind);
         if (p.UpdaterKind == 0) {
             p.UpdaterKind = UpdaterKindFromFile(p.Updater.File);
         }
@@ -266,20 +325,12 @@ bool CMarvikDocModel::SaveWatchCsv() {
     std::string out;
     out.reserve(m_panels.size() * 64 + 64);
     CCsvLineWriter head(out);
-    const CGeneralSettings& g = GeneralSettings;
-    head.Int(g.RetrieveFileVersion);
-    head.Int(g.RetrieveProgram);
-    head.Int(g.RetrievePanelStatus);
-    head.Int(g.WatchInterval);
-    head.Text(g.ThumbnailApp);
-    head.Text(g.ThumbnailArgs);
-    head.Int(g.RetrievePcInfo);
+    Saver headIo{head};
+    WatchHeadFields(headIo, std::as_const(GeneralSettings));
     head.EndLine();
     AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        w.Int(p.AutoWatch);
-        w.Int(p.CaptureScreen);
-        w.Text(p.FilesFolder);
-        w.Date(p.LogsDate, true);
+        Saver io{w};
+        WatchFields(io, p);
     });
     return SaveLines("Watch.csv", out);
 }
@@ -291,22 +342,15 @@ bool CMarvikDocModel::LoadWatchCsv() {
         if (first) {
             first = false;
             CGeneralSettings& g = GeneralSettings;
-            g.RetrieveFileVersion = r.Int();
-            g.RetrieveProgram = r.Int();
-            g.RetrievePanelStatus = r.Int();
-            g.WatchInterval = r.Int();
-            g.ThumbnailApp = r.Text();
-            g.ThumbnailArgs = r.Text();
-            g.RetrievePcInfo = r.Int();
+            Loader io{r};
+            WatchHeadFields(io, g);
             // A hand-edited 0 would make the watch timer fire continuously.
             g.WatchInterval = g.WatchIntervalMinutes();
             return;
         }
         if (CPanelStatus* p = FindByKeyInOrder(r.Text(), next)) {
-            p->AutoWatch = r.Int();
-            p->CaptureScreen = r.Int();
-            p->FilesFolder = r.Text();
-            p->LogsDate = r.Date();
+            Loader io{r};
+            WatchFields(io, *p);
         }
     });
 }
@@ -314,16 +358,8 @@ bool CMarvikDocModel::LoadWatchCsv() {
 bool CMarvikDocModel::SaveWatchPullCsv() {
     std::string out;
     AppendPanelLines(out, true, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        w.Int(p.WatchState);
-        w.Int(p.WatchRequestId);
-        w.Text(p.WatchName);
-        w.Int(p.LogRequestState);
-        w.Int(p.LogRequestItems);
-        w.Date(p.WatchRequestDate);
-        w.Date(p.WatchStartDate);
-        w.Date(p.WatchEndDate);
-        w.Int(p.WatchFlags);
-        w.Text(p.WatchTitle);
+        Saver io{w};
+        WatchPullFields(io, p);
     });
     return SaveLines("WatchPull.csv", out);
 }
@@ -332,50 +368,44 @@ bool CMarvikDocModel::LoadWatchPullCsv() {
     return LoadPanelLines("WatchPull.csv", [](CCsvLineReader& r, CPanelStatus& p) {
         // A command that had ended before the stop shows no state; a running
         // one keeps its state until the next status refresh.
-        p.WatchState = ClearEndedState(r.Int());
-        p.WatchRequestId = r.Int();
-        p.WatchName = r.Text();
-        p.LogRequestState = r.Int();
-        p.LogRequestItems = r.Int();
-        p.WatchRequestDate = r.Date();
-        p.WatchStartDate = r.Date();
-        p.WatchEndDate = r.Date();
-        p.WatchFlags = ClearEndedFlags(r.Int());
-        p.WatchTitle = r.Text();
+        Loader io{r};
+        WatchPullFields(io, p);
+        p.WatchState = ClearEndedState(p.WatchState);
+        p.WatchFlags = ClearEndedFlags(p.WatchFlags);
     });
 }
 
 bool CMarvikDocModel::SaveControlPullCsv() {
     std::string out;
     AppendPanelLines(out, true, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        w.Int(p.ControlState);
-        w.Int(p.ControlRequestId);
-        w.Text(p.ControlName);
+        Saver io{w};
+        ControlPullFields(io, p);
     });
     return SaveLines("ControlPull.csv", out);
 }
 
 bool CMarvikDocModel::LoadControlPullCsv() {
     return LoadPanelLines("ControlPull.csv", [](CCsvLineReader& r, CPanelStatus& p) {
-        p.ControlState = ClearEndedState(r.Int());
-        p.ControlRequestId = r.Int();
-        p.ControlName = r.Text();
+        Loader io{r};
+        ControlPullFields(io, p);
+        p.ControlState = ClearEndedState(p.ControlState);
     });
 }
 
 bool CMarvikDocModel::SaveGetCabPullCsv() {
     std::string out;
     AppendPanelLines(out, true, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        w.Int(p.DataRequestState);
-        w.Int(p.DataRequestId);
+        Saver io{w};
+        GetCabPullFields(io, p);
     });
     return SaveLines("GetCabPull.csv", out);
 }
 
 bool CMarvikDocModel::LoadGetCabPullCsv() {
     return LoadPanelLines("GetCabPull.csv", [](CCsvLineReader& r, CPanelStatus& p) {
-        p.DataRequestState = ClearEndedState(r.Int());
-        p.DataRequestId = r.Int();
+        Loader io{r};
+        GetCabPullFields(io, p);
+        p.DataRequestState = ClearEndedState(p.DataRequestState);
     });
 }
 

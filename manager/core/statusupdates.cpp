@@ -166,10 +166,6 @@ CStatusApi CStatusApi::Store() {
     return api;
 }
 
-bool IsStopCommandFile(const std::string& file) {
-    return !file.empty() && file.front() == '%' && file.back() == '%';
-}
-
 bool IsViewerIdKey(const std::string& hostKey) {
     if (hostKey.size() < 2 || hostKey.size() > 30 || hostKey[0] != '@') {
         return false;
@@ -385,17 +381,17 @@ void CDistributionStatus::UpdateInterruptStatus(int side) {
             for (CPanelStatus* p : panels.Find(r.Id)) {
                 if (p->Interrupt.RequestId == r.Id && !IsStopCommandFile(p->Interrupt.File)) {
                     matched = true;
-                    ApplyDistStatus(*p, DistKind::Interrupt, HeadOf(r), false, &flags.interrupt);
+                    ApplyInterruptStatus(*p, HeadOf(r), &flags.interrupt);
                     Repaint(*p, VIEWMODE_INTERRUPT);
                 }
                 if (p->Telop.RequestId == r.Id && !IsStopCommandFile(p->Telop.File)) {
                     matched = true;
-                    ApplyDistStatus(*p, DistKind::Telop, HeadOf(r), false, &flags.telop);
+                    ApplyTelopStatus(*p, HeadOf(r), &flags.telop);
                     Repaint(*p, VIEWMODE_TELOP);
                 }
                 if (p->Updater.RequestId == r.Id) {
                     matched = true;
-                    ApplyDistStatus(*p, DistKind::Updater, HeadOf(r), false, &flags.updater);
+                    ApplyUpdaterStatus(*p, HeadOf(r), &flags.updater);
                     Repaint(*p, VIEWMODE_UPDATER);
                 }
             }
@@ -440,12 +436,12 @@ void CDistributionStatus::UpdateCommandStatus(int side) {
                 }
                 if (p->Interrupt.RequestId == r.Id && IsStopCommandFile(p->Interrupt.File)) {
                     matched = true;
-                    ApplyDistStatus(*p, DistKind::Interrupt, HeadOf(r), true, &flags.interrupt);
+                    ApplyProgramStopStatus(*p, HeadOf(r), &flags.interrupt);
                     Repaint(*p, VIEWMODE_INTERRUPT);
                 }
                 if (p->Telop.RequestId == r.Id && IsStopCommandFile(p->Telop.File)) {
                     matched = true;
-                    ApplyDistStatus(*p, DistKind::Telop, HeadOf(r), true, &flags.telop);
+                    ApplyTelopStopStatus(*p, HeadOf(r), &flags.telop);
                     Repaint(*p, VIEWMODE_TELOP);
                 }
             }

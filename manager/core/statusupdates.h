@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 
+#include "manager/core/panelstatus.h"
 #include "qvxdist/qvxdist.h"
 
 class CMarvikDocModel;
@@ -46,10 +47,6 @@ struct CStatusApi {
 
     static CStatusApi Store();
 };
-
-// Whether an interrupt or telop section's File is a stop command
-// ("%PROGRAM_STOP%", "%TELOP_STOP%": first and last character '%').
-bool IsStopCommandFile(const std::string& file);
 
 // Whether a host key has the viewer-ID form ('@' and 1 to 29 more
 // characters, none of \ / : * ? " < > | and no control character), which
@@ -130,6 +127,21 @@ private:
     // queue their Deletes in the command list.
     void ApplyDistStatus(CPanelStatus& panel, DistKind kind, const CStatusRecordHead& head,
                          bool commandDeletes, int* save);
+    void ApplyInterruptStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Interrupt, head, false, save);
+    }
+    void ApplyTelopStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Telop, head, false, save);
+    }
+    void ApplyUpdaterStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Updater, head, false, save);
+    }
+    void ApplyProgramStopStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Interrupt, head, true, save);
+    }
+    void ApplyTelopStopStatus(CPanelStatus& panel, const CStatusRecordHead& head, int* save) {
+        ApplyDistStatus(panel, DistKind::Telop, head, true, save);
+    }
     void Repaint(CPanelStatus& panel, int modeA, int modeB = -1);
     void SaveFlagged(const SaveFlags& flags);
     std::string WrapperLine(const char* function, int id, const CPanelStatus& panel) const;

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelcommands.h"
@@ -69,6 +71,16 @@ std::string Value(const os::Profile& ini, const std::string& section, const std:
     std::string value = ini.GetString(section, key, "");
     value.resize(os::Utf8CutLength(value, kValueLimit));
     return value;
+}
+
+// At most `limit` bytes from the start of the file.
+std::string ReadFileHead(const std::string& path, size_t limit) {
+    std::string text;
+    std::ifstream in(path, std::ios::binary);
+    text.resize(limit);
+    in.read(text.data(), std::streamsize(limit));
+    text.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
+    return text;
 }
 
 void ClearReport(CPanelStatus& p) {
@@ -180,35 +192,33 @@ void CViewerFiles::ReadMonitorStatus(CPanelStatus& p, const std::string& path) {
     std::string summary, refModel, refSignal, firstError;
     int power1 = 0, input1 = 0;
     bool sameModel = true, samePower = true, sameInput = true, sameSignal = true, failed = false;
+    const std::vector<PanelStatusMonitor> monitors =
+        ReadPanelStatusMonitors(ManagerPanelStatusTexts(), ini, count, &firstError);
     for (int i = 1; i <= count; ++i) {
-        char section[24];
-        std::snprintf(section, sizeof section, "Panel%d", i);
-        const std::string model = Value(ini, section, "Model");
-        std::string text, signal;
-        int power = kPanelPowerUnknown, input = 0;
-        ReadPanelStatusTexts(section, ini, text, &power, &input, &signal, &firstError);
+        const std::string model = Value(ini, "Panel" + std::to_string(i), "Model");
+        const PanelStatusMonitor& m = monitors[size_t(i - 1)];
         if (i == 1) {
-            summary = "#1." + text;
-            power1 = power;
-            input1 = input;
+            summary = "#1." + m.text;
+            power1 = m.power;
+            input1 = m.input;
             refModel = model;
         } else {
             summary +=
-                "-----------------------------------------\r\n#" + std::to_string(i) + "." + text;
+                "-----------------------------------------\r\n#" + std::to_string(i) + "." + m.text;
             if (refModel.empty()) {
                 refModel = model;
             } else if (model != refModel) {
                 sameModel = false;
             }
-            samePower = samePower && power == power1;
-            sameInput = sameInput && input == input1;
+            samePower = samePower && m.power == power1;
+            sameInput = sameInput && m.input == input1;
         }
         if (refSignal.empty()) {
-            refSignal = signal;
-        } else if (!signal.empty() && signal != refSignal) {
+            refSignal = m.signal;
+        } else if (!m.signal.empty() && m.signal != refSignal) {
             sameSignal = false;
         }
-        failed = failed || power == kPanelPowerError;
+        failed = failed || m.power == kPanelPowerError;
     }
     p.PanelCount = count < 1 ? 0 : count;
     p.PanelStatusText = summary;
@@ -312,19 +322,20 @@ void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_D
         if (kind & WATCH_ITEM_PC_INFO) {
             const std::string info = file(kSystemInfoFile);
             if (!info.empty()) {
-                const os::Profile ini(info);
-                p.MemoryTotal = Value(ini, "PhysicalMemory", "Total");
-                p.CpuUsage = Value(ini, "CPU", "Usage");
-                p.DataFolderTotal = Value(ini, "DATA_FOLDER", "Total");
-                p.DataFolderFree = Value(ini, "DATA_FOLDER", "FreeSpace");
-                std::string text;
-                os::ReadWholeFile(info, text);
-                if (text.size() > kMaxSystemInfoBytes) {
-                    theLog().Error("[Status] " + info + " holds " + std::to_string(text.size()) +
+                // Read once, and no further than the report keeps.
+                const int64_t size = os::FileSize(info);
+                std::string text = ReadFileHead(info, kMaxSystemInfoBytes + 1);
+                if (size > int64_t(kMaxSystemInfoBytes)) {
+                    theLog().Error("[Status] " + info + " holds " + std::to_string(size) +
                                    " bytes; the first " + std::to_string(kMaxSystemInfoBytes) +
                                    " are kept");
                     text.resize(os::Utf8CutLength(text, kMaxSystemInfoBytes));
                 }
+                const os::Profile ini = os::Profile::FromText(text);
+                p.MemoryTotal = Value(ini, "PhysicalMemory", "Total");
+                p.CpuUsage = Value(ini, "CPU", "Usage");
+                p.DataFolderTotal = Value(ini, "DATA_FOLDER", "Total");
+                p.DataFolderFree = Value(ini, "DATA_FOLDER", "FreeSpace");
                 p.SystemInfoText = std::move(text);
             }
         }

@@ -18,8 +18,8 @@
 
 #include <string>
 
-#include "manager/core/pluginhost/panelstatustexts.h"
 #include "os/profile.h"
+#include "pluginhost/panelstatustexts.h"
 #include "qvxdist/qvxdist.h"
 
 class CMarvikDocModel;

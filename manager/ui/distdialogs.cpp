@@ -6,7 +6,7 @@
 
 #include "manager/core/distdialogs.h"
 #include "manager/core/optionpages.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace {
 

@@ -190,26 +190,20 @@ bool CMainFrame::Create() {
         marvik::CommandId(marvik::ID_SELECT_ALL));
     for (int id : {marvik::ID_CLEAR_DIST_STATUS, marvik::ID_CLEAR_DIST_STATUS2,
                    marvik::ID_CLEAR_DIST_STATUS3}) {
-        Bind(
-            wxEVT_MENU, [this](wxCommandEvent&) { m_chart->ClearDistributionStatus(); },
-            marvik::CommandId(id));
+        Bind(wxEVT_MENU, &CMainFrame::OnClearDistributionStatus, this, marvik::CommandId(id));
     }
-    // The editors' commands start them without a file.
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_PROGRAM_EDITOR); },
-        marvik::CommandId(marvik::ID_PROGRAM_EDITOR));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_TIMETABLE_EDITOR); },
-        marvik::CommandId(marvik::ID_TIMETABLE_EDITOR));
-    Bind(
-        wxEVT_MENU, [this](wxCommandEvent&) { m_chart->OpenEditor(marvik::ID_SCHEDULE_EDITOR); },
-        marvik::CommandId(marvik::ID_SCHEDULE_EDITOR));
+    Bind(wxEVT_MENU, &CMainFrame::OnProgramEditor, this,
+         marvik::CommandId(marvik::ID_PROGRAM_EDITOR));
+    Bind(wxEVT_MENU, &CMainFrame::OnTimetableEditor, this,
+         marvik::CommandId(marvik::ID_TIMETABLE_EDITOR));
+    Bind(wxEVT_MENU, &CMainFrame::OnScheduleEditor, this,
+         marvik::CommandId(marvik::ID_SCHEDULE_EDITOR));
     Bind(wxEVT_MENU, &CMainFrame::OnExit, this, marvik::kExitCommandId);
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnToggleLaunchBar, this,
-         marvik::CommandId(marvik::ID_VIEW_LAUNCH_BAR));
+         marvik::FrameworkCommandId(marvik::ID_VIEW_LAUNCH_BAR));
     Bind(wxEVT_MENU, &CMainFrame::OnToggleStatusBar, this,
-         marvik::CommandId(marvik::ID_VIEW_STATUS_BAR));
+         marvik::FrameworkCommandId(marvik::ID_VIEW_STATUS_BAR));
     Bind(
         wxEVT_MENU, [this](wxCommandEvent&) { marvik::RunOptionsCommand(*this); },
         marvik::CommandId(marvik::ID_OPTIONS));
@@ -217,26 +211,19 @@ bool CMainFrame::Create() {
          marvik::CommandId(marvik::ID_PANEL_MANAGEMENT));
     for (int id : {marvik::ID_COPY_ASSIGNMENT, marvik::ID_PASTE_ASSIGNMENT}) {
         Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateCopyPaste, this, marvik::CommandId(id));
-        Bind(wxEVT_MENU, &CMainFrame::OnCopyPaste, this, marvik::CommandId(id));
     }
+    Bind(wxEVT_MENU, &CMainFrame::OnCopyAssignment, this,
+         marvik::CommandId(marvik::ID_COPY_ASSIGNMENT));
+    Bind(wxEVT_MENU, &CMainFrame::OnPasteAssignment, this,
+         marvik::CommandId(marvik::ID_PASTE_ASSIGNMENT));
     // "_timechart.xml" alone: no menu or key carries it; it reaches the chart
     // after the command that sent it, in the schedule mode only.
     // A disabled command is dropped, as the menu would drop it.
     const int styledExport = marvik::CommandId(timechart::ID_EXPORT_TIMECHART_XML_STYLED);
-    auto styledEnabled = [this] {
-        return m_chart && m_view && m_view->m_nViewMode == VIEWMODE_SCHEDULE;
-    };
     Bind(
-        wxEVT_UPDATE_UI, [styledEnabled](wxUpdateUIEvent& event) { event.Enable(styledEnabled()); },
+        wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(ExportTimeChartEnabled()); },
         styledExport);
-    Bind(
-        wxEVT_MENU,
-        [this, styledEnabled](wxCommandEvent&) {
-            if (styledEnabled()) {
-                CallAfter([this] { m_chart->OnExportTimeChartXmlStyled(); });
-            }
-        },
-        styledExport);
+    Bind(wxEVT_MENU, &CMainFrame::OnExportTimeChartCommand, this, styledExport);
 
     m_dayTimer.Start(kDayMs);
     AttachEndpoint();
@@ -249,9 +236,9 @@ void CMainFrame::CreateMenus() {
     auto* view = new wxMenu;
     view->Append(marvik::CommandId(marvik::ID_SELECT_ALL), _("Select &All Panels\tCtrl+A"));
     view->Append(marvik::CommandId(marvik::ID_REFRESH), _("&Refresh\tF5"));
-    view->AppendCheckItem(marvik::CommandId(marvik::ID_VIEW_LAUNCH_BAR), _("&Launch Bar"))
+    view->AppendCheckItem(marvik::FrameworkCommandId(marvik::ID_VIEW_LAUNCH_BAR), _("&Launch Bar"))
         ->Check(true);
-    view->AppendCheckItem(marvik::CommandId(marvik::ID_VIEW_STATUS_BAR), _("&Status Bar"))
+    view->AppendCheckItem(marvik::FrameworkCommandId(marvik::ID_VIEW_STATUS_BAR), _("&Status Bar"))
         ->Check(true);
     auto* tools = new wxMenu;
     tools->Append(marvik::CommandId(marvik::ID_PROGRAM_EDITOR), _("Create/Edit &Program..."));
@@ -362,19 +349,7 @@ std::string CMainFrame::HandleText() const {
 }
 
 void CMainFrame::RunInitialLoad(marvik::CLoadSplash* splash) {
-    std::string hosts;
-    GetHostsCsvPath(hosts);
-    // The purge announces its steps on the splash window while the load
-    // runs; the panel table tells it, here and at each daily pass, whether
-    // the panel records can be trusted before it deletes what no panel
-    // holds.
-    marvik::CPurge& purge = m_doc->Operations().Purge();
-    purge.SetHostsTable(hosts);
-    purge.SetSplash(splash);
-    marvik::InitialLoadResult result =
-        marvik::RunInitialLoad(m_doc->Model(), *this, splash, &m_doc->Operations(), hosts);
-    purge.SetSplash(nullptr);
-    m_doc->SetStateLoaded(result.completed);
+    m_doc->Program().RunInitialLoad(*this, splash);
 }
 
 void CMainFrame::RestoreWindowLayout() {
@@ -486,7 +461,7 @@ void CMainFrame::OnClose(wxCloseEvent&) {
         const timechart::ChartState& chart = m_chart->ChartModel().State();
         model.SaveAppSettingsCsv(chart.startHour, chart.endHour);
         model.SaveAllStateFiles();
-        m_doc->Operations().CancelAllPanelCommands();
+        m_doc->Program().CancelAllPanelCommands();
         // The cancels changed the command states.
         model.SaveAllStateFiles();
     }
@@ -505,7 +480,7 @@ void CMainFrame::OnTimer(wxTimerEvent& event) {
         m_chart->OnTimerPanelWatch();
     } else if (id == marvik::IDT_DELETE_INVALID_FILES) {
         theLog().Trace("[DeleteInvalidFiles] (24H Timer)");
-        m_doc->Operations().DeleteInvalidFiles();
+        m_doc->Program().DeleteInvalidFiles();
     } else if (id == marvik::IDT_HTTP_RESTART) {
         m_httpServer->Tick();
     }
@@ -524,7 +499,7 @@ void CMainFrame::OnWatchStart(wxCommandEvent&) {
 void CMainFrame::OnWatchAllCancel(wxCommandEvent&) {
     m_watchTimer.Stop();
     theLog().Trace("[User Event] WatchAllCancel");
-    m_doc->Operations().CancelAllPanelWatches();
+    m_doc->Program().CancelAllPanelWatches();
     m_doc->Model().RequestQueue.FlushCancelCommand(0);
     if (m_view && (m_view->m_nViewMode == VIEWMODE_STATUS_LIST ||
                    m_view->m_nViewMode == VIEWMODE_STATUS_THUMBNAIL)) {
@@ -542,13 +517,13 @@ void CMainFrame::OnServerStatusChanged(os::WPARAM wParam) {
     }
     switch (wParam & 0xFFFF) {
         case 1:
-            m_doc->Operations().OnReserveStatusChanged();
+            m_doc->Program().OnReserveStatusChanged();
             break;
         case 2:
-            m_doc->Operations().OnInterruptStatusChanged();
+            m_doc->Program().OnInterruptStatusChanged();
             break;
         case 3:
-            m_doc->Operations().OnCommandStatusChanged();
+            m_doc->Program().OnCommandStatusChanged();
             break;
         default:
             break;
@@ -568,7 +543,7 @@ void CMainFrame::HidePopups() {
 }
 
 void CMainFrame::RefreshAll() {
-    marvik::RefreshAllData(m_doc->Model(), &m_doc->Operations());
+    marvik::RefreshAllData(m_doc->Model(), &m_doc->Program());
     m_chart->RepaintChart();
     if (m_view) {
         m_view->UpdateButtonStates();
@@ -665,14 +640,42 @@ void CMainFrame::OnUpdateCopyPaste(wxUpdateUIEvent& event) {
     event.Enable(m_chart && (copy ? m_chart->CanCopyAssignment() : m_chart->CanPasteAssignment()));
 }
 
-void CMainFrame::OnCopyPaste(wxCommandEvent& event) {
-    if (!m_chart) {
-        return;
-    }
-    if (event.GetId() == marvik::CommandId(marvik::ID_COPY_ASSIGNMENT)) {
+void CMainFrame::OnCopyAssignment(wxCommandEvent&) {
+    if (m_chart) {
         m_chart->CopyAssignment();
-    } else {
+    }
+}
+
+void CMainFrame::OnPasteAssignment(wxCommandEvent&) {
+    if (m_chart) {
         m_chart->PasteAssignment();
+    }
+}
+
+void CMainFrame::OnClearDistributionStatus(wxCommandEvent&) {
+    m_chart->ClearDistributionStatus();
+}
+
+// The editors' commands start them without a file.
+void CMainFrame::OnProgramEditor(wxCommandEvent&) {
+    m_chart->OpenEditor(marvik::ID_PROGRAM_EDITOR);
+}
+
+void CMainFrame::OnTimetableEditor(wxCommandEvent&) {
+    m_chart->OpenEditor(marvik::ID_TIMETABLE_EDITOR);
+}
+
+void CMainFrame::OnScheduleEditor(wxCommandEvent&) {
+    m_chart->OpenEditor(marvik::ID_SCHEDULE_EDITOR);
+}
+
+bool CMainFrame::ExportTimeChartEnabled() const {
+    return m_chart && m_view && m_view->m_nViewMode == VIEWMODE_SCHEDULE;
+}
+
+void CMainFrame::OnExportTimeChartCommand(wxCommandEvent&) {
+    if (ExportTimeChartEnabled()) {
+        CallAfter([this] { m_chart->OnExportTimeChartXmlStyled(); });
     }
 }
 

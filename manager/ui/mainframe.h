@@ -119,7 +119,15 @@ private:
     void OnToggleStatusBar(wxCommandEvent& event);
     void OnUpdateDisabled(wxUpdateUIEvent& event);
     void OnUpdateCopyPaste(wxUpdateUIEvent& event);
-    void OnCopyPaste(wxCommandEvent& event);
+    void OnCopyAssignment(wxCommandEvent& event);
+    void OnPasteAssignment(wxCommandEvent& event);
+    void OnClearDistributionStatus(wxCommandEvent& event);
+    void OnProgramEditor(wxCommandEvent& event);
+    void OnTimetableEditor(wxCommandEvent& event);
+    void OnScheduleEditor(wxCommandEvent& event);
+    // "_timechart.xml" alone, in the schedule mode only.
+    bool ExportTimeChartEnabled() const;
+    void OnExportTimeChartCommand(wxCommandEvent& event);
 
     CMarvikDoc* m_doc;
     CMarvikView* m_view = nullptr;

@@ -11,7 +11,6 @@
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include "manager/core/appstart.h"
 #include "manager/core/hostprompt.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
@@ -21,8 +20,6 @@
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
 #include "os/messages.h"
-#include "qvxdb/qvxdb.h"
-#include "qvxdist/qvxdist.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
@@ -175,47 +172,35 @@ bool CMarvikApp::OnInit() {
     InitWindowProgram("Marvik");
     SetAppDisplayName(marvik::MainCaption());
 
-    QVXDB_Initialize();
-    QVXDB_SetRunMode(1);
-    if (QVXDIST_Initialize(1) == 0) {
-        theLog().Error("[InitInstance] QVXDIST_Initialize failed; the manager ends");
-        return false;
-    }
-    theLog().Trace("---------------------------");
+    m_program = std::make_unique<CMarvikProgram>();
+    const std::string data = DataFolder();
+    const CMarvikProgram::StartOptions options{data, os::JoinPath(data, "Marvik"), GetFerrowPath(),
+                                               marvik::kInstanceMutex, marvik::kMainWndClass};
+    const CMarvikProgram::StartResult result = m_program->Start(*this, options);
+    g_secondStart = result == CMarvikProgram::StartResult::kSecondStart;
+    return result == CMarvikProgram::StartResult::kStarted;
+}
 
-    switch (m_instance.TakeOrActivate(marvik::kInstanceMutex, marvik::kMainWndClass)) {
-        case os::SingleInstance::kFailed:
-            theLog().Error("[InitInstance] the instance lock cannot be taken");
-            return false;
-        case os::SingleInstance::kOtherRunning:
-            g_secondStart = true;
-            theLog().Trace("Terminate this program for prevention of multi-execution.");
-            return false;
-        case os::SingleInstance::kFirst:
-            break;
-    }
-
+bool CMarvikApp::BindImageKit() {
     LoadImageKit();
     if (!IsImageKitLoaded()) {
         wxMessageBox(_("ImageKit6 library is not found."), marvik::MainCaption(),
                      wxOK | wxICON_ERROR);
         return false;
     }
+    return true;
+}
 
-    // The log and, once the main window shows, its status bar say why a
-    // distributor that cannot be started leaves confirmed panels waiting.
-    prompt::Request ferrowFailure;
-    marvik::StartFerrowIfAbsent(GetFerrowPath(), &ferrowFailure);
-
-    std::string data = DataFolder();
-    WriteStrataIni(data);
-
+marvik::CLoadSplash* CMarvikApp::ShowSplash() {
     m_splash = new CSplashWnd;
     if (!m_splash->Create()) {
         m_splash->Destroy();
         m_splash = nullptr;
     }
+    return m_splash;
+}
 
+marvik::CInitialLoadSite* CMarvikApp::CreateWindows() {
     m_docManager = new wxDocManager;
     auto* docTemplate = new wxDocTemplate(m_docManager, "Marvik", "*.marvik", "", "marvik",
                                           "CMarvikDoc", "CMarvikView", CLASSINFO(CMarvikDoc),
@@ -223,14 +208,11 @@ bool CMarvikApp::OnInit() {
     auto* doc = wxDynamicCast(docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT),
                               CMarvikDoc);
     if (!doc) {
-        return false;
+        return nullptr;
     }
-    CMarvikDocModel& model = doc->Model();
-    model.SetDataFolder(data);
-    model.SetWorkFolder(GetWorkFolder());
-    model.ApplyInstallSettings(LoadInstallSettings(os::JoinPath(data, "Marvik.ini")));
+    doc->UseProgram(*m_program);
     static WxPrompt prompt([this]() -> wxWindow* { return m_frame; }, marvik::MainCaption());
-    model.SetPrompt(&prompt);
+    m_program->Model().SetPrompt(&prompt);
     // A plug-in's box has no owner window: it may come while no window of
     // ours is in front.
     static WxPrompt pluginPrompt([]() -> wxWindow* { return nullptr; }, marvik::MainCaption());
@@ -238,37 +220,40 @@ bool CMarvikApp::OnInit() {
 
     m_frame = new CMainFrame(m_docManager, doc);
     if (!m_frame->Create()) {
-        return false;
+        return nullptr;
     }
     SetTopWindow(m_frame);
     if (!docTemplate->CreateView(doc, 0)) {
-        return false;
+        return nullptr;
     }
-    m_frame->RunInitialLoad(m_splash);
+    return m_frame;
+}
 
-    theLog().Trace("########## START ##########");
+void CMarvikApp::ShowMainWindow() {
     m_frame->RestoreWindowLayout();
     m_frame->Raise();
+    const prompt::Request& ferrowFailure = m_program->FerrowFailure();
     if (!ferrowFailure.text.empty()) {
         // After the first tab's selection, which empties the pane.
         CMainFrame* frame = m_frame;
         frame->CallAfter([frame, ferrowFailure] { frame->ShowFailure(ferrowFailure); });
     }
+}
 
+void CMarvikApp::CloseSplash() {
     if (m_splash) {
         m_splash->Destroy();
         m_splash = nullptr;
     }
-    marvik::ApplyForceNewArchiveFormat(data);
-    return true;
 }
 
 int CMarvikApp::OnExit() {
-    QVXDB_Uninitialize();
-    m_instance.Release();
+    m_program->Stop();
     FreeImageKit();
     delete m_docManager;
     m_docManager = nullptr;
+    // The document is gone; the data and plug-ins go after it.
+    m_program.reset();
     return wxApp::OnExit();
 }
 

@@ -1,7 +1,8 @@
-// CMarvikApp: the manager's application object. It starts the manager
-// (outside libraries, one instance per machine, Ferrow, strata.ini, splash,
-// the document with its frame and views, the initial load), answers where
-// the manager's folders and sibling programs are, and shows the About box.
+// CMarvikApp: the manager's application object. It owns the program object
+// (manager/core/marvikprogram.h), which runs the start-up, and gives it the
+// windows it asks for: the imaging kit's message, the splash, the document
+// with its frame and views, the main window shown. It answers where the
+// manager's folders and sibling programs are, and shows the About box.
 #pragma once
 
 #include <functional>
@@ -10,7 +11,7 @@
 
 #include <wx/app.h>
 
-#include "os/single_instance.h"
+#include "manager/core/marvikprogram.h"
 
 class CMainFrame;
 class CMarvikDoc;
@@ -34,7 +35,7 @@ struct AboutFolders {
 std::unique_ptr<wxPropertySheetDialog> CreateAboutBox(wxWindow* parent, CMarvikDocModel* model,
                                                       AboutFolders folders);
 
-class CMarvikApp : public wxApp {
+class CMarvikApp : public wxApp, private CMarvikProgram::CStartSite {
 public:
     bool OnInit() override;
     int OnExit() override;
@@ -63,7 +64,14 @@ private:
     std::string DataFolder();
     std::string ProgramFolder();
 
-    os::SingleInstance m_instance;
+    // CMarvikProgram::CStartSite.
+    bool BindImageKit() override;
+    marvik::CLoadSplash* ShowSplash() override;
+    marvik::CInitialLoadSite* CreateWindows() override;
+    void ShowMainWindow() override;
+    void CloseSplash() override;
+
+    std::unique_ptr<CMarvikProgram> m_program;
     wxDocManager* m_docManager = nullptr;
     CMainFrame* m_frame = nullptr;
     CSplashWnd* m_splash = nullptr;

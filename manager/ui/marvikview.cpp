@@ -16,7 +16,11 @@
 #include <wx/stattext.h>
 
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/panelcommands.h"
 #include "manager/core/requests.h"
+#include "manager/timechart/core/assignactions.h"
+#include "manager/timechart/core/distactions.h"
+#include "manager/timechart/core/progressmenus.h"
 #include "manager/timechart/core/timechartmodel.h"
 #include "manager/timechart/ui/timespandialog.h"
 #include "manager/ui/distdialogs.h"
@@ -35,6 +39,22 @@ namespace {
 constexpr int kTabsId = 175;
 constexpr int kTabsHeight = 37;
 const wxColour kBackground(49, 49, 49);
+
+// The panel control menu (7011) and its video input sub-menu.
+constexpr int ID_VIEWER_PC_ON = 32896;
+constexpr int ID_VIEWER_PC_OFF = 32897;
+constexpr int ID_VIEWER_PC_RESTART = 32893;
+constexpr int ID_VIEWER_SET_CLOCK = 32922;
+constexpr int ID_MONITOR_ON = 32894;
+constexpr int ID_MONITOR_OFF = 32895;
+constexpr int ID_PROGRAM_PAUSE = 32958;
+constexpr int ID_PROGRAM_RESTART = 32959;
+constexpr int ID_INPUT1 = 32899;   // INPUT1 to INPUT9 follow each other
+constexpr int ID_INPUT10 = 32923;  // and INPUT10 to INPUT15
+constexpr int ID_INPUT_TV = 32919;
+// The export button's menu (7010).
+constexpr int ID_EXPORT_AS_XML = 32871;
+constexpr int ID_EXPORT_AS_HTML = 32872;
 
 wxString Tr(const char* english) {
     return wxGetTranslation(wxString::FromUTF8(english));
@@ -191,8 +211,11 @@ bool CMarvikView::OnCreate(wxDocument* doc, long) {
 }
 
 void CMarvikView::CreateButtons() {
-    static const std::initializer_list<int> kHidden = {132, 133, 134, 136, 171, 172, 108, 174,
-                                                       139, 140, 143, 173, 142, 361, 170};
+    static const std::initializer_list<int> kHidden = {
+        IDC_THUMBNAIL_LARGE, IDC_THUMBNAIL_MEDIUM, IDC_THUMBNAIL_SMALL,  IDC_ASSIGN_PROGRAM,
+        IDC_ASSIGN_TELOP,    IDC_ASSIGN_UPDATER,   IDC_CANCEL_WAITING,   IDC_REDISTRIBUTE,
+        IDC_WATCH_START,     IDC_WATCH_STOP,       IDC_CHECK_NOW,        IDC_DISPLAY_LIST,
+        IDC_PANEL_CONTROL,   IDC_RETRIEVE_FILES,   IDC_RETRIEVE_SCHEDULE};
     for (const marvik::mainview::Button& b : Buttons()) {
         const Rect r = ButtonRect(b.id, VIEWMODE_PANEL_INFO).value_or(Rect{0, 41, 67, 28});
         const wxString tip = Tr(b.tip);
@@ -573,10 +596,11 @@ void CMarvikView::PressButton(int id) {
             chart->PostPrivateMessage(timechart::WM_FIX_FILE, 0, 0);
             return;
         case IDC_CHECK_NOW:
-            chart->PostPrivateMessage(timechart::WM_PANEL_CONTROL, 0, 7);
+            OnCheckStatusNow();
             return;
         case IDC_RETRIEVE_SCHEDULE:
-            chart->PostPrivateMessage(timechart::WM_PANEL_CONTROL, 0, 8);
+            chart->PostPrivateMessage(timechart::WM_PANEL_CONTROL, 0,
+                                      timechart::PANEL_CONTROL_GET_SCHEDULE);
             return;
         case IDC_PANEL_CONTROL:
         case IDC_RETRIEVE_FILES:
@@ -589,16 +613,39 @@ void CMarvikView::PressButton(int id) {
     }
 }
 
+void CMarvikView::OnCheckStatusNow() {
+    Chart()->PostPrivateMessage(timechart::WM_PANEL_CONTROL, 0, timechart::PANEL_CONTROL_WATCH);
+}
+
+void CMarvikView::OnAssignScheduleCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_ASSIGN_SCHEDULE);
+}
+
+void CMarvikView::OnAssignProgramCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_ASSIGN_PROGRAM);
+}
+
+void CMarvikView::OnAssignTelopCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_ASSIGN_TELOP);
+}
+
+void CMarvikView::OnCancelDistributionCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_CANCEL_DISTRIBUTION);
+}
+
+void CMarvikView::OnClearAssignmentCommand() {
+    Chart()->ChartModel().OnCommand(timechart::ID_CLEAR_ASSIGNMENT);
+}
+
 // The actions that end by restarting the chart's refresh timer.
 void CMarvikView::DoAction(int id) {
     CTimeChartPane* chart = Chart();
     timechart::CTimeChartModel& model = chart->ChartModel();
     const int mode = m_nViewMode;
-    const bool assignment = mode >= VIEWMODE_INTERRUPT && mode <= VIEWMODE_UPDATER;
     switch (id) {
         case IDC_ASSIGN_SCHEDULE:
             if (mode == VIEWMODE_SCHEDULE) {
-                model.OnCommand(timechart::ID_ASSIGN_SCHEDULE);
+                OnAssignScheduleCommand();
             }
             break;
         case IDC_ASSIGN_PROGRAM:
@@ -608,15 +655,20 @@ void CMarvikView::DoAction(int id) {
                 break;
             }
             wxMenu menu;
-            const int assign = marvik::CommandId(program ? 32798 : 7003);
-            const int stop = marvik::CommandId(program ? 32912 : 32858);
+            const int assign = marvik::CommandId(program ? timechart::ID_ASSIGN_PROGRAM_ITEM
+                                                         : timechart::ID_ASSIGN_TELOP_ITEM);
+            const int stop = marvik::CommandId(program ? timechart::ID_ASSIGN_PROGRAM_STOP
+                                                       : timechart::ID_ASSIGN_TELOP_STOP);
             menu.Append(assign, Tr(program ? "&Assign Program..." : "&Assign Scroll Message..."));
             menu.Append(stop, Tr(program ? "Assign &Stop command for Program"
                                          : "Assign &Stop command for Scroll Message"));
             const int chosen = PopupSelection(menu);
             if (chosen == assign) {
-                model.OnCommand(program ? timechart::ID_ASSIGN_PROGRAM
-                                        : timechart::ID_ASSIGN_TELOP);
+                if (program) {
+                    OnAssignProgramCommand();
+                } else {
+                    OnAssignTelopCommand();
+                }
             } else if (chosen == stop) {
                 if (program) {
                     model.AssignProgramStop();
@@ -636,11 +688,12 @@ void CMarvikView::DoAction(int id) {
                 int command;
                 const char* text;
                 int kind;
-            } kUpdater[] = {{32936, "Assign Viewer &Update", 1},
-                            {32937, "Assign System Setting files(&I)", 2},
-                            {32940, "Assign &Preset Program", 4},
-                            {32939, "Assign &My Contents", 3},
-                            {32996, "Assign Panel &Attributes", 5}};
+            } kUpdater[] = {
+                {timechart::ID_ASSIGN_VIEWER_UPDATE, "Assign Viewer &Update", 1},
+                {timechart::ID_ASSIGN_SETTING_FILE, "Assign System Setting files(&I)", 2},
+                {timechart::ID_ASSIGN_PRESET_PROGRAM, "Assign &Preset Program", 4},
+                {timechart::ID_ASSIGN_MY_CONTENTS, "Assign &My Contents", 3},
+                {timechart::ID_ASSIGN_PANEL_ATTRIBUTES, "Assign Panel &Attributes", 5}};
             wxMenu menu;
             for (const auto& item : kUpdater) {
                 menu.Append(marvik::CommandId(item.command), Tr(item.text))
@@ -657,15 +710,12 @@ void CMarvikView::DoAction(int id) {
         case IDC_EXPORT:
             OnExportButton();
             break;
+        // The chart picks the kind by its view mode.
         case IDC_CANCEL_DISTRIBUTION:
-            if (mode == VIEWMODE_SCHEDULE || assignment) {
-                model.OnCommand(timechart::ID_CANCEL_DISTRIBUTION);
-            }
+            OnCancelDistributionCommand();
             break;
         case IDC_CLEAR_ASSIGNED:
-            if (mode == VIEWMODE_SCHEDULE || assignment) {
-                model.OnCommand(timechart::ID_CLEAR_ASSIGNMENT);
-            }
+            OnClearAssignmentCommand();
             break;
         case IDC_CANCEL_WAITING:
             chart->PostPrivateMessage(timechart::WM_CANCEL_FILE, 0, 0);
@@ -684,14 +734,13 @@ void CMarvikView::OnExportButton() {
     if (m_nViewMode != VIEWMODE_SCHEDULE && m_nViewMode != VIEWMODE_PANEL_SCHEDULE) {
         return;
     }
-    enum { kXml = 32871, kHtml = 32872 };
     wxMenu menu;
-    menu.Append(marvik::CommandId(kXml), Tr("Export as &XML"));
-    menu.Append(marvik::CommandId(kHtml), Tr("Export as &HTML"));
+    menu.Append(marvik::CommandId(ID_EXPORT_AS_XML), Tr("Export as &XML"));
+    menu.Append(marvik::CommandId(ID_EXPORT_AS_HTML), Tr("Export as &HTML"));
     const int chosen = PopupSelection(menu);
-    if (chosen == marvik::CommandId(kXml)) {
+    if (chosen == marvik::CommandId(ID_EXPORT_AS_XML)) {
         Chart()->ExportTimeChartXml();
-    } else if (chosen == marvik::CommandId(kHtml)) {
+    } else if (chosen == marvik::CommandId(ID_EXPORT_AS_HTML)) {
         Chart()->ExportTimeChartHtml();
     }
 }
@@ -704,50 +753,68 @@ int CMarvikView::PopupSelection(wxMenu& menu) {
 
 void CMarvikView::ShowMenuAndPost(int id) {
     static const MenuItem kControl[] = {
-        {32896, "Turn on Viewer PC(&A)", 0, 1, 1},
-        {32897, "Turn off Viewer PC(&S)", 0, 2, 2},
-        {32893, "Restart Viewer PC(&D)", 0, 3, 3},
-        {32922, "Adjust the &clock of Viewer PC", 0, 9, 7},
-        {32894, "Turn on LCD monitor(&Q)", 0, 4, 6},
-        {32895, "Turn off LCD monitor(&W)", 0, 5, 6},
-        {32958, "&Pause Program", 0, 11, 11},
-        {32959, "&Restart Program", 0, 12, 12},
+        {ID_VIEWER_PC_ON, "Turn on Viewer PC(&A)", 0, timechart::PANEL_CONTROL_PC_ON,
+         timechart::PANEL_CONTROL_PC_ON},
+        {ID_VIEWER_PC_OFF, "Turn off Viewer PC(&S)", 0, timechart::PANEL_CONTROL_PC_OFF,
+         timechart::PANEL_CONTROL_PC_OFF},
+        {ID_VIEWER_PC_RESTART, "Restart Viewer PC(&D)", 0, timechart::PANEL_CONTROL_PC_REBOOT,
+         timechart::PANEL_CONTROL_PC_REBOOT},
+        {ID_VIEWER_SET_CLOCK, "Adjust the &clock of Viewer PC", 0,
+         timechart::PANEL_CONTROL_SET_CLOCK, timechart::PANEL_CONTROL_WATCH},
+        {ID_MONITOR_ON, "Turn on LCD monitor(&Q)", 0, timechart::PANEL_CONTROL_MONITOR_ON,
+         timechart::PANEL_CONTROL_INPUT},
+        {ID_MONITOR_OFF, "Turn off LCD monitor(&W)", 0, timechart::PANEL_CONTROL_MONITOR_OFF,
+         timechart::PANEL_CONTROL_INPUT},
+        {ID_PROGRAM_PAUSE, "&Pause Program", 0, timechart::PANEL_CONTROL_PAUSE,
+         timechart::PANEL_CONTROL_PAUSE},
+        {ID_PROGRAM_RESTART, "&Restart Program", 0, timechart::PANEL_CONTROL_RESTART,
+         timechart::PANEL_CONTROL_RESTART},
     };
+    // The input sub-menu goes before this item of kControl.
+    constexpr size_t kInputsBefore = 6;
     static const MenuItem kRetrieve[] = {
-        {32945, "Retrieve &Log Files", 0, 32945, 10},
-        {32946, "Retrieve Setting Files(&I)", 0, 32946, 10},
-        {32947, "Retrieve &My Contents list", 0, 32947, 10},
-        {32949, "Retrieve &Network Information", 0, 32949, 10},
-        {32952, "Retrieve Direct&X Information", 0, 32952, 10},
-        {32951, "Retrieve &All", 0, 32951, 10},
+        {timechart::ID_RETRIEVE_LOG_FILES, "Retrieve &Log Files", 0,
+         timechart::ID_RETRIEVE_LOG_FILES, timechart::PANEL_CONTROL_GET_FILES},
+        {timechart::ID_RETRIEVE_SETTING_FILES, "Retrieve Setting Files(&I)", 0,
+         timechart::ID_RETRIEVE_SETTING_FILES, timechart::PANEL_CONTROL_GET_FILES},
+        {timechart::ID_RETRIEVE_MY_CONTENTS, "Retrieve &My Contents list", 0,
+         timechart::ID_RETRIEVE_MY_CONTENTS, timechart::PANEL_CONTROL_GET_FILES},
+        {timechart::ID_RETRIEVE_NETWORK, "Retrieve &Network Information", 0,
+         timechart::ID_RETRIEVE_NETWORK, timechart::PANEL_CONTROL_GET_FILES},
+        {timechart::ID_RETRIEVE_DIRECTX, "Retrieve Direct&X Information", 0,
+         timechart::ID_RETRIEVE_DIRECTX, timechart::PANEL_CONTROL_GET_FILES},
+        {timechart::ID_RETRIEVE_ALL, "Retrieve &All", 0, timechart::ID_RETRIEVE_ALL,
+         timechart::PANEL_CONTROL_GET_FILES},
     };
     std::vector<MenuItem> items;
     wxMenu menu;
     if (id == IDC_PANEL_CONTROL) {
         for (size_t i = 0; i < std::size(kControl); ++i) {
-            if (i == 6) {
+            if (i == kInputsBefore) {
                 // The video input sources.
                 auto* inputs = new wxMenu;
                 for (int n = 1; n <= 15; ++n) {
-                    const int command = n <= 9 ? 32898 + n : 32922 + (n - 9);
+                    const int command = n <= 9 ? ID_INPUT1 + (n - 1) : ID_INPUT10 + (n - 10);
                     const wxString text =
                         n <= 9 ? wxString::Format("INPUT&%d", n)
                                : wxString::Format("INPUT%d(&%c)", n, char('A' + n - 10));
                     inputs->Append(marvik::CommandId(command), text);
-                    items.push_back({command, "", n, 6, 6});
+                    items.push_back({command, "", n, timechart::PANEL_CONTROL_INPUT,
+                                     timechart::PANEL_CONTROL_INPUT});
                 }
-                inputs->Append(marvik::CommandId(32919), "&TV");
-                items.push_back({32919, "", 1001, 6, 6});
+                inputs->Append(marvik::CommandId(ID_INPUT_TV), "&TV");
+                items.push_back({ID_INPUT_TV, "", MONITOR_INPUT_TV, timechart::PANEL_CONTROL_INPUT,
+                                 timechart::PANEL_CONTROL_INPUT});
                 menu.AppendSubMenu(inputs, Tr("Select video input source(&E)"))
-                    ->Enable(Chart()->CanSendPanelCommand(6));
+                    ->Enable(Chart()->CanSendPanelCommand(timechart::PANEL_CONTROL_INPUT));
             }
             menu.Append(marvik::CommandId(kControl[i].command), Tr(kControl[i].text))
                 ->Enable(Chart()->CanSendPanelCommand(kControl[i].greyCode));
             items.push_back(kControl[i]);
         }
     } else {
-        // Files are retrieved from standard panels only (code 10).
-        const bool retrievable = Chart()->CanSendPanelCommand(10);
+        // Files are retrieved from standard panels only.
+        const bool retrievable = Chart()->CanSendPanelCommand(timechart::PANEL_CONTROL_GET_FILES);
         for (const MenuItem& item : kRetrieve) {
             menu.Append(marvik::CommandId(item.command), Tr(item.text))->Enable(retrievable);
             items.push_back(item);

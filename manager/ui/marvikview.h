@@ -88,6 +88,13 @@ private:
     void PaintHeader(wxDC& dc);
     void ShowMenuAndPost(int id);
     void DoAction(int id);
+    // The check-now button and the assign commands, handed to the chart.
+    void OnCheckStatusNow();
+    void OnAssignScheduleCommand();
+    void OnAssignProgramCommand();
+    void OnAssignTelopCommand();
+    void OnCancelDistributionCommand();
+    void OnClearAssignmentCommand();
     void OnExportButton();
     int PopupSelection(wxMenu& menu);
 

@@ -11,11 +11,11 @@
 #include <wx/textctrl.h>
 #include <wx/valtext.h>
 
-#include "manager/core/pluginhost/pluginbase.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/prompttexts.h"
 #include "manager/ui/fittext.h"
 #include "manager/ui/tipcombo.h"
+#include "pluginhost/pluginbase.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <wx/stattext.h>
 
 #include "manager/core/marvikdocmodel.h"
-#include "manager/core/pluginhost/pluginbase.h"
 #include "manager/ui/acceptancedlg.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/paneldlgs.h"
 #include "manager/ui/plugindialogs.h"
 #include "manager/ui/treeimages.h"
+#include "pluginhost/pluginbase.h"
 #include "shared/datafolder.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "manager/core/interruptpackages.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/paneltreeops.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/schedulepackages.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/timechartformview.h"
@@ -21,6 +20,7 @@
 #include "manager/ui/plugindialogs.h"
 #include "manager/ui/treeimages.h"
 #include "manager/ui/uitexts.h"
+#include "pluginhost/xmlplugin.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
 
@@ -38,13 +38,11 @@ class CTimeChartAdapter : public CTimeChartPane,
                           public timechart::Dialogs {
 public:
     CTimeChartAdapter(wxWindow* parent, CMarvikDoc* doc) : m_doc(doc) {
-        CMarvikDocOperations& ops = doc->Operations();
-        const timechart::DocumentCommands commands{ops.Cancels(), ops.Commands(), ops.Purge()};
-        m_view = new CTimeChartFormView(parent, doc->Model(), this, &commands);
+        m_view = new CTimeChartFormView(parent, doc->Program(), this);
         m_view->SetDialogs(this);
         m_view->SetPopups(&m_popups);
         m_view->Model().SetMissingAssignmentsDropper(
-            [doc] { doc->Operations().DropMissingAssignments(); });
+            [doc] { doc->Program().DropMissingAssignments(); });
         m_view->Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
             event.Skip();
             if (event.GetEventObject() == m_view) {
@@ -416,7 +414,7 @@ void CPanelTreeView::ReloadTree() {
 
 void CPanelTreeView::SyncDocumentPanels() {
     CMarvikDoc* doc = m_frame->Doc();
-    marvik::SyncDocumentPanels(doc->Model(), doc->Operations(), AllPanels());
+    marvik::SyncDocumentPanels(doc->Model(), doc->Program(), AllPanels());
 }
 
 void CPanelTreeView::DeleteAllPanelItems() {

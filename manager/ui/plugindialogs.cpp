@@ -16,10 +16,10 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/optionpages.h"
-#include "manager/core/pluginhost/pluginbase.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "os/fileio.h"
 #include "os/locale.h"
+#include "pluginhost/pluginbase.h"
+#include "pluginhost/xmlplugin.h"
 #include "shared/dailylog.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "monitor/core/texts.h"
 #include "monitor/core/watchpanellist.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "os/fileio.h"
 #include "os/text.h"
+#include "pluginhost/pluginlist/pluginlist.h"
+#include "pluginhost/xmlplugin.h"
 #include "shared/prompt.h"
 
 namespace monitor {

@@ -5,13 +5,13 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "manager/core/pluginhost/panelstatustexts.h"
 #include "monitor/core/texts.h"
 #include "monitor/core/watchsettings.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "os/fileio.h"
 #include "os/profile.h"
 #include "os/text.h"
+#include "pluginhost/panelstatustexts.h"
+#include "pluginhost/pluginlist/pluginlist.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
@@ -73,6 +73,15 @@ CWatchPanelList::~CWatchPanelList() {
 void CWatchPanelList::Lock() {
     m_mutex.Wait(-1);
     ++m_lockCount;
+}
+
+bool CWatchPanelList::TryLock(int timeoutMs) {
+    // A mutex that cannot be had at all is gone around, as Lock does.
+    if (m_mutex.Wait(timeoutMs) == os::NamedMutex::kTimeout) {
+        return false;
+    }
+    ++m_lockCount;
+    return true;
 }
 
 void CWatchPanelList::Unlock() {
@@ -333,9 +342,9 @@ IKHandle CWatchPanelList::LoadCaptureImage(CWatchPanel& panel) {
 std::string CWatchPanelList::ReadPanelStatus(CWatchPanel& panel) {
     panel.PanelStatus.clear();
     panel.Abnormal = 0;
-    const std::string path = os::JoinPath(panel.CacheFolder, kPanelStatusFile);
-    const std::string model =
-        Cut(os::GetProfileString("Panel Control", "Model", "", path), kMaxModel);
+    // One read of the file for all its sections.
+    const os::Profile ini(os::JoinPath(panel.CacheFolder, kPanelStatusFile));
+    const std::string model = Cut(ini.GetString("Panel Control", "Model", ""), kMaxModel);
     if (model.empty() || m_settings.Setup().GetPanelStatus == 0) {
         return panel.PanelStatus;
     }
@@ -353,7 +362,7 @@ std::string CWatchPanelList::ReadPanelStatus(CWatchPanel& panel) {
     }
     if (!os::EqualsNoCaseAscii(model, "MULTI")) {
         int power = kPanelPowerUnknown;
-        const int result = ReadPanelStatusTexts(table, "Panel Control", path, panel.PanelStatus,
+        const int result = ReadPanelStatusTexts(table, "Panel Control", ini, panel.PanelStatus,
                                                 &power, nullptr, nullptr);
         if (power == kPanelPowerError) {
             setError(1197, "Failed to get panel status.");
@@ -366,7 +375,7 @@ std::string CWatchPanelList::ReadPanelStatus(CWatchPanel& panel) {
     }
     // The count comes from the viewer PC: a huge one must not keep the
     // painting thread reading sections that are not there.
-    const int n = std::min(os::GetProfileInt("Panel Control", "Count", 0, path), kMaxStatusPanels);
+    const int n = std::min(ini.GetInt("Panel Control", "Count", 0), kMaxStatusPanels);
     if (n <= 0) {
         return panel.PanelStatus;
     }
@@ -375,36 +384,28 @@ std::string CWatchPanelList::ReadPanelStatus(CWatchPanel& panel) {
     bool samePower = true;
     bool sameInput = true;
     bool sameSignal = true;
-    int refPower = 0;
-    int refInput = 0;
-    std::string refSignal;
+    const std::vector<PanelStatusMonitor> monitors = ReadPanelStatusMonitors(table, ini, n);
+    const PanelStatusMonitor& first = monitors.front();
+    std::string refSignal = first.signal;
     for (int i = 1; i <= n; ++i) {
-        std::string text;
-        std::string signal;
-        int power = kPanelPowerUnknown;
-        int input = 0;
-        const int result = ReadPanelStatusTexts(table, "Panel" + std::to_string(i), path, text,
-                                                &power, &input, &signal);
+        const PanelStatusMonitor& m = monitors[size_t(i - 1)];
         if (i == 1) {
-            panel.PanelStatus = "#1.\r\n" + text;
-            refPower = power;
-            refInput = input;
-            refSignal = signal;
+            panel.PanelStatus = "#1.\r\n" + m.text;
         } else {
-            panel.PanelStatus += "\r\n#" + std::to_string(i) + ".\r\n" + text;
-            samePower = samePower && power == refPower;
-            sameInput = sameInput && input == refInput;
+            panel.PanelStatus += "\r\n#" + std::to_string(i) + ".\r\n" + m.text;
+            samePower = samePower && m.power == first.power;
+            sameInput = sameInput && m.input == first.input;
             if (refSignal.empty()) {
-                refSignal = signal;
-            } else if (!signal.empty() && signal != refSignal) {
+                refSignal = m.signal;
+            } else if (!m.signal.empty() && m.signal != refSignal) {
                 sameSignal = false;
             }
-            if (power != kPanelPowerOn) {
+            if (m.power != kPanelPowerOn) {
                 panel.Abnormal = 1;
             }
         }
-        failure = failure || power == kPanelPowerError;
-        allClear = allClear && result != 0;
+        failure = failure || m.power == kPanelPowerError;
+        allClear = allClear && m.result != 0;
     }
     if (failure) {
         setError(1197, "Failed to get panel status.");

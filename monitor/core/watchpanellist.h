@@ -89,6 +89,12 @@ public:
     CWatchPanelList& operator=(const CWatchPanelList&) = delete;
 
     void Lock();
+    // Lock with a limit, for the UI thread: false (nothing held) when the
+    // lock was not had within timeoutMs.
+    bool TryLock(int timeoutMs);
+    // How long the UI thread waits: the watch worker holds the lock only for
+    // short updates.
+    static constexpr int kUiLockWaitMs = 500;
     void Unlock();
 
     // Reads the tables and makes each panel's cache folder in

@@ -6,9 +6,9 @@
 #include "monitor/core/texts.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "os/datetime.h"
 #include "os/fileio.h"
+#include "pluginhost/pluginlist/pluginlist.h"
 #include "qvxcom/qvxcom.h"
 #include "shared/prompt.h"
 

@@ -14,14 +14,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "monitor/core/watchpanellist.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "monitor/ui/art.h"
 #include "monitor/ui/mainframe.h"
 #include "monitor/ui/objects.h"
 #include "os/fileio.h"
 #include "os/process.h"
+#include "pluginhost/pluginlist/pluginlist.h"
+#include "pluginhost/xmlplugin.h"
 #include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
 #include "shared/gui/aboutbox.h"

@@ -20,7 +20,6 @@
 #include "monitor/core/viewmodel.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "monitor/ui/art.h"
 #include "monitor/ui/dialogs.h"
 #include "monitor/ui/objects.h"
@@ -29,6 +28,7 @@
 #include "os/process.h"
 #include "os/wm_messages.h"
 #include "oswx/whenquiet.h"
+#include "pluginhost/pluginlist/pluginlist.h"
 #include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
 #include "shared/gui/wxprompt.h"
@@ -580,7 +580,9 @@ void CMainFrame::ShowProperty() {
         return;
     }
     CWatchPanelList& panels = *m_objects.panels;
-    panels.Lock();
+    if (!panels.TryLock(CWatchPanelList::kUiLockWaitMs)) {
+        return;
+    }
     const monitor::PanelProperty property = monitor::ReadPanelProperty(panels, *selected[0]);
     panels.Unlock();
     CDialogPanelProperty dialog(this, property);

@@ -108,6 +108,9 @@ CPanelListView::CPanelListView(wxWindow* parent, VigiloObjects& objects)
     Bind(wxEVT_RIGHT_DOWN, &CPanelListView::OnRightDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CPanelListView::OnDoubleClick, this);
     Bind(wxEVT_MOTION, &CPanelListView::OnMotion, this);
+    m_reloadRetry.SetOwner(this);
+    Bind(
+        wxEVT_TIMER, [this](wxTimerEvent&) { QueueReload(); }, m_reloadRetry.GetId());
     SetThumbnailSize(m_settings.ThumbnailSize);
     FillPanels(0);
 }
@@ -117,6 +120,12 @@ CPanelListView::~CPanelListView() {
         m_objects.listView = nullptr;
     }
 }
+
+namespace {
+
+constexpr int kReloadRetryMs = 200;
+
+}  // namespace
 
 void CPanelListView::FillPanels(uint32_t groupId) {
     DropScaledCaptures();
@@ -172,10 +181,73 @@ void CPanelListView::OnSize(wxSizeEvent& event) {
     event.Skip();
 }
 
+wxRect CPanelListView::VisibleArea() const {
+    return wxRect(CalcUnscrolledPosition(wxPoint(0, 0)), GetClientSize());
+}
+
 void CPanelListView::OnPaint(wxPaintEvent&) {
     wxAutoBufferedPaintDC dc(this);
     DoPrepareDC(dc);
-    PaintCells(dc, wxRect(CalcUnscrolledPosition(wxPoint(0, 0)), GetClientSize()));
+    PaintCells(dc, VisibleArea());
+    // The files are read after the paint, never inside it.
+    QueueReload();
+}
+
+void CPanelListView::QueueReload() {
+    if (m_reloadQueued) {
+        return;
+    }
+    m_reloadQueued = true;
+    CallAfter([this] {
+        m_reloadQueued = false;
+        if (!ReloadCells(VisibleArea())) {
+            m_reloadRetry.StartOnce(kReloadRetryMs);
+        }
+    });
+}
+
+bool CPanelListView::ReloadCells(const wxRect& visible) {
+    if (!m_panels.TryLock(CWatchPanelList::kUiLockWaitMs)) {
+        return false;
+    }
+    std::vector<int> changed;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        if (!CellRect(i).Intersects(visible)) {
+            continue;
+        }
+        CWatchPanel* panel = m_items[size_t(i)];
+        const bool reread = panel->Reload != 0;
+        if (reread) {
+            m_panels.ReadProgramName(*panel);
+            m_panels.LoadCaptureImage(*panel);
+            m_panels.ReadPanelStatus(*panel);
+            panel->Reload = 0;
+            m_scaled.erase(panel);  // a new capture, perhaps at the old address
+        }
+        CellValues values;
+        values.state.checked = panel->LastCheck.IsValid();
+        values.state.responding = panel->Responding != 0;
+        values.state.programName = panel->ProgramName;
+        values.state.abnormal = panel->Abnormal != 0;
+        values.image = panel->CaptureImage;
+        values.state.hasCapture = values.image != 0;
+        CellValues& shown = m_values[panel];
+        const monitor::ThumbnailState& was = shown.state;
+        if (reread || shown.image != values.image || was.checked != values.state.checked ||
+            was.responding != values.state.responding || was.abnormal != values.state.abnormal ||
+            was.hasCapture != values.state.hasCapture ||
+            was.programName != values.state.programName) {
+            changed.push_back(i);
+        }
+        shown = std::move(values);
+    }
+    m_panels.Unlock();
+    for (int i : changed) {
+        wxRect r = CellRect(i);
+        r.SetPosition(CalcScrolledPosition(r.GetPosition()));
+        RefreshRect(r, false);
+    }
+    return true;
 }
 
 void CPanelListView::PaintCells(wxDC& dc, const wxRect& visible) {
@@ -217,30 +289,15 @@ void CPanelListView::DrawCell(wxDC& dc, int index) {
     const wxRect icon(cell.x, cell.y, cell.width, cell.height - 36);
     const wxRect labelRect(cell.x, icon.GetBottom() + 1, cell.width, 36);
 
-    monitor::ThumbnailState state;
-    IKHandle image = 0;
-    m_panels.Lock();
-    if (panel->Reload) {
-        m_panels.ReadProgramName(*panel);
-        m_panels.LoadCaptureImage(*panel);
-        m_panels.ReadPanelStatus(*panel);
-        panel->Reload = 0;
-        m_scaled.erase(panel);  // a new capture, perhaps at the old address
-    }
-    state.checked = panel->LastCheck.IsValid();
-    state.responding = panel->Responding != 0;
-    state.programName = panel->ProgramName;
-    state.abnormal = panel->Abnormal != 0;
-    image = panel->CaptureImage;
-    state.hasCapture = image != 0;
-    const monitor::ThumbnailPlan plan = monitor::PlanThumbnail(state);
+    const CellValues& values = m_values[panel];
+    const monitor::ThumbnailPlan plan = monitor::PlanThumbnail(values.state);
     const wxRect picture(icon.x + 2, icon.y + 2, icon.width - 4, icon.height - 26);
     if (plan.picture == monitor::ThumbnailPlan::Picture::kCapture) {
         // Scaling a capture costs far more than drawing it: done once per
         // capture and cell size, not at every paint.
-        dc.DrawBitmap(ScaledCapture(panel, image, picture.GetSize()), picture.GetPosition(), false);
+        dc.DrawBitmap(ScaledCapture(panel, values.image, picture.GetSize()), picture.GetPosition(),
+                      false);
     }
-    m_panels.Unlock();
 
     if (plan.picture != monitor::ThumbnailPlan::Picture::kCapture) {
         static const wxBitmap pictures[] = {vigilo::PictureBitmap(vigilo::Picture::kNeverChecked),
@@ -313,7 +370,9 @@ void CPanelListView::SelectAll() {
 }
 
 void CPanelListView::SelectByResponding(int responding) {
-    m_panels.Lock();
+    if (!m_panels.TryLock(CWatchPanelList::kUiLockWaitMs)) {
+        return;
+    }
     for (size_t i = 0; i < m_items.size(); ++i) {
         m_selected[i] = m_items[i]->Responding == responding ? 1 : 0;
     }
@@ -386,7 +445,10 @@ void CPanelListView::OnMotion(wxMouseEvent& event) {
         UnsetToolTip();
         return;
     }
-    m_panels.Lock();
+    if (!m_panels.TryLock(CWatchPanelList::kUiLockWaitMs)) {
+        m_tipItem = -1;  // asked again at the next move
+        return;
+    }
     const std::string tip = monitor::ThumbnailTip(*m_items[size_t(index)]);
     m_panels.Unlock();
     SetToolTip(wxString::FromUTF8(tip));

@@ -11,7 +11,10 @@
 
 #include <wx/bitmap.h>
 #include <wx/scrolwin.h>
+#include <wx/timer.h>
 #include <wx/treectrl.h>
+
+#include "monitor/core/viewmodel.h"
 
 class CWatchPanel;
 class CWatchPanelList;
@@ -54,8 +57,14 @@ public:
     // The panels shown, in order (tests look at it).
     const std::vector<CWatchPanel*>& Items() const { return m_items; }
     // Draws the cells that meet `visible` (unscrolled coordinates) on a
-    // white ground, as a paint of that part of the list does.
+    // white ground, as a paint of that part of the list does: from the
+    // values ReloadCells copied, reading no file and taking no lock.
     void PaintCells(wxDC& dc, const wxRect& visible);
+    // Re-reads the cache files of the panels whose cells meet `visible` and
+    // whose files changed, and copies what those cells show; cells whose
+    // values changed are repainted. False when the panel lock was not had
+    // in time (tried again shortly). Each paint is followed by one.
+    bool ReloadCells(const wxRect& visible);
     // Forgets the captures scaled to their cells: the next paint scales
     // every capture it shows again.
     void DropScaledCaptures() { m_scaled.clear(); }
@@ -68,7 +77,7 @@ private:
     void UpdateVirtualSize();
     void DrawCell(wxDC& dc, int index);
     // The panel's decoded capture scaled to `size`, made once per capture
-    // and size (the caller holds the panel lock).
+    // and size.
     const wxBitmap& ScaledCapture(const CWatchPanel* panel, uintptr_t image, const wxSize& size);
     void Select(int index, bool only);
 
@@ -95,4 +104,15 @@ private:
         wxBitmap bitmap;
     };
     std::unordered_map<const CWatchPanel*, ScaledPicture> m_scaled;
+    // What each cell shows of its panel's status, copied under the panel
+    // lock (the capture is freed only by ReloadCells, on this thread).
+    struct CellValues {
+        monitor::ThumbnailState state;
+        uintptr_t image = 0;
+    };
+    std::unordered_map<const CWatchPanel*, CellValues> m_values;
+    bool m_reloadQueued = false;
+    wxTimer m_reloadRetry;
+    wxRect VisibleArea() const;
+    void QueueReload();
 };

@@ -6,15 +6,15 @@
 #include <wx/translation.h>
 
 #include "archive/log.h"
-#include "manager/core/pluginhost/hostcallbacks.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "monitor/core/texts.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "monitor/ui/mainframe.h"
 #include "os/fileio.h"
 #include "os/profile.h"
+#include "pluginhost/hostcallbacks.h"
+#include "pluginhost/pluginlist/pluginlist.h"
+#include "pluginhost/xmlplugin.h"
 #include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"

@@ -34,6 +34,15 @@ inline constexpr PeerWindow kShowboxWindow{"Lumelle_Showbox_ClassName", "Kolta O
 inline constexpr PeerWindow kTickoWindow{"Lumelle_Ticko_ClassName", "Kolta Orvanta Ticko",
                                          "Lumelle Ticko"};
 
+// The suite's own programs that others reach.
+inline constexpr PeerWindow kMarvikWindow{"Lumelle Marvik MainWndClass", "Kolta Orvanta Marvik",
+                                          "Lumelle Marvik"};
+inline constexpr PeerWindow kTemporaWindow{"Lumelle_Tempora_ClassName", "Kolta Orvanta Tempora",
+                                           "Lumelle Tempora"};
+inline constexpr PeerWindow kNewsloomWindow{"Lumelle_Newsloom_ClassName", "Newsloom", "Newsloom"};
+inline constexpr PeerWindow kNewsglassWindow{"Lumelle_Newsglass_ClassName", "Newsglass",
+                                             "Newsglass"};
+
 // The caption of the system locale's language.
 std::string LocaleCaption(const PeerWindow& window);
 // The first window of the class with the locale's caption.

@@ -31,14 +31,8 @@ constexpr int kLockRetries = 1000;
 constexpr int kLockDelayMs = 10;
 
 // `byteOrderMark` (optional) tells whether the file began with one.
-std::vector<Line> ReadLines(const std::string& file, bool* exists, bool* byteOrderMark = nullptr) {
+std::vector<Line> ParseLines(std::string_view rest, bool* byteOrderMark = nullptr) {
     std::vector<Line> lines;
-    std::string data;
-    *exists = ReadWholeFile(file, data);
-    if (!*exists) {
-        return lines;
-    }
-    std::string_view rest(data);
     const bool mark = rest.substr(0, kByteOrderMark.size()) == kByteOrderMark;
     if (mark) {
         rest.remove_prefix(kByteOrderMark.size());
@@ -72,6 +66,12 @@ std::vector<Line> ReadLines(const std::string& file, bool* exists, bool* byteOrd
         lines.push_back(std::move(line));
     });
     return lines;
+}
+
+std::vector<Line> ReadLines(const std::string& file, bool* exists, bool* byteOrderMark = nullptr) {
+    std::string data;
+    *exists = ReadWholeFile(file, data);
+    return *exists ? ParseLines(data, byteOrderMark) : std::vector<Line>();
 }
 
 // Index of the first "[section]" line, or -1.
@@ -389,6 +389,13 @@ Profile::Profile(std::string file) : m_file(std::move(file)), m_lines(std::make_
 Profile::~Profile() = default;
 Profile::Profile(Profile&&) noexcept = default;
 Profile& Profile::operator=(Profile&&) noexcept = default;
+
+Profile Profile::FromText(std::string_view text) {
+    Profile profile{std::string()};
+    profile.m_lines->lines = ParseLines(text);
+    profile.m_lines->exists = true;
+    return profile;
+}
 
 void Profile::Reload() {
     m_lines->lines = ReadLines(m_file, &m_lines->exists);

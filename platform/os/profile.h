@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/fileio.h"
@@ -94,6 +95,8 @@ std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::st
 class Profile {
 public:
     explicit Profile(std::string file);
+    // A profile of text already read; it has no file to reload.
+    static Profile FromText(std::string_view text);
     ~Profile();
     Profile(Profile&&) noexcept;
     Profile& operator=(Profile&&) noexcept;

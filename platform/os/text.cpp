@@ -31,6 +31,16 @@ std::string_view TrimWhiteSpace(std::string_view s) {
     return s;
 }
 
+std::string_view TrimLineStart(std::string_view s) {
+    const size_t first = s.find_first_not_of(" \t\r\n");
+    return first == std::string_view::npos ? std::string_view() : s.substr(first);
+}
+
+std::string_view TrimLine(std::string_view s) {
+    s = TrimLineStart(s);
+    return s.substr(0, s.find_last_not_of(" \t\r\n") + 1);
+}
+
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;

@@ -13,6 +13,11 @@ std::string_view TrimBlanks(std::string_view text);
 // Removes blanks, tabs, line feeds, carriage returns, vertical tabs and
 // form feeds at both ends.
 std::string_view TrimWhiteSpace(std::string_view text);
+// Removes blanks, tabs, carriage returns and line feeds at both ends: a
+// line as a file or a terminal hands it over.
+std::string_view TrimLine(std::string_view text);
+// The same at the start only.
+std::string_view TrimLineStart(std::string_view text);
 // Equal when A-Z and a-z are taken as the same.
 bool EqualsNoCaseAscii(std::string_view a, std::string_view b);
 // A-Z turned into a-z; every other byte unchanged.

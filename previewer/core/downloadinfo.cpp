@@ -9,8 +9,8 @@ namespace {
 
 constexpr char kSection[] = "DOWNLOAD";
 
-std::string ReadValue(const std::string& path, const char* key) {
-    std::string value = os::GetProfileString(kSection, key, "", path);
+std::string ReadValue(const os::Profile& file, const char* key) {
+    std::string value = file.GetString(kSection, key, "");
     value.resize(os::Utf8CutLength(value, kDownloadInfoValueLimit));
     return value;
 }
@@ -69,16 +69,17 @@ void SplitPlayTerm(std::string_view text, std::string& date, std::string& start,
 }
 
 bool ReadDownloadInfo(const std::string& path, DownloadInfo& info) {
-    SplitServer(ReadValue(path, "Server"), info.host, info.port);
-    info.sessionId = ReadValue(path, "SessionID");
-    info.tenantId = ReadValue(path, "TenantID");
-    info.tenantName = ReadValue(path, "TenantName");
-    info.panelId = ReadValue(path, "PanelID");
-    info.panelName = ReadValue(path, "PanelName");
-    info.programName = ReadValue(path, "ProgramName");
-    SplitPlayTerm(ReadValue(path, "DateTime"), info.playDate, info.playStart, info.playEnd);
-    info.infoUrl = ReadValue(path, "InfoURL");
-    info.scheduleUrl = ReadValue(path, "ScheduleURL");
+    const os::Profile file(path);
+    SplitServer(ReadValue(file, "Server"), info.host, info.port);
+    info.sessionId = ReadValue(file, "SessionID");
+    info.tenantId = ReadValue(file, "TenantID");
+    info.tenantName = ReadValue(file, "TenantName");
+    info.panelId = ReadValue(file, "PanelID");
+    info.panelName = ReadValue(file, "PanelName");
+    info.programName = ReadValue(file, "ProgramName");
+    SplitPlayTerm(ReadValue(file, "DateTime"), info.playDate, info.playStart, info.playEnd);
+    info.infoUrl = ReadValue(file, "InfoURL");
+    info.scheduleUrl = ReadValue(file, "ScheduleURL");
 
     if (!IsUsableHost(info.host) || info.port < 1 || info.port > 65535 || info.sessionId.empty() ||
         info.tenantId.empty() || info.panelId.empty() || info.playDate.size() < 10 ||

@@ -9,17 +9,8 @@ namespace {
 
 constexpr char kSection[] = "MultiMonitor";
 
-std::string_view TrimLine(std::string_view text) {
-    size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string_view::npos) {
-        return {};
-    }
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(begin, end - begin + 1);
-}
-
-int ReadCount(const std::string& key, const std::string& iniPath) {
-    int value = os::GetProfileInt(kSection, key, 1, iniPath);
+int ReadCount(const std::string& key, const os::Profile& ini) {
+    int value = ini.GetInt(kSection, key, 1);
     return value >= 1 && value <= 5 ? value : 1;
 }
 
@@ -45,7 +36,7 @@ bool CModelTable::Load(const std::string& path) {
     m_entries.clear();
     std::string line;
     while (std::getline(in, line)) {
-        std::string rest(TrimLine(line));
+        std::string rest(os::TrimLine(line));
         std::string display, model, number, width;
         if (!SplitFirstField(rest, display) || !SplitFirstField(rest, model)) {
             continue;
@@ -93,11 +84,12 @@ MultiMonitorSettings LoadMultiMonitorSettings(const std::string& iniPath,
                                               const std::string& modelTablePath,
                                               CModelTable& table) {
     MultiMonitorSettings s;
-    s.model = os::GetProfileString(kSection, "Model", "", iniPath);
+    const os::Profile ini(iniPath);
+    s.model = ini.GetString(kSection, "Model", "");
     s.model.resize(os::Utf8CutLength(s.model, kModelNameLimit));
-    s.landscape = os::GetProfileInt(kSection, "Landscape", 1, iniPath) != 0;
-    s.horizontal = ReadCount("Horizontal", iniPath);
-    s.vertical = ReadCount("Vertical", iniPath);
+    s.landscape = ini.GetInt(kSection, "Landscape", 1) != 0;
+    s.horizontal = ReadCount("Horizontal", ini);
+    s.vertical = ReadCount("Vertical", ini);
     table.Load(modelTablePath);
     s.bezelWidth = table.FindBezelWidthByModel(s.model);
     return s;

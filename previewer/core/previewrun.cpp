@@ -56,10 +56,11 @@ bool WritePreviewConfig(const std::string& path, const PreviewOptions& o) {
 
 PreviewPos ReadPreviewPos(const std::string& iniPath, int screenWidth, int screenHeight) {
     PreviewPos pos;
-    pos.left = os::GetProfileInt("PreviewPos", "Left", 0, iniPath);
-    pos.top = os::GetProfileInt("PreviewPos", "Top", pos.left, iniPath);
-    pos.width = os::GetProfileInt("PreviewPos", "Width", screenWidth, iniPath);
-    pos.height = os::GetProfileInt("PreviewPos", "Height", screenHeight, iniPath);
+    const os::Profile ini(iniPath);
+    pos.left = ini.GetInt("PreviewPos", "Left", 0);
+    pos.top = ini.GetInt("PreviewPos", "Top", pos.left);
+    pos.width = ini.GetInt("PreviewPos", "Width", screenWidth);
+    pos.height = ini.GetInt("PreviewPos", "Height", screenHeight);
     return pos;
 }
 

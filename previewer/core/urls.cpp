@@ -32,15 +32,15 @@ ServerSetup ReadServerSetup(const std::string& iniPath, int defaultPort) {
     if (!os::IsRegularFile(iniPath)) {
         return setup;
     }
-    setup.host = Cut(os::GetProfileString("Server", "Server", "", iniPath), kSetupTextLimit);
+    const os::Profile ini(iniPath);
+    setup.host = Cut(ini.GetString("Server", "Server", ""), kSetupTextLimit);
     if (setup.host.empty()) {
         return setup;
     }
     setup.use = true;
-    setup.port = os::GetProfileInt("Server", "Port", defaultPort, iniPath);
-    setup.protocol = os::GetProfileInt("Server", "Protocol", 0, iniPath);
-    setup.rootDir =
-        Cut(os::GetProfileString("Server", "ServerRootDir", "", iniPath), kSetupTextLimit);
+    setup.port = ini.GetInt("Server", "Port", defaultPort);
+    setup.protocol = ini.GetInt("Server", "Protocol", 0);
+    setup.rootDir = Cut(ini.GetString("Server", "ServerRootDir", ""), kSetupTextLimit);
     while (!setup.rootDir.empty() && setup.rootDir.back() == '/') {
         setup.rootDir.pop_back();
     }

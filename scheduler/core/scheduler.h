@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/peer_windows.h"
 #include "tables.h"
 
 class CLog;
@@ -69,7 +70,7 @@ struct SchedulerSettings {
 
 // The scheduler's own window class. The schedule distributor told with
 // WM_RESERVE_LIST_UPDATED is os::kSkeddaWindow.
-constexpr const char* kTemporaClassName = "Lumelle_Tempora_ClassName";
+constexpr const char* kTemporaClassName = os::kTemporaWindow.className;
 
 // The folders of the data folder the scheduler works in, made when missing:
 // Data/Reserve, the panel tables' folder Data/ETC (the one spelling every

@@ -3,12 +3,12 @@
 #include <wx/translation.h>
 
 #include "archive/log.h"
-#include "manager/core/pluginhost/hostcallbacks.h"
-#include "manager/core/pluginhost/xmlplugin.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "os/fileio.h"
 #include "os/messages.h"
 #include "os/peer_windows.h"
+#include "pluginhost/hostcallbacks.h"
+#include "pluginhost/pluginlist/pluginlist.h"
+#include "pluginhost/xmlplugin.h"
 #include "qvxcom/qvxcom.h"
 #include "qvxdb/qvxdb.h"
 #include "scheduler/core/scheduler.h"

@@ -128,6 +128,7 @@ TEST_F(ImportTest, RefusalsChangeNothing) {
     };
     const std::vector<std::string> before = TableFiles();
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         if (!c.sourceHosts.empty()) {
             Put(file, c.sourceHosts);
         }

@@ -294,6 +294,7 @@ TEST_F(SaveTest, KilobyteTextsAreRoundedUpAndGrouped) {
         {0, "0 KB"}, {1, "1 KB"}, {1024, "1 KB"}, {1025, "2 KB"}, {1024 * 1234 + 1, "1,235 KB"}};
     testsupport::TempFolder folder;
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         Put(folder.Path() + "/f", std::string(c.bytes, 'x'));
         ASSERT_TRUE(console::WriteFileList(folder.Path(), T() + "/list"));
         EXPECT_NE(ReadFile(T() + "/list").find(std::string("f\t(Size)") + c.text + " (C)"),

@@ -180,6 +180,7 @@ TEST_F(ShellTest, ABusyHttpServerOrFerrowRefusesTheCommands) {
     };
     AddTenant("shop1", 1);
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
         setenv("LANG", c.japanese ? "ja_JP.UTF-8" : "C.UTF-8", 1);
         fakes::FakeProgram program;
         ASSERT_TRUE(

@@ -176,6 +176,7 @@ TEST(CopySnapshot, BlanksPasswordValuesOfSettingsFilesOnly) {
         {std::string(300, 'k') + "=v\r\n", true, std::string(300, 'k') + "=v\r\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.source));
         TempFolder dir;
         WriteFile(dir / "in.ini", c.source);
         chmod((dir / "in.ini").c_str(), 0600);
@@ -209,6 +210,7 @@ TEST(CountDownProfileInt, ReadsLikeTheProfileFunctionsAndRewritesOnlyItsLine) {
         {"\xEF\xBB\xBF[General]\r\nreboot=12abc\r\n", 12, "\xEF\xBB\xBF[General]\r\nreboot=11\r\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.before));
         TempFolder dir;
         std::string ini = dir / "CrashDump.ini";
         WriteFile(ini, c.before);

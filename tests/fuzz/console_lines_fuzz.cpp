@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(Trimmed(word) && Trimmed(args), "a part is not trimmed");
     }
     std::rewind(in);
-    console::Console c{source, sink, [](const std::string&) {}};
+    console::Console c{source, sink, [](const std::string&) { return console::OpenFailure{}; }};
     while (console::AskYesNo(c, "Q? (y/n)") != console::Answer::kEndOfInput) {
     }
     std::fclose(in);

@@ -9,8 +9,8 @@
 
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "os/fileio.h"
+#include "pluginhost/pluginlist/pluginlist.h"
 #include "shared/prompt.h"
 #include "tests/fuzz/fuzzsupport.h"
 

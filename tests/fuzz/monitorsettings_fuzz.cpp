@@ -17,9 +17,9 @@
 #include "monitor/core/viewmodel.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
-#include "monitor/pluginlist/pluginlist.h"
 #include "os/profile.h"
 #include "os/text.h"
+#include "pluginhost/pluginlist/pluginlist.h"
 #include "shared/prompt.h"
 #include "tests/fuzz/fuzzsupport.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "manager/core/pluginhost/bmpimage.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/bmpimage.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace {
 

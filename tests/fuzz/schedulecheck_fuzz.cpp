@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzzsupport.h"
-#include "manager/core/pluginhost/xmltags.h"
 #include "plugin-ftppush/schedulecheck.h"
+#include "pluginhost/xmltags.h"
 
 namespace {
 

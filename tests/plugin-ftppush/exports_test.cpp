@@ -8,10 +8,12 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <span>
 
 #include "endpoint/child_process.h"
 #include "os/fileio.h"
 #include "plugin/pluginapi.h"
+#include "plugin/pluginexports.h"
 #include "runner_fixture.h"
 #include "schedule_fixture.h"
 
@@ -37,17 +39,6 @@ extern "C" PLUGIN_EXPORT int LumelleHostPrompt(unsigned int style, const char* t
 }
 
 namespace {
-
-const char* const kExports[] = {"OnInitPlugin",
-                                "OnQueryPluginInfo",
-                                "OnUnInitPlugin",
-                                "OnPanelAdded",
-                                "OnPanelInfoEdited",
-                                "OnPanelDeleted",
-                                "OnCheckScheduleValidation",
-                                "OnPackage",
-                                "OnUnPackage",
-                                "OnOffline"};
 
 std::string ModulePath() {
     return testsupport::HelperPath("plugins/Common/Hoister/Hoister.so");
@@ -109,7 +100,14 @@ TEST(HoisterModule, ExportsTheTenNamesAndNothingElseOfOurs) {
             ours.insert(name);
         }
     }
-    EXPECT_EQ(ours, std::set<std::string>(std::begin(kExports), std::end(kExports)));
+    std::set<std::string> expected;
+    for (const auto& list : {std::span<const PluginExport>(kCommonPluginExports),
+                             std::span<const PluginExport>(kXmlPluginExports)}) {
+        for (const PluginExport& e : list) {
+            expected.insert(e.name);
+        }
+    }
+    EXPECT_EQ(ours, expected);
 
     const size_t threads = ThreadCount();
     {
@@ -126,6 +124,8 @@ TEST_F(ExportsTest, InitNeedsBothOutsidePrograms) {
         int result;
     } cases[] = {{false, false, 0}, {true, false, 0}, {false, true, 0}, {true, true, 1}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "archive " << c.archive << ", distributor " << c.distributor);
         RecorderPrograms programs(c.archive, c.distributor);
         os::RemoveTree(work, env.Root().Path());
         ASSERT_TRUE(os::IsFolder(env.Root().Path()));

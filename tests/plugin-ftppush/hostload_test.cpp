@@ -3,7 +3,7 @@
 // do.
 #include <gtest/gtest.h>
 
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/xmlplugin.h"
 #include "recorder/recorder.h"
 #include "tests/fakes/plugins/plugin_folders.h"
 

@@ -13,6 +13,7 @@
 #include "endpoint/child_process.h"
 #include "log_lines.h"
 #include "os/fileio.h"
+#include "os/named_mutex.h"
 #include "plugin-ftppush/pluginlog.h"
 #include "tests/support/testsupport.h"
 
@@ -120,19 +121,43 @@ TEST_F(PluginLogTest, WithoutAPathNothingIsWritten) {
     EXPECT_FALSE(os::PathExists(Path()));
 }
 
-TEST_F(PluginLogTest, AWriterWaitsWhileAnotherHoldsTheFile) {
-    testsupport::WriteFile(Path(), "");
-    const int held = ::open(Path().c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    std::thread release([held] {
+TEST_F(PluginLogTest, AWriterWaitsWhileAnotherHoldsTheMutexOrTheFile) {
+    // Another writer appends its line while it holds the log's mutex, or only
+    // the file (it stopped waiting for the mutex): ours must follow it.
+    enum Lock { kMutex, kFile };
+    for (Lock lock : {kMutex, kFile}) {
+        SCOPED_TRACE(lock == kMutex ? "held: the log's mutex" : "held: the file");
+        testsupport::WriteFile(Path(), "");
+        os::NamedMutex mutex(CPluginLog::kMutexName);
+        const int held = ::open(Path().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+        if (lock == kMutex) {
+            ASSERT_EQ(mutex.Wait(0), os::NamedMutex::kAcquired);
+        } else {
+            ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        }
+        std::atomic<bool> started{false};
+        std::thread writer([&] {
+            CPluginLog log;
+            log.SetPath(Path().c_str());
+            started = true;
+            log.WriteLine("after\n");
+        });
+        while (!started) {
+            std::this_thread::yield();
+        }
+        // Time enough for a writer that ignored the lock to have written.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::string whileHeld = testsupport::ReadFile(Path());
+        EXPECT_TRUE(os::WriteAll(held, "held\r\n", 6));
+        if (lock == kMutex) {
+            mutex.Release();
+        }
         ::close(held);
-    });
-    CPluginLog log;
-    log.SetPath(Path().c_str());
-    log.WriteLine("after\n");
-    release.join();
-    EXPECT_EQ(testsupport::ReadFile(Path()), "after\r\n");
+        writer.join();
+        EXPECT_EQ(whileHeld, "") << "written while the other held the log";
+        EXPECT_EQ(testsupport::ReadFile(Path()), "held\r\nafter\r\n");
+    }
 }
 
 TEST_F(PluginLogTest, AReaderNeverFindsTheFileCutHalfway) {

@@ -61,6 +61,7 @@ TEST_F(ScheduleCheckTest, TheFirstBlockingReasonIsTheOnlyBox) {
         {"800x600", {"Big"}, SCHEDULE_STOP_RESOLUTION},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         RecordingPrompt prompt;
         EXPECT_EQ(Check(ScheduleXml("A&amp;B", GoodDay(), c.ids), prompt), 0) << c.what;
         EXPECT_EQ(prompt.Boxes, std::vector<Box>{StopBox(c.shown, "A&B")}) << c.what;
@@ -148,6 +149,7 @@ TEST(ProgramRules, FramesAndResolution) {
         {"no frames", ProgramXml({}), -1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         ScheduleCounters counters;
         EXPECT_EQ(CheckProgramXml(c.xml, counters), 1);
         for (int i = 0; i < kScheduleStopCount; ++i) {

@@ -105,7 +105,7 @@ TEST_F(PeekerWindows, MainDialogStartsCollapsedAndExpands) {
     guitest::SaveScreenshot(dialog, "peeker-102-collapsed");
 
     Click(dialog, IDC_PREVIEW_SETTING);
-    guitest::Pump(300);
+    guitest::PumpUntil([&] { return dialog->IsExpanded(); });
     EXPECT_TRUE(dialog->IsExpanded());
     EXPECT_TRUE(dialog->FindWindow(IDC_AFTER_SWITCH)->IsShownOnScreen());
     EXPECT_EQ(dialog->FindWindow(IDC_PREVIEW_SETTING)->GetLabel(), "Preview setting <<");
@@ -221,7 +221,7 @@ TEST_F(PeekerWindows, SecondPeekerHandsItsFileToTheFirst) {
     int status = -1;
     ASSERT_TRUE(PumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    guitest::Pump(200);
+    guitest::PumpUntil([&] { return Text(dialog, IDC_TENANT_NAME) == "Second tenant"; });
     EXPECT_EQ(Text(dialog, IDC_TENANT_NAME), "Second tenant");
     EXPECT_EQ(Text(dialog, IDC_PROGRAM_NAME), "Night show");
     EXPECT_FALSE(dialog->IsExpanded());

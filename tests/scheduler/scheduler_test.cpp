@@ -66,6 +66,7 @@ TEST(SchedulerPass, SendResultsDecideRetriesAndCancels) {
         {{5, 0}, 2, nullptr, 1},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.results));
         SchedulerFixture fx;
         fx.WriteHosts({Host("v")});
         fx.WriteReserves({Reserve(1, fx.Package("p.pkg"), fx.clock->now + 60, "v")});

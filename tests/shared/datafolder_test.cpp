@@ -95,6 +95,36 @@ TEST_F(DataFolderTest, RelativeValueStaysRelative) {
     ASSERT_EQ(chdir(cwd), 0);
 }
 
+// The crash handler's lookup: the rule GetDataFolder follows, creating
+// nothing, also for a configured path past the old 258-character limit.
+TEST_F(DataFolderTest, FindDataFolderFollowsTheSameRuleAndMakesNothing) {
+    const std::string longFolder =
+        env.Root() / (std::string(150, 'd') + "/" + std::string(150, 'e'));
+    ASSERT_EQ(CreateFolderPath(longFolder), os::S_OK);
+    struct Case {
+        const char* name;
+        std::string ini;  // empty: no DataFolderPath.ini
+        std::string expected;
+    } cases[] = {
+        {"default", "", env.DataHome() + "/Kolta/Orvanta"},
+        {"program folder", ".", programFolder},
+        {"long path", longFolder, longFolder},
+        {"missing folder", env.Root() / "none", env.DataHome() + "/Kolta/Orvanta"},
+    };
+    for (const Case& c : cases) {
+        unlink((programFolder + "/DataFolderPath.ini").c_str());
+        if (!c.ini.empty()) {
+            WriteDataFolderIni(c.ini);
+        }
+        ResetDataFolderCacheForTest();
+        EXPECT_EQ(FindDataFolder(), c.expected) << c.name;
+        std::string folder;
+        ASSERT_TRUE(GetDataFolder(folder, os::MAX_PATH_LONG, false)) << c.name;
+        EXPECT_EQ(folder, c.expected) << c.name;
+    }
+    EXPECT_NE(access((env.DataHome() + "/Kolta").c_str(), F_OK), 0) << "nothing made";
+}
+
 TEST_F(DataFolderTest, CachedFolderTooLongForASmallBuffer) {
     std::string longFolder = env.Root() / (std::string(150, 'd') + "/" + std::string(150, 'e'));
     ASSERT_EQ(CreateFolderPath(longFolder), os::S_OK);

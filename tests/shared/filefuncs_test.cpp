@@ -30,6 +30,7 @@ TEST(CsvField, EscapeAndReadBack) {
         {"\\\\,,", "\\\\\\\\\\,\\,", "\\\\,,"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.text));
         std::string escaped;
         EscapeCsvField(escaped, c.text);
         EXPECT_EQ(escaped, c.escaped) << c.text;

@@ -53,8 +53,8 @@ public:
     int hourlyWidth = 1000;
     int displayOption = 14;
     int thumbnailSize = 128;
-    int sortKey = 1;
-    int sortSubKey = 0;
+    int sortKey = 1;     // a SortKey (sorting.h)
+    int sortSubKey = 0;  // a SortSubKey
     int sortDescending = 0;
 
     // What SetScale(option) does: `changed` when the fields were set (and the

@@ -4,9 +4,9 @@
 #include <iterator>
 
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginbase.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/timechart/core/texts.h"
+#include "pluginhost/pluginbase.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace timechart {
 namespace {

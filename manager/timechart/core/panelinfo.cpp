@@ -4,8 +4,8 @@
 
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/timechart/core/texts.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace timechart {
 namespace {

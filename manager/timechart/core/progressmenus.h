@@ -19,7 +19,7 @@ constexpr int ID_REMOVE_PROGRAM = 32799;
 constexpr int ID_CANCEL_PROGRAM = 32800;
 constexpr int ID_COPY_PROGRAM = 32873;
 constexpr int ID_PASTE_PROGRAM = 32874;
-constexpr int ID_STOP_WAITING_PROGRAM = 32991;
+using marvik::ID_STOP_WAITING_PROGRAM;
 // Menu 7002.
 constexpr int ID_OPEN_TELOP_EDITOR = 32862;
 constexpr int ID_ASSIGN_TELOP_ITEM = 7003;
@@ -29,13 +29,13 @@ constexpr int ID_CANCEL_TELOP = 7005;
 constexpr int ID_NEW_TELOP = 32861;
 constexpr int ID_COPY_TELOP = 32875;
 constexpr int ID_PASTE_TELOP = 32876;
-constexpr int ID_STOP_WAITING_TELOP = 32992;
+using marvik::ID_STOP_WAITING_TELOP;
 // Menu 7006 (the system-file commands are in assignactions.h).
 constexpr int ID_CLEAR_UPDATER = 7008;
 constexpr int ID_CANCEL_UPDATER = 7009;
 constexpr int ID_COPY_UPDATER = 32877;
 constexpr int ID_PASTE_UPDATER = 32878;
-constexpr int ID_STOP_WAITING_UPDATER = 32993;
+using marvik::ID_STOP_WAITING_UPDATER;
 
 // What a menu of these views reads besides the mask.
 struct ProgressMenuState {

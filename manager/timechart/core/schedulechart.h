@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/core/commandids.h"
 #include "manager/core/scheduleinfo.h"
 #include "manager/timechart/core/canvas.h"
 #include "os/datetime.h"
@@ -73,12 +74,12 @@ constexpr int ID_MENU_CLEAR_SCHEDULE = 32775;
 constexpr int ID_CANCEL_CONFIRMATION = 32786;
 constexpr int ID_COPY_SCHEDULE = 32866;
 constexpr int ID_PASTE_SCHEDULE = 32867;
-constexpr int ID_STOP_WAITING = 32990;
+using marvik::ID_STOP_WAITING;
 constexpr int ID_OPEN_TIMETABLE_EDITOR = 32829;
 constexpr int ID_OPEN_PROGRAM_EDITOR = 32832;
 constexpr int ID_PREVIEW_PROGRAM = 32833;
 constexpr int ID_RETRIEVE_SCHEDULE = 32863;
-constexpr int ID_STOP_WAITING_RETRIEVE = 32985;
+using marvik::ID_STOP_WAITING_RETRIEVE;
 
 // Shows a menu at the mouse and returns the chosen id, 0 when none was
 // chosen. The window layer builds it as a popup menu; tests choose.

@@ -17,8 +17,8 @@
 class CMarvikDocModel;
 class CPanelItem;
 class CPanelStatus;
-class CScheduleInfo;
-class CTimetableInfo;
+struct CScheduleInfo;
+struct CTimetableInfo;
 struct CInterruptOptions;
 struct CScheduleOptions;
 struct XmlPluginCapabilities;

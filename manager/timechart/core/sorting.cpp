@@ -23,19 +23,39 @@ struct Column {
 // x is the end of the last column (key 0).
 const std::vector<Column>& ColumnsOf(int viewMode) {
     static const std::vector<Column> none;
-    static const std::vector<Column> m2{
-        {0, 4, 0}, {220, 5, 0}, {440, 6, 0}, {660, 7, 0}, {880, 0, 0}};
-    static const std::vector<Column> m3{{0, 16, 36},  {220, 17, 48}, {440, 18, 0},
-                                        {660, 19, 0}, {880, 20, 0},  {1100, 0, 0}};
-    static const std::vector<Column> m4{{0, 10, 39},    {160, 11, 41}, {320, 12, 0},
-                                        {440, 13, 43},  {620, 14, 0},  {800, 15, 0},
-                                        {1020, 35, 48}, {1200, 34, 0}, {1360, 0, 0}};
-    static const std::vector<Column> m6{
-        {0, 21, 0}, {160, 22, 0}, {380, 24, 0}, {600, 25, 0}, {820, 0, 0}};
-    static const std::vector<Column> m7{
-        {0, 26, 0}, {160, 27, 0}, {380, 28, 0}, {600, 29, 0}, {820, 0, 0}};
-    static const std::vector<Column> m8{
-        {0, 30, 0}, {160, 31, 0}, {380, 32, 0}, {600, 33, 0}, {820, 0, 0}};
+    static const std::vector<Column> m2{{0, kSortSchedulePhase1, kSubNone},
+                                        {220, kSortSchedulePhase2, kSubNone},
+                                        {440, kSortSchedulePhase3, kSubNone},
+                                        {660, kSortSchedulePhase4, kSubNone},
+                                        {880, 0, kSubNone}};
+    static const std::vector<Column> m3{
+        {0, kSortViewerAddress, kSubHostKey}, {220, kSortPowerManagement, kSubPowerOnFirst},
+        {440, kSortComment1, kSubNone},       {660, kSortComment2, kSubNone},
+        {880, kSortComment3, kSubNone},       {1100, 0, kSubNone}};
+    static const std::vector<Column> m4{{0, kSortWatchOptions, kSubAutoWatchFirst},
+                                        {160, kSortNetworkStatus, kSubWatchStateFirst},
+                                        {320, kSortNetworkAcknowledgment, kSubNone},
+                                        {440, kSortPanelStatus, kSubModelFirst},
+                                        {620, kSortCurrentProgram, kSubNone},
+                                        {800, kSortFileVersion, kSubNone},
+                                        {1020, kSortPcInformation, kSubCpuFirst},
+                                        {1200, kSortSystemFiles, kSubNone},
+                                        {1360, 0, kSubNone}};
+    static const std::vector<Column> m6{{0, kSortInterruptName, kSubNone},
+                                        {160, kSortInterruptPhase1, kSubNone},
+                                        {380, kSortInterruptPhase2, kSubNone},
+                                        {600, kSortInterruptPhase3, kSubNone},
+                                        {820, 0, kSubNone}};
+    static const std::vector<Column> m7{{0, kSortTelopName, kSubNone},
+                                        {160, kSortTelopPhase1, kSubNone},
+                                        {380, kSortTelopPhase2, kSubNone},
+                                        {600, kSortTelopPhase3, kSubNone},
+                                        {820, 0, kSubNone}};
+    static const std::vector<Column> m8{{0, kSortUpdaterName, kSubNone},
+                                        {160, kSortUpdaterPhase1, kSubNone},
+                                        {380, kSortUpdaterPhase2, kSubNone},
+                                        {600, kSortUpdaterPhase3, kSubNone},
+                                        {820, 0, kSubNone}};
     switch (viewMode) {
         case VIEWMODE_DELIVERY_STATUS:
             return m2;
@@ -57,16 +77,16 @@ const std::vector<Column>& ColumnsOf(int viewMode) {
 // The sub-key cycle that starts at `first`.
 std::vector<int> CycleOf(int first) {
     switch (first) {
-        case 36:
-            return {36, 37, 38};
-        case 48:
-            return {48, 49};
-        case 39:
-            return {39, 40};
-        case 41:
-            return {41, 42};
-        case 43:
-            return {43, 44, 45};
+        case kSubHostKey:
+            return {kSubHostKey, kSubAddress, kSubAddressUpdate};
+        case kSubPowerOnFirst:  // also kSubCpuFirst
+            return {kSubPowerOnFirst, kSubPowerOffFirst};
+        case kSubAutoWatchFirst:
+            return {kSubAutoWatchFirst, kSubCaptureFirst};
+        case kSubWatchStateFirst:
+            return {kSubWatchStateFirst, kSubControlStateFirst};
+        case kSubModelFirst:
+            return {kSubModelFirst, kSubPowerFirst, kSubInputFirst};
         default:
             return {};
     }
@@ -146,17 +166,19 @@ int CompareKey(const SortRow& ra, const SortRow& rb, int key, int sub) {
     const CPanelStatus& a = ra.status ? *ra.status : empty;
     const CPanelStatus& b = rb.status ? *rb.status : empty;
     switch (key) {
-        case 2:
+        case kSortScheduleName:
             return -Coll(a.Schedule.Name, b.Schedule.Name);
-        case 3:
-        case 9:
+        case kSortScheduleTimetable:
+        case kSortRetrievedTimetable:
             return -Coll(ra.timetableName, rb.timetableName);
-        case 4:
-        case 5:
-        case 6:
-        case 7:
-            return Later(SchedulePhase(a, key - 3), SchedulePhase(b, key - 3));
-        case 8: {
+        case kSortSchedulePhase1:
+        case kSortSchedulePhase2:
+        case kSortSchedulePhase3:
+        case kSortSchedulePhase4: {
+            const int phase = key - kSortSchedulePhase1 + 1;
+            return Later(SchedulePhase(a, phase), SchedulePhase(b, phase));
+        }
+        case kSortRetrievedSchedule: {
             int r = Smaller(a.DataRequestState, b.DataRequestState);
             if (r != 0) {
                 return r;
@@ -175,12 +197,12 @@ int CompareKey(const SortRow& ra, const SortRow& rb, int key, int sub) {
             return First([&] { return Coll(ra.schedule->Name, rb.schedule->Name); },
                          [&] { return Earlier(a.DataRequestDate, b.DataRequestDate); });
         }
-        case 10: {
+        case kSortWatchOptions: {
             auto watch = [&] { return Larger(a.AutoWatch, b.AutoWatch); };
             auto capture = [&] { return Larger(a.CaptureScreen, b.CaptureScreen); };
-            return sub == 39 ? First(watch, capture) : First(capture, watch);
+            return sub == kSubAutoWatchFirst ? First(watch, capture) : First(capture, watch);
         }
-        case 11: {
+        case kSortNetworkStatus: {
             auto ws = [&] {
                 return Smaller(CommandState(a.WatchState), CommandState(b.WatchState));
             };
@@ -191,9 +213,10 @@ int CompareKey(const SortRow& ra, const SortRow& rb, int key, int sub) {
             };
             auto ct = [&] { return NotSetFirst(a.ControlDate, b.ControlDate); };
             auto cx = [&] { return Bytes(a.ControlMessage, b.ControlMessage); };
-            return sub == 41 ? First(ws, wt, wx, cs, ct, cx) : First(cs, ct, ws, wt);
+            return sub == kSubWatchStateFirst ? First(ws, wt, wx, cs, ct, cx)
+                                              : First(cs, ct, ws, wt);
         }
-        case 12: {
+        case kSortNetworkAcknowledgment: {
             if (a.IsPull() != b.IsPull()) {
                 return a.IsPull() ? -1 : 1;
             }
@@ -219,69 +242,73 @@ int CompareKey(const SortRow& ra, const SortRow& rb, int key, int sub) {
                 86400.0;
             return Sign(int(std::trunc(days)));
         }
-        case 13: {
+        case kSortPanelStatus: {
             auto model = [&] { return -Coll(a.PanelModel, b.PanelModel); };
             auto power = [&] { return -Coll(a.PanelPower, b.PanelPower); };
             auto res = [&] { return -Coll(a.PanelResolution, b.PanelResolution); };
             auto input = [&] { return -Coll(a.PanelInput, b.PanelInput); };
             auto signal = [&] { return -Coll(a.PanelSignal, b.PanelSignal); };
-            if (sub == 43) {
+            if (sub == kSubModelFirst) {
                 return First(model, power, res, input, signal);
             }
-            if (sub == 44) {
+            if (sub == kSubPowerFirst) {
                 return First(power, model, res, input, signal);
             }
             return First(input, signal, power, res, model);
         }
-        case 14:
+        case kSortCurrentProgram:
             return -Coll(a.OnAirProgram, b.OnAirProgram);
-        case 15:
+        case kSortFileVersion:
             return -Coll(a.FileVersion, b.FileVersion);
-        case 16:
-            if (sub == 36) {
+        case kSortViewerAddress:
+            if (sub == kSubHostKey) {
                 return Coll(ia.HostKey, ib.HostKey);
             }
-            if (sub == 37) {
+            if (sub == kSubAddress) {
                 return First([&] { return Coll(a.SortAddressText, b.SortAddressText); },
                              [&] { return Coll(a.SortUpdateText, b.SortUpdateText); });
             }
             return -Coll(a.SortUpdateText, b.SortUpdateText);
-        case 17: {
+        case kSortPowerManagement: {
             auto flag = [&] { return Larger(ia.PowerControl, ib.PowerControl); };
             auto on = [&] { return Earlier(ia.PowerOnTime, ib.PowerOnTime); };
             auto off = [&] { return Earlier(ia.PowerOffTime, ib.PowerOffTime); };
-            return sub == 48 ? First(flag, on, off) : First(flag, off, on);
+            return sub == kSubPowerOnFirst ? First(flag, on, off) : First(flag, off, on);
         }
-        case 18:
+        case kSortComment1:
             return -Coll(ia.Comment1, ib.Comment1);
-        case 19:
+        case kSortComment2:
             return -Coll(ia.Comment2, ib.Comment2);
-        case 20:
+        case kSortComment3:
             return -Coll(ia.Comment3, ib.Comment3);
-        case 21:
+        case kSortInterruptName:
             return Coll(a.Interrupt.Name, b.Interrupt.Name);
-        case 22:
+        case kSortInterruptPhase1:
             return Later(DistPhase(a.Interrupt, 1), DistPhase(b.Interrupt, 1));
-        case 24:
+        case kSortInterruptPhase2:
             return Later(DistPhase(a.Interrupt, 2), DistPhase(b.Interrupt, 2));
-        case 25:
+        case kSortInterruptPhase3:
             return Later(DistPhase(a.Interrupt, 3), DistPhase(b.Interrupt, 3));
-        case 26:
+        case kSortTelopName:
             return Coll(a.Telop.Name, b.Telop.Name);
-        case 27:
-        case 28:
-        case 29:
-            return Later(DistPhase(a.Telop, key - 26), DistPhase(b.Telop, key - 26));
-        case 30:
+        case kSortTelopPhase1:
+        case kSortTelopPhase2:
+        case kSortTelopPhase3: {
+            const int phase = key - kSortTelopPhase1 + 1;
+            return Later(DistPhase(a.Telop, phase), DistPhase(b.Telop, phase));
+        }
+        case kSortUpdaterName:
             return First([&] { return Smaller(a.UpdaterKind, b.UpdaterKind); },
                          [&] { return Coll(a.Updater.Name, b.Updater.Name); });
-        case 31:
-        case 32:
-        case 33:
-            return Later(DistPhase(a.Updater, key - 30), DistPhase(b.Updater, key - 30));
-        case 34:
+        case kSortUpdaterPhase1:
+        case kSortUpdaterPhase2:
+        case kSortUpdaterPhase3: {
+            const int phase = key - kSortUpdaterPhase1 + 1;
+            return Later(DistPhase(a.Updater, phase), DistPhase(b.Updater, phase));
+        }
+        case kSortSystemFiles:
             return Later(a.LogsDate, b.LogsDate);
-        case 35: {
+        case kSortPcInformation: {
             auto cpu = [&] { return Larger(CpuHundredths(a.CpuUsage), CpuHundredths(b.CpuUsage)); };
             auto free = [&] {
                 return Larger(SizeValue(a.DataFolderFree), SizeValue(b.DataFolderFree));
@@ -289,7 +316,7 @@ int CompareKey(const SortRow& ra, const SortRow& rb, int key, int sub) {
             auto total = [&] {
                 return Larger(SizeValue(a.DataFolderTotal), SizeValue(b.DataFolderTotal));
             };
-            return sub == 48 ? First(cpu, free, total) : First(free, total, cpu);
+            return sub == kSubCpuFirst ? First(cpu, free, total) : First(free, total, cpu);
         }
         default:
             return Coll(ia.Name, ib.Name);
@@ -306,11 +333,11 @@ bool HeaderColumnAt(int viewMode, int scaleType, int x, int& key, int& firstSubK
     if (viewMode == VIEWMODE_SCHEDULE || viewMode == VIEWMODE_PANEL_SCHEDULE) {
         const bool schedule = viewMode == VIEWMODE_SCHEDULE;
         if (x < kBoxWidth) {
-            key = schedule ? 2 : 8;
+            key = schedule ? kSortScheduleName : kSortRetrievedSchedule;
             return true;
         }
         if (scaleType == SCALE_HOURLY && x < kTimetableCellEnd) {
-            key = schedule ? 3 : 9;
+            key = schedule ? kSortScheduleTimetable : kSortRetrievedTimetable;
             return true;
         }
         return false;
@@ -347,8 +374,8 @@ void ApplyColumnClick(ChartState& state, int key, int firstSubKey) {
 }
 
 void ApplyPanelHeaderClick(ChartState& state) {
-    if (state.sortKey != 1) {
-        state.sortKey = 1;
+    if (state.sortKey != kSortPanelName) {
+        state.sortKey = kSortPanelName;
         state.sortDescending = 0;
     } else {
         state.sortDescending = state.sortDescending ? 0 : 1;
@@ -368,9 +395,9 @@ std::vector<SortRow> PrepareSortRows(const std::vector<CPanelItem*>& items, Docu
             continue;
         }
         const int key = state.sortKey;
-        if (key == 3 || key == 9) {
-            const std::string& file =
-                key == 3 ? ShownScheduleFile(*row.status) : row.status->DataRequestResult;
+        if (key == kSortScheduleTimetable || key == kSortRetrievedTimetable) {
+            const std::string& file = key == kSortScheduleTimetable ? ShownScheduleFile(*row.status)
+                                                                    : row.status->DataRequestResult;
             if (file.empty()) {
                 continue;
             }
@@ -380,7 +407,7 @@ std::vector<SortRow> PrepareSortRows(const std::vector<CPanelItem*>& items, Docu
                 found = timetableNames.emplace(file, tt ? tt->Name : std::string()).first;
             }
             row.timetableName = found->second;
-        } else if (key == 8) {
+        } else if (key == kSortRetrievedSchedule) {
             const std::string& file = row.status->DataRequestResult;
             if (!file.empty()) {
                 doc.ReloadScheduleInfo(file);

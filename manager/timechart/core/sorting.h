@@ -14,9 +14,74 @@
 
 class CPanelItem;
 class CPanelStatus;
-class CScheduleInfo;
+struct CScheduleInfo;
 
 namespace timechart {
+
+// The keys of the row order (ChartState::sortKey), numbered as the headers
+// set them. 23 is not used: it, like any number not listed, sorts by panel
+// name.
+enum SortKey : int {
+    kSortPanelName = 1,
+    kSortScheduleName = 2,
+    kSortScheduleTimetable = 3,
+    kSortSchedulePhase1 = 4,
+    kSortSchedulePhase2 = 5,
+    kSortSchedulePhase3 = 6,
+    kSortSchedulePhase4 = 7,
+    kSortRetrievedSchedule = 8,
+    kSortRetrievedTimetable = 9,
+    kSortWatchOptions = 10,
+    kSortNetworkStatus = 11,
+    kSortNetworkAcknowledgment = 12,
+    kSortPanelStatus = 13,
+    kSortCurrentProgram = 14,
+    kSortFileVersion = 15,
+    kSortViewerAddress = 16,
+    kSortPowerManagement = 17,
+    kSortComment1 = 18,
+    kSortComment2 = 19,
+    kSortComment3 = 20,
+    kSortInterruptName = 21,
+    kSortInterruptPhase1 = 22,
+    kSortInterruptPhase2 = 24,
+    kSortInterruptPhase3 = 25,
+    kSortTelopName = 26,
+    kSortTelopPhase1 = 27,
+    kSortTelopPhase2 = 28,
+    kSortTelopPhase3 = 29,
+    kSortUpdaterName = 30,
+    kSortUpdaterPhase1 = 31,
+    kSortUpdaterPhase2 = 32,
+    kSortUpdaterPhase3 = 33,
+    kSortSystemFiles = 34,
+    kSortPcInformation = 35,
+};
+
+// The sub-keys (ChartState::sortSubKey): which field of a key's column
+// compares first. A column's repeated clicks cycle through its sub-keys.
+enum SortSubKey : int {
+    kSubNone = 0,
+    // kSortViewerAddress
+    kSubHostKey = 36,
+    kSubAddress = 37,
+    kSubAddressUpdate = 38,
+    // kSortWatchOptions
+    kSubAutoWatchFirst = 39,
+    kSubCaptureFirst = 40,
+    // kSortNetworkStatus
+    kSubWatchStateFirst = 41,
+    kSubControlStateFirst = 42,
+    // kSortPanelStatus
+    kSubModelFirst = 43,
+    kSubPowerFirst = 44,
+    kSubInputFirst = 45,
+    // kSortPowerManagement and kSortPcInformation share 48 and 49.
+    kSubPowerOnFirst = 48,
+    kSubPowerOffFirst = 49,
+    kSubCpuFirst = 48,
+    kSubFreeSpaceFirst = 49,
+};
 
 // The chart header's column under x in a view mode and scale: its key and
 // the first sub-key of its cycle (0 when it has none). False where no column
@@ -24,19 +89,21 @@ namespace timechart {
 bool HeaderColumnAt(int viewMode, int scaleType, int x, int& key, int& firstSubKey);
 // The toggle rule of a click on a column of the chart header.
 void ApplyColumnClick(ChartState& state, int key, int firstSubKey);
-// A click on the panel-name list's header: key 1 ascending, or reversed.
+// A click on the panel-name list's header: kSortPanelName ascending, or
+// reversed.
 void ApplyPanelHeaderClick(ChartState& state);
 
 // What the comparison reads of one row.
 struct SortRow {
     CPanelItem* item = nullptr;
     CPanelStatus* status = nullptr;
-    std::string timetableName;                // keys 3 and 9
-    const CScheduleInfo* schedule = nullptr;  // key 8
+    std::string timetableName;                // the timetable keys
+    const CScheduleInfo* schedule = nullptr;  // kSortRetrievedSchedule
 };
 
-// Gathers the rows' records (and, for keys 3, 8 and 9, the schedule and
-// timetable information) before a sort.
+// Gathers the rows' records (and, for the timetable keys and
+// kSortRetrievedSchedule, the schedule and timetable information) before a
+// sort.
 std::vector<SortRow> PrepareSortRows(const std::vector<CPanelItem*>& items, DocumentOps& doc,
                                      const ChartState& state);
 // Negative when a goes first, positive when b does, 0 when equal, under

@@ -376,7 +376,7 @@ void CTimeChartModel::OnChartHeaderLeftDown(int x, int y, int scrollX) {
         return;
     }
     ApplyColumnClick(m_state, key, sub);
-    if (mode == VIEWMODE_PANEL_INFO && key == 16) {
+    if (mode == VIEWMODE_PANEL_INFO && key == kSortViewerAddress) {
         RefreshAddressTexts(m_seams.doc, m_seams.viewers);
     }
     SortRows();

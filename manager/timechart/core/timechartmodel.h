@@ -19,8 +19,8 @@
 namespace timechart {
 
 // The per-panel actions that the routing of the view's commands and private
-// messages reaches. Later parts of the chart fill them in; until then they
-// do nothing.
+// messages reaches. The form view implements them; each does nothing by
+// default, so a test overrides only those it watches.
 class ChartActions {
 public:
     virtual ~ChartActions() = default;
@@ -294,13 +294,13 @@ private:
     bool m_timerRunning = false;
 };
 
-// Ids of the view's commands and private messages.
-constexpr int ID_SELECT_ALL = 32813;
-constexpr int ID_ASSIGN_SCHEDULE = 32824;
-constexpr int ID_ASSIGN_PROGRAM = 32825;
-constexpr int ID_ASSIGN_TELOP = 32852;
-constexpr int ID_CLEAR_ASSIGNMENT = 32840;
-constexpr int ID_CANCEL_DISTRIBUTION = 32841;
+// The view's commands (manager/core/commandids.h) and private messages.
+using marvik::ID_ASSIGN_PROGRAM;
+using marvik::ID_ASSIGN_SCHEDULE;
+using marvik::ID_ASSIGN_TELOP;
+using marvik::ID_CANCEL_DISTRIBUTION;
+using marvik::ID_CLEAR_ASSIGNMENT;
+using marvik::ID_SELECT_ALL;
 constexpr int WM_FIX_FILE = 0xC03;
 constexpr int WM_CANCEL_FILE = 0xC06;
 constexpr int WM_PANEL_CONTROL = 0xC09;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginbase.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/pluginbase.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace {
 

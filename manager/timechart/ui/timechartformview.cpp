@@ -11,13 +11,9 @@
 #include <algorithm>
 #include <array>
 
-#include "manager/core/cancels.h"
-#include "manager/core/marvikdocmodel.h"
+#include "manager/core/marvikprogram.h"
 #include "manager/core/packagebuilder.h"
-#include "manager/core/panelcommands.h"
-#include "manager/core/purge.h"
 #include "manager/core/schedulepackages.h"
-#include "manager/core/statusupdates.h"
 #include "manager/timechart/core/chartexports.h"
 #include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/texts.h"
@@ -160,25 +156,18 @@ class CTimeChartFormView::Actions : public ChartActions,
                                     public MenuHost,
                                     public Dialogs {
 public:
-    Actions(CTimeChartFormView& view, CMarvikDocModel& doc, const DocumentCommands* commands)
+    Actions(CTimeChartFormView& view, CMarvikProgram& program)
         : m_view(view),
-          m_doc(doc),
-          m_prompt(doc),
-          assignments(view.Model(), doc, m_prompt, *this),
-          confirm(view.Model(), doc, m_prompt, *this) {
-        if (!commands) {
-            // A view without the manager's document: objects of its own.
-            m_ownStatus = std::make_unique<CDistributionStatus>(doc);
-            m_ownCancels = std::make_unique<CDistributionCancels>(doc);
-            m_ownCommands = std::make_unique<CPanelCommands>(doc, *m_ownStatus);
-            m_ownPurge = std::make_unique<marvik::CPurge>(doc);
-        }
-        const DocumentCommands document =
-            commands ? *commands : DocumentCommands{*m_ownCancels, *m_ownCommands, *m_ownPurge};
-        distribution = std::make_unique<DistributionActions>(view.Model(), doc, m_prompt, *this,
-                                                             document, view.m_seams->launcher);
+          m_doc(program.Model()),
+          m_prompt(m_doc),
+          assignments(view.Model(), m_doc, m_prompt, *this),
+          confirm(view.Model(), m_doc, m_prompt, *this) {
+        distribution = std::make_unique<DistributionActions>(
+            view.Model(), m_doc, m_prompt, *this,
+            DocumentCommands{program.Cancels(), program.Commands(), program.Purge()},
+            view.m_seams->launcher);
         statusViews = std::make_unique<StatusViewActions>(
-            StatusViewSeams{view.Model(), doc, m_prompt, *this, *view.m_seams, *view.m_seams,
+            StatusViewSeams{view.Model(), m_doc, m_prompt, *this, *view.m_seams, *view.m_seams,
                             *distribution, view.m_seams->launcher});
     }
 
@@ -357,10 +346,6 @@ private:
     CMarvikDocModel& m_doc;
     DocumentPrompt m_prompt;
     Dialogs* m_dialogs = nullptr;
-    std::unique_ptr<CDistributionStatus> m_ownStatus;
-    std::unique_ptr<CDistributionCancels> m_ownCancels;
-    std::unique_ptr<CPanelCommands> m_ownCommands;
-    std::unique_ptr<marvik::CPurge> m_ownPurge;
 
 public:
     AssignActions assignments;
@@ -370,11 +355,10 @@ public:
     FileChooser fileChooser;
 };
 
-CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, MainWindow* main,
-                                       const DocumentCommands* commands)
+CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikProgram& program, MainWindow* main)
     : wxWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN),
-      m_doc(doc),
-      m_seams(std::make_unique<Seams>(*this, doc, main)),
+      m_doc(program.Model()),
+      m_seams(std::make_unique<Seams>(*this, program.Model(), main)),
       m_refreshTimer(this, kRefreshTimerId) {
     // The chart's texts are a catalog of their own beside the program's.
     if (wxTranslations* translations = wxTranslations::Get()) {
@@ -389,7 +373,7 @@ CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc, M
     m_thumbnails = new CThumbnailGridCtrl(this, *this);
     m_thumbnails->Hide();
     m_model->SetWindow(m_seams.get());
-    m_actions = std::make_unique<Actions>(*this, doc, commands);
+    m_actions = std::make_unique<Actions>(*this, program);
     m_model->SetActions(m_actions.get());
     m_model->SetInteraction(nullptr, m_actions.get());
     m_model->SetThumbnailSink([this](int size) { m_thumbnails->SetThumbnailSize(size); });

@@ -25,6 +25,7 @@
 #include "manager/timechart/core/timechartmodel.h"
 
 class CMarvikDocModel;
+class CMarvikProgram;
 class CPanelListCtrl;
 class CTimeChartListCtrl;
 class CThumbnailGridCtrl;
@@ -34,13 +35,11 @@ wxDECLARE_EVENT(EVT_TIMECHART_MESSAGE, wxThreadEvent);
 
 class CTimeChartFormView : public wxWindow {
 public:
-    // `main` is the main view and frame; null gives a view in mode 1 that
-    // writes no status panes (for a window without its frame).
-    // `commands`: the manager's document's cancels, commands and purge;
-    // null gives the view objects of its own over `doc`.
-    CTimeChartFormView(wxWindow* parent, CMarvikDocModel& doc,
-                       timechart::MainWindow* main = nullptr,
-                       const timechart::DocumentCommands* commands = nullptr);
+    // The chart works on the program's document and services. `main` is
+    // the main view and frame; null gives a view in mode 1 that writes no
+    // status panes (for a window without its frame).
+    CTimeChartFormView(wxWindow* parent, CMarvikProgram& program,
+                       timechart::MainWindow* main = nullptr);
     ~CTimeChartFormView() override;
 
     timechart::CTimeChartModel& Model() { return *m_model; }

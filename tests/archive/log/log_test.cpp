@@ -116,6 +116,7 @@ TEST_F(LogTest, RelativePathsLandBelowTheChosenBaseAndAbsoluteOnesAreKept) {
         {CLog::Base::kProgramFolder, absolute, absolute},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         CLog log(c.base);
         log.SetFilePath(c.path);
         std::string full;

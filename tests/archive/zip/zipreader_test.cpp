@@ -366,6 +366,7 @@ TEST(ZipReader, TimesComeFromTheTimestampBlockElseTheDosFields) {
     const Case cases[] = {{tmp / "ours.zip", "dated.txt", modified, accessed},
                           {fx + "/py_nomode.zip", "ro.txt", dos, dos}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
         ZipArchiveHandle* zip = OpenZipArchive(c.archive, base.Path());
         ASSERT_NE(zip, nullptr);
         ZipArchiveItem item;

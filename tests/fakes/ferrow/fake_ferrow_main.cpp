@@ -22,13 +22,14 @@
 #include "os/fileio.h"
 #include "os/locale.h"
 #include "os/messages.h"
+#include "os/peer_windows.h"
 #include "os/wm_messages.h"
 #include "qvxdist/qvxdist.h"
 #include "tests/fakes/ferrow/fake_ferrow.h"
 
 namespace {
 
-constexpr const char* kFerrowClass = "Lumelle Ferrow MainWndClass";
+constexpr const char* kFerrowClass = os::kFerrowWindow.className;
 constexpr const char* kManagerClass = "Lumelle Marvik MainWndClass";
 
 }  // namespace

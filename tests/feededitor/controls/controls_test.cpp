@@ -163,12 +163,12 @@ TEST_F(ControlsTest, DigitEditTakesOnlyDigits) {
 
     wxUIActionSimulator sim;
     sim.Text("1a2");
-    guitest::Pump(300);
+    guitest::PumpUntil([&] { return edit->GetValue() == "12"; });
     EXPECT_EQ(edit->GetValue(), "12");
     EXPECT_EQ(g_beeps, 1);
     sim.Text("-.");
     sim.Char(WXK_BACK);
-    guitest::Pump(300);
+    guitest::PumpUntil([&] { return edit->GetValue() == "1"; });
     EXPECT_EQ(edit->GetValue(), "1");
     EXPECT_EQ(g_beeps, 3);
 }

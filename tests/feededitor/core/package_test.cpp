@@ -353,6 +353,7 @@ TEST_F(PackageTest, CommasInNamesThatSplitLineTwoAreRefused) {
         {"image", [](feed::FeedSettings& s) { s.m_strTitleBgImage = "ti,tle.png"; }},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         feed::FeedSettings s = AdvancedItem();
         c.change(s);
         testsupport::ScriptedPrompt prompt;

@@ -43,6 +43,7 @@ TEST(FeedSettings, NormalizeLineEndsMakesEveryLineEndCrLf) {
         {"plain", "plain"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.in)));
         std::string text = c.in;
         feed::NormalizeLineEnds(text);
         EXPECT_EQ(text, c.out);
@@ -66,6 +67,7 @@ TEST(FeedSettings, ThemeNameIsTheThumbnailLessItsLastExtension) {
         {"a.b.gif", "a.b"},     {"NoExtension", "NoExtension"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         EXPECT_EQ(feed::ThemeNameFromThumbnail(c.file), c.theme);
     }
 }

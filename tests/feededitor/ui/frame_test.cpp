@@ -171,6 +171,7 @@ TEST_F(FrameRules, TheFileDialogsProposeThePackageOrTheTitleAndOfferAllFiles) {
         {"/Top.tkp", true, "/", "Top.tkp"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "path \"" << c.path << "\", save " << c.save);
         s.m_strPackagePath = c.path;
         const newsloom::PackageDialog dialog = newsloom::PackageDialogFor(s, m_folders, c.save);
         EXPECT_EQ(dialog.folder, c.folder) << c.path << c.save;

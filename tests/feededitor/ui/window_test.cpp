@@ -503,6 +503,7 @@ TEST_F(NewsloomWindow, TheViewSwitchQuestionSavesGoesOnOrStays) {
     };
     int asked = 0;
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "answer " << int(c.answer));
         s.m_strFeedUrl = s.m_strBasicUrl = s.m_strAdvUrl = "http://feeds.example.com/news.rss";
         s.m_bModified = 1;
         prompt.Push(c.answer);

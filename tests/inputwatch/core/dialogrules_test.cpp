@@ -55,6 +55,7 @@ TEST(DialogRules, ListRowsShowKeyOperationAndComment) {
         {CLaunchEntry(), "Non Setting", "Non Setting", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
         EXPECT_EQ(AssignKeyText(c.entry), c.key);
         EXPECT_STREQ(OperationText(c.entry.m_operation).english, c.operation);
         EXPECT_EQ(CommentText(c.entry), c.comment);
@@ -120,6 +121,8 @@ TEST(DialogRules, TheEditorOffersOperationsByModeAndSwitch) {
         {6, "5", false, false, false, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "operation " << c.operation << ", preset \"" << c.preset << '"');
         auto controls = EnableForOperation(c.operation, c.preset);
         ASSERT_TRUE(controls.has_value());
         EXPECT_EQ(controls->presetEdit, c.presetEdit) << c.operation;
@@ -157,6 +160,8 @@ TEST(DialogRules, TheEditorsOkChecksAndClearsWhatTheOperationDoesNotUse) {
         {9, "12", 0, 4, false, "/bin/app", "Ticko.exe"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "operation " << c.operation << ", preset \"" << c.preset << '"');
         CLaunchEntry e = full;
         bool changed = false;
         InputError r = ApplyAssignmentOk(e, c.operation, 66, c.preset, changed);

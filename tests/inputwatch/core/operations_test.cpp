@@ -81,6 +81,7 @@ TEST_F(OperationsTest, PausePlayAndPresetTellCadenza) {
         {kOpPlay, {os::WM_PLAY_CONTROL, 0}, true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "operation " << c.operation);
         m_watcher->RunAssignment(Operation(c.operation));
         EXPECT_EQ(Sent(), Posts{c.post});
         EXPECT_EQ(m_watcher->Playing(), c.playing);

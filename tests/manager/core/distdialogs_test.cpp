@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "manager/core/optionpages.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/popuprules.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace {
 
@@ -18,6 +18,7 @@ TEST(DistributionDialogs, TimeSlotsAtSeveralClockTimes) {
         int hour, minute, slot;
     } cases[] = {{10, 57, 55}, {10, 0, 0}, {0, 4, 0}, {23, 59, 55}, {12, 5, 5}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute);
         const auto t = options::PreselectTime(c.hour, c.minute);
         EXPECT_EQ(t.hour, c.hour);
         EXPECT_EQ(t.minute, c.slot) << c.hour << ":" << c.minute;

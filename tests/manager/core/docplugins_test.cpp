@@ -92,6 +92,7 @@ TEST_F(DocPlugins, DuplicateIdsStopTheStartWithMessage601) {
         {"case differs", {{false, "ABC"}, {false, "abc"}, {true, "Abc"}}, ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         PluginProgramFolder folder;
         int n = 0;
         for (const auto& [full, id] : c.plugins) {

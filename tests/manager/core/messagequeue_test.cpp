@@ -212,6 +212,7 @@ TEST_F(MessageQueueTest, CommandIdentifiersGoToTheSectionClassAndKindName) {
         {3, 2, [](const CPanelStatus& p) { return p.ControlRequestId; }},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "class " << c.commandClass << ", kind " << c.kind);
         CPanelStatus& p = Panel("h", true);
         auto r = std::make_unique<QVXDIST_COMMAND_DATA>();
         r->CommandClass = c.commandClass;

@@ -13,8 +13,8 @@
 #include "manager/core/distfolder.h"
 #include "manager/core/httpserver.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginbase.h"
 #include "os/wm_messages.h"
+#include "pluginhost/pluginbase.h"
 #include "tests/manager/core/workfolder_fixture.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -318,6 +318,7 @@ TEST(HttpServerControl, StopsAndStartsOnTheTimerWithEachModesMessages) {
          Outcome::NoAccount},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         FakeStrata strata;
         strata.running = c.running;
         strata.closesUntilGone = c.closesUntilGone;

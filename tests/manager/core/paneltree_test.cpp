@@ -169,7 +169,7 @@ TEST_F(PanelTree, WhereADraggedItemMayDropAndTheScrollInterval) {
         auto item = std::make_unique<CPanelItem>();
         item->Kind = PANEL_ITEM_GROUP;
         item->Name = "L" + std::to_string(i);
-        deep = tree.InsertGroup(std::move(item), *deep);
+        deep = tree.InsertGroupItem(std::move(item), *deep);
     }
     EXPECT_EQ(PanelTreeModel::GroupDepth(*deep), 9);
     EXPECT_TRUE(PanelTreeModel::CanDrop(*cornerNode, *deep));   // 9 + 0

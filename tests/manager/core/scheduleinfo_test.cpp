@@ -110,6 +110,7 @@ TEST_F(ScheduleInfo, ScheduleOutsideTheStoreTakesItsDaysFromItsOwnFolder) {
         {"Data/SchedulesOld/old.lsch", "Data/SchedulesOld/tt-a.ltt", "Old folder"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         EXPECT_NE(model.ReloadScheduleInfo(Path(c.schedule)), 0) << c.schedule;
         const CScheduleInfo* info = model.FindScheduleInfo(Path(c.schedule));
         ASSERT_NE(info, nullptr);

@@ -261,6 +261,7 @@ TEST_F(SettingsFiles, TabFile) {
         {"", {1, 0, 0, 0, 0, 0, 0, 0}, 60},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.file)));
         Write("Tab.csv", c.file);
         ASSERT_TRUE(model.LoadTabCsv());
         EXPECT_EQ(model.TabVisible, c.tabs) << c.file;

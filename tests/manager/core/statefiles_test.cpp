@@ -253,6 +253,7 @@ TEST_F(StateFiles, MissingAndBadFieldsReadAsReset) {
         {"k,2,0,9,,,,,,2024/03/05 14:07:00,,,,\\,x,1,", 2, 9, ",x", start, no, no},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         CMarvikDocModel m;
         Configure(m);
         Write("Schedule.csv", std::string(c.line) + "\n");
@@ -338,6 +339,7 @@ TEST_F(StateFiles, UpdaterKindComesFromTheFileEndingWhenNotStored) {
         {"abc", 0, 0},      {".upd", 0, 0},     {"/u/a.upd", 2, 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
         CMarvikDocModel m;
         Configure(m);
         Panel(m, "k", false);
@@ -360,6 +362,7 @@ TEST_F(StateFiles, PullCommandsThatHadEndedShowNoState) {
         {32, 0x21, 0, 0},   {9, 0x01, 0, 1}, {0, 0x00, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << ", flags " << c.flags);
         CMarvikDocModel m;
         Configure(m);
         CPanelStatus* p = Panel(m, "@v", true);

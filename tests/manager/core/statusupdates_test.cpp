@@ -47,9 +47,15 @@ protected:
         ASSERT_EQ(schedules.ConfirmScheduleBatch(Panels(keys), options).Queued, int(keys.size()));
     }
 
-    // The notices `Ferrow` got, once the posts have arrived.
+    // The notices `Ferrow` got, once posts in flight have had time to
+    // arrive: for a starting count and for checks that nothing was posted.
     size_t Notices() {
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return ferrowWindow.Count();
+    }
+    // The notices once at least `expected` have arrived (or a time-out).
+    size_t NoticesReaching(size_t expected) {
+        ferrowWindow.WaitForCount(expected, 10000);
         return ferrowWindow.Count();
     }
 
@@ -102,7 +108,8 @@ TEST_F(StatusUpdates, AReserveRunsThroughCommunicatingToItsEnd) {
 
     EXPECT_TRUE(Reserves(0).empty());
     EXPECT_TRUE(Reserves(1).empty());
-    EXPECT_EQ(Notices(), confirmNotices + 2) << "one notice per side's flush";
+    EXPECT_EQ(NoticesReaching(confirmNotices + 2), confirmNotices + 2)
+        << "one notice per side's flush";
     CMarvikDocModel reread;
     reread.SetWorkFolder(work);
     ASSERT_TRUE(reread.LoadScheduleCsv());
@@ -544,7 +551,7 @@ TEST_F(StatusUpdates, WholePanelAndAllPanelCancels) {
     EXPECT_EQ(p.Schedule.State, SCHEDULE_STATE_ASSIGNED);
     EXPECT_EQ(p.LogRequestState, 0);
     EXPECT_EQ(p.Interrupt.RequestId + p.Updater.RequestId + p.WatchRequestId, -3);
-    EXPECT_EQ(Notices(), notices + 1);
+    EXPECT_EQ(NoticesReaching(notices + 1), notices + 1);
 
     // Closing with no open push command sends nothing and succeeds.
     int cancelCalls = 0;

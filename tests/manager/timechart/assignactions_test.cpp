@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "chart_fixture.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "os/fileio.h"
+#include "pluginhost/xmlplugin.h"
 #include "tests/support/scriptedprompt.h"
 
 namespace tctest {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "manager/core/marvikdocmodel.h"
-#include "manager/core/pluginhost/pluginbase.h"
 #include "manager/timechart/core/timechartmodel.h"
+#include "pluginhost/pluginbase.h"
 #include "tests/support/testsupport.h"
 
 namespace tctest {

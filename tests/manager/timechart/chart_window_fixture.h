@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/core/marvikdocmodel.h"
+#include "manager/core/marvikprogram.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
@@ -75,7 +75,7 @@ protected:
     // `scale` (the main view's scale button) when one is given.
     void OpenChart(const wxSize& size, int scale = 0) {
         frame = new wxFrame(nullptr, wxID_ANY, "Time chart", wxPoint(0, 0), size);
-        view = new CTimeChartFormView(frame, doc, &main);
+        view = new CTimeChartFormView(frame, program, &main);
         main.view = view;
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view, 1, wxEXPAND);
@@ -120,7 +120,8 @@ protected:
     testsupport::ScopedTestEnvironment env;
     testsupport::TempFolder dir;
     std::string work;
-    CMarvikDocModel doc;
+    CMarvikProgram program;
+    CMarvikDocModel& doc = program.Model();
     std::vector<std::unique_ptr<CPanelItem>> items;
     std::vector<CPanelItem*> ptrs;
     TestMain main;

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "chart_fixture.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/scheduleinfo.h"
 #include "manager/timechart/core/assignactions.h"
 #include "manager/timechart/core/progressmenus.h"
 #include "manager/timechart/core/texts.h"
+#include "pluginhost/xmlplugin.h"
 
 namespace tctest {
 namespace {

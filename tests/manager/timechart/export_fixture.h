@@ -9,10 +9,10 @@
 
 #include <fstream>
 
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/scheduleinfo.h"
 #include "manager/timechart/core/chartexports.h"
 #include "manager/timechart/core/statusexports.h"
+#include "pluginhost/xmlplugin.h"
 #include "tests/manager/timechart/chart_fixture.h"
 
 namespace tctest {

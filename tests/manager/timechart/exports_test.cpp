@@ -53,6 +53,7 @@ TEST(ExportFileTest, CharacterSetsAndLineEnds) {
          "a\uFFFDb\tc\r\uFFFD(\uFFFD"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.in));
         const std::string path = dir.Path() + "/out.txt";
         ExportFile out(c.charset);
         ASSERT_TRUE(out.Open(path));
@@ -301,6 +302,7 @@ TEST_F(ExportTest, TimeChartExportsMatchTheirGoldenFiles) {
          &TimeChartExports::WriteHourlyTimeChartHtml, "timechart.htm"},
     };
     for (const ChartCase& c : cases) {
+        SCOPED_TRACE(c.golden);
         chart.State().startHour = c.startHour;
         chart.State().endHour = c.endHour;
         chart.State().SetCurrentDate(c.from);

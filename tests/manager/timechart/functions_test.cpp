@@ -1,7 +1,7 @@
 // The function mask of the selection, the command routing and the terminal
 // types of a confirmation.
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/xmlplugin.h"
 #include "tests/manager/timechart/chart_fixture.h"
 
 namespace tctest {
@@ -158,6 +158,7 @@ TEST_F(ChartTest, CommandsRouteByViewMode) {
         {VIEWMODE_UPDATER, ID_CANCEL_DISTRIBUTION, "CancelUpdater"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", command " << c.command);
         main.mode = c.mode;
         EXPECT_EQ(doc.Chart().GetViewMode(), c.mode);  // what the core sees
         actions.calls.clear();

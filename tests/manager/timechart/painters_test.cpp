@@ -1,7 +1,7 @@
 // The header scale and the panel cards, drawn on a recording canvas.
 #include "manager/timechart/core/painters.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/xmlplugin.h"
 #include "tests/manager/timechart/chart_fixture.h"
 
 namespace tctest {
@@ -136,6 +136,7 @@ TEST(HeaderTitleTest, TitlesPerMode) {
         {VIEWMODE_STATUS_THUMBNAIL, 0, nullptr, nullptr, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
         RecordingCanvas canvas;
         PaintHeaderTitles(canvas, c.mode);
         const auto texts = canvas.Texts();

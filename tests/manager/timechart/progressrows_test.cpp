@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginbase.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/core/viewmodes.h"
 #include "manager/timechart/core/painters.h"
+#include "pluginhost/pluginbase.h"
+#include "pluginhost/xmlplugin.h"
 #include "tests/support/testsupport.h"
 
 namespace timechart {
@@ -159,6 +159,7 @@ TEST(DeliveryRowTest, LatePullViewerTurnsRedAndShowsTheDelayOnceReleased) {
          kCurrentPhaseText},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
         panel.Schedule.DistributeDate = c.release;
         panel.NextAccessTime = c.next;
         RecordingCanvas canvas;
@@ -247,6 +248,7 @@ TEST(ProgressRowTest, MarksAndEndTexts) {
         {0x15, BitmapId::FailureSign, 579, 16},
     };
     for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << k.flags);
         panel.Updater.Flags = k.flags;
         RecordingCanvas c;
         PaintProgressCells(c, kRow, VIEWMODE_UPDATER, &panel, kNow, 60);

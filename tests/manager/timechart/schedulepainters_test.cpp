@@ -7,12 +7,12 @@
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginbase.h"
 #include "manager/core/scheduleinfo.h"
 #include "manager/timechart/core/chartstate.h"
 #include "manager/timechart/core/painters.h"
 #include "manager/timechart/core/retrievedschedule.h"
 #include "manager/timechart/core/schedulechart.h"
+#include "pluginhost/pluginbase.h"
 #include "tests/support/testsupport.h"
 
 namespace timechart {
@@ -105,6 +105,7 @@ TEST_F(ScheduleBoxTest, BoxColourByStateAndSelection) {
         {SCHEDULE_STATE_REQUESTED, true, kBoxSelected},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "state " << c.state << (c.selected ? ", selected" : ""));
         panel.Schedule = CScheduleSection();
         if (c.state != SCHEDULE_STATE_NONE) {
             Assign(c.state);

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/pluginbase.h"
-#include "manager/core/pluginhost/xmlplugin.h"
+#include "pluginhost/pluginbase.h"
+#include "pluginhost/xmlplugin.h"
 #include "tests/support/testsupport.h"
 
 namespace timechart {

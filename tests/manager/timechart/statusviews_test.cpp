@@ -39,6 +39,7 @@ TEST(LatenessTest, DelayTextByMagnitude) {
     };
     CPanelStatus p("@v");
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "m " << c.m);
         p.NextAccessTime = kNow.AddSeconds(-60LL * (c.m + 1));
         EXPECT_EQ(DelayMinutes(p, kNow), c.m);
         EXPECT_EQ(FormatDelayText(&p, kNow), c.text) << c.m;

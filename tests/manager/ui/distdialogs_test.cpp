@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/ui/choosers.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/paneldlgs.h"
 #include "manager/ui/plugindialogs.h"
 #include "manager/ui/popups.h"
+#include "pluginhost/xmlplugin.h"
 #include "shared/filefuncs.h"
 #include "shared/gui/i18n.h"
 #include "tests/support/guitest.h"

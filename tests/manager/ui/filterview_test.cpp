@@ -117,19 +117,19 @@ TEST_F(FilterPane, AFilterFromTheDialogNarrowsTheChartAndIsKept) {
         Press(dialog.SaveButton());
     });
     pane->RunMenuCommand(marvik::ID_FILTER_EDIT);
-    guitest::Pump(300);
+    guitest::PumpUntil([&] { return Rows() == 1; });
     EXPECT_EQ(Rows(), 1);
 
     pane->RunMenuCommand(marvik::ID_FILTER_NONE);
-    guitest::Pump(300);
+    guitest::PumpUntil([&] { return Rows() == 3; });
     EXPECT_EQ(Rows(), 3);
     pane->RunMenuCommand(marvik::ID_FILTER_FIRST);
-    guitest::Pump(300);
+    guitest::PumpUntil([&] { return Rows() == 1; });
     EXPECT_EQ(Rows(), 1);
 
     prompt.Push(prompt::Answer::Yes);
     pane->RunMenuCommand(marvik::ID_FILTER_DELETE);
-    guitest::Pump(300);
+    guitest::PumpUntil([&] { return Rows() == 3; });
     EXPECT_EQ(Rows(), 3);
     EXPECT_EQ(pane->Filters().Current(), -1);
     EXPECT_EQ(testsupport::ReadFile(os::JoinPath(work, "Filter.csv")), "");

@@ -657,7 +657,7 @@ TEST_F(ChartInFrame, ReDistributingAScheduleWhosePackageIsGoneTellsTheOperator) 
     });
     prompt.Push(prompt::Answer::Ok);
     Click(IDC_REDISTRIBUTE);
-    guitest::Pump(200);
+    guitest::PumpUntil([&] { return asked; });
     EXPECT_TRUE(asked);
     ASSERT_EQ(prompt.AskedIds(), std::vector<int>{510});
     EXPECT_EQ(prompt::TextOf(prompt.Asked()[0]),
@@ -966,7 +966,7 @@ TEST_F(GroupsInFrame, TheTreeKeepsItsRootOpenAndTheRightButtonSelects) {
     guitest::Pump(100);
     mouse.MouseClick(wxMOUSE_BTN_RIGHT);
     ASSERT_TRUE(guitest::PumpUntil([&] { return Tree()->GetSelection() == south; }, 3000));
-    guitest::Pump(200);
+    guitest::PumpUntil([&] { return Rows() == std::vector<std::string>{"pier-1"}; });
     EXPECT_EQ(Rows(), std::vector<std::string>{"pier-1"});
     EXPECT_NE(guitest::SaveScreenshot(frame->TreeView(), "marvik-tree-right-click"), "");
 }
@@ -1010,6 +1010,7 @@ TEST(LabelFit, ALabelWrapsThenShrinksAndNeverLeavesItsBox) {
         {"Incomprehensibilities", {30, 28}, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
         const wxString label = marvik::FitText(dc, c.text, c.box, font);
         const wxArrayString lines = wxSplit(label, '\n', '\0');
         EXPECT_LE(int(lines.size()) * dc.GetCharHeight(), c.box.y) << c.text;

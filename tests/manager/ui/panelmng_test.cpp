@@ -24,7 +24,6 @@
 #include "manager/core/httpserver.h"
 #include "manager/core/messagequeue.h"
 #include "manager/core/panelstatus.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/ui/acceptancedlg.h"
 #include "manager/ui/paneldlgs.h"
 #include "manager/ui/panelmng.h"
@@ -34,6 +33,7 @@
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
 #include "os/wm_messages.h"
+#include "pluginhost/xmlplugin.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxsqlite/qvxsqlite.h"
 #include "shared/dailylog.h"
@@ -151,7 +151,7 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
         guitest::Pump(100);
         EXPECT_FALSE(dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled());
         dlg.m_tree->SelectItem(panelItem);
-        guitest::Pump(100);
+        guitest::PumpUntil([&] { return dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled(); });
         EXPECT_TRUE(dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled());
     });
     EXPECT_EQ(prompt.Unexpected(), 0);

@@ -10,7 +10,7 @@
 #include "archive/log.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
-#include "monitor/pluginlist/pluginlist.h"
+#include "pluginhost/pluginlist/pluginlist.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/fakes/plugins/plugin_folders.h"
 #include "tests/support/scriptedprompt.h"

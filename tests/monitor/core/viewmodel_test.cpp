@@ -24,6 +24,7 @@ TEST(ViewModel, ThumbnailPlanForEveryPanelState) {
         {{true, true, true, false, "News"}, P::kCapture, "Program name: News", 0x96BE6E},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         const ThumbnailPlan plan = PlanThumbnail(c.state);
         EXPECT_EQ(plan.picture, c.picture) << c.text;
         EXPECT_EQ(plan.statusText, c.text);

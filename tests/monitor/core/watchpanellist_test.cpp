@@ -197,6 +197,7 @@ TEST_F(WatchPanelList, PanelStatusTellsAbnormalPanels) {
         {"garbage\x01\xff[[[\r\n=\r\n", "", "", 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.file)));
         WriteFile(ini, c.file);
         panel.LastError.clear();
         const std::string text = m_list->ReadPanelStatus(panel);

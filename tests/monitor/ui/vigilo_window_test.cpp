@@ -310,7 +310,7 @@ TEST_F(VigiloWindow, TheOutOfControlDialogMovesRowsAndShowsEachRowsTip) {
             Pump(100);
             EXPECT_FALSE(dialog->MoveButton(0)->IsEnabled());
             Select(dialog->List(0), 0);
-            Pump(100);
+            PumpUntil([&] { return dialog->MoveButton(0)->IsEnabled(); });
             EXPECT_TRUE(dialog->MoveButton(0)->IsEnabled());
             Click(dialog->MoveButton(0));
             ASSERT_EQ(dialog->Rows(1).size(), 1u);

@@ -171,6 +171,7 @@ TEST_F(MessagesTest, WindowsSharingAClassAreFoundByTheirCaption) {
                  {"kolta orvanta ticko", nullptr},
                  {"Kolta Orvanta Ticko ", nullptr}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
         os::WindowInfo found;
         ASSERT_EQ(os::FindWindow(kTicko, c.caption, &found), c.expected != nullptr) << c.caption;
         if (c.expected) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/testsupport.h"
@@ -65,6 +66,20 @@ TEST_F(ProfileTest, ReadingFollowsTheProfileRules) {
     EXPECT_EQ(os::GetProfileInt("General", "Missing", 7, ini), 7);
     EXPECT_EQ(os::GetProfileSectionNames(ini),
               (std::vector<std::string>{"General", "other", "general"}));
+}
+
+TEST_F(ProfileTest, AProfileOfTextReadsLikeOneOfAFile) {
+    const std::string text = "\xEF\xBB\xBF[CPU]\r\n Usage = 12 \r\n[DATA_FOLDER]\nTotal='9'\n";
+    WriteFile(ini, text);
+    const os::Profile fromFile(ini);
+    const os::Profile fromText = os::Profile::FromText(text);
+    EXPECT_TRUE(fromText.Exists());
+    for (const auto& [section, key] : {std::pair{"CPU", "Usage"}, std::pair{"data_folder", "TOTAL"},
+                                       std::pair{"CPU", "Missing"}}) {
+        EXPECT_EQ(fromText.GetString(section, key, "-"), fromFile.GetString(section, key, "-"))
+            << section << " " << key;
+    }
+    EXPECT_EQ(fromText.GetInt("CPU", "Usage", 0), 12);
 }
 
 TEST_F(ProfileTest, MissingFileGivesDefaults) {

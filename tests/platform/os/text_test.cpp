@@ -16,6 +16,14 @@ TEST(Text, BlanksAndCaseTouchOnlyAscii) {
     EXPECT_EQ(os::AsciiLower("AZaz@[`{\xc3\x84"), "azaz@[`{\xc3\x84");
 }
 
+TEST(Text, LineTrimsTakeBlanksAndLineEndsOnly) {
+    EXPECT_EQ(os::TrimLine(" \t\r\n save  a b \r\n"), "save  a b");
+    EXPECT_EQ(os::TrimLine("\r\n \t"), "");
+    EXPECT_EQ(os::TrimLine("\vx\f"), "\vx\f");  // other white space stays
+    EXPECT_EQ(os::TrimLineStart(" \r\n x \r\n"), "x \r\n");
+    EXPECT_EQ(os::TrimLineStart(" \t"), "");
+}
+
 TEST(Text, Utf8CutNeverSplitsACharacter) {
     const std::string mixed = "a\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80";  // a ä € 😀: 1+2+3+4 bytes
     struct Case {

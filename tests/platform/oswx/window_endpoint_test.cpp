@@ -117,6 +117,11 @@ TEST(WindowEndpoint, AnOwnedWindowTellsItsOwnerAndFollowsItsMoves) {
         std::vector<os::WindowInfo> windows = os::ListWindows(std::string(kClass) + " Owned");
         return windows.empty() ? os::WindowInfo() : windows[0];
     };
+    // The owned window tells its place once the toolkit has placed it, which
+    // a loaded machine may do a little after "ready".
+    for (int i = 0; i < 100 && !(owned().position == os::WindowPosition{120, 80}); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_EQ(owned().ownerId, frame.id);
     EXPECT_EQ(owned().position, (os::WindowPosition{120, 80}));
 

@@ -231,7 +231,7 @@ TEST_F(ChartCommands, APowerOffFromTheMenuReachesTheStoreAndComesBackDone) {
     prompt.Push(Answer::Yes);
     ClickButton(IDC_PANEL_CONTROL);
     ASSERT_TRUE(guitest::PumpUntil([&] { return prompt.Asked().size() == 2; }, 5000));
-    guitest::Pump(100);
+    guitest::PumpUntil([&] { return PushCommands().size() == 1u; });
     EXPECT_EQ(PushCommands().size(), 1u);
 
     // The distributor takes it and reports to the frame.

@@ -10,7 +10,7 @@
 
 #include <cstdlib>
 
-#include "manager/core/marvikdocmodel.h"
+#include "manager/core/marvikprogram.h"
 #include "manager/core/requests.h"
 #include "manager/timechart/core/seams.h"
 #include "manager/timechart/core/texts.h"
@@ -57,7 +57,7 @@ protected:
         doc.SetDataFolder(dir.Path());
         doc.SetWorkFolder(dir / "work");
         frame = new wxFrame(nullptr, wxID_ANY, "ja");
-        view = new CTimeChartFormView(frame, doc);
+        view = new CTimeChartFormView(frame, program);
     }
     void TearDown() override {
         frame->Destroy();
@@ -68,7 +68,8 @@ protected:
 
     testsupport::ScopedTestEnvironment env;
     testsupport::TempFolder dir;
-    CMarvikDocModel doc;
+    CMarvikProgram program;
+    CMarvikDocModel& doc = program.Model();
     wxFrame* frame = nullptr;
     CTimeChartFormView* view = nullptr;
 };

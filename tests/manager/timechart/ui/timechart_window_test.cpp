@@ -11,13 +11,13 @@
 
 #include "manager/core/assignments.h"
 #include "manager/core/marvikdocmodel.h"
-#include "manager/core/pluginhost/pluginbase.h"
-#include "manager/core/pluginhost/xmlplugin.h"
 #include "manager/timechart/core/painters.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/panelicons.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/timechart/ui/timespandialog.h"
+#include "pluginhost/pluginbase.h"
+#include "pluginhost/xmlplugin.h"
 #include "tests/manager/timechart/chart_window_fixture.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
@@ -64,7 +64,7 @@ TEST_F(TimeChartWindowTest, ListsHeadersAndRowsInStep) {
     wxUIActionSimulator sim;
     sim.MouseMove(panels->ClientToScreen(wxPoint(90, 40 + 4 * 48 + 24)));
     sim.MouseClick();
-    guitest::Pump(300);
+    guitest::PumpUntil([&] { return view->Model().Rows().IsSelected(4); });
     EXPECT_TRUE(view->Model().Rows().IsSelected(4));
     EXPECT_EQ(view->Model().GetSelectedCount(), 1);
     EXPECT_EQ(main.panes[177], "[Group] /Station    [Panes name] Panel 14 ( host14 )");
@@ -165,7 +165,7 @@ TEST_F(TimeChartWindowTest, TickRepaintsOnlyWithPullPanelsAndScreenshot) {
     view->Model().SetActions(&seen);
     view->PostPrivateMessage(WM_FIX_FILE, 0, 0);
     EXPECT_EQ(seen.fix, 0);
-    guitest::Pump(100);
+    guitest::PumpUntil([&] { return seen.fix == 1; });
     EXPECT_EQ(seen.fix, 1);
     view->Model().SetActions(nullptr);
 
@@ -359,7 +359,9 @@ TEST_F(TimeChartWindowTest, ConfirmDistributionOpensTheSettingsOfTheSelectedType
     ClickRow(view->PanelList(), 3);
     ClickRow(view->PanelList(), 4, true);
     view->PostPrivateMessage(WM_FIX_FILE, 0, 0);
-    guitest::Pump(200);
+    guitest::PumpUntil([&] {
+        return settings.asked == (std::vector<std::pair<int, int>>{{0, 0}});
+    });
     EXPECT_EQ(settings.asked, (std::vector<std::pair<int, int>>{{0, 0}}));
     EXPECT_EQ(doc.FindPanel("host13")->Schedule.State, SCHEDULE_STATE_ASSIGNED);
     EXPECT_TRUE(testsupport::ReadFile(doc.WorkFolder() + "/Schedule.csv").find("host14") !=

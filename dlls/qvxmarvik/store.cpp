@@ -1,0 +1,214 @@
+// The tenant store "MarvikTenants.db": one SQLite file in the data folder,
+// opened for each call (WAL, busy time-out), every value bound.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "os/fileio.h"
+#include "os/logsink.h"
+#include "qvxmarvik/internal.h"
+#include "qvxmarvik/qvxmarvik.h"
+#include "shared/datafolder.h"
+#include "shared/filefuncs.h"
+
+namespace qvxmarvik {
+
+const char* const kTenantDatabases[4] = {"CommandDB.db", "DistributionDB.db", "PanelDB.db",
+                                         "PanelStatusDB.db"};
+
+bool IsValidTenantId(const char* tenantId) {
+    if (!tenantId || !*tenantId) {
+        return false;
+    }
+    if (std::strchr(tenantId, '/')) {
+        return false;
+    }
+    return std::strcmp(tenantId, ".") != 0 && std::strcmp(tenantId, "..") != 0;
+}
+
+bool Db::Open(const std::string& path, bool create) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (create) {
+        flags |= SQLITE_OPEN_CREATE;
+    }
+    return sqlitedb::Db::Open(path, flags, kBusyTimeoutMs);
+}
+
+namespace {
+
+constexpr const char* kStoreName = "MarvikTenants.db";
+
+std::string StorePath() {
+    std::string folder;
+    if (!GetDataFolder(folder, os::MAX_PATH_LONG, false)) {
+        os::LogError("[QVXMarvik] the data folder cannot be found");
+        return std::string();
+    }
+    return os::JoinPath(folder, kStoreName);
+}
+
+// With create set the store is made when missing; without it a missing
+// store is simply empty (false, nothing logged).
+bool OpenStore(Db& db, bool create) {
+    std::string path = StorePath();
+    if (path.empty()) {
+        return false;
+    }
+    if (!create && !os::PathExists(path)) {
+        return false;
+    }
+    if (!db.Open(path, create)) {
+        return false;
+    }
+    if (create) {
+        return db.Exec(
+            "PRAGMA journal_mode=WAL;"
+            "CREATE TABLE IF NOT EXISTS tenant("
+            " tenant_no INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " tenant_id TEXT NOT NULL UNIQUE,"
+            " name TEXT NOT NULL DEFAULT '',"
+            " data_folder TEXT NOT NULL);"
+            "PRAGMA user_version=1;");
+    }
+    return true;
+}
+
+// Copies text into a field when it fits whole (cut texts would name another
+// tenant or folder).
+bool PutField(char* field, size_t width, const std::string& text) {
+    if (text.size() >= width || text.find('\0') != std::string::npos) {
+        return false;
+    }
+    std::memcpy(field, text.c_str(), text.size() + 1);
+    return true;
+}
+
+// Fills a record from a row (tenant_no, tenant_id, name, data_folder).
+// False when the row cannot describe a usable tenant.
+bool FillRecord(const Stmt& row, QVXMV_TENANT_DATA& out) {
+    out = QVXMV_TENANT_DATA{};
+    out.TenantNo = int32_t(row.ColumnInt(0));
+    std::string id = row.ColumnText(1);
+    std::string folder = row.ColumnText(3);
+    return IsValidTenantId(id.c_str()) && PutField(out.TenantId, sizeof out.TenantId, id) &&
+           PutField(out.TenantName, sizeof out.TenantName, row.ColumnText(2)) && !folder.empty() &&
+           folder[0] == '/' && PutField(out.DataFolder, sizeof out.DataFolder, folder);
+}
+
+}  // namespace
+
+}  // namespace qvxmarvik
+
+using namespace qvxmarvik;
+
+int QVXMV_Configuration_Initialize() {
+    Db db;
+    return OpenStore(db, true) ? 1 : 0;
+}
+
+int QVXMV_TenantDB_EnumTenants(QVXMV_TENANT_DATA** tenants) {
+    if (!tenants) {
+        return 0;
+    }
+    *tenants = nullptr;
+    Db db;
+    if (!OpenStore(db, false)) {
+        return 0;
+    }
+    std::vector<QVXMV_TENANT_DATA> list;
+    Stmt rows(db, "SELECT tenant_no, tenant_id, name, data_folder FROM tenant ORDER BY tenant_no");
+    if (!rows.Ok()) {
+        return 0;
+    }
+    int rc;
+    while ((rc = rows.Step()) == SQLITE_ROW) {
+        QVXMV_TENANT_DATA record{};
+        if (!FillRecord(rows, record)) {
+            // Listed by ID only, so the caller can say which tenant it could
+            // not read; an ID that does not fit its field is left out.
+            std::string id = rows.ColumnText(1);
+            record = QVXMV_TENANT_DATA{};
+            record.TenantNo = int32_t(rows.ColumnInt(0));
+            if (!PutField(record.TenantId, sizeof record.TenantId, id)) {
+                os::LogError("[QVXMarvik] a tenant ID longer than 255 bytes is left out");
+                continue;
+            }
+        }
+        list.push_back(record);
+    }
+    if (rc != SQLITE_DONE) {
+        db.LogFailure("cannot list the tenants");
+        return 0;
+    }
+    if (list.empty()) {
+        return 0;
+    }
+    *tenants = new QVXMV_TENANT_DATA[list.size()];
+    std::memcpy(*tenants, list.data(), list.size() * sizeof(QVXMV_TENANT_DATA));
+    return int(list.size());
+}
+
+void QVXMV_TenantDB_FreeTenantData(QVXMV_TENANT_DATA* tenants) {
+    delete[] tenants;
+}
+
+int QVXMV_TenantDB_GetTenant(QVXMV_TENANT_DATA* tenant, const char* tenantId) {
+    if (!tenant || !IsValidTenantId(tenantId)) {
+        return 0;
+    }
+    Db db;
+    if (!OpenStore(db, false)) {
+        return 0;
+    }
+    Stmt row(db, "SELECT tenant_no, tenant_id, name, data_folder FROM tenant WHERE tenant_id = ?1");
+    if (!row.Ok() || row.Text(1, tenantId).Step() != SQLITE_ROW) {
+        return 0;
+    }
+    QVXMV_TENANT_DATA record{};
+    if (!FillRecord(row, record)) {
+        os::LogError(std::string("[QVXMarvik] the record of tenant \"") + tenantId +
+                     "\" cannot be read");
+        return 0;
+    }
+    *tenant = record;
+    return 1;
+}
+
+int QVXMV_TenantDB_AddTenant(const char* tenantId, const char* tenantName, const char* dataFolder) {
+    if (!IsValidTenantId(tenantId) || std::strlen(tenantId) >= sizeof QVXMV_TENANT_DATA::TenantId) {
+        os::LogError("[QVXMarvik] a tenant ID must be one folder name of at most 255 bytes");
+        return 0;
+    }
+    std::string name = tenantName ? tenantName : "";
+    std::string folder = dataFolder ? dataFolder : "";
+    if (folder.empty()) {
+        std::string data;
+        if (!GetDataFolder(data, os::MAX_PATH_LONG, true)) {
+            os::LogError("[QVXMarvik] the data folder cannot be found");
+            return 0;
+        }
+        folder = os::JoinPath(os::JoinPath(data, "GroupData"), tenantId);
+    }
+    if (folder[0] != '/' || folder.size() >= sizeof QVXMV_TENANT_DATA::DataFolder ||
+        name.size() >= sizeof QVXMV_TENANT_DATA::TenantName) {
+        os::LogError(
+            "[QVXMarvik] the tenant's name or folder is too long, or the folder is "
+            "not an absolute path");
+        return 0;
+    }
+    if (CreateFolderPath(os::JoinPath(folder, kPanelTableFolder)) != os::S_OK) {
+        os::LogError("[QVXMarvik] cannot create the tenant folder \"" + folder + "\"");
+        return 0;
+    }
+    Db db;
+    if (!OpenStore(db, true)) {
+        return 0;
+    }
+    Stmt insert(db, "INSERT INTO tenant(tenant_id, name, data_folder) VALUES(?1, ?2, ?3)");
+    return insert.Ok() &&
+                   insert.Text(1, tenantId).Text(2, name.c_str()).Text(3, folder.c_str()).Run()
+               ? 1
+               : 0;
+}

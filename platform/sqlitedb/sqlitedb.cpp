@@ -1,0 +1,140 @@
+#include "sqlitedb/sqlitedb.h"
+
+#include "os/logsink.h"
+
+namespace sqlitedb {
+
+bool Db::Open(const std::string& path, int flags, int busyTimeoutMs) {
+    Close();
+    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        LogFailure("cannot open \"" + path + "\"");
+        Close();
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    return true;
+}
+
+void Db::Close() {
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool Db::Exec(const char* sql) {
+    char* error = nullptr;
+    if (!m_db || sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        os::LogError(m_prefix + sql + ": " + (error ? error : "failed"));
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+int Db::Changes() const {
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+void Db::LogFailure(const std::string& what) const {
+    // Without a connection SQLite had no memory for one.
+    os::LogError(m_prefix + what + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory"));
+}
+
+Stmt::Stmt(Db& db, std::string_view sql, bool persistent) : m_db(db) {
+    if (!db.Get() || sqlite3_prepare_v3(db.Get(), sql.data(), int(sql.size()),
+                                        persistent ? SQLITE_PREPARE_PERSISTENT : 0, &m_stmt,
+                                        nullptr) != SQLITE_OK) {
+        db.LogFailure("cannot prepare a statement");
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+Stmt::~Stmt() {
+    sqlite3_finalize(m_stmt);
+}
+
+Stmt& Stmt::Text(int index, const char* text) {
+    return Text(index, std::string_view(text ? text : ""));
+}
+
+Stmt& Stmt::Text(int index, std::string_view text) {
+    sqlite3_bind_text(m_stmt, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+Stmt& Stmt::Int(int index, int64_t value) {
+    sqlite3_bind_int64(m_stmt, index, value);
+    return *this;
+}
+
+Stmt& Stmt::Blob(int index, const void* data, size_t size) {
+    sqlite3_bind_blob(m_stmt, index, data, int(size), SQLITE_TRANSIENT);
+    return *this;
+}
+
+int Stmt::Step() {
+    if (!m_stmt) {
+        return SQLITE_MISUSE;
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        m_db.LogFailure("a statement failed");
+    }
+    return rc;
+}
+
+bool Stmt::Run() {
+    const int rc = Step();
+    sqlite3_reset(m_stmt);
+    return rc == SQLITE_DONE;
+}
+
+void Stmt::Reset() {
+    if (m_stmt) {
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+    }
+}
+
+std::string Stmt::ColumnText(int column) const {
+    const unsigned char* text = sqlite3_column_text(m_stmt, column);
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+int64_t Stmt::ColumnInt(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+std::string_view Stmt::ColumnBlob(int column) const {
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return data ? std::string_view(data, size_t(size)) : std::string_view();
+}
+
+bool Transaction::Begin() {
+    m_open = m_db.Exec("BEGIN IMMEDIATE");
+    return m_open;
+}
+
+bool Transaction::Commit() {
+    if (!m_open) {
+        return false;
+    }
+    if (!m_db.Exec("COMMIT")) {
+        Rollback();
+        return false;
+    }
+    m_open = false;
+    return true;
+}
+
+void Transaction::Rollback() {
+    if (m_open) {
+        sqlite3_exec(m_db.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        m_open = false;
+    }
+}
+
+}  // namespace sqlitedb

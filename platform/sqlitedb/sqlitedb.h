@@ -1,0 +1,91 @@
+// The SQLite layer of our stores (distribution store, viewer information,
+// tenant store): one connection, prepared statements whose values are always
+// bound, and a write transaction that is rolled back unless it was
+// committed. Failures are logged with the owning store's prefix.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sqlitedb {
+
+class Db {
+public:
+    // prefix starts every log line, e.g. "[QVXDist] ".
+    explicit Db(std::string logPrefix) : m_prefix(std::move(logPrefix)) {}
+    ~Db() { Close(); }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // flags: SQLITE_OPEN_*. A failure is logged and leaves the object closed.
+    bool Open(const std::string& path, int flags, int busyTimeoutMs);
+    void Close();
+    bool IsOpen() const { return m_db != nullptr; }
+    sqlite3* Get() const { return m_db; }
+    // Runs statements without results; a failure is logged with the SQL.
+    bool Exec(const char* sql);
+    // Rows the last write changed.
+    int Changes() const;
+    // "<prefix><what>: <SQLite's last error>".
+    void LogFailure(const std::string& what) const;
+
+private:
+    std::string m_prefix;
+    sqlite3* m_db = nullptr;
+};
+
+// One prepared statement of a connection.
+class Stmt {
+public:
+    // persistent: the statement is kept for many uses.
+    Stmt(Db& db, std::string_view sql, bool persistent = false);
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    bool Ok() const { return m_stmt != nullptr; }
+    // A null text binds "".
+    Stmt& Text(int index, const char* text);
+    Stmt& Text(int index, std::string_view text);
+    Stmt& Int(int index, int64_t value);
+    Stmt& Blob(int index, const void* data, size_t size);
+    // sqlite3_step's result (SQLITE_MISUSE for a statement never prepared);
+    // a failure is logged.
+    int Step();
+    // Steps a write to its end and resets for the next binding.
+    bool Run();
+    // Ready for new values: reset, bindings cleared.
+    void Reset();
+    std::string ColumnText(int column) const;
+    int64_t ColumnInt(int column) const;
+    std::string_view ColumnBlob(int column) const;
+
+private:
+    const Db& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
+// A write transaction taken at once (a busy store fails at Begin, not half
+// way through the change). Whatever path leaves the scope before Commit
+// rolls it back.
+class Transaction {
+public:
+    explicit Transaction(Db& db) : m_db(db) {}
+    ~Transaction() { Rollback(); }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    bool Begin();
+    // A commit that fails is rolled back, leaving the file as it was.
+    bool Commit();
+    void Rollback();
+
+private:
+    Db& m_db;
+    bool m_open = false;
+};
+
+}  // namespace sqlitedb

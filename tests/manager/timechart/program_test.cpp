@@ -1,0 +1,201 @@
+// The manager's program object started in-process on a data folder of the
+// test's own, the windows' side recorded: the start-up's steps in order,
+// the state files read, and "Cancel Distribution" of a panel whose schedule
+// distribution failed, from the chart's command to the state file on disk.
+#include "manager/core/marvikprogram.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chart_fixture.h"
+#include "manager/core/paneltree.h"
+#include "manager/timechart/core/distactions.h"
+#include "manager/timechart/core/seams.h"
+#include "os/fileio.h"
+#include "qvxdb/qvxdb.h"
+#include "qvxdist/qvxdist.h"
+#include "shared/filefuncs.h"
+#include "tests/fakes/plugins/plugin_folders.h"
+#include "tests/support/scriptedprompt.h"
+
+namespace tctest {
+namespace {
+
+// The windows as the start-up sees them: each call recorded; the tree read
+// from the panel tables as the panel tree view reads them.
+class RecordingWindows : public CMarvikProgram::CStartSite,
+                         public marvik::CInitialLoadSite,
+                         public marvik::CLoadSplash {
+public:
+    RecordingWindows(std::string groups, std::string hosts)
+        : m_groups(std::move(groups)), m_hosts(std::move(hosts)) {}
+
+    bool BindImageKit() override { return Call("BindImageKit"); }
+    marvik::CLoadSplash* ShowSplash() override {
+        Call("ShowSplash");
+        return this;
+    }
+    marvik::CInitialLoadSite* CreateWindows() override {
+        Call("CreateWindows");
+        return this;
+    }
+    void ShowMainWindow() override { Call("ShowMainWindow"); }
+    void CloseSplash() override { Call("CloseSplash"); }
+
+    void SetText(int id, const char*) override { splashTexts.push_back(id); }
+
+    void PostCloseMainWindow() override { Call("PostCloseMainWindow"); }
+    void BuildTree() override {
+        Call("BuildTree");
+        tree.Clear();
+        tree.Load(m_groups, m_hosts, false);
+    }
+    std::vector<CPanelItem*> TreePanels() override { return tree.Panels(); }
+    bool HttpServerRunning() override { return false; }
+    void RestartHttpServer() override { Call("RestartHttpServer"); }
+    void SelectRoot() override { Call("SelectRoot"); }
+    void CollapseTopLevel() override { Call("CollapseTopLevel"); }
+    int PendingAcceptanceCount() override { return -1; }
+    void PostShowAcceptanceList() override { Call("PostShowAcceptanceList"); }
+
+    std::vector<std::string> calls;
+    std::vector<int> splashTexts;
+    marvik::PanelTreeModel tree;
+
+private:
+    bool Call(const char* name) {
+        calls.emplace_back(name);
+        return true;
+    }
+    std::string m_groups;
+    std::string m_hosts;
+};
+
+// The chart's command routing reaches the distribution rules as the time
+// chart view routes it.
+struct ToDistribution : ChartActions {
+    DistributionActions* rules = nullptr;
+    void CancelScheduleDistribution() override { rules->CancelScheduleDistribution(); }
+};
+
+class ProgramStart : public ::testing::Test {
+protected:
+    ProgramStart() {
+        const std::string etc = os::JoinPath(folders.DataFolder(), "Data/ETC");
+        CreateFolderPath(etc);
+        groups = etc + "/Groups.csv";
+        hosts = etc + "/Hosts.csv";
+        work = os::JoinPath(folders.DataFolder(), "Marvik");
+    }
+    ~ProgramStart() override { QVXDIST_Uninitialize(); }
+
+    // One group holding one push panel "P1".
+    void WritePanelTables() {
+        QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+        QVXDB_GROUP_DATA shop{};
+        std::strcpy(shop.Name, "Shop");
+        QVXDB_InsertGroup(g, -1, &shop);
+        ASSERT_TRUE(QVXDB_SaveGroupTable(g, groups.c_str()));
+        QVXDB_CloseGroupTable(g);
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+        QVXDB_HOST_DATA panel{};
+        panel.GroupId = shop.GroupId;
+        std::strcpy(panel.Name, "P1");
+        std::strcpy(panel.HostKey, "P1");
+        ASSERT_TRUE(QVXDB_InsertHost(h, -1, &panel));
+        ASSERT_TRUE(QVXDB_SaveHostTable(h, hosts.c_str()));
+        QVXDB_CloseHostTable(h);
+    }
+    // Schedule.csv as a manager that saw P1's schedule distribution fail
+    // left it.
+    void WriteFailedSchedule() {
+        CreateFolderPath(work);
+        CMarvikDocModel before;
+        before.SetDataFolder(folders.DataFolder());
+        before.SetWorkFolder(work);
+        CPanelItem item;
+        item.HostKey = "P1";
+        before.RebuildPanels({&item});
+        FailedSchedule(*before.FindPanel("P1"));
+        ASSERT_TRUE(before.SaveScheduleCsv());
+    }
+    static void FailedSchedule(CPanelStatus& p) {
+        p.Schedule.File = "/store/Spring.lsch";
+        p.Schedule.Name = "Spring";
+        p.Schedule.State = SCHEDULE_STATE_REQUESTED;
+        p.Schedule.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_SCHEDULED | DIST_FLAG_ERROR;
+    }
+
+    CMarvikProgram::StartOptions Options() const {
+        return {folders.DataFolder(), work, folders.Program() + "/Ferrow",
+                "Global\\QVX Marvik Test", "Lumelle Marvik Test MainWndClass"};
+    }
+
+    PluginProgramFolder folders;
+    testsupport::ScriptedPrompt prompt;
+    std::string groups, hosts, work;
+};
+
+TEST_F(ProgramStart, StartsInOrderAndCancelsAFailedDistributionDownToTheStateFile) {
+    WritePanelTables();
+    WriteFailedSchedule();
+    CMarvikProgram program;
+    CMarvikDocModel& model = program.Model();
+    model.SetPrompt(&prompt);
+    RecordingWindows windows(groups, hosts);
+
+    ASSERT_EQ(program.Start(windows, Options()), CMarvikProgram::StartResult::kStarted);
+    EXPECT_EQ(windows.calls,
+              (std::vector<std::string>{"BindImageKit", "ShowSplash", "CreateWindows", "BuildTree",
+                                        "SelectRoot", "CollapseTopLevel", "ShowMainWindow",
+                                        "CloseSplash"}));
+    EXPECT_EQ(windows.splashTexts.front(), marvik::kLoadingPlugins.id);
+    EXPECT_TRUE(program.StateLoaded());
+    EXPECT_TRUE(os::IsRegularFile(os::JoinPath(folders.DataFolder(), "strata.ini")));
+    ASSERT_EQ(model.GetPanelCount(), 1u);
+    CPanelStatus& panel = *model.FindPanel("P1");
+    EXPECT_EQ(panel.Schedule.State, SCHEDULE_STATE_REQUESTED) << "read from Schedule.csv";
+    EXPECT_EQ(panel.Schedule.Flags, 0x13);
+
+    // The chart over the program's document and services, as the time chart
+    // view builds it, minus the window.
+    ModelDocumentOps ops{model};
+    RecordingMain main;
+    RecordingTimer timer;
+    FakeViewers viewers;
+    FixedClock clock;
+    CTimeChartModel chart{ChartSeams{ops, main, timer, viewers, clock}};
+    TypeChoosingDialogs dialogs;
+    RecordingLauncher launcher;
+    DistributionActions rules{
+        chart,   model, prompt, dialogs, {program.Cancels(), program.Commands(), program.Purge()},
+        launcher};
+    ToDistribution actions;
+    actions.rules = &rules;
+    chart.SetActions(&actions);
+    model.SetChartServices(&chart);
+    chart.AddPanelRow(windows.tree.Panels().at(0));
+    chart.Rows().SetSelected(0, true);
+
+    prompt.Push(prompt::Answer::Yes);
+    main.mode = VIEWMODE_SCHEDULE;
+    chart.OnCommand(ID_CANCEL_DISTRIBUTION);
+    model.SetChartServices(nullptr);
+
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{1171});
+    CMarvikDocModel after;
+    after.SetDataFolder(folders.DataFolder());
+    after.SetWorkFolder(work);
+    ASSERT_TRUE(after.LoadScheduleCsv());
+    const CPanelStatus* stored = after.FindPanel("P1");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->Schedule.State, SCHEDULE_STATE_ASSIGNED) << "assigned again";
+    EXPECT_EQ(stored->Schedule.Flags, 0) << "its failed status gone";
+    EXPECT_EQ(stored->Schedule.Name, "Spring");
+}
+
+}  // namespace
+}  // namespace tctest
