@@ -275,11 +275,13 @@ private:
     // first, which spares most lookups in the index. `next` starts at 0.
     CPanelStatus* FindByKeyInOrder(const std::string& hostKey, size_t& next);
     // The state files' shared shape: one line per linked record (pull
-    // records only, if asked), begun by its host key; `fields(writer, record)`
-    // writes the rest. Loading fills the record of each line's key through
-    // `fields(reader, record)` and skips lines of unknown keys.
+    // records only, if asked), begun by its host key; `fields(io, record)`
+    // lists the rest, run with a writer to save and a reader to load.
+    // Loading fills the record of each line's key and skips unknown keys.
     template <typename Fields>
     void AppendPanelLines(std::string& out, bool pullOnly, Fields fields) const;
+    template <typename Fields>
+    bool SavePanelLines(const char* name, bool pullOnly, Fields fields);
     template <typename Fields>
     bool LoadPanelLines(const char* name, Fields fields);
     bool SaveLines(const char* name, const std::string& lines, bool secret = false);

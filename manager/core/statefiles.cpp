@@ -132,16 +132,33 @@ void WatchHeadFields(Io& io, G& g) {
     io.Int(g.RetrievePcInfo);
 }
 
-template <typename Io, typename P>
-void WatchFields(Io& io, P& p) {
+// Each file's fields after the host key, listed once and run with a Saver
+// (const record) or a Loader.
+constexpr auto kScheduleLine = [](auto& io, auto& p) {
+    ScheduleFields(io, p.Schedule);
+    io.Int(p.ScheduleWithoutContents);
+};
+
+constexpr auto kInterruptLine = [](auto& io, auto& p) {
+    DistFields(io, p.Interrupt);
+    io.Int(p.InterruptWithoutContents);
+};
+
+constexpr auto kTelopLine = [](auto& io, auto& p) { DistFields(io, p.Telop); };
+
+constexpr auto kUpdaterLine = [](auto& io, auto& p) {
+    DistFields(io, p.Updater);
+    io.Int(p.UpdaterKind);
+};
+
+constexpr auto kWatchLine = [](auto& io, auto& p) {
     io.Int(p.AutoWatch);
     io.Int(p.CaptureScreen);
     io.Text(p.FilesFolder);
     io.Date(p.LogsDate, true);
-}
+};
 
-template <typename Io, typename P>
-void WatchPullFields(Io& io, P& p) {
+constexpr auto kWatchPullLine = [](auto& io, auto& p) {
     io.Int(p.WatchState);
     io.Int(p.WatchRequestId);
     io.Text(p.WatchName);
@@ -152,20 +169,18 @@ void WatchPullFields(Io& io, P& p) {
     io.Date(p.WatchEndDate);
     io.Int(p.WatchFlags);
     io.Text(p.WatchTitle);
-}
+};
 
-template <typename Io, typename P>
-void ControlPullFields(Io& io, P& p) {
+constexpr auto kControlPullLine = [](auto& io, auto& p) {
     io.Int(p.ControlState);
     io.Int(p.ControlRequestId);
     io.Text(p.ControlName);
-}
+};
 
-template <typename Io, typename P>
-void GetCabPullFields(Io& io, P& p) {
+constexpr auto kGetCabPullLine = [](auto& io, auto& p) {
     io.Int(p.DataRequestState);
     io.Int(p.DataRequestId);
-}
+};
 
 }  // namespace
 
@@ -178,9 +193,18 @@ void CMarvikDocModel::AppendPanelLines(std::string& out, bool pullOnly, Fields f
             continue;
         }
         w.Text(p.HostKey);
-        fields(w, p);
+        Saver io{w};
+        fields(io, p);
         w.EndLine();
     }
+}
+
+template <typename Fields>
+bool CMarvikDocModel::SavePanelLines(const char* name, bool pullOnly, Fields fields) {
+    std::string out;
+    out.reserve(m_panels.size() * 128);
+    AppendPanelLines(out, pullOnly, fields);
+    return SaveLines(name, out);
 }
 
 template <typename Fields>
@@ -188,7 +212,8 @@ bool CMarvikDocModel::LoadPanelLines(const char* name, Fields fields) {
     size_t next = 0;
     return ForEachStateLine(WorkFilePath(name), [&](CCsvLineReader& r) {
         if (CPanelStatus* p = FindByKeyInOrder(r.Text(), next)) {
-            fields(r, *p);
+            Loader io{r};
+            fields(io, *p);
         }
     });
 }
@@ -219,14 +244,7 @@ bool CMarvikDocModel::SaveLines(const char* name, const std::string& lines, bool
 }
 
 bool CMarvikDocModel::SaveScheduleCsv() {
-    std::string out;
-    out.reserve(m_panels.size() * 160);
-    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        Saver io{w};
-        ScheduleFields(io, p.Schedule);
-        io.Int(p.ScheduleWithoutContents);
-    });
-    return SaveLines("Schedule.csv", out);
+    return SavePanelLines("Schedule.csv", false, kScheduleLine);
 }
 
 bool CMarvikDocModel::LoadScheduleCsv() {
@@ -258,63 +276,33 @@ bool CMarvikDocModel::LoadScheduleCsv() {
             return;
         }
         Loader io{r};
-        ScheduleFields(io, p->Schedule);
-        io.Int(p->ScheduleWithoutContents);
+        kScheduleLine(io, *p);
     });
 }
 
 bool CMarvikDocModel::SaveInterruptCsv() {
-    std::string out;
-    out.reserve(m_panels.size() * 140);
-    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        Saver io{w};
-        DistFields(io, p.Interrupt);
-        io.Int(p.InterruptWithoutContents);
-    });
-    return SaveLines("Interrupt.csv", out);
-}
-
-bool CMarvikDocModel::SaveTelopCsv() {
-    std::string out;
-    out.reserve(m_panels.size() * 140);
-    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        Saver io{w};
-        DistFields(io, p.Telop);
-    });
-    return SaveLines("Telop.csv", out);
-}
-
-bool CMarvikDocModel::SaveUpdaterCsv() {
-    std::string out;
-    out.reserve(m_panels.size() * 140);
-    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        Saver io{w};
-        DistFields(io, p.Updater);
-        io.Int(p.UpdaterKind);
-    });
-    return SaveLines("Updater.csv", out);
+    return SavePanelLines("Interrupt.csv", false, kInterruptLine);
 }
 
 bool CMarvikDocModel::LoadInterruptCsv() {
-    return LoadPanelLines("Interrupt.csv", [](CCsvLineReader& r, CPanelStatus& p) {
-        Loader io{r};
-        DistFields(io, p.Interrupt);
-        io.Int(p.InterruptWithoutContents);
-    });
+    return LoadPanelLines("Interrupt.csv", kInterruptLine);
+}
+
+bool CMarvikDocModel::SaveTelopCsv() {
+    return SavePanelLines("Telop.csv", false, kTelopLine);
 }
 
 bool CMarvikDocModel::LoadTelopCsv() {
-    return LoadPanelLines("Telop.csv", [](CCsvLineReader& r, CPanelStatus& p) {
-        Loader io{r};
-        DistFields(io, p.Telop);
-    });
+    return LoadPanelLines("Telop.csv", kTelopLine);
+}
+
+bool CMarvikDocModel::SaveUpdaterCsv() {
+    return SavePanelLines("Updater.csv", false, kUpdaterLine);
 }
 
 bool CMarvikDocModel::LoadUpdaterCsv() {
-    return LoadPanelLines("Updater.csv", [](CCsvLineReader& r, CPanelStatus& p) {
-        Loader io{r};
-        DistFields(io, p.Updater);
-        io.Int(p.UpdaterKind);
+    return LoadPanelLines("Updater.csv", [](Loader& io, CPanelStatus& p) {
+        kUpdaterLine(io, p);
         if (p.UpdaterKind == 0) {
             p.UpdaterKind = UpdaterKindFromFile(p.Updater.File);
         }
@@ -328,10 +316,7 @@ bool CMarvikDocModel::SaveWatchCsv() {
     Saver headIo{head};
     WatchHeadFields(headIo, std::as_const(GeneralSettings));
     head.EndLine();
-    AppendPanelLines(out, false, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        Saver io{w};
-        WatchFields(io, p);
-    });
+    AppendPanelLines(out, false, kWatchLine);
     return SaveLines("Watch.csv", out);
 }
 
@@ -339,72 +324,53 @@ bool CMarvikDocModel::LoadWatchCsv() {
     bool first = true;
     size_t next = 0;
     return ForEachStateLine(WorkFilePath("Watch.csv"), [&](CCsvLineReader& r) {
+        Loader io{r};
         if (first) {
             first = false;
             CGeneralSettings& g = GeneralSettings;
-            Loader io{r};
             WatchHeadFields(io, g);
             // A hand-edited 0 would make the watch timer fire continuously.
             g.WatchInterval = g.WatchIntervalMinutes();
             return;
         }
         if (CPanelStatus* p = FindByKeyInOrder(r.Text(), next)) {
-            Loader io{r};
-            WatchFields(io, *p);
+            kWatchLine(io, *p);
         }
     });
 }
 
 bool CMarvikDocModel::SaveWatchPullCsv() {
-    std::string out;
-    AppendPanelLines(out, true, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        Saver io{w};
-        WatchPullFields(io, p);
-    });
-    return SaveLines("WatchPull.csv", out);
+    return SavePanelLines("WatchPull.csv", true, kWatchPullLine);
 }
 
 bool CMarvikDocModel::LoadWatchPullCsv() {
-    return LoadPanelLines("WatchPull.csv", [](CCsvLineReader& r, CPanelStatus& p) {
+    return LoadPanelLines("WatchPull.csv", [](Loader& io, CPanelStatus& p) {
         // A command that had ended before the stop shows no state; a running
         // one keeps its state until the next status refresh.
-        Loader io{r};
-        WatchPullFields(io, p);
+        kWatchPullLine(io, p);
         p.WatchState = ClearEndedState(p.WatchState);
         p.WatchFlags = ClearEndedFlags(p.WatchFlags);
     });
 }
 
 bool CMarvikDocModel::SaveControlPullCsv() {
-    std::string out;
-    AppendPanelLines(out, true, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        Saver io{w};
-        ControlPullFields(io, p);
-    });
-    return SaveLines("ControlPull.csv", out);
+    return SavePanelLines("ControlPull.csv", true, kControlPullLine);
 }
 
 bool CMarvikDocModel::LoadControlPullCsv() {
-    return LoadPanelLines("ControlPull.csv", [](CCsvLineReader& r, CPanelStatus& p) {
-        Loader io{r};
-        ControlPullFields(io, p);
+    return LoadPanelLines("ControlPull.csv", [](Loader& io, CPanelStatus& p) {
+        kControlPullLine(io, p);
         p.ControlState = ClearEndedState(p.ControlState);
     });
 }
 
 bool CMarvikDocModel::SaveGetCabPullCsv() {
-    std::string out;
-    AppendPanelLines(out, true, [](CCsvLineWriter& w, const CPanelStatus& p) {
-        Saver io{w};
-        GetCabPullFields(io, p);
-    });
-    return SaveLines("GetCabPull.csv", out);
+    return SavePanelLines("GetCabPull.csv", true, kGetCabPullLine);
 }
 
 bool CMarvikDocModel::LoadGetCabPullCsv() {
-    return LoadPanelLines("GetCabPull.csv", [](CCsvLineReader& r, CPanelStatus& p) {
-        Loader io{r};
-        GetCabPullFields(io, p);
+    return LoadPanelLines("GetCabPull.csv", [](Loader& io, CPanelStatus& p) {
+        kGetCabPullLine(io, p);
         p.DataRequestState = ClearEndedState(p.DataRequestState);
     });
 }
