@@ -53,6 +53,20 @@ using Control = marvik::CHttpServerControl;
 
 CHttpPullStandardPlugin* const kPull = reinterpret_cast<CHttpPullStandardPlugin*>(uintptr_t{16});
 
+// The day log in the test environment's data folder for the scope, and the
+// folder forgotten after it, so no later test of the process logs into a
+// removed folder.
+class ScopedDayLogFolder {
+public:
+    explicit ScopedDayLogFolder(const testsupport::ScopedTestEnvironment& env) {
+        ResetDataFolderCacheForTest();
+        CreateFolderPath(env.DefaultDataFolder());
+    }
+    ~ScopedDayLogFolder() { ResetDataFolderCacheForTest(); }
+    ScopedDayLogFolder(const ScopedDayLogFolder&) = delete;
+    ScopedDayLogFolder& operator=(const ScopedDayLogFolder&) = delete;
+};
+
 // A document on a private data folder, a scripted operator and the one
 // server control, driven by a real timer as in the main frame.
 class OptionsFixture : public ::testing::Test {
@@ -117,6 +131,7 @@ protected:
     }
 
     testsupport::ScopedTestEnvironment env;
+    ScopedDayLogFolder dayLog{env};
     testsupport::TempFolder dir;
     std::string work;
     testsupport::ScriptedPrompt prompt;
@@ -383,8 +398,6 @@ TEST_F(OptionsFixture, StartNowChecksTheFieldsAndTheAccountThenStarts) {
 
     page.m_userCtrl->SetValue("operator");
     page.m_passwordCtrl->SetValue("secret");
-    ResetDataFolderCacheForTest();  // the day log goes to this test's folder
-    CreateFolderPath(env.DefaultDataFolder());
     startFails = true;
     prompt.Push(Answer::Yes);  // 622
     Click(&page, 1071);
@@ -660,8 +673,7 @@ TEST_F(MainFrameOptions, TheOptionsCommandShowsTheSettingsAndOkStoresThem) {
 // the start is logged instead.
 TEST(PluginWindows, TheAboutSheetShowsThePluginPageUnderJapaneseOnly) {
     testsupport::ScopedTestEnvironment env;
-    ResetDataFolderCacheForTest();  // the day log goes to this test's folder
-    CreateFolderPath(env.DefaultDataFolder());
+    ScopedDayLogFolder dayLog(env);
     testsupport::TempFolder dir;
     const std::string folder = dir / "Zuna";
     const std::string workFolder = dir / "ZunaWork";
