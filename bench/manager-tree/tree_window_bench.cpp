@@ -49,12 +49,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     Silent prompt;
+    CMarvikProgram program;
     auto* manager = new wxDocManager;
     auto* docTemplate =
         new wxDocTemplate(manager, "Marvik", "*.marvik", "", "marvik", "CMarvikDoc", "CMarvikView",
                           CLASSINFO(CMarvikDoc), CLASSINFO(CMarvikView), wxTEMPLATE_INVISIBLE);
     auto* doc = wxDynamicCast(docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT),
                               CMarvikDoc);
+    doc->UseProgram(program);
     CMarvikDocModel& model = doc->Model();
     model.SetDataFolder(data);
     const std::string work = os::JoinPath(data, "Marvik");

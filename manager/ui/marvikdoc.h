@@ -6,8 +6,6 @@
 
 #include <wx/docview.h>
 
-#include <memory>
-
 #include "manager/core/marvikprogram.h"
 
 class CMarvikDoc : public wxDocument {
@@ -15,10 +13,12 @@ public:
     CMarvikDoc();
     ~CMarvikDoc() override;
 
-    // The application's program; set before the frame is made. Windows
-    // built without the application get a program of the document's own.
-    void UseProgram(CMarvikProgram& program);
-    CMarvikProgram& Program();
+    // The application's program (or a test's); set before the frame is made.
+    void UseProgram(CMarvikProgram& program) { m_program = &program; }
+    CMarvikProgram& Program() {
+        wxASSERT_MSG(m_program, "the document has no program yet");
+        return *m_program;
+    }
     CMarvikDocModel& Model() { return Program().Model(); }
     CDistributionCancels& Cancels() { return Program().Cancels(); }
     bool StateLoaded() { return Program().StateLoaded(); }
@@ -31,7 +31,6 @@ public:
 
 private:
     CMarvikProgram* m_program = nullptr;
-    std::unique_ptr<CMarvikProgram> m_ownProgram;
 
     wxDECLARE_DYNAMIC_CLASS(CMarvikDoc);
 };

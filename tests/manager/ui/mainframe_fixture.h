@@ -43,6 +43,7 @@ protected:
         doc = wxDynamicCast(docTemplate->CreateDocument(wxEmptyString, wxDOC_NEW | wxDOC_SILENT),
                             CMarvikDoc);
         ASSERT_NE(doc, nullptr);
+        doc->UseProgram(program);
         CMarvikDocModel& model = doc->Model();
         model.SetDataFolder(data);
         work = os::JoinPath(data, "Marvik");
@@ -71,6 +72,7 @@ protected:
 
     testsupport::ScopedTestEnvironment env;
     testsupport::ScriptedPrompt prompt;
+    CMarvikProgram program;
     std::string data, work;
     wxDocManager* manager = nullptr;
     CMarvikDoc* doc = nullptr;
