@@ -15,11 +15,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/support/pushdocument.h"
 #include "bench/support/timing.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/statusupdates.h"
@@ -28,7 +28,6 @@
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 #include "shared/logfile.h"
-#include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -106,36 +105,13 @@ struct Prober {
     }
 };
 
-struct PushDocument {
-    fakes::ScopedStore store;
-    testsupport::TempFolder folder;
-    std::vector<std::unique_ptr<CPanelItem>> items;
-    CMarvikDocModel model;
-
-    PushDocument() {
-        model.SetDataFolder(folder.Path());
-        model.SetWorkFolder(folder / "Marvik");
-        CreateFolderPath(folder / "Marvik");
-        std::vector<CPanelItem*> list;
-        for (int i = 0; i < kPanels; ++i) {
-            auto item = std::make_unique<CPanelItem>();
-            item->Name = "Panel " + std::to_string(i);
-            item->HostKey = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250);
-            list.push_back(item.get());
-            items.push_back(std::move(item));
-        }
-        model.RebuildPanels(list);
-    }
-    CPanelStatus& Panel(int i) { return *model.GetPanel(size_t(i)); }
-};
-
 size_t LogLines() {
     const std::string text = testsupport::ReadFile(theLog().CurrentFilePath());
     return size_t(std::count(text.begin(), text.end(), '\n'));
 }
 
 int Run(bool probe) {
-    PushDocument doc;
+    benchsupport::PushDocument doc(kPanels);
     std::vector<QVXDIST_RESERVE_DATA> records(kPanels, QVXDIST_RESERVE_DATA{});
     for (int i = 0; i < kPanels; ++i) {
         qvxdist::SetText(records[size_t(i)].HostKey, doc.Panel(i).HostKey, "host key");

@@ -6,45 +6,26 @@
 // store (goal under 1 s).
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/support/pushdocument.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/statusupdates.h"
-#include "shared/filefuncs.h"
-#include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
 constexpr int kPanels = 5000;
 
-// `panels` push panels, each with a waiting store entry on request.
-struct PushDocument {
+// The environment first, so the store opens in its folder.
+struct PrivateEnvironment {
     testsupport::ScopedTestEnvironment env;
-    fakes::ScopedStore store;
-    testsupport::TempFolder folder;
-    std::vector<std::unique_ptr<CPanelItem>> items;
-    CMarvikDocModel model;
+};
 
-    int panels;
-
-    explicit PushDocument(int count = kPanels) : panels(count) {
-        model.SetDataFolder(folder.Path());
-        model.SetWorkFolder(folder / "Marvik");
-        CreateFolderPath(folder / "Marvik");
-        std::vector<CPanelItem*> list;
-        for (int i = 0; i < panels; ++i) {
-            auto item = std::make_unique<CPanelItem>();
-            item->Name = "Panel " + std::to_string(i);
-            item->HostKey = "10.1." + std::to_string(i / 250) + "." + std::to_string(i % 250);
-            list.push_back(item.get());
-            items.push_back(std::move(item));
-        }
-        model.RebuildPanels(list);
-    }
-    CPanelStatus& Panel(int i) { return *model.GetPanel(size_t(i)); }
+// `panels` push panels, each with a waiting store entry on request.
+struct StatusDocument : PrivateEnvironment, benchsupport::PushDocument {
+    explicit StatusDocument(int count = kPanels) : benchsupport::PushDocument(count) {}
 
     // One waiting store entry per panel of the type; their identifiers.
     template <typename Record>
@@ -65,7 +46,7 @@ struct PushDocument {
 // Arg: the number of panels and of records.
 void BM_SuccessOfReserves(benchmark::State& state) {
     const int n = int(state.range(0));
-    PushDocument doc(n);
+    StatusDocument doc(n);
     CDistributionStatus status(doc.model);
     std::vector<QVXDIST_RESERVE_DATA> changed(size_t(n), QVXDIST_RESERVE_DATA{});
     bool fetched = false;
@@ -106,7 +87,7 @@ void BM_SuccessOfReserves(benchmark::State& state) {
 BENCHMARK(BM_SuccessOfReserves)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RefreshOf35000HeldRequests(benchmark::State& state) {
-    PushDocument doc;
+    StatusDocument doc;
     const std::vector<int> reserves = doc.AddEntries(QVXDIST_AddReserveArray);
     std::vector<std::vector<int>> interrupts, commands;
     for (int k = 0; k < 3; ++k) {
