@@ -1,9 +1,9 @@
 #include "manager/core/httpserver.h"
-#include "manager/core/prompttexts.h"
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/optionpages.h"
 #include "manager/core/panelstatus.h"
+#include "manager/core/prompttexts.h"
 #include "shared/dailylog.h"
 #include "shared/runprocess.h"
 
