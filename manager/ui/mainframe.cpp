@@ -355,7 +355,7 @@ void CMainFrame::RunInitialLoad(marvik::CLoadSplash* splash) {
 void CMainFrame::RestoreWindowLayout() {
     CMarvikDocModel& model = m_doc->Model();
     bool stored = false;
-    if (m_doc->StateLoaded()) {
+    if (m_doc->Program().StateLoaded()) {
         // The hourly scale's hours are the chart's own.
         timechart::ChartState& chart = m_chart->ChartModel().State();
         stored = model.LoadAppSettingsCsv(chart.startHour, chart.endHour);
@@ -457,7 +457,7 @@ void CMainFrame::OnClose(wxCloseEvent&) {
                               m_wndSplitterColumns->GetSashPosition()};
     }
     // A start that ended before the files were read leaves them as they are.
-    if (m_doc->StateLoaded()) {
+    if (m_doc->Program().StateLoaded()) {
         const timechart::ChartState& chart = m_chart->ChartModel().State();
         model.SaveAppSettingsCsv(chart.startHour, chart.endHour);
         model.SaveAllStateFiles();
@@ -589,7 +589,9 @@ void CMainFrame::OnPanelManagement(wxCommandEvent&) {
     {
         CPanelMngDlg dlg(
             this, model, model.Prompt(),
-            [this](const std::string& hostKey) { m_doc->Cancels().CancelForceAll(hostKey); },
+            [this](const std::string& hostKey) {
+                m_doc->Program().Cancels().CancelForceAll(hostKey);
+            },
             [this] { return PendingAcceptanceCount(); });
         dlg.ShowModal();
     }

@@ -20,8 +20,6 @@ public:
         return *m_program;
     }
     CMarvikDocModel& Model() { return Program().Model(); }
-    CDistributionCancels& Cancels() { return Program().Cancels(); }
-    bool StateLoaded() { return Program().StateLoaded(); }
 
     // The frame exists before the views; the application adds them.
     bool OnCreate(const wxString&, long) override { return true; }
