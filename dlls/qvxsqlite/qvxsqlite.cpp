@@ -213,6 +213,39 @@ bool ValidId(const char* viewerId) {
     return true;
 }
 
+// Writes each value to its pointer where the caller gave one.
+template <size_t N>
+void CopyOut(const int (&values)[N], int* const (&outs)[N]) {
+    for (size_t i = 0; i < N; ++i) {
+        if (outs[i])
+            *outs[i] = values[i];
+    }
+}
+
+// Runs sql, which selects by the viewer ID as ?1, and returns read(st) on
+// the viewer's row; 0 when the query fails or there is no row.
+template <typename Read>
+int ReadViewerRow(sqlitedb::Db& db, const char* viewerId, const char* sql, Read read) {
+    Statement st(db, sql);
+    if (!st.Ok())
+        return 0;
+    st.Text(1, viewerId);
+    if (st.Step() != SQLITE_ROW)
+        return 0;
+    return read(st);
+}
+
+// The same on a connection of its own to dbPath.
+template <typename Read>
+int ReadViewerRow(const char* dbPath, const char* viewerId, const char* sql, Read read) {
+    if (!ValidId(viewerId))
+        return 0;
+    Connection c(dbPath, false);
+    if (!c)
+        return 0;
+    return ReadViewerRow(c.Get(), viewerId, sql, read);
+}
+
 int UpdateColumns(const char* dbPath, const char* viewerId, const std::string& assignments,
                   const std::vector<std::string>& values, bool addRow) {
     if (!ValidId(viewerId))
@@ -526,22 +559,16 @@ int QVXSQLITE_GetNextAccessTimeByViewerID(const char* dbPath, const char* viewer
     if (!ValidId(viewerId))
         return 0;
     return Reader().With(dbPath, [&](sqlitedb::Db& db) {
-        Statement st(db, "SELECT nextaccesstime, clockoffset FROM viewerinfo WHERE viewerid = ?1");
-        if (!st.Ok())
-            return 0;
-        st.Text(1, viewerId);
-        if (st.Step() != SQLITE_ROW)
-            return 0;
-        int parts[6] = {0, 0, 0, 0, 0, 0};
-        ParseDateTime(st.ColumnText(0), parts);
-        int* outs[6] = {year, month, day, hour, minute, second};
-        for (int i = 0; i < 6; ++i) {
-            if (outs[i])
-                *outs[i] = parts[i];
-        }
-        if (clockOffset)
-            *clockOffset = int(st.ColumnInt(1));
-        return 1;
+        return ReadViewerRow(
+            db, viewerId, "SELECT nextaccesstime, clockoffset FROM viewerinfo WHERE viewerid = ?1",
+            [&](const Statement& st) {
+                int parts[6] = {0, 0, 0, 0, 0, 0};
+                ParseDateTime(st.ColumnText(0), parts);
+                CopyOut(parts, {year, month, day, hour, minute, second});
+                if (clockOffset)
+                    *clockOffset = int(st.ColumnInt(1));
+                return 1;
+            });
     });
 }
 
@@ -557,34 +584,19 @@ int QVXSQLITE_UpdateNextAccessTime(const char* dbPath, const char* viewerId, int
 int QVXSQLITE_GetIPAddressByViewerID(const char* dbPath, const char* viewerId, int* octet1,
                                      int* octet2, int* octet3, int* octet4, int* year, int* month,
                                      int* day, int* hour, int* minute, int* second) {
-    if (!ValidId(viewerId))
-        return 0;
-    Connection c(dbPath, false);
-    if (!c)
-        return 0;
-    Statement st(c.Get(), "SELECT ipaddr, accesstime FROM viewerinfo WHERE viewerid = ?1");
-    if (!st.Ok())
-        return 0;
-    st.Text(1, viewerId);
-    if (st.Step() != SQLITE_ROW)
-        return 0;
-    int o[4];
-    if (!ParseIPv4(st.ColumnText(0).c_str(), o)) {
-        return 0;  // no address recorded
-    }
-    int* octets[4] = {octet1, octet2, octet3, octet4};
-    for (int i = 0; i < 4; ++i) {
-        if (octets[i])
-            *octets[i] = o[i];
-    }
-    int parts[6] = {0, 0, 0, 0, 0, 0};
-    ParseDateTime(st.ColumnText(1), parts);
-    int* outs[6] = {year, month, day, hour, minute, second};
-    for (int i = 0; i < 6; ++i) {
-        if (outs[i])
-            *outs[i] = parts[i];
-    }
-    return 1;
+    return ReadViewerRow(dbPath, viewerId,
+                         "SELECT ipaddr, accesstime FROM viewerinfo WHERE viewerid = ?1",
+                         [&](const Statement& st) {
+                             int o[4];
+                             if (!ParseIPv4(st.ColumnText(0).c_str(), o)) {
+                                 return 0;  // no address recorded
+                             }
+                             CopyOut(o, {octet1, octet2, octet3, octet4});
+                             int parts[6] = {0, 0, 0, 0, 0, 0};
+                             ParseDateTime(st.ColumnText(1), parts);
+                             CopyOut(parts, {year, month, day, hour, minute, second});
+                             return 1;
+                         });
 }
 
 int QVXSQLITE_UpdateIPAddress(const char* dbPath, const char* viewerId, const char* ipAddress) {
@@ -601,20 +613,14 @@ int QVXSQLITE_GetProtocolByViewerID(const char* dbPath, const char* viewerId, ch
                                     int size) {
     if (!ValidId(viewerId) || !protocol || size <= 0)
         return 0;
-    Connection c(dbPath, false);
-    if (!c)
-        return 0;
-    Statement st(c.Get(), "SELECT protocol FROM viewerinfo WHERE viewerid = ?1");
-    if (!st.Ok())
-        return 0;
-    st.Text(1, viewerId);
-    if (st.Step() != SQLITE_ROW)
-        return 0;
-    std::string text = st.ColumnText(0);
-    if (int(text.size()) >= size)
-        return 0;
-    std::memcpy(protocol, text.c_str(), text.size() + 1);
-    return 1;
+    return ReadViewerRow(dbPath, viewerId, "SELECT protocol FROM viewerinfo WHERE viewerid = ?1",
+                         [&](const Statement& st) {
+                             std::string text = st.ColumnText(0);
+                             if (int(text.size()) >= size)
+                                 return 0;
+                             std::memcpy(protocol, text.c_str(), text.size() + 1);
+                             return 1;
+                         });
 }
 
 int QVXSQLITE_UpdateProtocol(const char* dbPath, const char* viewerId, const char* protocol) {
