@@ -449,6 +449,18 @@ Store* Get() {
     return &g_store;
 }
 
+// Runs write(store) in one write transaction under the store lock and
+// commits it when write returns true; whatever else leaves it rolls back.
+template <typename Write>
+bool InWriteTransaction(Write write) {
+    std::lock_guard lock(g_mutex);
+    Store* store = Get();
+    if (!store)
+        return false;
+    sqlitedb::Transaction transaction(store->Connection());
+    return transaction.Begin() && write(*store) && transaction.Commit();
+}
+
 // The data type of each record type.
 template <class R>
 constexpr int kTypeOf = 0;
@@ -480,32 +492,28 @@ int AddArray(int pull, R* records, int count) {
 int CancelArray(int type, int pull, int32_t* ids, int count) {
     if (count <= 0 || !ids)
         return 1;
-    std::lock_guard lock(g_mutex);
-    Store* store = Get();
-    if (!store)
-        return 0;
-    sqlitedb::Transaction transaction(store->Connection());
-    if (!transaction.Begin())
-        return 0;
     const int side = Side(pull);
-    std::vector<unsigned char> record(InfoOf(type).size);
     std::vector<int> cancelled;
-    for (int i = 0; i < count; ++i) {
-        const int status = store->Status(type, side, ids[i]);
-        if (status == QVXDIST_STATUS_CANCELED) {
-            cancelled.push_back(i);
-        } else if (status == QVXDIST_STATUS_WAITING) {
-            if (!store->Read(type, side, ids[i], record.data()))
-                continue;
-            PutU32(record.data(), kStatusOffset, QVXDIST_STATUS_CANCELED);
-            const QVXDIST_DATETIME now = NowStamp();
-            std::memcpy(record.data() + kEndOffset, &now, sizeof now);
-            if (!store->WriteChanged(type, side, ids[i], record.data()))
-                return 0;
-            cancelled.push_back(i);
+    const bool committed = InWriteTransaction([&](Store& store) {
+        std::vector<unsigned char> record(InfoOf(type).size);
+        for (int i = 0; i < count; ++i) {
+            const int status = store.Status(type, side, ids[i]);
+            if (status == QVXDIST_STATUS_CANCELED) {
+                cancelled.push_back(i);
+            } else if (status == QVXDIST_STATUS_WAITING) {
+                if (!store.Read(type, side, ids[i], record.data()))
+                    continue;
+                PutU32(record.data(), kStatusOffset, QVXDIST_STATUS_CANCELED);
+                const QVXDIST_DATETIME now = NowStamp();
+                std::memcpy(record.data() + kEndOffset, &now, sizeof now);
+                if (!store.WriteChanged(type, side, ids[i], record.data()))
+                    return false;
+                cancelled.push_back(i);
+            }
         }
-    }
-    if (!transaction.Commit())
+        return true;
+    });
+    if (!committed)
         return 0;
     for (int i : cancelled)
         ids[i] = -1;
@@ -515,18 +523,14 @@ int CancelArray(int type, int pull, int32_t* ids, int count) {
 int DeleteArray(int type, int pull, const int32_t* ids, int count) {
     if (count <= 0 || !ids)
         return 1;
-    std::lock_guard lock(g_mutex);
-    Store* store = Get();
-    if (!store)
-        return 0;
-    sqlitedb::Transaction transaction(store->Connection());
-    if (!transaction.Begin())
-        return 0;
-    for (int i = 0; i < count; ++i) {
-        if (!store->Delete(type, Side(pull), ids[i]))
-            return 0;
-    }
-    return transaction.Commit() ? 1 : 0;
+    const bool committed = InWriteTransaction([&](Store& store) {
+        for (int i = 0; i < count; ++i) {
+            if (!store.Delete(type, Side(pull), ids[i]))
+                return false;
+        }
+        return true;
+    });
+    return committed ? 1 : 0;
 }
 
 template <class R>
@@ -592,22 +596,15 @@ template <typename Change>
 int Modify(int type, int pull, int32_t id, bool notice, Change change) {
     if (type < QVXDIST_TYPE_RESERVE || type > QVXDIST_TYPE_COMMAND)
         return 0;
-    std::lock_guard lock(g_mutex);
-    Store* store = Get();
-    if (!store)
-        return 0;
-    sqlitedb::Transaction transaction(store->Connection());
-    if (!transaction.Begin())
-        return 0;
-    std::vector<unsigned char> record(InfoOf(type).size);
     const int side = Side(pull);
-    if (!store->Read(type, side, id, record.data()) || !change(record.data()))
-        return 0;
-    const bool written = notice ? store->WriteChanged(type, side, id, record.data())
-                                : store->WriteRecord(type, side, id, record.data());
-    if (!written)
-        return 0;
-    return transaction.Commit() ? 1 : 0;
+    const bool committed = InWriteTransaction([&](Store& store) {
+        std::vector<unsigned char> record(InfoOf(type).size);
+        if (!store.Read(type, side, id, record.data()) || !change(record.data()))
+            return false;
+        return notice ? store.WriteChanged(type, side, id, record.data())
+                      : store.WriteRecord(type, side, id, record.data());
+    });
+    return committed ? 1 : 0;
 }
 
 int ForceCancel(int type, int pull, int32_t id) {
@@ -667,17 +664,10 @@ int QVXDIST_DeleteCommandArray(int pull, const int32_t* ids, int count) {
     return DeleteArray(QVXDIST_TYPE_COMMAND, pull, ids, count);
 }
 int QVXDIST_DeleteCommandData(int pull, int32_t id) {
-    std::lock_guard lock(g_mutex);
-    Store* store = Get();
-    if (!store)
-        return 0;
-    sqlitedb::Transaction transaction(store->Connection());
-    if (!transaction.Begin())
-        return 0;
     bool existed = false;
-    if (!store->Delete(QVXDIST_TYPE_COMMAND, Side(pull), id, &existed))
-        return 0;
-    return transaction.Commit() && existed ? 1 : 0;
+    const bool committed = InWriteTransaction(
+        [&](Store& store) { return store.Delete(QVXDIST_TYPE_COMMAND, Side(pull), id, &existed); });
+    return committed && existed ? 1 : 0;
 }
 
 int QVXDIST_GetChangedReserveArray(int pull, QVXDIST_RESERVE_DATA* records, int max) {
