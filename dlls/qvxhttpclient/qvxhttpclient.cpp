@@ -67,14 +67,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (t->pending.size() + bytes > kWriteBytes && !t->Flush()) {
         return 0;
     }
-    if (bytes >= kWriteBytes) {
-        if (!os::WriteAll(t->fd, data, bytes)) {
-            t->fileError = true;
-            return 0;
-        }
-    } else {
-        t->pending.insert(t->pending.end(), data, data + bytes);
-    }
+    t->pending.insert(t->pending.end(), data, data + bytes);
     t->received += bytes;
     return bytes;
 }
