@@ -11,6 +11,7 @@
 #include "pluginhost/hostcallbacks.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
+#include "shared/prompt.h"
 
 // --- Records ---
 
@@ -116,6 +117,10 @@ bool CPluginBase::BindCommonExports(ExportBinder& bind) {
            bind(e[4], m_onPanelInfoEdited) && bind(e[5], m_onPanelDeleted);
 }
 
+std::string PluginFailureText(const std::string& reason, const std::string& arg) {
+    return prompt::FormatText(reason, {arg});
+}
+
 std::string CPluginBase::ModulePath() const {
     return os::JoinPath(m_folder, m_dllName);
 }
@@ -124,11 +129,7 @@ int CPluginBase::Fail(const std::string& step, const char* reason, const std::st
     m_failureReason = reason;
     m_failureArg = arg;
     // The step's NG line says why, so the log alone explains a missing kind.
-    std::string why = reason;
-    if (const size_t at = why.find("%s"); at != std::string::npos) {
-        why.replace(at, 2, arg);
-    }
-    AppendLog("[Plugin " + step + "] NG: " + why);
+    AppendLog("[Plugin " + step + "] NG: " + PluginFailureText(reason, arg));
     Unload();
     return 0;
 }

@@ -83,6 +83,10 @@ struct PluginTypeInfo {
 // The ID of the built-in pull kind; no module may report it.
 constexpr const char* kHttpPullPluginId = "PC-HTTP-PULL";
 
+// A load failure's reason (CPluginBase::FailureReason) with its argument
+// in place of its "%s".
+std::string PluginFailureText(const std::string& reason, const std::string& arg);
+
 class CPluginBase {
 public:
     explicit CPluginBase(std::string dllName);

@@ -14,11 +14,8 @@ std::string CPluginList::FindDuplicateId() const {
 std::vector<std::string> CPluginList::LoadFailureLines() const {
     std::vector<std::string> lines;
     for (const auto& failure : m_plugins.LoadFailures) {
-        std::string why = failure.reason;
-        if (const size_t at = why.find("%s"); at != std::string::npos) {
-            why.replace(at, 2, failure.arg);
-        }
-        lines.push_back("[Plugin] " + failure.path + " cannot be loaded: " + why);
+        lines.push_back("[Plugin] " + failure.path +
+                        " cannot be loaded: " + PluginFailureText(failure.reason, failure.arg));
     }
     return lines;
 }
