@@ -394,7 +394,6 @@ int QVXSQLITE_MigrateDB(const char* dbPath) {
     if (current >= kSchemaVersion)
         return 1;
     const char* schema =
-        "BEGIN;"
         "CREATE TABLE IF NOT EXISTS viewerinfo ("
         " viewerid TEXT PRIMARY KEY NOT NULL,"
         " disttype TEXT NOT NULL DEFAULT '',"
@@ -410,13 +409,9 @@ int QVXSQLITE_MigrateDB(const char* dbPath) {
         " clockoffset INTEGER NOT NULL DEFAULT 0,"
         " protocol TEXT NOT NULL DEFAULT '',"
         " updated INTEGER NOT NULL DEFAULT 0);"
-        "PRAGMA user_version = 1;"
-        "COMMIT;";
-    if (!c.Get().Exec(schema)) {
-        c.Get().Exec("ROLLBACK");
-        return 0;
-    }
-    return 1;
+        "PRAGMA user_version = 1;";
+    sqlitedb::Transaction transaction(c.Get());
+    return transaction.Begin() && c.Get().Exec(schema) && transaction.Commit() ? 1 : 0;
 }
 
 int QVXSQLITE_GetViewerInfoTable(const char* dbPath, char*** table, int* rows, int* cols,
