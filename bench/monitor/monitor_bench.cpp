@@ -159,6 +159,7 @@ void BM_GroupTreeAndPanelOrder(benchmark::State& state) {
         groups += std::to_string(g) + ",Group " + std::to_string(kGroups - g) + "," +
                   std::to_string(parent) + ",\r\n";
     }
+    Env();  // the private data folder before any path is taken
     std::string path;
     GetGroupsCsvPath(path);
     CreateFolderPath(path.substr(0, path.rfind('/')));
