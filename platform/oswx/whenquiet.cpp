@@ -146,17 +146,8 @@ private:
         }
         m_cancelled.push_back(dialog);
         if (dialog->IsKindOf(wxCLASSINFO(wxMessageDialog))) {
-            // A message box is the toolkit's own dialog with a loop of its
-            // own: it is answered as its Cancel (or Esc) would answer it. The
-            // call is looked up in the toolkit wx already loaded (its headers
-            // are not at hand).
-            using DialogResponse = void (*)(void* dialog, int response);
-            static const auto respond =
-                reinterpret_cast<DialogResponse>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-            constexpr int kGtkResponseCancel = -6;
-            if (respond && dialog->GetHandle()) {
-                respond(dialog->GetHandle(), kGtkResponseCancel);
-            }
+            // Answered as its Cancel (or Esc) would answer it.
+            AnswerMessageBox(dialog, wxID_CANCEL);
             return;
         }
         // The dialog's own Cancel handling where it has one; else it ends as
@@ -222,6 +213,20 @@ void RequestClose(wxTopLevelWindow* window, WhenBusy how) {
     }
     RunWhenQuiet(
         window, kCloseRequest, [window] { window->Close(); }, how);
+}
+
+bool AnswerMessageBox(wxDialog* box, int id) {
+    // The call is looked up in the toolkit wx already loaded: its headers
+    // are not at hand. The numbers are the toolkit's response codes.
+    using DialogResponse = void (*)(void* dialog, int response);
+    static const auto respond =
+        reinterpret_cast<DialogResponse>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
+    if (!respond || !box || !box->GetHandle()) {
+        return false;
+    }
+    const int response = id == wxID_OK ? -5 : id == wxID_YES ? -8 : id == wxID_NO ? -9 : -6;
+    respond(box->GetHandle(), response);
+    return true;
 }
 
 }  // namespace os

@@ -20,6 +20,7 @@
 
 #include <functional>
 
+class wxDialog;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -64,5 +65,11 @@ void RunWhenQuiet(wxWindow* window, int key, std::function<void()> call,
 // A close asked from outside (another program's WM_CLOSE): the window's
 // Close() once all is quiet; its close handler may still veto it.
 void RequestClose(wxTopLevelWindow* window, WhenBusy how = WhenBusy::kWait);
+
+// Answers a message box (a wxMessageDialog: the toolkit's own dialog, with a
+// loop of its own that EndModal cannot end) as a click on the button of
+// `id` would (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO). False when the box
+// is not up or the toolkit's call cannot be had.
+bool AnswerMessageBox(wxDialog* box, int id);
 
 }  // namespace os

@@ -1,6 +1,5 @@
 #include "tests/support/closetest.h"
 
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -15,6 +14,7 @@
 #include <wx/timer.h>
 
 #include "endpoint/child_process.h"
+#include "oswx/whenquiet.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
 
@@ -120,17 +120,7 @@ bool EndInnermostModal(int id) {
         return false;
     }
     if (dialog->IsKindOf(wxCLASSINFO(wxMessageDialog))) {
-        // The toolkit's own box: answered through its response, looked up in
-        // the toolkit wx loaded (its headers are not at hand).
-        using DialogResponse = void (*)(void* dialog, int response);
-        static const auto respond =
-            reinterpret_cast<DialogResponse>(dlsym(RTLD_DEFAULT, "gtk_dialog_response"));
-        const int response = id == wxID_OK ? -5 : id == wxID_YES ? -8 : id == wxID_NO ? -9 : -6;
-        if (!respond || !dialog->GetHandle()) {
-            return false;
-        }
-        respond(dialog->GetHandle(), response);
-        return true;
+        return os::AnswerMessageBox(dialog, id);
     }
     dialog->EndModal(id);
     return true;
