@@ -1,7 +1,5 @@
 #include "manager/timechart/core/distactions.h"
 
-#include <unistd.h>
-
 #include "manager/core/assignments.h"
 #include "manager/core/cancels.h"
 #include "manager/core/interruptpackages.h"
