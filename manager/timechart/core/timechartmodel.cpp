@@ -6,6 +6,15 @@
 #include "manager/timechart/core/texts.h"
 
 namespace timechart {
+namespace {
+
+// An assign command's state: in its view mode only, and when the mask of
+// the selection allows assigning.
+bool AssignEnabledIn(CTimeChartModel& chart, int viewMode) {
+    return chart.ViewMode() == viewMode && (chart.GetEnabledFunctions() & FUNC_ASSIGN) != 0;
+}
+
+}  // namespace
 
 CTimeChartModel::CTimeChartModel(ChartSeams seams) : m_seams(seams), m_state(seams.clock.Now()) {}
 
@@ -179,15 +188,15 @@ bool CTimeChartModel::IsAssignEnabled(int command) {
 }
 
 bool CTimeChartModel::OnUpdateAssignSchedule() {
-    return ViewMode() == VIEWMODE_SCHEDULE && (GetEnabledFunctions() & FUNC_ASSIGN) != 0;
+    return AssignEnabledIn(*this, VIEWMODE_SCHEDULE);
 }
 
 bool CTimeChartModel::OnUpdateAssignProgram() {
-    return ViewMode() == VIEWMODE_INTERRUPT && (GetEnabledFunctions() & FUNC_ASSIGN) != 0;
+    return AssignEnabledIn(*this, VIEWMODE_INTERRUPT);
 }
 
 bool CTimeChartModel::OnUpdateAssignTelop() {
-    return ViewMode() == VIEWMODE_TELOP && (GetEnabledFunctions() & FUNC_ASSIGN) != 0;
+    return AssignEnabledIn(*this, VIEWMODE_TELOP);
 }
 
 void CTimeChartModel::OnClearAssignment() {
