@@ -38,6 +38,8 @@ struct ThumbnailState {
     bool hasCapture = false;
     bool abnormal = false;
     std::string programName;
+
+    bool operator==(const ThumbnailState&) const = default;
 };
 
 struct ThumbnailPlan {

@@ -232,11 +232,7 @@ bool CPanelListView::ReloadCells(const wxRect& visible) {
         values.image = panel->CaptureImage;
         values.state.hasCapture = values.image != 0;
         CellValues& shown = m_values[panel];
-        const monitor::ThumbnailState& was = shown.state;
-        if (reread || shown.image != values.image || was.checked != values.state.checked ||
-            was.responding != values.state.responding || was.abnormal != values.state.abnormal ||
-            was.hasCapture != values.state.hasCapture ||
-            was.programName != values.state.programName) {
+        if (reread || shown != values) {
             changed.push_back(i);
         }
         shown = std::move(values);

@@ -109,6 +109,8 @@ private:
     struct CellValues {
         monitor::ThumbnailState state;
         uintptr_t image = 0;
+
+        bool operator==(const CellValues&) const = default;
     };
     std::unordered_map<const CWatchPanel*, CellValues> m_values;
     bool m_reloadQueued = false;
