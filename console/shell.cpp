@@ -83,16 +83,40 @@ std::string DataFolderOrEmpty() {
 }
 
 namespace {
+
 constexpr int kOpenerWaitSeconds = 3;
+
+// What the opener's thread tells the waiting console: its failure, or, once
+// the thread lets go of it, that the opener ended without one.
+class OpenerOutcome {
+public:
+    std::future<OpenFailure> Future() { return m_told.get_future(); }
+    void Tell(OpenFailure failure) {
+        m_told.set_value(std::move(failure));
+        m_done = true;
+    }
+    ~OpenerOutcome() {
+        if (!m_done) {
+            m_told.set_value({});
+        }
+    }
+
+private:
+    std::promise<OpenFailure> m_told;
+    bool m_done = false;
+};
+
 }  // namespace
 
 OpenFailure OpenFolderWithDesktop(const std::string& folder) {
     // The opener may run as long as the file manager it starts: only its
-    // first seconds are waited for.
-    auto told = std::make_shared<std::promise<OpenFailure>>();
-    std::future<OpenFailure> failure = told->get_future();
-    OpenWithDesktop(folder, [told](const std::string& reason, const std::string& subject) {
-        told->set_value({reason, subject});
+    // first seconds are waited for. Only its thread holds the outcome, so an
+    // opener that opened the folder ends the wait as it ends.
+    auto outcome = std::make_shared<OpenerOutcome>();
+    std::future<OpenFailure> failure = outcome->Future();
+    OpenWithDesktop(folder, [outcome = std::move(outcome)](const std::string& reason,
+                                                           const std::string& subject) {
+        outcome->Tell({reason, subject});
     });
     if (failure.wait_for(std::chrono::seconds(kOpenerWaitSeconds)) == std::future_status::ready) {
         return failure.get();

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "console/texts.h"
@@ -197,6 +199,31 @@ TEST_F(ShellTest, ABusyHttpServerOrFerrowRefusesTheCommands) {
         fakes::FakeProgram program;
         ASSERT_TRUE(program.Start(window.className, window.japanese));
         EXPECT_EQ(Command("save_s " + t, "n\n"), goesOn) << window.className;
+    }
+}
+
+// The desktop's opener, stood in for by a script on PATH, or missing: what it
+// tells once it has ended, nothing when it opened the folder.
+TEST(OpenFolder, TheOpenersOutcomeComesBackOnceItEnds) {
+    testsupport::TempFolder bin;
+    testsupport::ScopedVariable path("PATH", bin.Path().c_str());
+    const std::string folder = bin.Path();
+    EXPECT_EQ(console::OpenFolderWithDesktop(folder).reason, "Not installed: %s");
+    const struct {
+        int exitCode;
+        std::string reason;
+        std::string subject;
+    } cases[] = {
+        {0, "", ""},
+        {3, "No program to open it is installed: %s", folder},
+    };
+    const std::string opener = bin / "xdg-open";
+    for (const auto& c : cases) {
+        testsupport::WriteFile(opener, "#!/bin/sh\nexit " + std::to_string(c.exitCode) + "\n");
+        ::chmod(opener.c_str(), 0755);
+        const console::OpenFailure told = console::OpenFolderWithDesktop(folder);
+        EXPECT_EQ(told.reason, c.reason) << c.exitCode;
+        EXPECT_EQ(told.subject, c.subject) << c.exitCode;
     }
 }
 
