@@ -1,5 +1,7 @@
 #include "shared/gui/i18n.h"
 
+#include <clocale>
+
 #include <wx/intl.h>
 #include <wx/translation.h>
 
@@ -10,6 +12,11 @@ bool InitProgramTranslations(const std::string& domain) {
     if (!os::IsJapaneseLocale()) {
         return false;
     }
+    // The toolkit draws its stock buttons and message boxes with texts of
+    // its own catalog, which follows the C library's message locale; wx
+    // keeps the toolkit from setting it, so it stays "C" (English) unless
+    // set here. Only messages: number and character rules stay as they were.
+    std::setlocale(LC_MESSAGES, "");
     std::string folder;
     if (!GetModuleFolder(folder, os::MAX_PATH_LONG)) {
         return false;

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <libintl.h>
 #include <stdlib.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <wx/dialog.h>
@@ -14,6 +18,7 @@
 #include "shared/gui/programstart.h"
 #include "shared/gui/wxprompt.h"
 #include "tests/support/guitest.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -30,7 +35,36 @@ TEST(GuiSupport, JapaneseLocaleTranslatesPromptTextsBeforeFillingThem) {
               "\xe3\x81\x8c\xe9\x87\x8d\xe8\xa4\x87\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x84"
               "\xe3\x81\xbe\xe3\x81\x99\xe3\x80\x82");
     wxTranslations::Set(nullptr);
+    std::setlocale(LC_MESSAGES, "C");
     ::setenv("LANG", "C.UTF-8", 1);
+}
+
+// The toolkit labels its stock buttons (Cancel, OK) and message boxes from
+// its own catalog, by the C library's message locale: a Japanese screen
+// showed "Cancel" beside Japanese texts while that locale stayed "C".
+TEST(GuiSupport, JapaneseLocaleTranslatesTheToolkitsOwnButtonTexts) {
+    // The locale is made in a folder of the test's own: the machine may have
+    // none but C installed.
+    testsupport::TempFolder locales;
+    const std::string made =
+        "localedef -i ja_JP -f UTF-8 '" + (locales / "ja_JP.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(made.c_str()) != 0) {
+        GTEST_SKIP() << "localedef cannot make ja_JP.UTF-8 here";
+    }
+    testsupport::ScopedVariable path("LOCPATH", locales.Path().c_str());
+    testsupport::ScopedVariable lang("LANG", "ja_JP.UTF-8");
+    testsupport::ScopedVariable all("LC_ALL", nullptr);
+    testsupport::ScopedVariable messages("LC_MESSAGES", nullptr);
+    std::setlocale(LC_MESSAGES, "C");
+    ASSERT_EQ(std::string(dgettext("gtk30", "_Cancel")), "_Cancel") << "English before";
+
+    ASSERT_TRUE(InitProgramTranslations("lumelle_guitest"));
+    EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)).rfind("ja_JP", 0), 0u);
+    EXPECT_NE(std::string(dgettext("gtk30", "_Cancel")), "_Cancel");
+    EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), "C") << "numbers stay C";
+
+    wxTranslations::Set(nullptr);
+    std::setlocale(LC_MESSAGES, "C");
 }
 
 TEST(GuiSupport, AProgramsOwnWxMessagesAndAssertionsGoToStderrWithItsName) {
