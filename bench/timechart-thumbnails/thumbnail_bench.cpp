@@ -1,6 +1,7 @@
 // The thumbnail view (mode 5) at 256 px with 20 tiles in sight, each with a
 // 1280 x 720 screen capture loaded through the imaging kit: the first
-// frame (every capture scaled) and a frame after that (captures kept).
+// frame after a size change, the time until the window's idle time has
+// scaled and drawn every capture, and a frame after that (captures kept).
 // Needs a display of at least 1320 x 1240 (xvfb-run -s "-screen 0
 // 1600x1400x24"). Prints milliseconds per frame.
 #include <wx/app.h>
@@ -98,10 +99,17 @@ int main(int argc, char** argv) {
             grid->Refresh(false);
             grid->Update();
         };
-        // A size change drops the kept captures: the next frame scales all.
+        // A size change drops the kept captures: all are scaled again.
         grid->SetThumbnailSize(192);
         grid->SetThumbnailSize(256);
-        printf("first frame, 20 captures scaled: %.3f ms\n", benchsupport::MillisOnce(frameOnce));
+        printf("first frame after a size change: %.3f ms\n", benchsupport::MillisOnce(frameOnce));
+        printf("then until the 20 captures are scaled and drawn: %.3f ms\n",
+               benchsupport::MillisOnce([&] {
+                   while (grid->ScalingPending()) {
+                       wxTheApp->ProcessIdle();
+                       grid->Update();
+                   }
+               }));
         constexpr int kRounds = 50;
         printf("frame, captures kept: %.3f ms\n", benchsupport::MillisPerRound(kRounds, frameOnce));
         for (CPanelItem* item : ptrs) {

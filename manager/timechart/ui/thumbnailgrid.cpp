@@ -3,8 +3,10 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/settings.h>
+#include <wx/stopwatch.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelitem.h"
@@ -110,6 +112,7 @@ CThumbnailGridCtrl::CThumbnailGridCtrl(wxWindow* parent, CTimeChartFormView& vie
     Bind(wxEVT_LEFT_DOWN, &CThumbnailGridCtrl::OnLeftDown, this);
     Bind(wxEVT_RIGHT_DOWN, &CThumbnailGridCtrl::OnRightDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CThumbnailGridCtrl::OnLeftDClick, this);
+    Bind(wxEVT_IDLE, &CThumbnailGridCtrl::OnIdle, this);
     // The wheel does not move the tiles.
     Bind(wxEVT_MOUSEWHEEL, [](wxMouseEvent&) {});
     ShowClassicScrollBars(this);
@@ -120,6 +123,7 @@ void CThumbnailGridCtrl::SetThumbnailSize(int size) {
     if (size != m_size) {
         m_size = size;
         m_captures.clear();
+        m_toScale.clear();
         m_scrollY = 0;
     }
     UpdateScrollBar();
@@ -199,15 +203,21 @@ void CThumbnailGridCtrl::OnPaint(wxPaintEvent&) {
     }
 }
 
-CThumbnailGridCtrl::CachedCapture& CThumbnailGridCtrl::ScaledCapture(uint64_t panelSerial,
-                                                                     IKHandle image,
-                                                                     const os::DateTime& watched,
-                                                                     int side) {
-    CachedCapture& cached = m_captures[panelSerial];
-    if (cached.image == image && cached.watched == watched && cached.side == side) {
-        return cached;
+CThumbnailGridCtrl::CachedCapture* CThumbnailGridCtrl::KeptCapture(const CPanelStatus& panel,
+                                                                   int side) {
+    const auto kept = m_captures.find(panel.Serial());
+    if (kept != m_captures.end() && kept->second.image == panel.CaptureImage &&
+        kept->second.watched == panel.LastWatchDate && kept->second.side == side) {
+        return &kept->second;
     }
-    cached = CachedCapture{image, watched, side, wxBitmap(side, side, 24), wxGraphicsBitmap()};
+    m_toScale[panel.Serial()] = side;
+    return nullptr;
+}
+
+void CThumbnailGridCtrl::ScaleCapture(const CPanelStatus& panel, int side) {
+    CachedCapture& cached = m_captures[panel.Serial()];
+    cached = CachedCapture{panel.CaptureImage, panel.LastWatchDate, side, wxBitmap(side, side, 24),
+                           wxGraphicsBitmap()};
     // White under the image: a capture the kit cannot draw leaves the
     // tile's own background.
     wxMemoryDC dc(cached.bitmap);
@@ -215,12 +225,49 @@ CThumbnailGridCtrl::CachedCapture& CThumbnailGridCtrl::ScaledCapture(uint64_t pa
     dc.Clear();
     const IKRect rect{0, 0, side, side};
     wxDC* target = &dc;
-    const bool drawn = ImageKitImageOut(target, image, &rect, 1, 0, 0) != 0;
+    const bool drawn = ImageKitImageOut(target, panel.CaptureImage, &rect, 1, 0, 0) != 0;
     dc.SelectObject(wxNullBitmap);
     if (!drawn) {
         cached.bitmap = wxBitmap();
     }
-    return cached;
+}
+
+// Scaling a capture takes milliseconds: a paint would wait for every tile
+// in sight at once (a size change, a first show). Here they are scaled a
+// few at a time, each tile repainted once its capture is ready, so input
+// and paints go on in between.
+void CThumbnailGridCtrl::OnIdle(wxIdleEvent& event) {
+    if (m_toScale.empty()) {
+        return;
+    }
+    constexpr long kSliceMs = 15;
+    std::vector<uint64_t> scaled;
+    const wxStopWatch watch;
+    while (!m_toScale.empty() && (scaled.empty() || watch.Time() < kSliceMs)) {
+        const auto [serial, side] = *m_toScale.begin();
+        m_toScale.erase(m_toScale.begin());
+        // The panel may have gone, or changed its image, since it was
+        // queued: only its present capture is scaled.
+        const CPanelStatus* panel = CPanelStatus::FromSerial(serial);
+        if (panel && panel->CaptureImage != 0) {
+            ScaleCapture(*panel, side);
+            scaled.push_back(serial);
+        }
+    }
+    const size_t count = m_view.Model().Rows().Count();
+    const TileGrid grid{m_size, GetClientSize().x};
+    const int height = GetClientSize().y;
+    for (size_t row = size_t(m_scrollY / TileHeight(m_size)) * size_t(grid.Columns());
+         row < count && TileRect(row).y < height; ++row) {
+        CPanelItem* item = m_view.Model().Rows().ItemAt(row);
+        const CPanelStatus* panel = item ? m_view.Model().Doc().FindPanel(item) : nullptr;
+        if (panel && std::find(scaled.begin(), scaled.end(), panel->Serial()) != scaled.end()) {
+            RefreshTile(row);
+        }
+    }
+    if (!m_toScale.empty()) {
+        event.RequestMore();
+    }
 }
 
 void CThumbnailGridCtrl::PaintTile(wxDC& dc, size_t row, int x, int y) {
@@ -237,17 +284,16 @@ void CThumbnailGridCtrl::PaintTile(wxDC& dc, size_t row, int x, int y) {
                m_view.Document().GeneralSettings.RetrievePanelStatus != 0, m_size, x, y, selected);
     dc.DrawBitmap(TileBitmap(TilePicture::Reference), t.reference.l, t.reference.t, false);
     if (t.picture == TilePicture::Capture) {
-        CachedCapture& capture = ScaledCapture(panel->Serial(), panel->CaptureImage,
-                                               panel->LastWatchDate, t.capture.Width());
+        CachedCapture* capture = KeptCapture(*panel, t.capture.Width());
         wxGraphicsContext* gc = dc.GetGraphicsContext();
-        if (capture.bitmap.IsOk() && gc) {
-            if (capture.drawn.IsNull()) {
-                capture.drawn = gc->CreateBitmap(capture.bitmap);
+        if (capture && capture->bitmap.IsOk() && gc) {
+            if (capture->drawn.IsNull()) {
+                capture->drawn = gc->CreateBitmap(capture->bitmap);
             }
-            gc->DrawBitmap(capture.drawn, t.capture.l, t.capture.t, t.capture.Width(),
+            gc->DrawBitmap(capture->drawn, t.capture.l, t.capture.t, t.capture.Width(),
                            t.capture.Height());
-        } else if (capture.bitmap.IsOk()) {
-            dc.DrawBitmap(capture.bitmap, t.capture.l, t.capture.t, false);
+        } else if (capture && capture->bitmap.IsOk()) {
+            dc.DrawBitmap(capture->bitmap, t.capture.l, t.capture.t, false);
         }
     } else if (t.picture != TilePicture::Reference) {
         dc.DrawBitmap(TileBitmap(t.picture), t.reference.l, t.reference.t, false);

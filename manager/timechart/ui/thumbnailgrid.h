@@ -1,7 +1,8 @@
 // The thumbnail view (view mode 5): one tile per panel in a grid of our
 // own, in the rows' order and selection, on white. The wheel does not
 // scroll it (the scroll bar does); captures are scaled once per image and
-// size and kept until the panel's status changes.
+// size, when the window is idle rather than while it paints, and kept until
+// the panel's status changes.
 #pragma once
 
 #include <wx/bitmap.h>
@@ -15,6 +16,7 @@
 #include "imagekit/imagekit.h"
 #include "os/datetime.h"
 
+class CPanelStatus;
 class CTimeChartFormView;
 
 class CThumbnailGridCtrl : public wxWindow {
@@ -32,6 +34,8 @@ public:
     // The row of the tile at a client point, -1 where there is none.
     int TileAt(const wxPoint& client) const;
     void RefreshTile(size_t row);
+    // Whether captures that a paint wanted still wait to be scaled.
+    bool ScalingPending() const { return !m_toScale.empty(); }
 
 private:
     struct CachedCapture {
@@ -50,11 +54,15 @@ private:
     void OnRightDown(wxMouseEvent& event);
     void OnLeftDClick(wxMouseEvent& event);
     void OnScroll(wxScrollWinEvent& event);
+    void OnIdle(wxIdleEvent& event);
     void PaintTile(wxDC& dc, size_t row, int x, int y);
-    // The capture scaled to side x side through the imaging kit, kept per
-    // panel until its image, watch time or the size changes.
-    CachedCapture& ScaledCapture(uint64_t panelSerial, IKHandle image, const os::DateTime& watched,
-                                 int side);
+    // The panel's capture as scaled to side x side for its current image and
+    // watch time; null when there is none yet, and the panel is then queued
+    // for the next idle time.
+    CachedCapture* KeptCapture(const CPanelStatus& panel, int side);
+    // Scales the panel's current capture through the imaging kit into its
+    // kept entry.
+    void ScaleCapture(const CPanelStatus& panel, int side);
     int ContentHeight() const;
     void SetScrollY(int y);
 
@@ -65,4 +73,6 @@ private:
     // The content height the scroll bar was last set for.
     int m_scrolledHeight = -1;
     std::map<uint64_t, CachedCapture> m_captures;
+    // Panels (by serial) whose capture a paint wanted at this side.
+    std::map<uint64_t, int> m_toScale;
 };
