@@ -71,7 +71,9 @@ TEST_F(ThumbnailWindowTest, TilesOnWhiteWithTheirPicturesAndAWheelThatDoesNotScr
     Mouse(grid, wxEVT_LEFT_DOWN, tile.GetPosition() + wxPoint(100, 100));
     EXPECT_TRUE(view->Model().Rows().IsSelected(size_t(shownRow)));
     EXPECT_FALSE(main.panes[kStatusPaneGroup].empty()) << "the tile's summary in pane 177";
-    guitest::Pump(300);
+    // Captures are scaled while the window is idle, then their tiles repainted.
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !grid->ScalingPending(); }));
+    guitest::Pump(100);
     const std::string path = guitest::SaveScreenshot(frame, "tc-m5");
     ASSERT_FALSE(path.empty());
     wxImage shot(wxString::FromUTF8(path));
