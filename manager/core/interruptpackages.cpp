@@ -2,6 +2,7 @@
 #include "manager/core/prompttexts.h"
 
 #include <memory>
+#include <optional>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/packagebuilder.h"
@@ -183,32 +184,28 @@ int CInterruptPackages::BuildInterruptPackage(CPanelStatus* panel,
     }
     CPanelStatus& p = *panel;
     CMarvikDocModel& doc = m_builder.Doc();
-    CBuiltPackageList& built = doc.BuiltInterruptPackages;
-    const CBuiltPackageOwner owner = BuiltPackageOwnerOf(p);
     const bool pull = p.IsPull();
     const bool withoutContents = options.DifferenceOnly != 0;
-
-    std::string id;
-    std::string cabinetPath;
-    if (const CBuiltPackage* entry = built.Find(p.Interrupt.File, owner)) {
-        if (entry->IsFailure()) {
-            p.ResetInterrupt();
-            return kBuildEarlierFailure;
-        }
-        id = entry->PackageId;
-        cabinetPath = entry->PackagePath;
-    } else {
-        const std::string work = m_builder.WorkKindFolder(PackageKind::Interrupt);
-        const std::string dist = m_builder.DistKindFolder(PackageKind::Interrupt);
-        if (pull && dist.empty()) {
-            return FailInterrupt(p, "no distribution folder is set for pull panels", true);
-        }
-        id = m_builder.NewPackageId();
-        const std::string idFolder = os::JoinPath(pull ? dist : work, id);
+    CPackageStart start;
+    if (const std::optional<int> ended = m_builder.StartPackage(
+            {PackageKind::Interrupt,
+             doc.BuiltInterruptPackages,
+             p.Interrupt.File,
+             pull,
+             [&] { p.ResetInterrupt(); },
+             [&](const std::string& why) { return FailInterrupt(p, why, true); },
+             {}},
+            p, start)) {
+        return *ended;
+    }
+    const std::string& id = start.Id;
+    std::string cabinetPath = start.Path;
+    if (!start.Reuse) {
+        const std::string idFolder = os::JoinPath(pull ? start.Dist : start.Work, id);
         // Whole-contents builds share one fixed folder, which the database
         // layer empties before each build.
         const std::string packageFolder =
-            withoutContents ? idFolder : os::JoinPath(work, kInterruptPackageDir);
+            withoutContents ? idFolder : os::JoinPath(start.Work, kInterruptPackageDir);
         cabinetPath =
             os::JoinPath(idFolder, pull && withoutContents ? kInterruptCabinetWithoutContents
                                                            : kInterruptCabinet);
@@ -266,7 +263,7 @@ int CInterruptPackages::BuildInterruptPackage(CPanelStatus* panel,
             !m_builder.MakeContentsCopy(PackageKind::Interrupt, id, packageFolder, cabinetPath)) {
             return FailInterrupt(p, "the package without contents could not be made", true);
         }
-        built.Add(p.Interrupt.File, owner, id, cabinetPath);
+        doc.BuiltInterruptPackages.Add(p.Interrupt.File, start.Owner, id, cabinetPath);
     }
 
     CDistSection& s = p.Interrupt;
@@ -313,7 +310,6 @@ int CInterruptPackages::BuildTelopPackage(CPanelStatus* panel) {
     }
     CPanelStatus& p = *panel;
     CBuiltPackageList& built = m_builder.Doc().BuiltTelopPackages;
-    const CBuiltPackageOwner owner = BuiltPackageOwnerOf(p);
     const bool pull = p.IsPull();
     auto fail = [&](const std::string& why) {
         theLog().Error("[Package] The scroll message of " + p.HostKey + " (" + p.Telop.File +
@@ -321,20 +317,16 @@ int CInterruptPackages::BuildTelopPackage(CPanelStatus* panel) {
         p.ResetTelop();
         return kBuildFailed;
     };
-
-    std::string id;
-    std::string path;
-    if (const CBuiltPackage* entry = built.Find(p.Telop.File, owner)) {
-        id = entry->PackageId;
-        path = entry->PackagePath;
-    } else {
-        const std::string kindFolder = pull ? m_builder.DistKindFolder(PackageKind::Telop)
-                                            : m_builder.WorkKindFolder(PackageKind::Telop);
-        if (kindFolder.empty()) {
-            return fail("no distribution folder is set for pull panels");
-        }
-        id = m_builder.NewPackageId();
-        const std::string folder = os::JoinPath(kindFolder, id);
+    CPackageStart start;
+    if (const std::optional<int> ended = m_builder.StartPackage(
+            {PackageKind::Telop, built, p.Telop.File, pull, [&] { p.ResetTelop(); }, fail, {}}, p,
+            start)) {
+        return *ended;
+    }
+    const std::string& id = start.Id;
+    std::string path = start.Path;
+    if (!start.Reuse) {
+        const std::string folder = os::JoinPath(pull ? start.Dist : start.Work, id);
         path = os::JoinPath(folder, kTelopFile);
         if (!FitsRecordPath(path + "|" + kTelopFile)) {
             return fail("the package path " + path + " is too long");
@@ -344,7 +336,7 @@ int CInterruptPackages::BuildTelopPackage(CPanelStatus* panel) {
             m_builder.RemovePackageFolders(PackageKind::Telop, id);
             return fail("the file could not be copied to " + path);
         }
-        built.Add(p.Telop.File, owner, id, path);
+        built.Add(p.Telop.File, start.Owner, id, path);
     }
 
     CDistSection& s = p.Telop;
@@ -418,20 +410,16 @@ int CInterruptPackages::BuildUpdaterPackage(CPanelStatus* panel) {
     std::string package;
     if (pull) {
         CBuiltPackageList& built = m_builder.Doc().BuiltUpdaterPackages;
-        const CBuiltPackageOwner owner = BuiltPackageOwnerOf(p);
-        std::string systemFile;
-        if (const CBuiltPackage* entry = built.Find(s.File, owner)) {
-            id = entry->PackageId;
-            systemFile = entry->PackagePath;
-        } else {
-            const std::string dist = m_builder.DistKindFolder(PackageKind::Updater);
-            if (dist.empty()) {
-                return fail("no distribution folder is set for pull panels");
-            }
-            if (id.empty()) {
-                id = m_builder.NewPackageId();
-            }
-            const std::string folder = os::JoinPath(dist, id);
+        CPackageStart start;
+        if (const std::optional<int> ended = m_builder.StartPackage(
+                {PackageKind::Updater, built, s.File, true, [&] { p.ResetUpdater(); }, fail, id}, p,
+                start)) {
+            return *ended;
+        }
+        id = start.Id;
+        std::string systemFile = start.Path;
+        if (!start.Reuse) {
+            const std::string folder = os::JoinPath(start.Dist, id);
             systemFile = os::JoinPath(folder, kSystemFile);
             if (!FitsRecordPath(systemFile + "|" + FileNameOfPath(s.File))) {
                 return fail("the package path " + systemFile + " is too long");
@@ -440,7 +428,7 @@ int CInterruptPackages::BuildUpdaterPackage(CPanelStatus* panel) {
             if (!os::CopyFileOver(s.File, systemFile)) {
                 return fail("the file could not be copied to " + systemFile);
             }
-            built.Add(s.File, owner, id, systemFile);
+            built.Add(s.File, start.Owner, id, systemFile);
         }
         package = systemFile + "|" + FileNameOfPath(s.File);
     } else {

@@ -13,6 +13,7 @@
 #include "cab/cab.h"
 #include "manager/core/csvline.h"
 #include "manager/core/marvikdocmodel.h"
+#include "manager/core/schedulepackages.h"
 #include "os/fileio.h"
 #include "os/text.h"
 #include "shared/dailylog.h"
@@ -119,6 +120,29 @@ std::string CPackageBuilder::NewPackageId() {
         }
     }
     return id;
+}
+
+std::optional<int> CPackageBuilder::StartPackage(const CPackageRequest& request,
+                                                 const CPanelStatus& panel, CPackageStart& start) {
+    start = CPackageStart();
+    start.Owner = BuiltPackageOwnerOf(panel);
+    if (const CBuiltPackage* entry = request.Built.Find(request.File, start.Owner)) {
+        if (entry->IsFailure()) {
+            request.ResetSection();
+            return kBuildEarlierFailure;
+        }
+        start.Reuse = true;
+        start.Id = entry->PackageId;
+        start.Path = entry->PackagePath;
+        return std::nullopt;
+    }
+    start.Work = WorkKindFolder(request.Kind);
+    start.Dist = DistKindFolder(request.Kind);
+    if (request.InDist && start.Dist.empty()) {
+        return request.Fail("no distribution folder is set for pull panels");
+    }
+    start.Id = request.Id.empty() ? NewPackageId() : request.Id;
+    return std::nullopt;
 }
 
 void CPackageBuilder::RemovePackageFolders(PackageKind kind, const std::string& id) const {

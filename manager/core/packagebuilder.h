@@ -18,10 +18,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "manager/core/builtpackage.h"
 #include "qvxdb/qvxdb.h"
 
 class CMarvikDocModel;
@@ -75,6 +77,28 @@ public:
 enum class PackageKind { Schedule, Interrupt, Telop, Updater };
 const char* PackageKindFolder(PackageKind kind);
 
+// What a kind's build brings to the start every build makes
+// (CPackageBuilder::StartPackage): where the kinds differ.
+struct CPackageRequest {
+    PackageKind Kind;
+    CBuiltPackageList& Built;            // the kind's list of this batch
+    const std::string& File;             // the panel's assigned file
+    bool InDist;                         // a new package lies in the distribution folder
+    std::function<void()> ResetSection;  // after an earlier failure of the file
+    std::function<int(const std::string& why)> Fail;  // logs, resets; the build's result
+    std::string Id;  // an ID the build has taken already; empty for a new one
+};
+
+// Where a build goes on from after its start.
+struct CPackageStart {
+    bool Reuse = false;  // this batch built the file for the owner already
+    CBuiltPackageOwner Owner;
+    std::string Id;    // the package's ID
+    std::string Path;  // when reused: its cabinet, Telop.tlp or System.dat
+    std::string Work;  // Work/<kind>
+    std::string Dist;  // Dist/archive/<kind>; empty when no distribution folder is set
+};
+
 class CPackageBuilder {
 public:
     // Above this many bytes a package without contents may need the large
@@ -104,6 +128,14 @@ public:
     std::string DistKindFolder(PackageKind kind) const;
     // The data folder's Temp, created when missing.
     std::string TempFolder() const;
+    // The start every package build makes for a panel's file: the package
+    // this batch built already for the same file and owner (Reuse), or the
+    // kind's folders and the ID of a new one (request.Id, else a new ID).
+    // Gives the build's result when it ends here: an earlier failure of the
+    // same file resets the section (kBuildEarlierFailure); a package for the
+    // distribution folder when none is set fails.
+    std::optional<int> StartPackage(const CPackageRequest& request, const CPanelStatus& panel,
+                                    CPackageStart& start);
     // Removes the folders named by the ID of a build that was cancelled.
     void RemovePackageFolders(PackageKind kind, const std::string& id) const;
 

@@ -94,6 +94,18 @@ int CSchedulePackages::Fail(CPanelStatus& panel, const std::string& why, bool li
     return kBuildFailed;
 }
 
+std::optional<int> CSchedulePackages::StartPackage(CPanelStatus& panel, bool inDist,
+                                                   CPackageStart& start) {
+    return m_builder.StartPackage({PackageKind::Schedule,
+                                   m_builder.Doc().BuiltSchedulePackages,
+                                   panel.Schedule.File,
+                                   inDist,
+                                   [&] { panel.ResetSchedule(); },
+                                   [&](const std::string& why) { return Fail(panel, why, true); },
+                                   {}},
+                                  panel, start);
+}
+
 bool CSchedulePackages::QueueReserve(CPanelStatus& panel, const std::string& cabinetPath,
                                      const CScheduleOptions& options, int differenceOnly) {
     const bool pull = panel.IsPull();
@@ -143,36 +155,24 @@ int CSchedulePackages::BuildSchedulePackage(CPanelStatus* panel, const CSchedule
     }
     CPanelStatus& p = *panel;
     CMarvikDocModel& doc = m_builder.Doc();
-    CBuiltPackageList& built = doc.BuiltSchedulePackages;
-    const CBuiltPackageOwner owner = BuiltPackageOwnerOf(p);
     const bool pull = p.IsPull();
     const bool withoutContents = options.DifferenceOnly != 0;
-
-    std::string id;
-    std::string cabinetPath;
-    if (const CBuiltPackage* entry = built.Find(p.Schedule.File, owner)) {
-        if (entry->IsFailure()) {
-            p.ResetSchedule();
-            return kBuildEarlierFailure;
-        }
-        id = entry->PackageId;
-        cabinetPath = entry->PackagePath;
-    } else {
-        const std::string work = m_builder.WorkKindFolder(PackageKind::Schedule);
-        const std::string dist = m_builder.DistKindFolder(PackageKind::Schedule);
-        if (pull && dist.empty()) {
-            return Fail(p, "no distribution folder is set for pull panels", true);
-        }
-        id = m_builder.NewPackageId();
+    CPackageStart start;
+    if (const std::optional<int> ended = StartPackage(p, pull, start)) {
+        return *ended;
+    }
+    const std::string& id = start.Id;
+    std::string cabinetPath = start.Path;
+    if (!start.Reuse) {
         std::string packageFolder;
         if (!pull) {
-            packageFolder = os::JoinPath(work, id);
+            packageFolder = os::JoinPath(start.Work, id);
             cabinetPath = os::JoinPath(packageFolder, kCabinet);
         } else if (!withoutContents) {
-            packageFolder = os::JoinPath(work, id);
-            cabinetPath = os::JoinPath(os::JoinPath(dist, id), kCabinet);
+            packageFolder = os::JoinPath(start.Work, id);
+            cabinetPath = os::JoinPath(os::JoinPath(start.Dist, id), kCabinet);
         } else {
-            packageFolder = os::JoinPath(dist, id);
+            packageFolder = os::JoinPath(start.Dist, id);
             cabinetPath = os::JoinPath(packageFolder, kCabinetWithoutContents);
         }
         // A path cut to fit would name another file: refuse it instead.
@@ -222,7 +222,7 @@ int CSchedulePackages::BuildSchedulePackage(CPanelStatus* panel, const CSchedule
             !os::WriteFileAtomic(os::JoinPath(packageFolder, "PS"), "")) {
             return Fail(p, "the marker file PS could not be created", true);
         }
-        built.Add(p.Schedule.File, owner, id, cabinetPath);
+        doc.BuiltSchedulePackages.Add(p.Schedule.File, start.Owner, id, cabinetPath);
     }
 
     CScheduleSection& section = p.Schedule;
@@ -309,20 +309,15 @@ int CSchedulePackages::BuildPluginSchedulePackage(CPanelStatus* panel, const std
                        " was not distributed: its plug-in is not loaded");
         return kBuildFailed;
     }
-    CBuiltPackageList& built = doc.BuiltSchedulePackages;
-    const CBuiltPackageOwner owner = BuiltPackageOwnerOf(p);
     const std::string work = m_builder.WorkKindFolder(PackageKind::Schedule);
     const std::string fileName = FileNameOfPath(p.Schedule.File);
-
-    std::string id;
-    if (const CBuiltPackage* entry = built.Find(p.Schedule.File, owner)) {
-        if (entry->IsFailure()) {
-            p.ResetSchedule();
-            return kBuildEarlierFailure;
-        }
-        id = entry->PackageId;
-    } else {
-        id = m_builder.NewPackageId();
+    // The plug-in takes its package from the work folder on either side.
+    CPackageStart start;
+    if (const std::optional<int> ended = StartPackage(p, false, start)) {
+        return *ended;
+    }
+    const std::string& id = start.Id;
+    if (!start.Reuse) {
         const std::string packageFolder = os::JoinPath(work, id);
         const std::string cabinetPath = os::JoinPath(packageFolder, kCabinet);
         CreateFolderPath(packageFolder);
@@ -347,7 +342,7 @@ int CSchedulePackages::BuildPluginSchedulePackage(CPanelStatus* panel, const std
             p.ResetSchedule();
             return kBuildCancelled;
         }
-        built.Add(p.Schedule.File, owner, id, cabinetPath);
+        doc.BuiltSchedulePackages.Add(p.Schedule.File, start.Owner, id, cabinetPath);
     }
 
     CScheduleSection& section = p.Schedule;

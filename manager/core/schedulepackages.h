@@ -17,6 +17,7 @@
 // user-interface thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 struct CBatchResult;
 class CFullPlugin;
 class CPackageBuilder;
+struct CPackageStart;
 class CPanelStatus;
 struct QVXDIST_RESERVE_DATA;
 
@@ -95,6 +97,8 @@ public:
 
 private:
     int Fail(CPanelStatus& panel, const std::string& why, bool listFailure);
+    // The start of a schedule build (CPackageBuilder::StartPackage).
+    std::optional<int> StartPackage(CPanelStatus& panel, bool inDist, CPackageStart& start);
     // AddScheduleReserve's outcome: anything but Queued leaves the section
     // showing the failure; PackageGone says its package was missing.
     enum class RequeueResult { Queued, PackageGone, NotQueued };
