@@ -354,14 +354,14 @@ struct ViewerReader::Impl {
     }
 };
 
-ViewerReader::ViewerReader(std::string dbPath) : m(std::make_unique<Impl>()) {
-    m->path = std::move(dbPath);
+ViewerReader::ViewerReader(std::string dbPath) : m_impl(std::make_unique<Impl>()) {
+    m_impl->path = std::move(dbPath);
 }
 
 ViewerReader::~ViewerReader() = default;
 
 bool ViewerReader::GetIPAddress(const std::string& viewerId, int octets[4], int time[6]) {
-    return m->Lookup(&Impl::address, viewerId, [&](const Statement& st) {
+    return m_impl->Lookup(&Impl::address, viewerId, [&](const Statement& st) {
         if (!ParseIPv4(st.ColumnText(0).c_str(), octets)) {
             return false;  // no address recorded
         }
@@ -371,7 +371,7 @@ bool ViewerReader::GetIPAddress(const std::string& viewerId, int octets[4], int 
 }
 
 bool ViewerReader::GetNextAccessTime(const std::string& viewerId, int time[6], int& clockOffset) {
-    return m->Lookup(&Impl::next, viewerId, [&](const Statement& st) {
+    return m_impl->Lookup(&Impl::next, viewerId, [&](const Statement& st) {
         ParseDateTime(st.ColumnText(0), time);
         clockOffset = int(st.ColumnInt(1));
         return true;

@@ -57,22 +57,22 @@ MenuItems WatchPullCancelMenu() {
 
 WatchMenuState StatusViewActions::MenuState() {
     WatchMenuState s;
-    s.mask = m.chart.GetEnabledFunctions();
-    s.canWatch = m.distribution.CanSendPanelCommand(PANEL_CONTROL_WATCH);
+    s.mask = m_seams.chart.GetEnabledFunctions();
+    s.canWatch = m_seams.distribution.CanSendPanelCommand(PANEL_CONTROL_WATCH);
     s.hasCapture = !OpenCaptureImage(false).empty();
     return s;
 }
 
 void StatusViewActions::TrackAndRun(const MenuItems& items) {
-    const int chosen = m.menus.TrackMenu(items);
-    m.main.SetStatusPaneText(kStatusPaneGroup, std::string());
+    const int chosen = m_seams.menus.TrackMenu(items);
+    m_seams.main.SetStatusPaneText(kStatusPaneGroup, std::string());
     RunWatchCommand(chosen);
 }
 
 void StatusViewActions::RunWatchCommand(int command) {
     switch (command) {
         case ID_RETRIEVE_STATUS:
-            m.distribution.OnControlPanelWatch();
+            m_seams.distribution.OnControlPanelWatch();
             break;
         case ID_AUTOWATCH_ENABLE:
         case ID_AUTOWATCH_DISABLE:
@@ -86,7 +86,7 @@ void StatusViewActions::RunWatchCommand(int command) {
             OpenCaptureImage(true);
             break;
         case ID_CANCEL_VIEWER_REQUEST:
-            m.window.PostMessage(WM_CANCEL_FILE, 0, 0);
+            m_seams.window.PostMessage(WM_CANCEL_FILE, 0, 0);
             break;
         default:
             break;
@@ -94,7 +94,7 @@ void StatusViewActions::RunWatchCommand(int command) {
 }
 
 void StatusViewActions::OnRClickStatusThumbnail(int row) {
-    if (row < 0 || size_t(row) >= m.chart.Rows().Count()) {
+    if (row < 0 || size_t(row) >= m_seams.chart.Rows().Count()) {
         return;
     }
     TrackAndRun(WatchMenu(MenuState()));
@@ -104,24 +104,24 @@ void StatusViewActions::OnRClickStatusColumn(int column) {
     if (column == 1 || column == 2) {
         TrackAndRun(WatchMenu(MenuState()));
     } else if ((column == 3 || column == 4) &&
-               (m.chart.GetEnabledFunctions() & FUNC_PULL_WAITING)) {
+               (m_seams.chart.GetEnabledFunctions() & FUNC_PULL_WAITING)) {
         TrackAndRun(WatchPullCancelMenu());
     }
 }
 
 void StatusViewActions::OnDblClkStatusColumn(int column) {
-    if (column != 2 || !m.distribution.CanSendPanelCommand(PANEL_CONTROL_WATCH)) {
+    if (column != 2 || !m_seams.distribution.CanSendPanelCommand(PANEL_CONTROL_WATCH)) {
         return;
     }
     TrackAndRun(WatchDoubleClickMenu(MenuState()));
 }
 
 CPanelStatus* StatusViewActions::SingleSelectedPanel() {
-    const std::vector<CPanelItem*> items = m.chart.Rows().SelectedItems();
+    const std::vector<CPanelItem*> items = m_seams.chart.Rows().SelectedItems();
     if (items.size() != 1 || !items[0]) {
         return nullptr;
     }
-    return m.chart.Doc().FindPanel(items[0]);
+    return m_seams.chart.Doc().FindPanel(items[0]);
 }
 
 bool StatusViewActions::CaptureFileExists(const CPanelStatus& panel) const {
@@ -137,69 +137,69 @@ std::string StatusViewActions::OpenCaptureImage(bool open) {
     if (open) {
         // The desktop opens only what the viewers sent into the work
         // folder, and never through a link placed there.
-        if (os::IsPathInsideFolder(panel->CaptureFile, m.model.WorkFolder()) &&
+        if (os::IsPathInsideFolder(panel->CaptureFile, m_seams.model.WorkFolder()) &&
             !os::IsSymlink(panel->CaptureFile)) {
-            m.launcher.Open(panel->CaptureFile);
+            m_seams.launcher.Open(panel->CaptureFile);
         }
     }
     return panel->CaptureFile;
 }
 
 void StatusViewActions::OnDblClkStatusThumbnail() {
-    const std::vector<CPanelItem*> items = m.chart.Rows().SelectedItems();
+    const std::vector<CPanelItem*> items = m_seams.chart.Rows().SelectedItems();
     if (items.size() != 1 || !items[0]) {
         return;
     }
-    const CGeneralSettings& settings = m.model.GeneralSettings;
+    const CGeneralSettings& settings = m_seams.model.GeneralSettings;
     if (settings.ThumbnailApp.empty()) {
         OpenCaptureImage(true);
         return;
     }
-    const CPanelStatus* panel = m.chart.Doc().FindPanel(items[0]);
+    const CPanelStatus* panel = m_seams.chart.Doc().FindPanel(items[0]);
     const std::string capture =
         panel && CaptureFileExists(*panel) ? panel->CaptureFile : std::string();
     const std::vector<std::string> argv = ExpandAppArguments(
         settings.ThumbnailApp, settings.ThumbnailArgs, items[0]->HostKey, capture);
-    if (!m.launcher.Spawn(argv)) {
+    if (!m_seams.launcher.Spawn(argv)) {
         prompt::Request request{
             IDS_CANNOT_LAUNCH, EnglishText(IDS_CANNOT_LAUNCH), {JoinedCommandLine(argv)}};
         request.icon = prompt::Icon::Warning;
-        m.prompt.Ask(request);
+        m_seams.prompt.Ask(request);
     }
 }
 
 void StatusViewActions::SetAutoWatchOfSelection(bool on) {
-    if (m.chart.GetSelectedCount() == 0) {
+    if (m_seams.chart.GetSelectedCount() == 0) {
         return;
     }
-    for (CPanelStatus* panel : m.chart.SelectedPanels()) {
+    for (CPanelStatus* panel : m_seams.chart.SelectedPanels()) {
         if (panel->FullPlugin) {
             continue;
         }
         if (panel->XmlPlugin) {
-            if (!TakesStatusWatch(m.chart.Doc().Capabilities(panel))) {
+            if (!TakesStatusWatch(m_seams.chart.Doc().Capabilities(panel))) {
                 continue;
             }
         }
         CMarvikDocModel::SetAutoWatch(panel, on ? 1 : 0);
     }
-    if (m.model.GeneralSettings.AutoWatch) {
+    if (m_seams.model.GeneralSettings.AutoWatch) {
         // Pull panels just switched on get their request at once.
-        m.distribution.OnTimerPanelWatchPull();
+        m_seams.distribution.OnTimerPanelWatchPull();
     }
-    m.model.SaveWatchCsv();
-    m.window.InvalidateRows();
+    m_seams.model.SaveWatchCsv();
+    m_seams.window.InvalidateRows();
 }
 
 void StatusViewActions::SetCaptureOfSelection(bool on) {
-    if (m.chart.GetSelectedCount() == 0) {
+    if (m_seams.chart.GetSelectedCount() == 0) {
         return;
     }
-    for (CPanelStatus* panel : m.chart.SelectedPanels()) {
+    for (CPanelStatus* panel : m_seams.chart.SelectedPanels()) {
         CMarvikDocModel::SetWatchOptionFlag(panel, on ? 1 : 0);
     }
-    m.model.SaveWatchCsv();
-    m.window.InvalidateRows();
+    m_seams.model.SaveWatchCsv();
+    m_seams.window.InvalidateRows();
 }
 
 }  // namespace timechart

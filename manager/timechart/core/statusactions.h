@@ -61,7 +61,7 @@ struct StatusViewSeams {
 
 class StatusViewActions {
 public:
-    explicit StatusViewActions(StatusViewSeams seams) : m(seams) {}
+    explicit StatusViewActions(StatusViewSeams seams) : m_seams(seams) {}
 
     // Right click on a tile of the thumbnail view (row -1: none).
     void OnRClickStatusThumbnail(int row);
@@ -88,7 +88,7 @@ private:
     CPanelStatus* SingleSelectedPanel();
     bool CaptureFileExists(const CPanelStatus& panel) const;
 
-    StatusViewSeams m;
+    StatusViewSeams m_seams;
 };
 
 }  // namespace timechart

@@ -151,16 +151,21 @@ class RowPainter {
 public:
     RowPainter(Canvas& canvas, const Rect& row, const CPanelStatus& p,
                const StatusListSettings& settings, bool selected, const os::DateTime& now)
-        : c(canvas), row(row), p(p), s(settings), selected(selected), now(now) {}
+        : m_canvas(canvas),
+          m_row(row),
+          m_panel(p),
+          m_settings(settings),
+          m_selected(selected),
+          m_now(now) {}
 
     void Paint() {
         for (const Column& col : kColumns) {
-            x0 = row.l + col.x0;
-            x1 = row.l + col.x1;
-            inner = {x0, row.t, x1 - 1, row.b - 3};
-            text = inner;
+            m_x0 = m_row.l + col.x0;
+            m_x1 = m_row.l + col.x1;
+            m_inner = {m_x0, m_row.t, m_x1 - 1, m_row.b - 3};
+            m_text = m_inner;
             if (col.code == 2 || col.code == 3 || col.code == 4) {
-                text = {inner.l + 1, inner.t + 1, inner.r - 1, inner.b - 1};
+                m_text = {m_inner.l + 1, m_inner.t + 1, m_inner.r - 1, m_inner.b - 1};
             }
             Cell(col.code);
         }
@@ -168,41 +173,41 @@ public:
 
 private:
     void Frame(Rgb background) {
-        c.Fill({x0, row.t, x1, row.b}, kBlack);
-        c.Fill(inner, background);
+        m_canvas.Fill({m_x0, m_row.t, m_x1, m_row.b}, kBlack);
+        m_canvas.Fill(m_inner, background);
     }
 
     // The not-applicable mark; true when it was drawn.
     bool NotApplicable(int code, bool keepBackground = false) {
-        if (StatusColumnApplies(p, code)) {
+        if (StatusColumnApplies(m_panel, code)) {
             return false;
         }
         if (!keepBackground) {
-            c.Fill(text, kStatusOff);
+            m_canvas.Fill(m_text, kStatusOff);
         }
-        c.Line(text.r, text.t, text.l, text.b, kStatusDim);
+        m_canvas.Line(m_text.r, m_text.t, m_text.l, m_text.b, kStatusDim);
         return true;
     }
 
     void Line1(const std::string& t, Rgb colour) {
-        c.Text({text.l, text.t + 8, text.r, text.b}, t, colour, kCentred);
+        m_canvas.Text({m_text.l, m_text.t + 8, m_text.r, m_text.b}, t, colour, kCentred);
     }
     void Line2(const std::string& t, Rgb colour) {
-        c.Text({text.l, text.t + 24, text.r, text.b}, t, colour, kCentred);
+        m_canvas.Text({m_text.l, m_text.t + 24, m_text.r, m_text.b}, t, colour, kCentred);
     }
     void Middle(const std::string& t, Rgb colour = kStatusText) {
-        c.Text(text, t, colour, kMiddle);
+        m_canvas.Text(m_text, t, colour, kMiddle);
     }
 
     // A centred line with a dim underline 2 px wider than the text each side.
     void Underlined(const Rect& r, const std::string& t, bool vcentre) {
-        c.Text(r, t, kStatusText, vcentre ? kMiddle : kCentred);
+        m_canvas.Text(r, t, kStatusText, vcentre ? kMiddle : kCentred);
         int w = 0, h = 0;
-        c.Measure(t, w, h);
+        m_canvas.Measure(t, w, h);
         w = std::min(w, r.Width());
         const int left = r.l + (r.Width() - w) / 2;
         const int y = (vcentre ? r.t + (r.Height() - h) / 2 : r.t) + h;
-        c.Line(left - 2, y, left + w + 2, y, kStatusDim);
+        m_canvas.Line(left - 2, y, left + w + 2, y, kStatusDim);
     }
 
     void Cell(int code) {
@@ -229,22 +234,23 @@ private:
     }
 
     void Options() {
-        Frame(selected ? kStatusOptionSelected : kStatusOption);
+        Frame(m_selected ? kStatusOptionSelected : kStatusOption);
         if (NotApplicable(2, true)) {
             return;
         }
-        if (p.AutoWatch) {
-            Line1(
-                p.IsPull() ? Translate(kAutoEveryAccess) : FormatInts(kAutoEvery, s.watchInterval),
-                kStatusAutomatic);
+        if (m_panel.AutoWatch) {
+            Line1(m_panel.IsPull() ? Translate(kAutoEveryAccess)
+                                   : FormatInts(kAutoEvery, m_settings.watchInterval),
+                  kStatusAutomatic);
         } else {
             Line1(Translate(kAutoDisabled), kStatusText);
         }
         const BitmapId triangle =
-            p.AutoWatch ? (selected ? BitmapId::AutoTriangleSelected : BitmapId::AutoTriangle)
-                        : (selected ? BitmapId::BoxTriangleSelected : BitmapId::BoxTriangle);
-        c.Bitmap(triangle, row.l + 141, row.t - 1, 15, 45);
-        if (p.CaptureScreen) {
+            m_panel.AutoWatch
+                ? (m_selected ? BitmapId::AutoTriangleSelected : BitmapId::AutoTriangle)
+                : (m_selected ? BitmapId::BoxTriangleSelected : BitmapId::BoxTriangle);
+        m_canvas.Bitmap(triangle, m_row.l + 141, m_row.t - 1, 15, 45);
+        if (m_panel.CaptureScreen) {
             Line2(Translate(kCaptureOn), kStatusCapture);
         } else {
             Line2(Translate(kCaptureOff), kStatusDim);
@@ -256,49 +262,52 @@ private:
         if (NotApplicable(3)) {
             return;
         }
-        if (p.WatchState == COMMAND_STATE_RUNNING) {
-            Line1(p.IsPull() ? Translate(kWatch) + WatchText(p) : Translate(kWatchRunning),
+        if (m_panel.WatchState == COMMAND_STATE_RUNNING) {
+            Line1(m_panel.IsPull() ? Translate(kWatch) + WatchText(m_panel)
+                                   : Translate(kWatchRunning),
                   kStatusRunning);
-        } else if (p.WatchState == COMMAND_STATE_FAILED) {
+        } else if (m_panel.WatchState == COMMAND_STATE_FAILED) {
             Line1(Translate(kWatchError), kStatusError);
         } else {
-            Line1(Translate(ChartState::IsSet(p.LastWatchDate) ? kWatchDone : kWatchNone),
+            Line1(Translate(ChartState::IsSet(m_panel.LastWatchDate) ? kWatchDone : kWatchNone),
                   kStatusText);
         }
-        if (p.ControlState == COMMAND_STATE_RUNNING) {
-            Line2(p.IsPull() ? Translate(kControl) + p.ControlName : Translate(kControlRunning),
+        if (m_panel.ControlState == COMMAND_STATE_RUNNING) {
+            Line2(m_panel.IsPull() ? Translate(kControl) + m_panel.ControlName
+                                   : Translate(kControlRunning),
                   kStatusRunning);
-        } else if (p.ControlState == COMMAND_STATE_FAILED) {
+        } else if (m_panel.ControlState == COMMAND_STATE_FAILED) {
             Line2(Translate(kControlError), kStatusError);
         } else {
-            Line2(Translate(ChartState::IsSet(p.ControlDate) ? kControlDone : kControlNone),
+            Line2(Translate(ChartState::IsSet(m_panel.ControlDate) ? kControlDone : kControlNone),
                   kStatusText);
         }
     }
 
     void Acknowledgment() {
-        if (!p.IsPull()) {
-            const bool plain =
-                p.WatchState == COMMAND_STATE_RUNNING || !ChartState::IsSet(p.LastWatchDate);
-            Frame(plain ? kStatusPlain : p.WatchResultValid ? kStatusGood : kStatusBad);
+        if (!m_panel.IsPull()) {
+            const bool plain = m_panel.WatchState == COMMAND_STATE_RUNNING ||
+                               !ChartState::IsSet(m_panel.LastWatchDate);
+            Frame(plain ? kStatusPlain : m_panel.WatchResultValid ? kStatusGood : kStatusBad);
             if (NotApplicable(4)) {
                 return;
             }
-            Middle(Translate(!ChartState::IsSet(p.LastWatchDate)     ? kUnknown
-                             : p.WatchState == COMMAND_STATE_RUNNING ? kDash
-                             : p.WatchResultValid                    ? kResponse
-                                                                     : kNoResponse));
+            Middle(Translate(!ChartState::IsSet(m_panel.LastWatchDate)     ? kUnknown
+                             : m_panel.WatchState == COMMAND_STATE_RUNNING ? kDash
+                             : m_panel.WatchResultValid                    ? kResponse
+                                                                           : kNoResponse));
             return;
         }
         const bool neverBoth =
-            !ChartState::IsSet(p.LastWatchDate) && !ChartState::IsSet(p.ControlDate);
-        Frame(Pending(p) || neverBoth ? kStatusPlain : kStatusGood);
-        const os::DateTime& last = Later(p.LastWatchDate, p.ControlDate);
-        if (Pending(p)) {
-            const Rgb colour = IsRetrieveWaitLate(p.NextAccessTime, now, s.pullWarningMinutes)
-                                   ? kStatusError
-                                   : kStatusText;
-            if (s.autoCheck && p.AutoWatch) {
+            !ChartState::IsSet(m_panel.LastWatchDate) && !ChartState::IsSet(m_panel.ControlDate);
+        Frame(Pending(m_panel) || neverBoth ? kStatusPlain : kStatusGood);
+        const os::DateTime& last = Later(m_panel.LastWatchDate, m_panel.ControlDate);
+        if (Pending(m_panel)) {
+            const Rgb colour =
+                IsRetrieveWaitLate(m_panel.NextAccessTime, m_now, m_settings.pullWarningMinutes)
+                    ? kStatusError
+                    : kStatusText;
+            if (m_settings.autoCheck && m_panel.AutoWatch) {
                 Line1(Translate(kWaitingForAccess), colour);
                 Line2(ChartState::IsSet(last) ? FormatDateInts(kLastTime, last)
                                               : Translate(kLastTimeNone),
@@ -316,119 +325,122 @@ private:
 
     void PanelState() {
         Rgb background = kStatusWaiting;
-        if (!s.retrievePanelStatus) {
+        if (!m_settings.retrievePanelStatus) {
             background = kStatusOff;
-        } else if (!p.WatchResultValid) {
+        } else if (!m_panel.WatchResultValid) {
             background = kStatusWaiting;
-        } else if (!p.PanelStatusError.empty()) {
+        } else if (!m_panel.PanelStatusError.empty()) {
             background = kStatusBad;
-        } else if (AnyMonitorText(p)) {
+        } else if (AnyMonitorText(m_panel)) {
             background = kStatusGood;
         }
         Frame(background);
         if (NotApplicable(5)) {
             return;
         }
-        if (!s.retrievePanelStatus) {
+        if (!m_settings.retrievePanelStatus) {
             return Middle(Translate(kNotRetrieved));
         }
-        if (p.PanelModel == "UNKNOWN") {
+        if (m_panel.PanelModel == "UNKNOWN") {
             return Middle("----");
         }
-        if (!AnyMonitorText(p)) {
+        if (!AnyMonitorText(m_panel)) {
             return Middle(Translate(kUnknown));
         }
         // Two left-aligned lines reaching 15 px into the next cell, which
         // paints over them.
-        const Rect moved{text.l + 15, text.t, text.r + 15, text.b};
-        const std::string lines[2] = {ModelPart(p) + " / " + PowerPart(p), InputPart(p)};
+        const Rect moved{m_text.l + 15, m_text.t, m_text.r + 15, m_text.b};
+        const std::string lines[2] = {ModelPart(m_panel) + " / " + PowerPart(m_panel),
+                                      InputPart(m_panel)};
         for (int i = 0; i < 2; ++i) {
             const int top = moved.t + (i == 0 ? 8 : 24);
-            c.Text({moved.l, top, moved.r, moved.b}, lines[i], kStatusText, kLine);
+            m_canvas.Text({moved.l, top, moved.r, moved.b}, lines[i], kStatusText, kLine);
             int w = 0, h = 0;
-            c.Measure(lines[i], w, h);
-            c.Line(moved.l, top + h, moved.l + std::min(w, moved.Width()), top + h, kStatusDim);
+            m_canvas.Measure(lines[i], w, h);
+            m_canvas.Line(moved.l, top + h, moved.l + std::min(w, moved.Width()), top + h,
+                          kStatusDim);
         }
-        if (p.PanelCount > 1) {
-            const std::string count = FormatInts(kPanels, p.PanelCount);
+        if (m_panel.PanelCount > 1) {
+            const std::string count = FormatInts(kPanels, m_panel.PanelCount);
             int w = 0, h = 0;
-            c.Measure(count, w, h);
-            c.Text({inner.r - 5 - w, inner.t + 30, inner.r - 5, inner.b}, count, kStatusCount,
-                   kLine);
+            m_canvas.Measure(count, w, h);
+            m_canvas.Text({m_inner.r - 5 - w, m_inner.t + 30, m_inner.r - 5, m_inner.b}, count,
+                          kStatusCount, kLine);
         }
     }
 
     void Program() {
-        Frame(!s.retrieveProgram                              ? kStatusOff
-              : !p.WatchResultValid || p.OnAirProgram.empty() ? kStatusWaiting
-                                                              : kStatusGood);
+        Frame(!m_settings.retrieveProgram                                 ? kStatusOff
+              : !m_panel.WatchResultValid || m_panel.OnAirProgram.empty() ? kStatusWaiting
+                                                                          : kStatusGood);
         if (NotApplicable(6)) {
             return;
         }
-        Middle(!s.retrieveProgram       ? Translate(kNotRetrieved)
-               : p.OnAirProgram.empty() ? Translate(kUnknown)
-                                        : p.OnAirProgram);
+        Middle(!m_settings.retrieveProgram    ? Translate(kNotRetrieved)
+               : m_panel.OnAirProgram.empty() ? Translate(kUnknown)
+                                              : m_panel.OnAirProgram);
     }
 
     void Version() {
-        const std::string& version = p.FileVersion;
-        Frame(!s.retrieveFileVersion                   ? kStatusOff
-              : !p.WatchResultValid || version.empty() ? kStatusWaiting
-                                                       : kStatusGood);
+        const std::string& version = m_panel.FileVersion;
+        Frame(!m_settings.retrieveFileVersion                ? kStatusOff
+              : !m_panel.WatchResultValid || version.empty() ? kStatusWaiting
+                                                             : kStatusGood);
         if (NotApplicable(7)) {
             return;
         }
-        if (!s.retrieveFileVersion) {
+        if (!m_settings.retrieveFileVersion) {
             return Middle(Translate(kNotRetrieved));
         }
         Line1(version.empty() ? Translate(kUnknown) : version, kStatusText);
     }
 
     void PcInfo() {
-        Frame(!s.retrievePcInfo                      ? kStatusOff
-              : !p.WatchResultValid || !AnyPcText(p) ? kStatusWaiting
-                                                     : kStatusGood);
+        Frame(!m_settings.retrievePcInfo                         ? kStatusOff
+              : !m_panel.WatchResultValid || !AnyPcText(m_panel) ? kStatusWaiting
+                                                                 : kStatusGood);
         if (NotApplicable(9)) {
             return;
         }
-        if (!s.retrievePcInfo) {
+        if (!m_settings.retrievePcInfo) {
             return Middle(Translate(kNotRetrieved));
         }
-        if (!AnyPcText(p)) {
+        if (!AnyPcText(m_panel)) {
             return Middle(Translate(kUnknown));
         }
-        Underlined({text.l, text.t + 8, text.r, text.b}, CpuPart(p), false);
-        Underlined({text.l, text.t + 24, text.r, text.b},
-                   HddPart(p) + (p.DataFolderFree.empty() ? "" : " Free"), false);
+        Underlined({m_text.l, m_text.t + 8, m_text.r, m_text.b}, CpuPart(m_panel), false);
+        Underlined({m_text.l, m_text.t + 24, m_text.r, m_text.b},
+                   HddPart(m_panel) + (m_panel.DataFolderFree.empty() ? "" : " Free"), false);
     }
 
     void SystemFiles() {
-        const bool receiving = p.LogRequestState == 1 && p.WatchState == COMMAND_STATE_RUNNING;
-        const bool received = ChartState::IsSet(p.LogsDate) && !p.FilesFolder.empty();
-        Frame(receiving                                   ? kStatusPlain
-              : p.LogRequestState == COMMAND_STATE_FAILED ? kStatusFailed
-              : received                                  ? kStatusGood
-                                                          : kStatusOff);
+        const bool receiving =
+            m_panel.LogRequestState == 1 && m_panel.WatchState == COMMAND_STATE_RUNNING;
+        const bool received = ChartState::IsSet(m_panel.LogsDate) && !m_panel.FilesFolder.empty();
+        Frame(receiving                                         ? kStatusPlain
+              : m_panel.LogRequestState == COMMAND_STATE_FAILED ? kStatusFailed
+              : received                                        ? kStatusGood
+                                                                : kStatusOff);
         if (NotApplicable(8)) {
             return;
         }
         if (receiving) {
-            Middle(Translate(p.IsPull() ? kWaitingForAccess : kReceiving));
+            Middle(Translate(m_panel.IsPull() ? kWaitingForAccess : kReceiving));
         } else if (received) {
-            Underlined(text, FormatDateInts(kDate, p.LogsDate), true);
+            Underlined(m_text, FormatDateInts(kDate, m_panel.LogsDate), true);
         } else {
             Middle(Translate(kNotReceived));
         }
     }
 
-    Canvas& c;
-    const Rect row;
-    const CPanelStatus& p;
-    const StatusListSettings& s;
-    const bool selected;
-    const os::DateTime now;
-    int x0 = 0, x1 = 0;
-    Rect inner, text;
+    Canvas& m_canvas;
+    const Rect m_row;
+    const CPanelStatus& m_panel;
+    const StatusListSettings& m_settings;
+    const bool m_selected;
+    const os::DateTime m_now;
+    int m_x0 = 0, m_x1 = 0;
+    Rect m_inner, m_text;
 };
 
 // The options of a click: automatic update and screen capture.
