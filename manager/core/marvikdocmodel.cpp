@@ -128,7 +128,7 @@ CPanelStatus* CMarvikDocModel::AppendPanel(const std::string& hostKey) {
     panel->Stale = 1;
     CPanelStatus* raw = panel.get();
     m_panels.push_back(std::move(panel));
-    m_live.insert(raw);
+    m_bySerial.emplace(raw->Serial(), raw);
     IndexPanel(raw);
     return raw;
 }
@@ -149,7 +149,7 @@ void CMarvikDocModel::MarkAllPanelsStale() {
         panel->XmlPlugin = nullptr;
         panel->PullPlugin = nullptr;
         // The tree may already have destroyed the item, so it is not touched;
-        // its cache is checked against the live records before any use.
+        // it names its record by serial, which is looked up before any use.
         panel->Item = nullptr;
     }
 }
@@ -175,7 +175,7 @@ void CMarvikDocModel::AddOrUpdatePanel(CPanelItem* item) {
         record = AppendPanel(item->HostKey);
     }
     record->Item = item;
-    item->StatusCache = record;
+    item->StatusSerial = record->Serial();
     record->Stale = 0;
     if (m_findPlugins) {
         const PanelPlugins found = m_findPlugins(item->PluginId);
@@ -198,7 +198,7 @@ void CMarvikDocModel::DeleteStalePanels() {
         if (panel->Stale != 1) {
             continue;
         }
-        m_live.erase(panel);
+        m_bySerial.erase(panel->Serial());
         removed = true;
         m_panels[i].reset();
     }
@@ -272,7 +272,7 @@ void CMarvikDocModel::ClearUnsupportedSections() {
 }
 
 void CMarvikDocModel::DeleteAllPanels() {
-    m_live.clear();
+    m_bySerial.clear();
     m_panels.clear();
     m_byKey.clear();
 }
@@ -296,9 +296,9 @@ bool CMarvikDocModel::RenamePanel(const std::string& oldKey, const std::string& 
 }
 
 CPanelStatus* CMarvikDocModel::FindPanel(const std::string& hostKey, CPanelItem* item) {
-    // An item may outlive the record it cached; only a live record is used.
-    if (item && item->StatusCache && m_live.count(item->StatusCache) && !item->StatusCache->Stale) {
-        CPanelStatus* cached = item->StatusCache;
+    // An item may outlive the record it names; only a live record is used.
+    CPanelStatus* cached = item ? PanelBySerial(item->StatusSerial) : nullptr;
+    if (cached && !cached->Stale) {
         if (cached->Item == item) {
             return cached;
         }
@@ -309,9 +309,14 @@ CPanelStatus* CMarvikDocModel::FindPanel(const std::string& hostKey, CPanelItem*
     }
     CPanelStatus* result = FindByKey(hostKey);
     if (item) {
-        item->StatusCache = result;
+        item->StatusSerial = result ? result->Serial() : 0;
     }
     return result;
+}
+
+CPanelStatus* CMarvikDocModel::PanelBySerial(uint64_t serial) const {
+    auto it = m_bySerial.find(serial);
+    return it == m_bySerial.end() ? nullptr : it->second;
 }
 
 void CMarvikDocModel::SetAutoWatch(CPanelStatus* panel, int on) {

@@ -132,9 +132,12 @@ public:
     // Appends a record (stale, not linked) with the host key and returns it.
     CPanelStatus* AppendPanel(const std::string& hostKey);
 
-    // The panel's record by its item's cache or by host key (exact case), or
-    // null. With an item, the result is cached in the item.
+    // The panel's record by the serial its item holds or by host key (exact
+    // case), or null. With an item, the result's serial is kept in the item.
     CPanelStatus* FindPanel(const std::string& hostKey, CPanelItem* item = nullptr);
+    // The record with that serial (CPanelStatus::Serial()) while this
+    // document holds it, else null.
+    CPanelStatus* PanelBySerial(uint64_t serial) const;
     // A pull panel's next access time and its viewer's clock offset, from
     // the viewer-information database (ViewerInfo.db in the data folder):
     // stored when the database has a time from the year 2000 on, else left
@@ -304,9 +307,9 @@ private:
     // Host key -> first record with that key, in array order.
     std::unordered_map<std::string, CPanelStatus*> m_byKey;
     bool m_keysRepeat = false;  // some host key is held by two records
-    // The records that exist, so that a cache held by an item is checked
-    // before it is followed.
-    std::unordered_set<const CPanelStatus*> m_live;
+    // Serial -> record, for the records that exist: items name their record
+    // by serial, and a serial of a record since deleted finds nothing.
+    std::unordered_map<uint64_t, CPanelStatus*> m_bySerial;
 
 public:
     // The request queue to the distribution store. Declared last so that it

@@ -1,16 +1,14 @@
 // CPanelItem: the record behind every item of the panel trees (groups and
 // panels), filled from the database's panel and group records. Owned by the
-// tree that shows it; the document model links each panel item to its
-// CPanelStatus through StatusCache (not owned) and never keeps an item across
-// a rebuild of its panel records.
+// tree that shows it; the document model names each panel item's CPanelStatus
+// by its serial (StatusSerial, resolved through the document) and never keeps
+// an item across a rebuild of its panel records.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "os/datetime.h"
-
-class CPanelStatus;
 
 constexpr int PANEL_ITEM_PANEL = 0;
 constexpr int PANEL_ITEM_GROUP = 1;
@@ -35,7 +33,7 @@ public:
     std::string Comment2;
     std::string Comment3;
     std::string GroupPath;
-    CPanelStatus* StatusCache = nullptr;  // set by the document's lookups
+    uint64_t StatusSerial = 0;  // its record's CPanelStatus::Serial(), set by the document
     std::string PluginId;
     std::string Custom1;
     std::string Custom2;

@@ -254,7 +254,7 @@ bool CMarvikDocModel::LoadScheduleCsv() {
     const size_t expected = size_t(std::max<int64_t>(os::FileSize(path), 0) / 100);
     m_panels.reserve(m_panels.size() + expected);
     m_byKey.reserve(m_panels.size() + expected);
-    m_live.reserve(m_panels.size() + expected);
+    m_bySerial.reserve(m_panels.size() + expected);
     // Of two lines with one key the first counts. One record per key: a
     // record filled is a key seen. Records are numbered as they are made, so
     // one this load made has a serial from the first it made on.

@@ -108,7 +108,7 @@ TEST_F(DocModel, RebuildKeepsFirstAddedOrderAndDropsRemovedPanels) {
     for (const auto& p : model.Panels()) {
         EXPECT_EQ(p->Stale, 0);
         ASSERT_NE(p->Item, nullptr);
-        EXPECT_EQ(p->Item->StatusCache, p.get());
+        EXPECT_EQ(model.PanelBySerial(p->Item->StatusSerial), p.get());
         EXPECT_EQ(p->Item->HostKey, p->HostKey);
     }
 }
@@ -152,10 +152,10 @@ TEST_F(DocModel, DuplicateHostKeyNeverTakesAnotherPanelsRecord) {
     CPanelItem* second = tree.Panel("dup");
     model.RebuildPanels(tree.Items());
     ASSERT_EQ(model.GetPanelCount(), 2u);
-    EXPECT_EQ(first->StatusCache, model.GetPanel(0));
+    EXPECT_EQ(model.PanelBySerial(first->StatusSerial), model.GetPanel(0));
     EXPECT_EQ(model.GetPanel(0)->Item, first);
     EXPECT_EQ(model.GetPanel(0)->Schedule.RequestId, 30);
-    EXPECT_EQ(second->StatusCache, model.GetPanel(1));
+    EXPECT_EQ(model.PanelBySerial(second->StatusSerial), model.GetPanel(1));
     EXPECT_EQ(model.GetPanel(1)->Schedule.RequestId, -1);
     EXPECT_EQ(model.FindPanel("dup", first), model.GetPanel(0));
     EXPECT_EQ(model.FindPanel("dup", second), model.GetPanel(1));
@@ -172,11 +172,11 @@ TEST_F(DocModel, FindPanelUsesTheItemCacheAndExactCase) {
 
     // A stale cached record falls back to the key lookup and re-caches.
     model.MarkAllPanelsStale();
-    a->StatusCache = model.FindPanel("other");
+    a->StatusSerial = model.FindPanel("other")->Serial();
     EXPECT_EQ(model.FindPanel("Host", a), host);
-    EXPECT_EQ(a->StatusCache, host);
+    EXPECT_EQ(model.PanelBySerial(a->StatusSerial), host);
     EXPECT_EQ(model.FindPanel("none", b), nullptr);
-    EXPECT_EQ(b->StatusCache, nullptr);
+    EXPECT_EQ(b->StatusSerial, 0u);
 }
 
 TEST_F(DocModel, ItemThatOutlivesItsRecordIsNotFollowed) {
@@ -187,9 +187,12 @@ TEST_F(DocModel, ItemThatOutlivesItsRecordIsNotFollowed) {
     CPanelItem other;
     other.HostKey = "gone";
     ASSERT_EQ(model.FindPanel("gone", &other), model.FindPanel("gone", main));
+    const uint64_t serial = other.StatusSerial;
+    ASSERT_NE(serial, 0u);
     tree.Clear();
     model.RebuildPanels(tree.Items());
     EXPECT_EQ(model.GetPanelCount(), 0u);
+    EXPECT_EQ(model.PanelBySerial(serial), nullptr);
     EXPECT_EQ(model.FindPanel("gone", &other), nullptr);  // no use of the freed record
 }
 
