@@ -59,6 +59,18 @@ std::string Caption(Display* display, Window window) {
     return caption;
 }
 
+// The window manager's client windows of that caption, in its order.
+std::vector<Window> ClientsCaptioned(Display* display, const std::string& caption) {
+    std::vector<Window> clients;
+    for (unsigned long client :
+         LongProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+        if (Caption(display, Window(client)) == caption) {
+            clients.push_back(Window(client));
+        }
+    }
+    return clients;
+}
+
 }  // namespace
 
 bool WindowManagerRunning() {
@@ -78,13 +90,9 @@ bool ManagedFrameExtents(const std::string& caption, int extents[4]) {
         return false;
     }
     bool found = false;
-    for (unsigned long client :
-         LongProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
-        if (Caption(display, Window(client)) != caption) {
-            continue;
-        }
+    for (Window client : ClientsCaptioned(display, caption)) {
         const std::vector<unsigned long> frame =
-            LongProperty(display, Window(client), "_NET_FRAME_EXTENTS", XA_CARDINAL);
+            LongProperty(display, client, "_NET_FRAME_EXTENTS", XA_CARDINAL);
         if (frame.size() == 4) {
             for (int i = 0; i < 4; ++i) {
                 extents[i] = int(frame[size_t(i)]);
@@ -107,24 +115,19 @@ bool ManagedFrameRect(const std::string& caption, int rect[4]) {
         return false;
     }
     bool found = false;
-    for (unsigned long client :
-         LongProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
-        if (Caption(display, Window(client)) != caption) {
-            continue;
-        }
+    const std::vector<Window> clients = ClientsCaptioned(display, caption);
+    if (!clients.empty()) {
         Window root = 0, child = 0;
         int x = 0, y = 0, rootX = 0, rootY = 0;
         unsigned width = 0, height = 0, border = 0, depth = 0;
-        if (XGetGeometry(display, Window(client), &root, &x, &y, &width, &height, &border,
-                         &depth) &&
-            XTranslateCoordinates(display, Window(client), root, 0, 0, &rootX, &rootY, &child)) {
+        if (XGetGeometry(display, clients[0], &root, &x, &y, &width, &height, &border, &depth) &&
+            XTranslateCoordinates(display, clients[0], root, 0, 0, &rootX, &rootY, &child)) {
             rect[0] = rootX - extents[0];
             rect[1] = rootY - extents[2];
             rect[2] = int(width) + extents[0] + extents[1];
             rect[3] = int(height) + extents[2] + extents[3];
             found = true;
         }
-        break;
     }
     XCloseDisplay(display);
     return found;
@@ -136,20 +139,16 @@ bool CloseManagedWindow(const std::string& caption) {
         return false;
     }
     bool sent = false;
-    for (unsigned long client :
-         LongProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
-        if (Caption(display, Window(client)) != caption) {
-            continue;
-        }
+    const std::vector<Window> clients = ClientsCaptioned(display, caption);
+    if (!clients.empty()) {
         XEvent event{};
         event.xclient.type = ClientMessage;
-        event.xclient.window = Window(client);
+        event.xclient.window = clients[0];
         event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
         event.xclient.format = 32;
         event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
-        sent = XSendEvent(display, Window(client), False, NoEventMask, &event) != 0;
-        break;
+        sent = XSendEvent(display, clients[0], False, NoEventMask, &event) != 0;
     }
     XFlush(display);
     XCloseDisplay(display);
