@@ -18,6 +18,7 @@
 #include "scheduler/ui/logview.h"
 #include "scheduler/ui/mainframe.h"
 #include "shared/gui/i18n.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
 
@@ -38,15 +39,10 @@ public:
     bool IsAvailable() override { return true; }
 };
 
-class TemporaFirstStart : public ::testing::Test {
+class TemporaFirstStart : public guitest::WindowManagerSuite<> {
 protected:
-    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_wm;
-        s_wm = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_wm->Ok());
+        ASSERT_TRUE(WindowManagerOk());
         SchedulerSettings settings;
         settings.DataFolder = root.Path();
         const SchedulerFolders folders = MakeSchedulerFolders(root.Path());
@@ -101,13 +97,10 @@ protected:
         about->Destroy();
     }
 
-    static guitest::WindowManager* s_wm;
     testsupport::TempFolder root;
     CLog log;
     CMainFrame* frame = nullptr;
 };
-
-guitest::WindowManager* TemporaFirstStart::s_wm = nullptr;
 
 // A suite (and so a process) of its own: it switches the translations.
 class TemporaFirstStartJapanese : public TemporaFirstStart {

@@ -21,6 +21,7 @@
 #include "shared/datafolder.h"
 #include "shared/gui/i18n.h"
 #include "tests/feededitor/core/feedtest.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
 
@@ -31,15 +32,10 @@ using ::testing::IsEmpty;
 // Names, units and abbreviations a Japanese screen keeps.
 const std::set<std::string> kNames{"Newsloom", "RSS", "URL", "CSS", "pt"};
 
-class NewsloomFirstStart : public feedtest::FeedTest {
+class NewsloomFirstStart : public guitest::WindowManagerSuite<feedtest::FeedTest> {
 protected:
-    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_wm;
-        s_wm = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_wm->Ok());
+        ASSERT_TRUE(WindowManagerOk());
         ResetDataFolderCacheForTest();
         // The sample themes installed beside the program, as a new user has
         // them.
@@ -88,14 +84,11 @@ protected:
         }
     }
 
-    static guitest::WindowManager* s_wm;
     CLog log{CLog::Base::kProgramFolder};
     testsupport::ScriptedPrompt prompt;
     std::unique_ptr<CNewsloomStartup> startup;
     CMainFrame* frame = nullptr;
 };
-
-guitest::WindowManager* NewsloomFirstStart::s_wm = nullptr;
 
 // A suite (and so a process) of its own: it switches the translations.
 class NewsloomFirstStartJapanese : public NewsloomFirstStart {

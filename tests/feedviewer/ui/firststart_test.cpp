@@ -17,6 +17,7 @@
 #include "shared/datafolder.h"
 #include "shared/gui/i18n.h"
 #include "tests/feedviewer/viewerfixture.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
 
@@ -38,15 +39,10 @@ std::string SlotTitle(CNewsglassDlg* dlg, int slot) {
                          std::to_string(slot) + "');return e?e.textContent:'<none>';})()");
 }
 
-class NewsglassFirstStart : public ::testing::Test {
+class NewsglassFirstStart : public guitest::WindowManagerSuite<> {
 protected:
-    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_wm;
-        s_wm = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_wm->Ok());
+        ASSERT_TRUE(WindowManagerOk());
         // The test's environment set the locale back to C.
         if (s_japanese) {
             setenv("LC_ALL", "ja_JP.UTF-8", 1);
@@ -105,7 +101,6 @@ protected:
         guitest::Pump(100);
     }
 
-    static guitest::WindowManager* s_wm;
     static bool s_japanese;
     testsupport::ScopedTestEnvironment env;
     testsupport::TempFolder served;
@@ -116,7 +111,6 @@ protected:
     CLog log{CLog::Base::kProgramFolder};
 };
 
-guitest::WindowManager* NewsglassFirstStart::s_wm = nullptr;
 bool NewsglassFirstStart::s_japanese = false;
 
 // A suite (and so a process) of its own: it switches the translations.

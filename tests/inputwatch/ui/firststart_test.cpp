@@ -18,6 +18,7 @@
 #include "inputwatch/ui/mainframe.h"
 #include "inputwatch/ui/modedialog.h"
 #include "shared/gui/i18n.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 
 namespace {
@@ -27,14 +28,9 @@ using ::testing::IsEmpty;
 // Names, units and abbreviations a Japanese screen keeps.
 const std::set<std::string> kNames{"Tapwell", "Lumelle", "Ctrl", "Shift", "Alt", "ID", "OK"};
 
-class TapwellFirstStart : public ::testing::Test {
+class TapwellFirstStart : public guitest::WindowManagerSuite<> {
 protected:
-    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_wm;
-        s_wm = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(s_wm->Ok()); }
+    void SetUp() override { ASSERT_TRUE(WindowManagerOk()); }
 
     void CheckWhole(wxTopLevelWindow* window, const std::string& shot, bool japanese) {
         SCOPED_TRACE(shot);
@@ -74,11 +70,7 @@ protected:
         CheckWhole(new CLaunchConfDlg(nullptr, 1), "firststart-tapwell-assignments-" + language,
                    japanese);
     }
-
-    static guitest::WindowManager* s_wm;
 };
-
-guitest::WindowManager* TapwellFirstStart::s_wm = nullptr;
 
 // A suite (and so a process) of its own: it switches the translations.
 class TapwellFirstStartJapanese : public TapwellFirstStart {

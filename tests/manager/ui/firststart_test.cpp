@@ -21,6 +21,7 @@
 #include "os/program_path.h"
 #include "shared/dailylog.h"
 #include "shared/gui/i18n.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/xscreen.h"
 
 namespace {
@@ -32,18 +33,12 @@ using ::testing::IsEmpty;
 const std::set<std::string> kNames{"Marvik", "Lumelle", "Ferrow", "Reelcraft", "PC", "ID",
                                    "IP",     "FTP",     "HTTP",   "URL",       "OK"};
 
-class MarvikFirstStart : public MainFrameTest {
+class MarvikFirstStart : public guitest::WindowManagerSuite<MainFrameTest> {
 protected:
-    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_wm;
-        s_wm = nullptr;
-    }
-
     // The program folder of a new installation: no editors, no distributor,
     // and a plug-in folder whose module is missing.
     void PrepareData() override {
-        ASSERT_TRUE(s_wm->Ok());
+        ASSERT_TRUE(WindowManagerOk());
         CreateFolderPath(program / "plugins/Common/Broken");
         os::SetModulePathForTest(program / "Marvik");
     }
@@ -124,11 +119,8 @@ protected:
         EXPECT_NE(Status(), editorStatus);
     }
 
-    static guitest::WindowManager* s_wm;
     testsupport::TempFolder program;
 };
-
-guitest::WindowManager* MarvikFirstStart::s_wm = nullptr;
 
 // A suite (and so a process) of its own: it switches the translations.
 class MarvikFirstStartJapanese : public MarvikFirstStart {

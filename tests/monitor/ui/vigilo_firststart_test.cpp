@@ -23,6 +23,7 @@
 #include "shared/filefuncs.h"
 #include "shared/gui/i18n.h"
 #include "tests/monitor/core/monitorfixture.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 
 namespace {
@@ -34,15 +35,10 @@ using ::testing::IsEmpty;
 const std::set<std::string> kNames{"Vigilo", "Lumelle", "PC", "ID", "IP",   "ICMP",
                                    "ECHO",   "TCP",     "PN", "OK", "Lobby"};
 
-class VigiloFirstStart : public MonitorFixture {
+class VigiloFirstStart : public guitest::WindowManagerSuite<MonitorFixture> {
 protected:
-    static void SetUpTestSuite() { s_wm = new guitest::WindowManager; }
-    static void TearDownTestSuite() {
-        delete s_wm;
-        s_wm = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(s_wm->Ok());
+        ASSERT_TRUE(WindowManagerOk());
         // The test's environment set the locale back to C.
         if (s_japanese) {
             setenv("LC_ALL", "ja_JP.UTF-8", 1);
@@ -148,13 +144,11 @@ protected:
         dialog->Destroy();
     }
 
-    static guitest::WindowManager* s_wm;
     static bool s_japanese;
     VigiloObjects m_objects;
     CMainFrame* frame = nullptr;
 };
 
-guitest::WindowManager* VigiloFirstStart::s_wm = nullptr;
 bool VigiloFirstStart::s_japanese = false;
 
 // A suite (and so a process) of its own: it switches the translations.
