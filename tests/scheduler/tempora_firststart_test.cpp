@@ -9,7 +9,6 @@
 #include <wx/translation.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 #include "archive/log.h"
@@ -17,7 +16,6 @@
 #include "scheduler/ui/aboutdlg.h"
 #include "scheduler/ui/logview.h"
 #include "scheduler/ui/mainframe.h"
-#include "shared/gui/i18n.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
@@ -41,6 +39,8 @@ public:
 
 class TemporaFirstStart : public guitest::WindowManagerSuite<> {
 protected:
+    static constexpr const char* kProgram = "Tempora";
+
     void SetUp() override {
         ASSERT_TRUE(WindowManagerOk());
         SchedulerSettings settings;
@@ -102,20 +102,7 @@ protected:
     CMainFrame* frame = nullptr;
 };
 
-// A suite (and so a process) of its own: it switches the translations.
-class TemporaFirstStartJapanese : public TemporaFirstStart {
-protected:
-    static void SetUpTestSuite() {
-        setenv("LC_ALL", "ja_JP.UTF-8", 1);
-        InitProgramTranslations("Tempora");
-        TemporaFirstStart::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        TemporaFirstStart::TearDownTestSuite();
-        wxTranslations::Set(nullptr);
-        unsetenv("LC_ALL");
-    }
-};
+using TemporaFirstStartJapanese = guitest::JapaneseSuite<TemporaFirstStart>;
 
 }  // namespace
 

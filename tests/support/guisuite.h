@@ -3,14 +3,20 @@
 //
 //   class TapwellFirstStart : public guitest::WindowManagerSuite<> {
 //   protected:
+//       static constexpr const char* kProgram = "Tapwell";
 //       void SetUp() override { ASSERT_TRUE(WindowManagerOk()); }
 //   };
+//   using TapwellFirstStartJapanese = guitest::JapaneseSuite<TapwellFirstStart>;
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <wx/translation.h>
+
+#include <cstdlib>
 #include <memory>
 
+#include "shared/gui/i18n.h"
 #include "tests/support/guitest.h"
 
 namespace guitest {
@@ -26,6 +32,40 @@ protected:
 
 private:
     static inline std::unique_ptr<WindowManager> s_windowManager;
+};
+
+// True while the tests of a JapaneseSuite run.
+inline bool& JapaneseSuiteRunning() {
+    static bool running = false;
+    return running;
+}
+
+// A Japanese suite's locale again, for a test whose environment set it back
+// to C.
+inline void RestoreSuiteLocale() {
+    if (JapaneseSuiteRunning()) {
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    }
+}
+
+// The Japanese twin of a suite: a suite (and so a process) of its own, as it
+// switches the locale and loads the translations of Suite::kProgram for all
+// its tests, and undoes both after them.
+template <class Suite>
+class JapaneseSuite : public Suite {
+protected:
+    static void SetUpTestSuite() {
+        setenv("LC_ALL", "ja_JP.UTF-8", 1);
+        JapaneseSuiteRunning() = true;
+        InitProgramTranslations(Suite::kProgram);
+        Suite::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        Suite::TearDownTestSuite();
+        wxTranslations::Set(nullptr);
+        unsetenv("LC_ALL");
+        JapaneseSuiteRunning() = false;
+    }
 };
 
 }  // namespace guitest

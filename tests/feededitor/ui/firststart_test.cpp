@@ -8,9 +8,7 @@
 
 #include <wx/fontenum.h>
 #include <wx/settings.h>
-#include <wx/translation.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -19,7 +17,6 @@
 #include "feededitor/ui/newsloomapp.h"
 #include "os/program_path.h"
 #include "shared/datafolder.h"
-#include "shared/gui/i18n.h"
 #include "tests/feededitor/core/feedtest.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
@@ -34,6 +31,8 @@ const std::set<std::string> kNames{"Newsloom", "RSS", "URL", "CSS", "pt"};
 
 class NewsloomFirstStart : public guitest::WindowManagerSuite<feedtest::FeedTest> {
 protected:
+    static constexpr const char* kProgram = "Newsloom";
+
     void SetUp() override {
         ASSERT_TRUE(WindowManagerOk());
         ResetDataFolderCacheForTest();
@@ -90,20 +89,7 @@ protected:
     CMainFrame* frame = nullptr;
 };
 
-// A suite (and so a process) of its own: it switches the translations.
-class NewsloomFirstStartJapanese : public NewsloomFirstStart {
-protected:
-    static void SetUpTestSuite() {
-        setenv("LC_ALL", "ja_JP.UTF-8", 1);
-        InitProgramTranslations("Newsloom");
-        NewsloomFirstStart::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        NewsloomFirstStart::TearDownTestSuite();
-        wxTranslations::Set(nullptr);
-        unsetenv("LC_ALL");
-    }
-};
+using NewsloomFirstStartJapanese = guitest::JapaneseSuite<NewsloomFirstStart>;
 
 }  // namespace
 

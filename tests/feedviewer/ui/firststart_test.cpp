@@ -6,16 +6,12 @@
 #include <gmock/gmock.h>
 
 #include <wx/log.h>
-#include <wx/translation.h>
 #include <wx/webview.h>
-
-#include <cstdlib>
 
 #include "archive/log.h"
 #include "feedviewer/ui/newsglassdlg.h"
 #include "httpd/fake_httpd.h"
 #include "shared/datafolder.h"
-#include "shared/gui/i18n.h"
 #include "tests/feedviewer/viewerfixture.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
@@ -41,12 +37,12 @@ std::string SlotTitle(CNewsglassDlg* dlg, int slot) {
 
 class NewsglassFirstStart : public guitest::WindowManagerSuite<> {
 protected:
+    static constexpr const char* kProgram = "Newsglass";
+
     void SetUp() override {
         ASSERT_TRUE(WindowManagerOk());
         // The test's environment set the locale back to C.
-        if (s_japanese) {
-            setenv("LC_ALL", "ja_JP.UTF-8", 1);
-        }
+        guitest::RestoreSuiteLocale();
         ResetDataFolderCacheForTest();
         ASSERT_TRUE(server.Start());
         std::vector<std::pair<std::string, std::string>> items;
@@ -101,7 +97,6 @@ protected:
         guitest::Pump(100);
     }
 
-    static bool s_japanese;
     testsupport::ScopedTestEnvironment env;
     testsupport::TempFolder served;
     testsupport::TempFolder feeds;
@@ -111,24 +106,7 @@ protected:
     CLog log{CLog::Base::kProgramFolder};
 };
 
-bool NewsglassFirstStart::s_japanese = false;
-
-// A suite (and so a process) of its own: it switches the translations.
-class NewsglassFirstStartJapanese : public NewsglassFirstStart {
-protected:
-    static void SetUpTestSuite() {
-        setenv("LC_ALL", "ja_JP.UTF-8", 1);
-        s_japanese = true;
-        InitProgramTranslations("Newsglass");
-        NewsglassFirstStart::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        NewsglassFirstStart::TearDownTestSuite();
-        wxTranslations::Set(nullptr);
-        unsetenv("LC_ALL");
-        s_japanese = false;
-    }
-};
+using NewsglassFirstStartJapanese = guitest::JapaneseSuite<NewsglassFirstStart>;
 
 }  // namespace
 

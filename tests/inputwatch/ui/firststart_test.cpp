@@ -8,16 +8,13 @@
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stockitem.h>
-#include <wx/translation.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "inputwatch/core/launchconf.h"
 #include "inputwatch/ui/assigndialogs.h"
 #include "inputwatch/ui/mainframe.h"
 #include "inputwatch/ui/modedialog.h"
-#include "shared/gui/i18n.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 
@@ -30,6 +27,8 @@ const std::set<std::string> kNames{"Tapwell", "Lumelle", "Ctrl", "Shift", "Alt",
 
 class TapwellFirstStart : public guitest::WindowManagerSuite<> {
 protected:
+    static constexpr const char* kProgram = "Tapwell";
+
     void SetUp() override { ASSERT_TRUE(WindowManagerOk()); }
 
     void CheckWhole(wxTopLevelWindow* window, const std::string& shot, bool japanese) {
@@ -72,20 +71,7 @@ protected:
     }
 };
 
-// A suite (and so a process) of its own: it switches the translations.
-class TapwellFirstStartJapanese : public TapwellFirstStart {
-protected:
-    static void SetUpTestSuite() {
-        setenv("LC_ALL", "ja_JP.UTF-8", 1);
-        InitProgramTranslations("Tapwell");
-        TapwellFirstStart::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        TapwellFirstStart::TearDownTestSuite();
-        wxTranslations::Set(nullptr);
-        unsetenv("LC_ALL");
-    }
-};
+using TapwellFirstStartJapanese = guitest::JapaneseSuite<TapwellFirstStart>;
 
 }  // namespace
 

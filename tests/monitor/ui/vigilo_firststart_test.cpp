@@ -9,7 +9,6 @@
 
 #include <wx/button.h>
 #include <wx/display.h>
-#include <wx/translation.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,7 +20,6 @@
 #include "os/fileio.h"
 #include "qvxcom/qvxcom.h"
 #include "shared/filefuncs.h"
-#include "shared/gui/i18n.h"
 #include "tests/monitor/core/monitorfixture.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
@@ -37,12 +35,12 @@ const std::set<std::string> kNames{"Vigilo", "Lumelle", "PC", "ID", "IP",   "ICM
 
 class VigiloFirstStart : public guitest::WindowManagerSuite<MonitorFixture> {
 protected:
+    static constexpr const char* kProgram = "Vigilo";
+
     void SetUp() override {
         ASSERT_TRUE(WindowManagerOk());
         // The test's environment set the locale back to C.
-        if (s_japanese) {
-            setenv("LC_ALL", "ja_JP.UTF-8", 1);
-        }
+        guitest::RestoreSuiteLocale();
         // A plug-in folder whose module is missing.
         CreateFolderPath(m_folder.Common() + "/Broken");
         LoadAll();
@@ -144,29 +142,11 @@ protected:
         dialog->Destroy();
     }
 
-    static bool s_japanese;
     VigiloObjects m_objects;
     CMainFrame* frame = nullptr;
 };
 
-bool VigiloFirstStart::s_japanese = false;
-
-// A suite (and so a process) of its own: it switches the translations.
-class VigiloFirstStartJapanese : public VigiloFirstStart {
-protected:
-    static void SetUpTestSuite() {
-        setenv("LC_ALL", "ja_JP.UTF-8", 1);
-        s_japanese = true;
-        InitProgramTranslations("Vigilo");
-        VigiloFirstStart::SetUpTestSuite();
-    }
-    static void TearDownTestSuite() {
-        VigiloFirstStart::TearDownTestSuite();
-        wxTranslations::Set(nullptr);
-        unsetenv("LC_ALL");
-        s_japanese = false;
-    }
-};
+using VigiloFirstStartJapanese = guitest::JapaneseSuite<VigiloFirstStart>;
 
 }  // namespace
 
