@@ -4,7 +4,6 @@
 // (the tray menu included) keeps no English. Screenshots of both languages.
 #include <gmock/gmock.h>
 
-#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/translation.h>
 
@@ -63,11 +62,9 @@ protected:
     }
 
     void CheckWhole(wxTopLevelWindow* window, const std::string& shot, bool japanese) {
-        SCOPED_TRACE(shot);
-        ASSERT_TRUE(guitest::WaitFramed(window));
-        EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(window->GetScreenRect()));
-        EXPECT_THAT(guitest::LayoutProblems(window), IsEmpty());
+        guitest::ExpectWhole(window, shot);
         if (japanese) {
+            SCOPED_TRACE(shot);
             // The log's own lines are English, as the log is.
             std::vector<std::string> texts = guitest::VisibleTexts(window);
             texts.erase(std::remove(texts.begin(), texts.end(),
@@ -75,7 +72,6 @@ protected:
                         texts.end());
             EXPECT_THAT(guitest::EnglishTexts(texts, kNames), IsEmpty());
         }
-        EXPECT_NE(guitest::SaveScreenshot(window, shot), "");
     }
 
     void CheckWindows(const std::string& language, bool japanese) {

@@ -1,5 +1,6 @@
 // Fixtures for the suites that show a program's windows as a new user meets
-// them: under a window manager, in English and in Japanese.
+// them, under a window manager, in English and in Japanese, and the checks
+// each of those windows passes.
 //
 //   class TapwellFirstStart : public guitest::WindowManagerSuite<> {
 //   protected:
@@ -9,12 +10,16 @@
 //   using TapwellFirstStartJapanese = guitest::JapaneseSuite<TapwellFirstStart>;
 #pragma once
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
+#include <wx/display.h>
+#include <wx/toplevel.h>
 #include <wx/translation.h>
 
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "shared/gui/i18n.h"
 #include "tests/support/guitest.h"
@@ -67,5 +72,20 @@ protected:
         JapaneseSuiteRunning() = false;
     }
 };
+
+// A window as a new user must find it: framed by the window manager, on the
+// screen's work area, every control whole and, given the words a Japanese
+// screen keeps, no other English. Its screenshot is `shot`.
+inline void ExpectWhole(wxTopLevelWindow* window, const std::string& shot,
+                        const std::set<std::string>* japaneseKeeps = nullptr) {
+    SCOPED_TRACE(shot);
+    ASSERT_TRUE(WaitFramed(window));
+    EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(window->GetScreenRect()));
+    EXPECT_THAT(LayoutProblems(window), ::testing::IsEmpty());
+    if (japaneseKeeps) {
+        EXPECT_THAT(EnglishTexts(VisibleTexts(window), *japaneseKeeps), ::testing::IsEmpty());
+    }
+    EXPECT_NE(SaveScreenshot(window, shot), "");
+}
 
 }  // namespace guitest

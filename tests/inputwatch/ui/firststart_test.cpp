@@ -5,7 +5,6 @@
 // languages.
 #include <gmock/gmock.h>
 
-#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stockitem.h>
 
@@ -32,15 +31,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(WindowManagerOk()); }
 
     void CheckWhole(wxTopLevelWindow* window, const std::string& shot, bool japanese) {
-        SCOPED_TRACE(shot);
         window->Show();
-        ASSERT_TRUE(guitest::WaitFramed(window));
-        EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(window->GetScreenRect()));
-        EXPECT_THAT(guitest::LayoutProblems(window), IsEmpty());
-        if (japanese) {
-            EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(window), kNames), IsEmpty());
-        }
-        EXPECT_NE(guitest::SaveScreenshot(window, shot), "");
+        guitest::ExpectWhole(window, shot, japanese ? &kNames : nullptr);
         window->Hide();
         window->Destroy();
         guitest::Pump(50);

@@ -76,13 +76,7 @@ protected:
             CPanelMngDlg* dlg = CPanelMngDlg::Current();
             ASSERT_NE(dlg, nullptr);
             ran = true;
-            EXPECT_TRUE(guitest::WaitFramed(dlg));
-            EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(dlg->GetScreenRect()));
-            EXPECT_THAT(guitest::LayoutProblems(dlg), IsEmpty());
-            if (japanese) {
-                EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(dlg), kNames), IsEmpty());
-            }
-            EXPECT_NE(guitest::SaveScreenshot(dlg, shot), "");
+            guitest::ExpectWhole(dlg, shot, japanese ? &kNames : nullptr);
             dlg->EndModal(wxID_OK);
         });
         wxCommandEvent command(wxEVT_MENU, marvik::CommandId(marvik::ID_PANEL_MANAGEMENT));

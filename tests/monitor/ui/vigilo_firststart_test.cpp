@@ -8,7 +8,6 @@
 #include <sys/stat.h>
 
 #include <wx/button.h>
-#include <wx/display.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,7 +26,6 @@
 namespace {
 
 using ::testing::HasSubstr;
-using ::testing::IsEmpty;
 
 // Names, units and abbreviations a Japanese screen keeps.
 const std::set<std::string> kNames{"Vigilo", "Lumelle", "PC", "ID", "IP",   "ICMP",
@@ -66,23 +64,13 @@ protected:
 
     std::string Log() const { return testsupport::ReadFile(DataFolder() + "/Log/Vigilo.log"); }
 
-    void CheckWhole(wxTopLevelWindow* window, const std::string& shot, bool japanese) {
-        SCOPED_TRACE(shot);
-        ASSERT_TRUE(guitest::WaitFramed(window));
-        EXPECT_TRUE(wxDisplay(0u).GetClientArea().Contains(window->GetScreenRect()));
-        EXPECT_THAT(guitest::LayoutProblems(window), IsEmpty());
-        if (japanese) {
-            EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(window), kNames), IsEmpty());
-        }
-        EXPECT_NE(guitest::SaveScreenshot(window, shot), "");
-    }
-
     // The main window, then the setup and the property dialog over it.
     void CheckWindows(const std::string& language, bool japanese) {
-        CheckWhole(frame, "firststart-vigilo-" + language, japanese);
+        const std::set<std::string>* keeps = japanese ? &kNames : nullptr;
+        guitest::ExpectWhole(frame, "firststart-vigilo-" + language, keeps);
         auto* setup = new CDialogSetup(frame, m_objects, m_settings->Setup());
         setup->Show();
-        CheckWhole(setup, "firststart-vigilo-setup-" + language, japanese);
+        guitest::ExpectWhole(setup, "firststart-vigilo-setup-" + language, keeps);
         // Beside "ICMP ECHO": what the echo does on this PC.
         const int tcpPort = QVXCOM_EchoTcpPort();
         const std::string note =
@@ -99,7 +87,7 @@ protected:
         property.name = "Lobby";
         auto* panel = new CDialogPanelProperty(frame, property);
         panel->Show();
-        CheckWhole(panel, "firststart-vigilo-property-" + language, japanese);
+        guitest::ExpectWhole(panel, "firststart-vigilo-property-" + language, keeps);
         panel->Destroy();
     }
 
