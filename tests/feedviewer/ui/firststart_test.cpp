@@ -12,6 +12,7 @@
 #include "feedviewer/ui/newsglassdlg.h"
 #include "httpd/fake_httpd.h"
 #include "shared/datafolder.h"
+#include "tests/feedviewer/ui/pagescript.h"
 #include "tests/feedviewer/viewerfixture.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
@@ -20,20 +21,8 @@
 namespace {
 
 using ::testing::IsEmpty;
-
-std::string Eval(CNewsglassDlg* dlg, const std::string& script) {
-    wxLogNull quiet;
-    wxString result;
-    if (!dlg->WebView()->RunScript(wxString::FromUTF8(script), &result)) {
-        return "<failed>";
-    }
-    return result.utf8_string();
-}
-
-std::string SlotTitle(CNewsglassDlg* dlg, int slot) {
-    return Eval(dlg, "(function(){var e=document.getElementById('title_content_" +
-                         std::to_string(slot) + "');return e?e.textContent:'<none>';})()");
-}
+using viewertest::Eval;
+using viewertest::SlotTitle;
 
 class NewsglassFirstStart : public guitest::WindowManagerSuite<> {
 protected:

@@ -18,6 +18,7 @@
 #include "os/fileio.h"
 #include "os/wm_messages.h"
 #include "shared/datafolder.h"
+#include "tests/feedviewer/ui/pagescript.h"
 #include "tests/feedviewer/viewerfixture.h"
 #include "tests/support/closetest.h"
 #include "tests/support/guitest.h"
@@ -26,23 +27,10 @@
 namespace {
 
 using guitest::PumpUntil;
+using viewertest::Eval;
+using viewertest::SlotTitle;
 
 using testsupport::TempFolder;
-
-// What a script gives back, "<failed>" when it did not run.
-std::string Eval(CNewsglassDlg* dlg, const std::string& script) {
-    wxLogNull quiet;
-    wxString result;
-    if (!dlg->WebView()->RunScript(wxString::FromUTF8(script), &result)) {
-        return "<failed>";
-    }
-    return result.utf8_string();
-}
-
-std::string SlotTitle(CNewsglassDlg* dlg, int slot) {
-    return Eval(dlg, "(function(){var e=document.getElementById('title_content_" +
-                         std::to_string(slot) + "');return e?e.textContent:'<none>';})()");
-}
 
 constexpr const char* kHostileTitle =
     "<img src=x onerror=\"document.title='owned'\">Bad <b>news</b>";
