@@ -15,6 +15,7 @@
 #include "scheduler/ui/aboutdlg.h"
 #include "scheduler/ui/logview.h"
 #include "scheduler/ui/mainframe.h"
+#include "tests/scheduler/tempora_frame.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
@@ -42,13 +43,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(WindowManagerOk());
-        SchedulerSettings settings;
-        settings.DataFolder = root.Path();
-        const SchedulerFolders folders = MakeSchedulerFolders(root.Path());
-        settings.ReserveFolder = folders.Reserve;
-        settings.EtcFolder = folders.Etc;
-        settings.TempFolder = folders.Temp;
-        log.SetFilePath(root / "Log/Tempora.log");
+        const SchedulerSettings settings = temporatest::FrameSettings(root, log);
         log.Trace("Tempora started.");
         frame = new CMainFrame(log, settings,
                                std::make_unique<CTrayIcon>(std::make_unique<AcceptingShell>()));

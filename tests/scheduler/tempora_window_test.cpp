@@ -21,6 +21,7 @@
 #include "scheduler/core/scheduler.h"
 #include "scheduler/ui/logview.h"
 #include "scheduler/ui/mainframe.h"
+#include "tests/scheduler/tempora_frame.h"
 #include "tests/support/closetest.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
@@ -101,13 +102,7 @@ struct FrameFixture {
     // trayAvailable: a scripted notification area that is there or not;
     // unset: the desktop's own.
     explicit FrameFixture(std::optional<bool> trayAvailable, bool menuLoop = false) {
-        SchedulerSettings settings;
-        settings.DataFolder = root.Path();
-        const SchedulerFolders folders = MakeSchedulerFolders(root.Path());
-        settings.ReserveFolder = folders.Reserve;
-        settings.EtcFolder = folders.Etc;
-        settings.TempFolder = folders.Temp;
-        log.SetFilePath(root / "Log/Tempora.log");
+        const SchedulerSettings settings = temporatest::FrameSettings(root, log);
         if (trayAvailable) {
             shell.available = *trayAvailable;
             std::unique_ptr<RecordingShell> recording;
