@@ -28,7 +28,7 @@ struct Panels {
             item->Comment1 = i % 3 ? "north wing" : "south wing";
             item->Comment2 = "floor " + std::to_string(i % 12);
             auto status = std::make_unique<CPanelStatus>(item->HostKey);
-            status->Item = item.get();
+            status->ItemSerial = item->Serial();
             items.push_back(std::move(item));
             statuses.push_back(std::move(status));
         }

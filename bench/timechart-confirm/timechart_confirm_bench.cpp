@@ -77,7 +77,7 @@ struct Chart : PanelChart {
 void BM_PasteSchedule10000Panels(benchmark::State& state) {
     Chart c;
     CAssignments::AssignSchedule(c.ops.PanelAt(0), "Spring", c.schedule);
-    c.chart.Rows().SetSelected(size_t(c.chart.Rows().RowOf(c.ops.PanelAt(0)->Item)), true);
+    c.chart.Rows().SetSelected(size_t(c.chart.Rows().RowOf(c.ops.PanelAt(0)->Item())), true);
     c.assign.CopySchedule();
     c.chart.Rows().SelectAll();
     for (auto _ : state) {

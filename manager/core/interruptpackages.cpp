@@ -363,7 +363,7 @@ std::string CInterruptPackages::WritePanelAttributes(const CPanelStatus& panel, 
     const std::string folder = os::JoinPath(m_builder.WorkKindFolder(PackageKind::Updater), id);
     CreateFolderPath(folder);
     const std::string path = os::JoinPath(folder, kPanelAttributesFile);
-    const CPanelItem* item = panel.Item;
+    const CPanelItem* item = panel.Item();
     std::string text = "[ATTRIBUTES]\r\n";
     text += "GROUP=" + OneLine(item ? item->GroupPath : std::string()) + "\r\n";
     text += "NAME=" + OneLine(item ? item->Name : std::string()) + "\r\n";

@@ -150,7 +150,7 @@ void CMarvikDocModel::MarkAllPanelsStale() {
         panel->PullPlugin = nullptr;
         // The tree may already have destroyed the item, so it is not touched;
         // it names its record by serial, which is looked up before any use.
-        panel->Item = nullptr;
+        panel->ItemSerial = 0;
     }
 }
 
@@ -174,7 +174,7 @@ void CMarvikDocModel::AddOrUpdatePanel(CPanelItem* item) {
     if (!record) {
         record = AppendPanel(item->HostKey);
     }
-    record->Item = item;
+    record->ItemSerial = item->Serial();
     item->StatusSerial = record->Serial();
     record->Stale = 0;
     if (m_findPlugins) {
@@ -299,11 +299,11 @@ CPanelStatus* CMarvikDocModel::FindPanel(const std::string& hostKey, CPanelItem*
     // An item may outlive the record it names; only a live record is used.
     CPanelStatus* cached = item ? PanelBySerial(item->StatusSerial) : nullptr;
     if (cached && !cached->Stale) {
-        if (cached->Item == item) {
+        if (cached->ItemSerial == item->Serial()) {
             return cached;
         }
         if (cached->HostKey == hostKey) {
-            cached->Item = item;
+            cached->ItemSerial = item->Serial();
             return cached;
         }
     }

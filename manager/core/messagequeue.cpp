@@ -149,9 +149,10 @@ size_t CMessageQueue::PendingCount() const {
 }
 
 std::string CMessageQueue::PanelSuffix(const CPanelStatus& owner) const {
-    if (!owner.Item)
+    const CPanelItem* item = owner.Item();
+    if (!item)
         return std::string();
-    const std::string name = m_panelName ? m_panelName(*owner.Item) : std::string();
+    const std::string name = m_panelName ? m_panelName(*item) : std::string();
     return name + "(" + owner.HostKey + ")";
 }
 

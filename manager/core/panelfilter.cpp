@@ -70,7 +70,8 @@ bool SectionTest(int op, int first, int flags) {
 
 bool Holds(int property, int op, const std::string& value, const CPanelStatus& p) {
     static const CPanelItem kNoItem;
-    const CPanelItem& item = p.Item ? *p.Item : kNoItem;
+    const CPanelItem* linked = p.Item();
+    const CPanelItem& item = linked ? *linked : kNoItem;
     switch (property) {
         case FILTER_PROP_PANEL_NAME:
             return TextTest(op, item.Name, value);

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "manager/core/panelitem.h"
 #include "shared/imagekit.h"
 
 namespace {
@@ -71,6 +72,10 @@ CPanelStatus* CPanelStatus::FromSerial(uint64_t serial) {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto it = r.records.find(serial);
     return it == r.records.end() ? nullptr : it->second;
+}
+
+CPanelItem* CPanelStatus::Item() const {
+    return CPanelItem::FromSerial(ItemSerial);
 }
 
 void CPanelStatus::SetCaptureImage(IKHandle image) {

@@ -105,13 +105,15 @@ public:
     uint64_t Serial() const { return m_serial; }
     // The record with that serial while it lives, else null.
     static CPanelStatus* FromSerial(uint64_t serial);
+    // The panel's tree item while it is linked and lives, else null.
+    CPanelItem* Item() const;
     // Replaces the loaded capture image, freeing the old one through the
     // imaging kit; 0 clears it.
     void SetCaptureImage(IKHandle image);
 
     // Head.
-    int Stale = 0;               // 1 while waiting to be matched during a rebuild
-    CPanelItem* Item = nullptr;  // not owned; null while stale
+    int Stale = 0;            // 1 while waiting to be matched during a rebuild
+    uint64_t ItemSerial = 0;  // its tree item's CPanelItem::Serial(); 0 while stale
     std::string HostKey;
     CFullPlugin* FullPlugin = nullptr;
     CXmlPlugin* XmlPlugin = nullptr;

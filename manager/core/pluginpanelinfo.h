@@ -12,7 +12,7 @@
 class CPluginPanelInfo {
 public:
     explicit CPluginPanelInfo(const CPanelStatus& panel) : m_hostKey(panel.HostKey) {
-        if (const CPanelItem* item = panel.Item) {
+        if (const CPanelItem* item = panel.Item()) {
             m_name = item->Name;
             m_custom1 = item->Custom1;
             m_custom2 = item->Custom2;

@@ -915,8 +915,9 @@ void CDistributionStatus::RefreshCommandStatus() {
 
 std::string CDistributionStatus::WrapperLine(const char* function, int id,
                                              const CPanelStatus& panel) const {
-    const std::string name = panel.Item ? panel.Item->Name : std::string();
-    const std::string key = panel.Item ? panel.Item->HostKey : panel.HostKey;
+    const CPanelItem* item = panel.Item();
+    const std::string name = item ? item->Name : std::string();
+    const std::string key = item ? item->HostKey : panel.HostKey;
     return "[<" + std::to_string(id) + ">Call " + function + " " + SideWord(SideOf(panel)) + "]" +
            name + "(" + key + ") ReserveID:" + std::to_string(id);
 }

@@ -104,8 +104,9 @@ std::string Element(const char* name, const std::string& escaped) {
 void PanelHead(ExportFile& out, const CPanelStatus& p) {
     out.Line("\t<PANEL>");
     out.Line("\t\t" + Element("HOSTNAME", EscapeXmlText(p.HostKey)));
-    out.Line("\t\t" + Element("GROUP", EscapeXmlText(GroupPathOf(p.Item))));
-    out.Line("\t\t" + Element("NAME", EscapeXmlText(ItemText(p.Item, &CPanelItem::Name))));
+    const CPanelItem* item = p.Item();
+    out.Line("\t\t" + Element("GROUP", EscapeXmlText(GroupPathOf(item))));
+    out.Line("\t\t" + Element("NAME", EscapeXmlText(ItemText(item, &CPanelItem::Name))));
     out.Line(std::string("\t\t<TYPE>") + PanelTypeWord(p) + "</TYPE>");
 }
 
@@ -151,7 +152,7 @@ void HtmlRowHead(ExportFile& out, const CPanelStatus& p) {
     out.Line("\t<TR>");
     out.Line(std::string("\t\t<TD bgcolor='") + (p.IsPull() ? "#996666" : "#666699") +
              "' align='center' nowrap><font color='#FFFFFF'>" +
-             EscapeHtmlText(ItemText(p.Item, &CPanelItem::Name)) + "</font></TD>");
+             EscapeHtmlText(ItemText(p.Item(), &CPanelItem::Name)) + "</font></TD>");
     out.Line("\t\t<TD align='center' nowrap>" + EscapeHtmlText(p.HostKey) + "</TD>");
     out.Line(std::string("\t\t<TD align='center' nowrap>") + PanelTypeWord(p) + "\t\t</TD>");
 }
@@ -506,7 +507,7 @@ bool StatusExports::WritePanelAlertSummary(const std::string& path) {
         if (p.Stale != 0) {
             return;
         }
-        const CPanelItem* item = p.Item;
+        const CPanelItem* item = p.Item();
         std::string a;  // registration
         CsvText(a, p.HostKey);
         CsvText(a, ItemText(item, &CPanelItem::Name));

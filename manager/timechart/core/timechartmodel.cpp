@@ -114,10 +114,11 @@ void CTimeChartModel::RepaintRows() {
 }
 
 void CTimeChartModel::RedrawPanelRow(CPanelStatus* panel) {
-    if (!panel || m_rows.Count() == 0 || !panel->Item) {
+    const CPanelItem* item = panel ? panel->Item() : nullptr;
+    if (!item || m_rows.Count() == 0) {
         return;
     }
-    const int row = m_rows.RowOf(panel->Item);
+    const int row = m_rows.RowOf(item);
     if (row >= 0 && m_window) {
         m_window->InvalidateRow(size_t(row));
     }

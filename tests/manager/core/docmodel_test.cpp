@@ -107,9 +107,9 @@ TEST_F(DocModel, RebuildKeepsFirstAddedOrderAndDropsRemovedPanels) {
     EXPECT_EQ(model.FindPanel("a"), nullptr);
     for (const auto& p : model.Panels()) {
         EXPECT_EQ(p->Stale, 0);
-        ASSERT_NE(p->Item, nullptr);
-        EXPECT_EQ(model.PanelBySerial(p->Item->StatusSerial), p.get());
-        EXPECT_EQ(p->Item->HostKey, p->HostKey);
+        ASSERT_NE(p->Item(), nullptr);
+        EXPECT_EQ(model.PanelBySerial(p->Item()->StatusSerial), p.get());
+        EXPECT_EQ(p->Item()->HostKey, p->HostKey);
     }
 }
 
@@ -153,7 +153,7 @@ TEST_F(DocModel, DuplicateHostKeyNeverTakesAnotherPanelsRecord) {
     model.RebuildPanels(tree.Items());
     ASSERT_EQ(model.GetPanelCount(), 2u);
     EXPECT_EQ(model.PanelBySerial(first->StatusSerial), model.GetPanel(0));
-    EXPECT_EQ(model.GetPanel(0)->Item, first);
+    EXPECT_EQ(model.GetPanel(0)->Item(), first);
     EXPECT_EQ(model.GetPanel(0)->Schedule.RequestId, 30);
     EXPECT_EQ(model.PanelBySerial(second->StatusSerial), model.GetPanel(1));
     EXPECT_EQ(model.GetPanel(1)->Schedule.RequestId, -1);
@@ -194,6 +194,17 @@ TEST_F(DocModel, ItemThatOutlivesItsRecordIsNotFollowed) {
     EXPECT_EQ(model.GetPanelCount(), 0u);
     EXPECT_EQ(model.PanelBySerial(serial), nullptr);
     EXPECT_EQ(model.FindPanel("gone", &other), nullptr);  // no use of the freed record
+}
+
+TEST_F(DocModel, RecordThatOutlivesItsItemIsNotFollowed) {
+    // The tree destroys its items before the document's next rebuild.
+    CPanelItem* item = tree.Panel("kept");
+    model.RebuildPanels(tree.Items());
+    CPanelStatus* record = model.FindPanel("kept");
+    ASSERT_EQ(record->Item(), item);
+    tree.Clear();
+    EXPECT_EQ(record->Item(), nullptr);
+    EXPECT_EQ(model.FindPanel("kept"), record);
 }
 
 TEST_F(DocModel, PluginIdsDecidePullAndPluginKinds) {

@@ -45,7 +45,7 @@ TEST(FilterList, CurrentFilterDecidesWhichPanelsPass) {
     CPanelItem abc;
     abc.Name = "ABC";
     CPanelStatus panel("h");
-    panel.Item = &abc;
+    panel.ItemSerial = abc.Serial();
 
     CFilterList list;
     EXPECT_TRUE(list.Matches(&panel));

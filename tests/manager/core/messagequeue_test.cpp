@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,8 +78,9 @@ protected:
         if (pull)
             p->PullPlugin = PullOwnerMarker();
         if (!name.empty()) {
-            p->Item = reinterpret_cast<CPanelItem*>(&itemTokens[panels.size() - 1]);
-            names[p->Item] = name;
+            const auto& item = items.emplace_back(std::make_unique<CPanelItem>());
+            p->ItemSerial = item->Serial();
+            names[item.get()] = name;
         }
         return *p;
     }
@@ -112,7 +114,7 @@ protected:
     Recorder recorder;
     CMessageQueue queue;
     std::vector<std::unique_ptr<CPanelStatus>> panels;
-    char itemTokens[16] = {};
+    std::vector<std::unique_ptr<CPanelItem>> items;
     std::map<const CPanelItem*, std::string> names;
 };
 

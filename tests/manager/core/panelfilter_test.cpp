@@ -30,7 +30,7 @@ TEST(PanelFilter, ConditionsOverPropertiesOperatorsAndPanels) {
     item.HostKey = "@hall-1";
     item.Comment2 = "second floor";
     CPanelStatus watched("@hall-1");
-    watched.Item = &item;
+    watched.ItemSerial = item.Serial();
     watched.LastWatchDate = os::DateTime(2026, 12, 1, 8, 0, 0);
     watched.WatchResultValid = 1;
     watched.Schedule.Flags = DIST_FLAG_REQUESTED | DIST_FLAG_SCHEDULED;
@@ -39,7 +39,7 @@ TEST(PanelFilter, ConditionsOverPropertiesOperatorsAndPanels) {
     CPanelItem lower;
     lower.Name = "abc";
     CPanelStatus never("x");
-    never.Item = &lower;  // never watched: LastWatchDate is the reset date
+    never.ItemSerial = lower.Serial();  // never watched: LastWatchDate is the reset date
 
     struct Case {
         const char* what;

@@ -65,7 +65,7 @@ TEST(PanelStatus, NewRecordHoldsNothingAssignedAndNoRequest) {
     CPanelStatus p("host1");
     EXPECT_EQ(p.HostKey, "host1");
     EXPECT_EQ(p.Stale, 0);
-    EXPECT_EQ(p.Item, nullptr);
+    EXPECT_EQ(p.Item(), nullptr);
     EXPECT_FALSE(p.IsPull());
     EXPECT_EQ(p.FullPlugin, nullptr);
     EXPECT_EQ(p.XmlPlugin, nullptr);

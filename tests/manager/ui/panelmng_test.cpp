@@ -168,9 +168,9 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
     EXPECT_EQ(tree->GetItemText(group), "Station Hall");
     CPanelStatus* panel = doc->Model().FindPanel("platform-1", nullptr);
     ASSERT_NE(panel, nullptr);
-    ASSERT_NE(panel->Item, nullptr);
-    EXPECT_EQ(panel->Item->MacAddress, "0A0000000000");
-    EXPECT_EQ(panel->Item->FtpUser, "viewer");
+    ASSERT_NE(panel->Item(), nullptr);
+    EXPECT_EQ(panel->Item()->MacAddress, "0A0000000000");
+    EXPECT_EQ(panel->Item()->FtpUser, "viewer");
     guitest::SaveScreenshot(frame, "marvik-after-panel-management");
 }
 
