@@ -215,7 +215,7 @@ TEST_F(ChartCommands, APowerOffFromTheMenuReachesTheStoreAndComesBackDone) {
     EXPECT_EQ(offered.size(), 9u);
     EXPECT_EQ(offered[1], "Turn off Viewer PC(&S)");
     EXPECT_EQ(prompt.AskedIds(), std::vector<int>{526});
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return PushCommands().size() == 1; }));
 
     auto records = PushCommands();
     ASSERT_EQ(records.size(), 1u);

@@ -115,7 +115,10 @@ TEST_F(ThumbnailWindowTest, TilesOnWhiteWithTheirPicturesAndAWheelThatDoesNotScr
     view->Model().DeleteAllRows();
     view->Model().AddPanelRow(ptrs[3]);
     view->Model().SortRows();
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::PumpUntil([&] {
+        return grid->TileRect(0).y == 0 &&
+               grid->GetScrollRange(wxVERTICAL) <= grid->GetClientSize().y;
+    }));
     EXPECT_EQ(grid->TileRect(0).y, 0);
     EXPECT_LE(grid->GetScrollRange(wxVERTICAL), grid->GetClientSize().y);
     // And back to the twelve: the scroll bar reaches them again.
@@ -124,7 +127,8 @@ TEST_F(ThumbnailWindowTest, TilesOnWhiteWithTheirPicturesAndAWheelThatDoesNotScr
         view->Model().AddPanelRow(item);
     }
     view->Model().SortRows();
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::PumpUntil(
+        [&] { return grid->GetScrollRange(wxVERTICAL) > grid->GetClientSize().y; }));
     EXPECT_GT(grid->GetScrollRange(wxVERTICAL), grid->GetClientSize().y);
 }
 

@@ -84,7 +84,10 @@ TEST_F(TimeChartWindowTest, ListsHeadersAndRowsInStep) {
     wheel.m_wheelRotation = -120;
     wheel.m_wheelDelta = 120;
     chart->GetEventHandler()->ProcessEvent(wheel);
-    guitest::Pump(50);
+    EXPECT_TRUE(guitest::PumpUntil([&] {
+        return view->Model().Rows().TopRow() == 1 && panels->RowAt(41) == 1 &&
+               chart->RowAt(41) == 1;
+    }));
     EXPECT_EQ(view->Model().Rows().TopRow(), 1);
     EXPECT_EQ(panels->RowAt(41), 1);
     EXPECT_EQ(chart->RowAt(41), 1);
@@ -106,7 +109,7 @@ TEST_F(TimeChartWindowTest, HeadersSortPickDaysAndSwitchScales) {
     wxMouseEvent press(wxEVT_LEFT_DOWN);
     press.SetPosition(wxPoint(50, 20));
     view->PanelList()->Header()->GetEventHandler()->ProcessEvent(press);
-    guitest::Pump(50);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return ItemAt(0)->Name == "Panel 21"; }));
     EXPECT_EQ(ItemAt(0)->Name, "Panel 21");
     EXPECT_EQ(view->Model().Rows().SelectedItems(), std::vector<CPanelItem*>{selected});
 
@@ -142,7 +145,7 @@ TEST_F(TimeChartWindowTest, HeadersSortPickDaysAndSwitchScales) {
     // Mode 5 hides the panel-name list and keeps its rows.
     main.mode = VIEWMODE_STATUS_THUMBNAIL;
     view->RebuildColumns();
-    guitest::Pump(50);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return !view->PanelList()->IsShown(); }));
     EXPECT_FALSE(view->PanelList()->IsShown());
     EXPECT_EQ(view->ChartList()->GetPosition().x, 0);
     EXPECT_EQ(view->Model().Rows().Count(), 12u);
@@ -311,14 +314,17 @@ TEST_F(TimeChartWindowTest, ScrollBarsFollowANewSetOfRows) {
         view->Model().AddPanelRow(ptrs[i]);
     }
     view->Model().SortRows();
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::PumpUntil([&] {
+        return chart->GetScrollRange(wxVERTICAL) == 2 &&
+               chart->GetClientSize().x == chart->GetSize().x;
+    }));
     EXPECT_EQ(chart->GetScrollRange(wxVERTICAL), 2);
     EXPECT_EQ(chart->GetClientSize().x, chart->GetSize().x) << "no vertical bar for two rows";
     for (size_t i = 2; i < ptrs.size(); ++i) {
         view->Model().AddPanelRow(ptrs[i]);
     }
     view->Model().SortRows();
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return chart->GetScrollRange(wxVERTICAL) == 12; }));
     EXPECT_EQ(chart->GetScrollRange(wxVERTICAL), 12);
 }
 
