@@ -203,7 +203,9 @@ TEST_F(OptionsFixture, ThePagesShowAndLeavingGeneralWithNoTabStaysThere) {
         box->SetValue(false);
     }
     book->SetSelection(1);  // the user clicks the next tab
-    guitest::Pump(100);
+    // The refusal asks, then turns back to the first page.
+    EXPECT_TRUE(guitest::PumpUntil(
+        [&] { return !prompt.AskedIds().empty() && book->GetSelection() == 0; }));
     EXPECT_EQ(book->GetSelection(), 0);
     EXPECT_EQ(prompt.AskedIds(), std::vector<int>{1169});
     EXPECT_FALSE(sheet->Confirm()) << "OK keeps the sheet too";
@@ -211,7 +213,10 @@ TEST_F(OptionsFixture, ThePagesShowAndLeavingGeneralWithNoTabStaysThere) {
     sheet->m_general->m_tabBoxes[2]->SetValue(true);
     sheet->m_general->m_pullWarning->SetValue("abc");
     book->SetSelection(1);
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::PumpUntil([&] {
+        return prompt.AskedIds().size() > 1 && prompt.AskedIds().back() == 338 &&
+               book->GetSelection() == 0;
+    }));
     EXPECT_EQ(book->GetSelection(), 0);
     EXPECT_EQ(prompt.AskedIds().back(), 338);
     sheet->m_general->m_pullWarning->SetValue("45");

@@ -234,7 +234,7 @@ TEST(Popups, AMessageNearTheRightEdgeStaysOnTheScreenAndFadesIn) {
 
     // Closing hides it; showing it again fades from 0 where it was left.
     popup->Close();
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return !popup->IsShown(); }));
     EXPECT_FALSE(popup->IsShown());
     EXPECT_EQ(popup->Alpha(), 0);
     const wxPoint before = popup->GetPosition();

@@ -204,7 +204,7 @@ TEST_F(MainView, TheChartsDayChoiceAndTheHeadersDateBoxReachTheMainView) {
     // Back to the daily scale, then a new start date in the first box: the
     // range keeps its length and the current date moves into it.
     Click(IDC_SCALE_DAY60);
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return view->FirstBox().x >= 0; }));
     ASSERT_GE(view->FirstBox().x, 0);
     std::string caption;
     CMarvikView::SetDialogs({[&](const wxString& text, os::DateTime& date) {
@@ -945,7 +945,8 @@ TEST_F(GroupsInFrame, CtrlASelectsAllPanels) {
     EXPECT_TRUE(FirstRowAloneSelected());
     wxCommandEvent item(wxEVT_MENU, marvik::CommandId(marvik::ID_SELECT_ALL));
     frame->GetEventHandler()->ProcessEvent(item);
-    guitest::Pump(200);
+    EXPECT_TRUE(guitest::PumpUntil(
+        [&] { return frame->Chart()->ChartModel().Rows().SelectedCount() == 3; }));
     EXPECT_EQ(frame->Chart()->ChartModel().Rows().SelectedCount(), 3u);
 }
 
@@ -983,7 +984,7 @@ TEST_F(GroupsInFrame, DeletingAllPanelItemsLeavesNothingAReloadBuildsAgain) {
     EXPECT_TRUE(treeView->m_aSelectedPanels.empty());
 
     treeView->ReloadTree();
-    guitest::Pump(200);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return Tree()->GetCount() == 4 && Rows().size() == 6; }));
     EXPECT_EQ(Tree()->GetCount(), 4u);
     EXPECT_EQ(treeView->AllPanels().size(), 6u);
     EXPECT_EQ(doc->Model().GetPanelCount(), 6u);

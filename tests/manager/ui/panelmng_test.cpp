@@ -118,7 +118,8 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
         EXPECT_EQ(dlg.m_tree->GetItemText(dlg.m_tree->GetRootItem()), "(Root)");
         EXPECT_FALSE(dlg.AcceptanceTimerRunning());
         // The root is selected: nothing to edit or delete.
-        guitest::Pump(100);
+        EXPECT_TRUE(
+            guitest::PumpUntil([&] { return !dlg.Button(marvik::IDC_EDIT_ITEM)->IsEnabled(); }));
         EXPECT_FALSE(dlg.Button(marvik::IDC_EDIT_ITEM)->IsEnabled());
 
         FilledDialogs dialogs(&dlg, prompt);
@@ -126,7 +127,10 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
         dialogs.fillGroup = [](CCreateGroupDlg& g) { g.m_name->SetValue("Station Hall"); };
         wxCommandEvent addGroup(wxEVT_BUTTON, marvik::IDC_ADD_GROUP);
         dlg.GetEventHandler()->ProcessEvent(addGroup);
-        guitest::Pump(100);
+        EXPECT_TRUE(guitest::PumpUntil([&] {
+            return SelectedText(dlg) == "Station Hall" &&
+                   dlg.Button(marvik::IDC_EDIT_ITEM)->IsEnabled();
+        }));
         EXPECT_EQ(SelectedText(dlg), "Station Hall");
         EXPECT_TRUE(dlg.Button(marvik::IDC_EDIT_ITEM)->IsEnabled());
 
@@ -148,7 +152,8 @@ TEST_F(PanelManagement, AddsAGroupAndAPanelThatReachTheMainWindow) {
         // Edit and Delete follow the selection.
         const wxTreeItemId panelItem = dlg.m_tree->GetSelection();
         dlg.m_tree->SelectItem(dlg.m_tree->GetRootItem());
-        guitest::Pump(100);
+        EXPECT_TRUE(
+            guitest::PumpUntil([&] { return !dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled(); }));
         EXPECT_FALSE(dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled());
         dlg.m_tree->SelectItem(panelItem);
         guitest::PumpUntil([&] { return dlg.Button(marvik::IDC_DELETE_ITEM)->IsEnabled(); });
