@@ -180,7 +180,10 @@ TEST_F(ControlsTest, PositionDialogStoresCorrectedValues) {
     m_frame->Show();
     auto* dialog = new CGParam(m_frame, settings, prompt);
     dialog->Show();
-    guitest::Pump(300);
+    EXPECT_TRUE(guitest::PumpUntil([&] {
+        return dialog->Field(feed::kPreviewX)->GetValue() == "100" &&
+               dialog->Field(feed::kPreviewHeight)->GetValue() == "600";
+    }));
     EXPECT_EQ(dialog->Field(feed::kPreviewX)->GetValue(), "100");
     EXPECT_EQ(dialog->Field(feed::kPreviewHeight)->GetValue(), "600");
     EXPECT_EQ(dialog->m_nWidth(), 500);
@@ -190,7 +193,7 @@ TEST_F(ControlsTest, PositionDialogStoresCorrectedValues) {
     wxFocusEvent leave(wxEVT_KILL_FOCUS, CGParam::IDC_X);
     leave.SetEventObject(dialog->Field(feed::kPreviewX));
     dialog->Field(feed::kPreviewX)->GetEventHandler()->ProcessEvent(leave);
-    guitest::Pump(100);
+    EXPECT_TRUE(guitest::PumpUntil([&] { return !prompt.Asked().empty(); }));
     ASSERT_EQ(prompt.Asked().size(), 1u);
     EXPECT_EQ(prompt::TextOf(prompt.Asked()[0]), "Please enter an integer between -5000 and 5000.");
     EXPECT_EQ(dialog->Field(feed::kPreviewX)->GetValue(), "5000");

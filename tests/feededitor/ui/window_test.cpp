@@ -101,8 +101,7 @@ TEST_F(NewsloomWindow, BasicViewShowsTheThumbnailsAndTheThemePreview) {
     EXPECT_NE(view->Preview()->Html().find("RSS Feed Title"), std::string::npos);
     EXPECT_EQ(frame->Settings().m_bModified, 0);  // opening the view marks nothing
     EXPECT_EQ(frame->GetTitle(), "Untitled - Newsloom");
-    guitest::Pump(300);
-    ASSERT_TRUE(PumpUntil([&] { return view->Preview()->Loaded(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return view->Preview()->Loaded(); }, 20000));
     guitest::Pump(300);
     guitest::SaveScreenshot(frame, "newsloom-basic");
     // The frame holds the whole view: nothing at its bottom is cut off.
