@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "tests/console/consoletest.h"
@@ -147,6 +148,14 @@ protected:
 TEST_F(ConsoleCloseWhileBusy, ASignalWhileTheImportRebuildsEndsTheProgramAfterIt) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
+        // The old tables are kept under the second the import began: the
+        // earlier round's copies go, so a round within the same second can
+        // keep its own.
+        for (const auto& entry : std::filesystem::directory_iterator(m_tenant + "/Data/ETC")) {
+            if (entry.path().stem().has_extension() && entry.path().extension() == ".csv") {
+                std::filesystem::remove(entry.path());
+            }
+        }
         Put(m_tenant + "/Data/ETC/Hosts.csv", consoletest::Hosts(2));
         UtilProcess util;
         util.Type("import_panels shop1 " + m_source.Path());
@@ -157,7 +166,7 @@ TEST_F(ConsoleCloseWhileBusy, ASignalWhileTheImportRebuildsEndsTheProgramAfterIt
         // The rebuild reads the store, which another program holds now.
         StoreLock lock(m_data + "/MarvikTenants.db");
         util.Type("y");
-        ASSERT_TRUE(util.WaitFor("Now importing panels..."));
+        ASSERT_TRUE(util.WaitFor("Now importing panels...")) << util.Printed();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         util.Signal(signal);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
