@@ -1,36 +1,10 @@
 #include "manager/core/panelstatus.h"
 
-#include <mutex>
-#include <unordered_map>
 #include <utility>
 
 #include "manager/core/panelitem.h"
+#include "manager/core/serialregistry.h"
 #include "shared/imagekit.h"
-
-namespace {
-
-// The live records by serial. Function-local, so that the placeholder
-// owners below (static objects themselves) find it made.
-struct Registry {
-    std::mutex mutex;
-    uint64_t last = 0;
-    std::unordered_map<uint64_t, CPanelStatus*> records;
-};
-
-Registry& TheRegistry() {
-    static Registry registry;
-    return registry;
-}
-
-uint64_t Register(CPanelStatus* record) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    const uint64_t serial = ++r.last;
-    r.records.emplace(serial, record);
-    return serial;
-}
-
-}  // namespace
 
 CHttpPullStandardPlugin* PullOwnerMarker() {
     // Only ever tested for non-null.
@@ -46,7 +20,7 @@ namespace {
 const bool kPullOwnerMarked = (thePullOwner.PullPlugin = PullOwnerMarker(), true);
 }  // namespace
 
-CPanelStatus::CPanelStatus() : m_serial(Register(this)) {
+CPanelStatus::CPanelStatus() : m_serial(SerialRegistry<CPanelStatus>::Instance().Add(this)) {
     ResetSchedule();
     ResetInterrupt();
     ResetTelop();
@@ -62,16 +36,11 @@ CPanelStatus::CPanelStatus(std::string hostKey) : CPanelStatus() {
 
 CPanelStatus::~CPanelStatus() {
     SetCaptureImage(0);
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    r.records.erase(m_serial);
+    SerialRegistry<CPanelStatus>::Instance().Remove(m_serial);
 }
 
 CPanelStatus* CPanelStatus::FromSerial(uint64_t serial) {
-    Registry& r = TheRegistry();
-    std::lock_guard<std::mutex> lock(r.mutex);
-    auto it = r.records.find(serial);
-    return it == r.records.end() ? nullptr : it->second;
+    return SerialRegistry<CPanelStatus>::Instance().Find(serial);
 }
 
 CPanelItem* CPanelStatus::Item() const {
