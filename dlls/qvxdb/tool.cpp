@@ -135,9 +135,9 @@ void Time(const std::string& text, int32_t* hms) {
 template <class File>
 int WriteChecked(const std::string& path, const std::string& text,
                  bool (*read)(const std::string&, File&, std::string&)) {
-    std::string temp = os::TempPathBeside(path);
-    if (!os::WriteFileAtomic(temp, text)) {
-        std::fprintf(stderr, "qvxdb-tool: \"%s\" cannot be written.\n", temp.c_str());
+    const std::string temp = os::WriteTempBeside(path, text);
+    if (temp.empty()) {
+        std::fprintf(stderr, "qvxdb-tool: \"%s\" cannot be written.\n", path.c_str());
         return kFailed;
     }
     File check;

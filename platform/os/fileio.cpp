@@ -263,27 +263,47 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
 
 namespace {
 
-// The process number of a temporary's name after "<file>.tmp-": "<pid>-<n>",
-// both decimal; 0 when the rest is not of that form.
-pid_t TemporaryOwner(std::string_view rest) {
-    const size_t dash = rest.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash > 10 || dash + 1 == rest.size()) {
-        return 0;
-    }
+// The writers named in what follows "<file>.tmp-" in a temporary's name:
+// "<pid>-<n>", both decimal, then either nothing, one of SQLite's side files
+// of a database built there ("-wal", "-shm", "-journal"), or the name of a
+// temporary of that temporary (".tmp-<pid>-<n>..."), which an older save
+// could leave. Empty when the rest is not of that form.
+std::vector<pid_t> TemporaryOwners(std::string_view rest) {
+    std::vector<pid_t> owners;
     const auto digits = [](std::string_view part) {
-        return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+        return !part.empty() &&
+               std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
     };
-    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) {
-        return 0;
+    for (;;) {
+        const size_t dash = rest.find('-');
+        if (dash == std::string_view::npos || dash > 10 || !digits(rest.substr(0, dash))) {
+            return {};
+        }
+        const long long pid = std::stoll(std::string(rest.substr(0, dash)));
+        if (pid <= 0 || pid > INT_MAX) {
+            return {};
+        }
+        owners.push_back(pid_t(pid));
+        rest.remove_prefix(dash + 1);
+        const size_t end = std::min(rest.find_first_not_of("0123456789"), rest.size());
+        if (end == 0 || end > 10) {
+            return {};
+        }
+        rest.remove_prefix(end);
+        if (rest.empty() || rest == "-wal" || rest == "-shm" || rest == "-journal") {
+            return owners;
+        }
+        if (rest.compare(0, 5, ".tmp-") != 0) {
+            return {};
+        }
+        rest.remove_prefix(5);
     }
-    const long long pid = std::stoll(std::string(rest.substr(0, dash)));
-    return pid > 0 && pid <= INT_MAX ? pid_t(pid) : 0;
 }
 
-// Removes the regular files "<path>.tmp-<pid>-<n>" whose process <pid> no
-// longer runs: what a save cut short by kill -9 or a power cut left behind,
-// with whatever the file held (passwords too). A temporary of a running
-// process, of any user, is never touched.
+// Removes the regular files "<path>.tmp-<pid>-<n>" (and the other names
+// above) whose process <pid> no longer runs: what a save cut short by kill -9
+// or a power cut left behind, with whatever the file held (passwords too). A
+// temporary of a running process, of any user, is never touched.
 void RemoveStaleTemporaries(const std::string& path) {
     const size_t slash = path.rfind('/');
     const std::string folder =
@@ -299,9 +319,10 @@ void RemoveStaleTemporaries(const std::string& path) {
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
-        const pid_t owner = TemporaryOwner(name.substr(prefix.size()));
+        const std::vector<pid_t> owners = TemporaryOwners(name.substr(prefix.size()));
         // Signal 0 only asks: EPERM means it runs under another user.
-        if (owner == 0 || ::kill(owner, 0) == 0 || errno != ESRCH) {
+        const auto runs = [](pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; };
+        if (owners.empty() || std::any_of(owners.begin(), owners.end(), runs)) {
             continue;
         }
         struct stat st {};
@@ -323,8 +344,8 @@ std::string TempPathBeside(const std::string& path) {
            std::to_string(g_tempCounter.fetch_add(1));
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view data, std::optional<mode_t> mode,
-                     WriteSync sync) {
+std::string WriteTempBeside(const std::string& path, std::string_view data,
+                            std::optional<mode_t> mode, WriteSync sync) {
     mode_t fileMode = 0666 & ~CurrentUmask();
     struct stat st {};
     if (mode) {
@@ -335,12 +356,25 @@ bool WriteFileAtomic(const std::string& path, std::string_view data, std::option
     std::string temp = TempPathBeside(path);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        return false;
+        return std::string();
     }
     bool ok = WriteAll(fd, data.data(), data.size()) && ::fchmod(fd, fileMode) == 0 &&
               (sync == WriteSync::kNoSync || ::fsync(fd) == 0);
     ok = (::close(fd) == 0) && ok;
-    if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return std::string();
+    }
+    return temp;
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view data, std::optional<mode_t> mode,
+                     WriteSync sync) {
+    const std::string temp = WriteTempBeside(path, data, mode, sync);
+    if (temp.empty()) {
+        return false;
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }

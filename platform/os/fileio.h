@@ -30,8 +30,19 @@ bool WriteFileAtomic(const std::string& path, std::string_view data,
                      std::optional<mode_t> mode = std::nullopt,
                      WriteSync sync = WriteSync::kDurable);
 
+// The first half of WriteFileAtomic, for a writer that checks the new file
+// before it takes its place: the temporary's path (the caller renames or
+// removes it), or empty on failure, with nothing left behind.
+std::string WriteTempBeside(const std::string& path, std::string_view data,
+                            std::optional<mode_t> mode = std::nullopt,
+                            WriteSync sync = WriteSync::kDurable);
+
 // A name for a temporary file beside path, unique in this process and
-// among processes ("<path>.tmp-<pid>-<n>"): write there, then rename.
+// among processes ("<path>.tmp-<pid>-<n>"): write there, then rename. One
+// per save: a temporary's own temporary would be "<path>.tmp-<pid>-<n>.tmp-...".
+// Asking for one first removes what killed writers of path left: their
+// temporaries, temporaries of those, and the SQLite side files ("-wal",
+// "-shm", "-journal") of a database built in one.
 std::string TempPathBeside(const std::string& path);
 
 // Reads a whole regular file. False when it cannot be opened or read.

@@ -136,6 +136,56 @@ TEST(StaleTemporaries, TheNextWriterRemovesThoseOfKilledSavesOnly) {
     EXPECT_EQ(FilesIn(tmp.Path()).size(), 6u);
 }
 
+// A process number that no longer runs: a child that has ended and been
+// reaped.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(StaleTemporaries, EveryNameAKilledWriterLeavesGoesAndOnlyADeadWritersOnes) {
+    testsupport::TempFolder tmp;
+    const std::string db = tmp / "PanelDB.db";
+    const pid_t dead = EndedProcess();
+    ASSERT_GT(dead, 0);
+    ASSERT_NE(kill(dead, 0), 0);
+    const pid_t live = getppid();  // runs as long as this test does
+    const auto names = [&](pid_t pid) {
+        const std::string p = ".tmp-" + std::to_string(pid) + "-";
+        return std::vector<std::string>{
+            "PanelDB.db" + p + "0",
+            "PanelDB.db" + p + "0" + p + "1",  // a temporary of a temporary
+            "PanelDB.db" + p + "3-wal",        // a database built in a temporary
+            "PanelDB.db" + p + "3-shm",       "PanelDB.db" + p + "3-journal",
+        };
+    };
+    const std::string d = ".tmp-" + std::to_string(dead) + "-";
+    const std::vector<std::string> lookalikes = {
+        "PanelDB.db" + d + "3-walx",
+        "PanelDB.db" + d + "3-",
+        "PanelDB.db" + d + "-wal",
+        "PanelDB.db" + d + "0.tmp-",
+        "PanelDB.db" + d + "0.tmp-" + std::to_string(live) + "-1",
+        "PanelDB.db" + d + "0.bak",
+    };
+    std::vector<std::string> kept = names(live);
+    kept.insert(kept.end(), lookalikes.begin(), lookalikes.end());
+    for (const std::string& name : names(dead)) {
+        WriteFile(tmp / name, "stale");
+    }
+    for (const std::string& name : kept) {
+        WriteFile(tmp / name, "keep");
+    }
+    ASSERT_TRUE(os::WriteFileAtomic(db, "new"));
+    kept.push_back("PanelDB.db");
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(FilesIn(tmp.Path()), kept);
+}
+
 TEST(FileIo, FileLinesAreWalkedAcrossReadPieces) {
     testsupport::TempFolder tmp;
     // Lines and CR LF pairs that straddle the 64 KiB pieces the file is read in.
