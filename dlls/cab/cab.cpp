@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 
 #include "os/fileio.h"
@@ -142,6 +143,61 @@ std::vector<std::string> SplitMember(std::string_view name) {
     }
     parts.push_back(cur);
     return parts;
+}
+
+// A safe member name with '/' between its parts.
+std::string JoinedMember(std::string_view name) {
+    std::string out;
+    for (const std::string& part : SplitMember(name)) {
+        out += out.empty() ? part : "/" + part;
+    }
+    return out;
+}
+
+// Whether a member can move in below the folder root without touching
+// anything on the way: each of its folders is missing or a folder (not a
+// link, not a file), and the member's own place holds no folder.
+bool CanPlaceAt(int root, const std::vector<std::string>& parts) {
+    int fd = dup(root);
+    for (size_t i = 0; fd >= 0 && i < parts.size(); ++i) {
+        struct stat st {};
+        if (fstatat(fd, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            close(fd);
+            return errno == ENOENT;
+        }
+        const bool last = i + 1 == parts.size();
+        if (last || !S_ISDIR(st.st_mode)) {
+            close(fd);
+            return last && !S_ISDIR(st.st_mode);
+        }
+        int next = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    if (fd >= 0) {
+        close(fd);
+    }
+    return false;
+}
+
+// The first member that names a file where another member needs a folder
+// ("xa" beside "xa\yy"); empty when there is none.
+std::string FirstClash(const std::vector<std::string>& names) {
+    std::set<std::string> files;
+    std::set<std::string> folders;
+    for (const std::string& name : names) {
+        const std::string joined = JoinedMember(name);
+        files.insert(joined);
+        for (size_t at = joined.find('/'); at != std::string::npos; at = joined.find('/', at + 1)) {
+            folders.insert(joined.substr(0, at));
+        }
+    }
+    for (const std::string& name : names) {
+        if (folders.count(JoinedMember(name))) {
+            return name;
+        }
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -388,6 +444,51 @@ bool ReadPlacements(const std::string& cabPath, std::vector<Placement>& out) {
     return ok;
 }
 
+// Whether every folder's data blocks lie inside the file and hold, by their
+// headers, the data its members need (ends: each folder's end of its last
+// member): a cut-off cabinet fails here without decoding anything.
+bool DataBlocksFit(const std::string& cabPath, const std::map<uint32_t, uint64_t>& ends) {
+    int fd = open(cabPath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    const uint64_t fileSize = uint64_t(st.st_size);
+    const std::string head = BytesAt(fd, 0, 40);
+    bool ok = head.size() >= 36;
+    const uint16_t folders = ok ? Le16(head, 26) : 0;
+    constexpr uint16_t kReserve = 0x0004;
+    const bool reserve = ok && (Le16(head, 30) & kReserve) != 0;
+    ok = ok && (!reserve || head.size() == 40);
+    const uint64_t headerReserve = reserve ? Le16(head, 36) : 0;
+    const uint64_t folderReserve = reserve ? uint8_t(head[38]) : 0;
+    const uint64_t dataReserve = reserve ? uint8_t(head[39]) : 0;
+    uint64_t folderAt = 36 + (reserve ? 4 + headerReserve : 0);
+    for (uint32_t i = 0; ok && i < folders; ++i, folderAt += 8 + folderReserve) {
+        const std::string entry = BytesAt(fd, folderAt, 8);
+        ok = entry.size() == 8;
+        uint64_t at = ok ? Le32(entry, 0) : 0;
+        const uint16_t blocks = ok ? Le16(entry, 4) : 0;
+        uint64_t data = 0;
+        for (uint32_t b = 0; ok && b < blocks; ++b) {
+            const std::string block = BytesAt(fd, at, 8);
+            ok = block.size() == 8;
+            if (ok) {
+                at += 8 + dataReserve + Le16(block, 4);
+                data += Le16(block, 6);
+                ok = at <= fileSize;
+            }
+        }
+        const auto end = ends.find(i);
+        ok = ok && (end == ends.end() || end->second <= data);
+    }
+    close(fd);
+    return ok;
+}
+
 std::string Bytes(uint64_t n) {
     return std::to_string(n) + " bytes";
 }
@@ -445,6 +546,9 @@ bool KeepsWithinLimits(GCabCabinet* cabinet, const std::string& cabPath,
     if (decoded > limits.maxTotalBytes) {
         return refuse("its data would unpack to " + Bytes(decoded) + ", over " + totalLimit);
     }
+    if (!DataBlocksFit(cabPath, folderEnds)) {
+        return refuse("its data is cut off or does not hold its members");
+    }
     return true;
 }
 
@@ -465,30 +569,21 @@ GPtr<GCabCabinet> LoadChecked(const std::string& cabPath, const UnpackLimits& li
             return nullptr;
         }
     }
+    std::vector<std::string> names;
+    for (GCabFile* f : FilesOf(cabinet.get())) {
+        names.emplace_back(gcab_file_get_name(f));
+    }
+    const std::string clash = FirstClash(names);
+    if (!clash.empty()) {
+        LogFailure("\"" + cabPath + "\" is refused: the member \"" + clash +
+                       "\" is a file where another member needs a folder",
+                   nullptr);
+        return nullptr;
+    }
     if (!KeepsWithinLimits(cabinet.get(), cabPath, limits)) {
         return nullptr;
     }
     return cabinet;
-}
-
-// Unpacks a checked cabinet into a fresh temporary folder inside parent and
-// hands the placed files to `use`; the temporary folder is removed
-// afterwards.
-bool WithUnpacked(
-    GCabCabinet* cabinet, const std::string& cabPath, const std::string& parent,
-    const std::function<bool(std::vector<std::pair<std::string, std::string>>&)>& use) {
-    std::string tmpl = parent + "/.cab-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) {
-        LogFailure("no temporary folder can be made in \"" + parent + "\"", nullptr);
-        return false;
-    }
-    std::string temp = buf.data();
-    std::vector<std::pair<std::string, std::string>> placed;
-    bool ok = UnpackToTemp(cabinet, temp, placed, cabPath) && use(placed);
-    os::RemoveTree(temp, parent);
-    return ok;
 }
 
 bool PlaceAt(int root, const std::string& member, const std::string& tempPath) {
@@ -523,13 +618,9 @@ bool CheckArchive(const std::string& cabPath) {
 }
 
 bool CheckArchive(const std::string& cabPath, const UnpackLimits& limits) {
-    GPtr<GCabCabinet> cabinet = LoadChecked(cabPath, limits);
-    if (!cabinet) {
-        return false;
-    }
-    const char* tmp = getenv("TMPDIR");
-    std::string parent = tmp && *tmp ? tmp : "/tmp";
-    return WithUnpacked(cabinet.get(), cabPath, parent, [](auto&) { return true; });
+    // Names, sizes and the data blocks' places come from the headers; the
+    // data is decoded once, by the unpack that follows.
+    return LoadChecked(cabPath, limits) != nullptr;
 }
 
 bool Extract(const std::string& cabPath, const std::string& folder) {
@@ -542,29 +633,102 @@ bool Extract(const std::string& cabPath, const std::string& folder, const Unpack
     if (!cabinet) {
         return false;
     }
-    if (mkdir(folder.c_str(), 0775) != 0 && errno != EEXIST) {
-        LogFailure("the folder \"" + folder + "\" cannot be created", nullptr);
+    const std::string stage = MakeStageBeside(folder);
+    if (stage.empty()) {
         return false;
     }
-    return WithUnpacked(cabinet.get(), cabPath, folder, [&](auto& placed) {
-        int root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (root < 0) {
-            LogFailure("the folder \"" + folder + "\" cannot be opened", nullptr);
+    std::vector<std::pair<std::string, std::string>> placed;
+    const bool ok =
+        UnpackToTemp(cabinet.get(), stage, placed, cabPath) && MoveInAll(folder, stage, placed);
+    RemoveStage(stage);
+    return ok;
+}
+
+std::string MakeStageBeside(const std::string& folder) {
+    std::string target = folder;
+    while (target.size() > 1 && target.back() == '/') {
+        target.pop_back();
+    }
+    const size_t slash = target.rfind('/');
+    const std::string parent =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmpl = os::JoinPath(parent, "." + leaf + ".unpack-XXXXXX");
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    if (target.empty() || !mkdtemp(buf.data())) {
+        LogFailure("no temporary folder can be made beside \"" + folder + "\"", nullptr);
+        return std::string();
+    }
+    return buf.data();
+}
+
+void RemoveStage(const std::string& stage) {
+    const size_t slash = stage.rfind('/');
+    os::RemoveTree(stage, slash == std::string::npos
+                              ? std::string(".")
+                              : (slash == 0 ? std::string("/") : stage.substr(0, slash)));
+}
+
+bool MoveInAll(const std::string& folder, const std::string& stage,
+               const std::vector<std::pair<std::string, std::string>>& files) {
+    // The tree is built whole in the stage first: a member that clashes with
+    // another as file and folder fails there, before the target is touched.
+    const std::string tree = os::JoinPath(stage, "tree");
+    if (mkdir(tree.c_str(), 0775) != 0) {
+        LogFailure("no temporary folder can be made beside \"" + folder + "\"", nullptr);
+        return false;
+    }
+    std::set<std::string> members;
+    {
+        int treeFd = open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool ok = treeFd >= 0;
+        for (const auto& [member, file] : files) {
+            if (ok && !PlaceAt(treeFd, member, file)) {
+                LogFailure("the member \"" + member + "\" cannot be written", nullptr);
+                ok = false;
+            }
+            members.insert(JoinedMember(member));
+        }
+        if (treeFd >= 0) {
+            close(treeFd);
+        }
+        if (!ok) {
             return false;
         }
-        bool ok = true;
-        for (const auto& [member, tempPath] : placed) {
-            if (!PlaceAt(root, member, tempPath)) {
-                LogFailure(
-                    "the member \"" + member + "\" cannot be written below \"" + folder + "\"",
-                    nullptr);
-                ok = false;
-                break;
-            }
+    }
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+        if (rename(tree.c_str(), folder.c_str()) != 0) {
+            LogFailure("the folder \"" + folder + "\" cannot be created", nullptr);
+            return false;
         }
-        close(root);
-        return ok;
-    });
+        return true;
+    }
+    int root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) {
+        LogFailure("the folder \"" + folder + "\" cannot be opened", nullptr);
+        return false;
+    }
+    // Every member must find its place (its folders missing or folders, not
+    // links or files; itself no folder) before the first one moves in.
+    bool ok = true;
+    for (const std::string& member : members) {
+        if (ok && !CanPlaceAt(root, SplitMember(member))) {
+            LogFailure("the member \"" + member + "\" cannot be written below \"" + folder + "\"",
+                       nullptr);
+            ok = false;
+        }
+    }
+    for (const std::string& member : members) {
+        if (ok && !PlaceAt(root, member, os::JoinPath(tree, member))) {
+            LogFailure("the member \"" + member + "\" cannot be written below \"" + folder + "\"",
+                       nullptr);
+            ok = false;
+        }
+    }
+    close(root);
+    return ok;
 }
 
 }  // namespace cab

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cab {
@@ -53,14 +54,20 @@ UnpackLimits LoadUnpackLimits();
 // Reads the member list. False when the file is not a readable cabinet.
 bool ListMembers(const std::string& cabPath, std::vector<Member>& members);
 
-// A full check: the headers parse, every member name is safe, the cabinet
-// keeps within the limits and every member's data unpacks.
+// The check an unpack makes before it writes anything, from the headers
+// alone (nothing is decoded): the headers parse, every member name is safe,
+// no member is a file where another needs a folder ("xa" and "xa\yy"), the
+// cabinet keeps within the limits and its data blocks lie in the file and
+// hold every member's data.
 bool CheckArchive(const std::string& cabPath);
 bool CheckArchive(const std::string& cabPath, const UnpackLimits& limits);
 
 // Unpacks into folder (created when missing). Existing files of the same
 // names are replaced. A cabinet over the limits is refused with a log line
-// before anything, the folder included, is written.
+// before anything, the folder included, is written. Members are unpacked
+// into a temporary folder beside the target and move in only when all of
+// them unpacked and every one can take its place: a failed unpack leaves
+// the target as it was.
 bool Extract(const std::string& cabPath, const std::string& folder);
 bool Extract(const std::string& cabPath, const std::string& folder, const UnpackLimits& limits);
 
@@ -75,6 +82,17 @@ bool IsSafeMemberName(std::string_view name);
 // through. Shared with the suite's other archive formats.
 bool PlaceMember(const std::string& folder, const std::string& member,
                  const std::string& finishedFile);
+
+// The steps of an all-or-nothing unpack, shared with the suite's other
+// archive formats: a temporary folder beside folder (on its file system;
+// empty, logged, when none can be made), the move of the finished files
+// (member name, file in the stage) into folder when every one can take its
+// place (false, logged, with folder as it was otherwise; folder is created
+// when missing), and the removal of the stage.
+std::string MakeStageBeside(const std::string& folder);
+bool MoveInAll(const std::string& folder, const std::string& stage,
+               const std::vector<std::pair<std::string, std::string>>& files);
+void RemoveStage(const std::string& stage);
 
 // The first bytes of a cabinet file ("MSCF").
 bool HasCabinetSignature(const std::string& path);

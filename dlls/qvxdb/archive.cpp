@@ -189,37 +189,30 @@ bool ExtractLargeArchive(const std::string& archivePath, const std::string& fold
         Fail("The archive \"" + archivePath + "\" is refused: " + error + ".");
         return false;
     }
-    if (mkdir(folder.c_str(), 0775) != 0 && errno != EEXIST) {
+    // Everything is unpacked beside the target first and moves in whole.
+    const std::string stage = cab::MakeStageBeside(folder);
+    if (stage.empty()) {
         close(fd);
-        Fail("The folder \"" + folder + "\" cannot be created.");
+        Fail("No temporary folder can be made beside \"" + folder + "\".");
         return false;
     }
-    std::string tmpl = folder + "/.arc-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) {
-        close(fd);
-        Fail("No temporary folder can be made in \"" + folder + "\".");
-        return false;
-    }
-    std::string tempFolder = buf.data();
+    std::vector<std::pair<std::string, std::string>> files;
     bool ok = true;
     for (size_t i = 0; ok && i < entries.size(); ++i) {
-        std::string temp = tempFolder + "/" + std::to_string(i);
+        std::string temp = stage + "/" + std::to_string(i);
         int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
         ok = out >= 0 && lseek(fd, entries[i].offset, SEEK_SET) == entries[i].offset &&
              Copy(fd, out, entries[i].size);
         if (out >= 0)
             close(out);
-        ok = ok && cab::PlaceMember(folder, entries[i].name, temp);
-        if (!ok) {
-            unlink(temp.c_str());
-            Fail("The member \"" + entries[i].name + "\" cannot be written below \"" + folder +
-                 "\".");
-        }
+        files.emplace_back(entries[i].name, temp);
     }
     close(fd);
-    rmdir(tempFolder.c_str());
+    ok = ok && cab::MoveInAll(folder, stage, files);
+    if (!ok) {
+        Fail("The archive \"" + archivePath + "\" cannot be unpacked into \"" + folder + "\".");
+    }
+    cab::RemoveStage(stage);
     return ok;
 }
 

@@ -4,10 +4,13 @@
 // folder beside it and a hard link to a file there. Besides crashes, hangs
 // and leaks (the sanitizers), it stops when anything outside the base folder
 // changes, a cabinet with an unsafe member name writes anything, an unpack
-// leaves a file no member names (a temporary one), a cabinet that unpacked
+// leaves a file no member names (a temporary one), a failed unpack changes
+// the base folder or leaves its temporary folder beside it, a cabinet that
+// unpacked
 // gives a member another size than its list says, or a cabinet unpacks to
 // more than the limits of Cabinet.ini (set small here: a few kilobytes of
 // cabinet may claim gigabytes).
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +73,23 @@ std::vector<std::string> Unpacked() {
     return files;
 }
 
+// A failed unpack leaves the base folder as it was (its two links only),
+// and no unpack leaves its temporary folder beside the base.
+void CheckFailedUnpack(bool unpacked) {
+    if (!unpacked && (!Unpacked().empty() || !os::IsSymlink(Base() + "/link"))) {
+        Die("a failed unpack changed the target folder");
+    }
+    DIR* dir = opendir(fuzzsupport::Folder().c_str());
+    while (dirent* e = dir ? readdir(dir) : nullptr) {
+        if (std::string_view(e->d_name).rfind(".base.unpack-", 0) == 0) {
+            Die("an unpack left its temporary folder");
+        }
+    }
+    if (dir) {
+        closedir(dir);
+    }
+}
+
 std::string Slashed(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
@@ -107,6 +127,7 @@ void FuzzCabinet(const std::string& path) {
             Die("a cabinet unpack left a file no member names");
         }
     }
+    CheckFailedUnpack(unpacked);
     if (unpacked) {
         for (const cab::Member& m : members) {
             if (names[Slashed(m.name)] == 1 &&
@@ -145,8 +166,9 @@ std::map<std::string, int> LargeArchiveNames(std::string_view data) {
 
 void FuzzLargeArchive(const std::string& path, std::string_view data) {
     qvxdb::IsLargeArchive(path);
-    qvxdb::ExtractLargeArchive(path, Base());
+    const bool unpacked = qvxdb::ExtractLargeArchive(path, Base());
     CheckOutside();
+    CheckFailedUnpack(unpacked);
     const std::map<std::string, int> names = LargeArchiveNames(data);
     for (const std::string& f : Unpacked()) {
         if (!names.count(f)) {

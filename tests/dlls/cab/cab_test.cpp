@@ -344,3 +344,58 @@ TEST_F(CabinetSizeCap, CabinetIniBoundsEachMemberAndTheWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Members that cannot all take their places: refused, or failed, with the
+// target folder exactly as it was and no temporary folder left beside it.
+TEST(Cab, AnUnpackThatCannotFinishLeavesTheTargetAsItWas) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> members;
+        bool checkPasses;  // the headers alone cannot tell
+    };
+    const Case cases[] = {
+        {"a member is a file where another needs a folder",
+         {{"d1.txt", "one"}, {"xa", "file"}, {"xa\\yy", "inside"}},
+         false},
+        {"the same the other way round",
+         {{"xa\\yy", "inside"}, {"d1.txt", "one"}, {"xa", "file"}},
+         false},
+        {"a member where the target holds a folder", {{"d1.txt", "one"}, {"old", "file"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string cabPath = dir / "clash.cab";
+        WriteRawCabinet(cabPath, c.members);
+        const std::string out = dir / "out";
+        mkdir(out.c_str(), 0755);
+        mkdir((out + "/old").c_str(), 0755);
+        WriteFile(out + "/old/kept.txt", "kept");
+        EXPECT_EQ(cab::CheckArchive(cabPath), c.checkPasses);
+        EXPECT_FALSE(cab::Extract(cabPath, out));
+        EXPECT_EQ(
+            Entries(dir.Path()),
+            (std::vector<std::string>{"./clash.cab", "./out", "./out/old", "./out/old/kept.txt"}));
+    }
+    EXPECT_TRUE(cab::IsSafeMemberName("xa\\yy"));
+}
+
+TEST(Cab, UnpackingIntoAFolderWithOtherFilesAddsAndReplacesOnly) {
+    TempFolder dir;
+    const std::string out = dir / "out";
+    mkdir(out.c_str(), 0755);
+    mkdir((out + "/sub").c_str(), 0755);
+    WriteFile(out + "/own.txt", "own");
+    WriteFile(out + "/sub/a.txt", "old a");
+    WriteRawCabinet(dir / "a.cab", {{"sub\\a.txt", "new a"}, {"sub\\deep\\b.txt", "b"}});
+    ASSERT_TRUE(cab::Extract(dir / "a.cab", out));
+    EXPECT_EQ(ReadFile(out + "/sub/a.txt"), "new a");
+    EXPECT_EQ(
+        Entries(dir.Path()),
+        (std::vector<std::string>{"./a.cab", "./out", "./out/own.txt", "./out/sub",
+                                  "./out/sub/a.txt", "./out/sub/deep", "./out/sub/deep/b.txt"}));
+}
+
+}  // namespace
