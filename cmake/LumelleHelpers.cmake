@@ -41,7 +41,7 @@
 #   1     platform/                                 os, oswx, plug-in interface, imaging kit
 #   2     shared/                                   shared support library (and shared/gui)
 #   3     dlls/                                     our versions of the outside DLLs
-#   4     archive/ crash/ pluginhost/               libraries several programs share
+#   4     archive/ crash/ pluginhost/ feedshared/   libraries several programs share
 #   5     manager/ plugin-ftppush/ monitor/         the programs
 #         scheduler/ console/ inputwatch/
 #         previewer/ feededitor/ feedviewer/ tools/
@@ -55,7 +55,7 @@ set(LUMELLE_RANK_FOLDERS
   =1 platform=1
   shared=2
   dlls=3
-  archive=4 crash=4 pluginhost=4
+  archive=4 crash=4 pluginhost=4 feedshared=4
   manager=5 plugin-ftppush=5 monitor=5 scheduler=5 console=5 inputwatch=5 previewer=5
   feededitor=5 feedviewer=5 tools=5
   tests=6 bench=6)

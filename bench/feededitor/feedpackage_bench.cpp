@@ -19,7 +19,7 @@
 #include <string>
 
 #include "archive/log.h"
-#include "feededitor/core/feedpackage.h"
+#include "feedshared/feedpackage.h"
 #include "os/fileio.h"
 #include "shared/filefuncs.h"
 

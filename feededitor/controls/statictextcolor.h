@@ -6,7 +6,7 @@
 #include <wx/brush.h>
 #include <wx/stattext.h>
 
-#include "feededitor/core/feedsettings.h"
+#include "feedshared/feedsettings.h"
 
 class CStaticTextColor : public wxStaticText {
 public:

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "feededitor/core/feedsettings.h"
+#include "feedshared/feedsettings.h"
 #include "shared/prompt.h"
 
 namespace feed {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "feededitor/core/themetext.h"
+#include "feedshared/themetext.h"
 #include "os/fileio.h"
 
 namespace feed {

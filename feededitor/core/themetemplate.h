@@ -14,8 +14,8 @@
 #include <string>
 
 #include "archive/log.h"
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/previewhtml.h"
+#include "feedshared/feedpackage.h"
+#include "feedshared/previewhtml.h"
 #include "shared/prompt.h"
 
 namespace feed {

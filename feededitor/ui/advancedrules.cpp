@@ -1,7 +1,7 @@
 #include "feededitor/ui/advancedrules.h"
 
-#include "feededitor/core/feedtext.h"
 #include "feededitor/ui/basicrules.h"
+#include "feedshared/feedtext.h"
 #include "os/text.h"
 
 namespace newsloom {

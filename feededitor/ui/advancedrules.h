@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/feedsettings.h"
+#include "feedshared/feedpackage.h"
+#include "feedshared/feedsettings.h"
 
 namespace newsloom {
 

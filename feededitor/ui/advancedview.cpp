@@ -17,9 +17,9 @@
 #include "feededitor/controls/colorstatic.h"
 #include "feededitor/controls/floatingedit.h"
 #include "feededitor/controls/statictextcolor.h"
-#include "feededitor/core/previewhtml.h"
 #include "feededitor/ui/advancedrules.h"
 #include "feededitor/ui/simplebrowser.h"
+#include "feedshared/previewhtml.h"
 #include "os/text.h"
 
 namespace {

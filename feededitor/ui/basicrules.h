@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/feedsettings.h"
+#include "feedshared/feedpackage.h"
+#include "feedshared/feedsettings.h"
 
 namespace newsloom {
 

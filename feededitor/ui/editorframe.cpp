@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "feedviewer/core/viewerstart.h"
+#include "feedshared/unpackfolder.h"
 #include "os/fileio.h"
 #include "os/process.h"
 #include "os/profile.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "archive/log.h"
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/feedsettings.h"
+#include "feedshared/feedpackage.h"
+#include "feedshared/feedsettings.h"
 #include "os/peer_windows.h"
 #include "shared/prompt.h"
 

@@ -18,9 +18,9 @@
 #include <wx/panel.h>
 
 #include "archive/log.h"
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/feedsettings.h"
 #include "feededitor/ui/basicrules.h"
+#include "feedshared/feedpackage.h"
+#include "feedshared/feedsettings.h"
 #include "shared/prompt.h"
 
 class CFloatingEdit;

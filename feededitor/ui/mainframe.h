@@ -27,9 +27,9 @@
 #include <wx/frame.h>
 
 #include "archive/log.h"
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/feedsettings.h"
 #include "feededitor/ui/editorframe.h"
+#include "feedshared/feedpackage.h"
+#include "feedshared/feedsettings.h"
 #include "oswx/window_endpoint.h"
 #include "shared/prompt.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive/log.h"
-#include "feededitor/core/feedpackage.h"
+#include "feedshared/feedpackage.h"
 #include "os/single_instance.h"
 #include "shared/prompt.h"
 

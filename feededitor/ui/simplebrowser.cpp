@@ -3,7 +3,7 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedtext.h"
 
 SimpleBrowser::SimpleBrowser(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                              const wxSize& size)

@@ -1,8 +1,8 @@
 #include "feedviewer/core/feedviewer.h"
 
-#include "feededitor/core/feedconfig.h"
-#include "feededitor/core/feedtext.h"
-#include "feededitor/core/themetext.h"
+#include "feedshared/feedconfig.h"
+#include "feedshared/feedtext.h"
+#include "feedshared/themetext.h"
 #include "os/fileio.h"
 #include "qvxhttpclient/qvxhttpclient.h"
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "feededitor/core/feedconfig.h"
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedconfig.h"
+#include "feedshared/feedtext.h"
 #include "os/text.h"
 #include "shared/filefuncs.h"
 

@@ -1,23 +1,17 @@
 #include "feedviewer/core/viewerstart.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
-#include <string_view>
 
 #include "archive/zipreader.h"
-#include "feededitor/core/feedconfig.h"
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedconfig.h"
+#include "feedshared/feedpackage.h"
+#include "feedshared/feedtext.h"
 #include "os/fileio.h"
 #include "os/text.h"
 #include "shared/datafolder.h"
-#include "shared/filefuncs.h"
 
 namespace newsglass {
 
@@ -37,41 +31,6 @@ std::string FileTitle(const std::string& path) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-bool HasMarker(const std::string& folder) {
-    struct stat st {};
-    return ::lstat(os::JoinPath(folder, kUnpackMarker).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A fresh unpack folder with its mark; an earlier marked one is removed
-// first. False, with an error line, when the name is taken by anything else.
-bool MakeUnpackFolder(const std::string& folder, CLog& log) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) == 0) {
-        if (!S_ISDIR(st.st_mode) || !HasMarker(folder)) {
-            log.Error("The folder " + folder +
-                      " was not made by Newsglass and is left as it is; the package is not shown");
-            return false;
-        }
-        if (!RemoveUnpackFolder(folder)) {
-            log.Error("Unable to remove the earlier unpack folder " + folder);
-            return false;
-        }
-    }
-    if (::mkdir(folder.c_str(), 0775) != 0) {
-        log.Error("Unable to create the unpack folder " + folder);
-        return false;
-    }
-    int fd = ::open(os::JoinPath(folder, kUnpackMarker).c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0664);
-    if (fd < 0) {
-        log.Error("Unable to mark the unpack folder " + folder);
-        ::rmdir(folder.c_str());
-        return false;
-    }
-    ::close(fd);
-    return true;
-}
-
 // The name of the package's first entry: nothing when the package cannot be
 // opened, "" when it opens but lists no entry.
 std::optional<std::string> FirstEntryName(const std::string& packagePath) {
@@ -87,52 +46,10 @@ std::optional<std::string> FirstEntryName(const std::string& packagePath) {
     return ok ? first.name : std::string();
 }
 
-bool IsEmptyFolder(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
-        return false;
-    }
-    bool empty = true;
-    while (dirent* e = ::readdir(dir)) {
-        std::string_view name = e->d_name;
-        if (name != "." && name != "..") {
-            empty = false;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return empty;
-}
-
 void StripCssMarkers(std::string& field) {
     feed::ReplaceAll(field, "<css>", "");
     feed::ReplaceAll(field, "</css>", "");
 }
-
-}  // namespace
-
-bool RemoveFolderTree(const std::string& folder, bool keepFolder) {
-    std::string parent = folder;
-    if (!RemoveLastPathComponent(parent) || parent.empty()) {
-        return false;
-    }
-    if (keepFolder) {
-        return os::RemoveFolderContents(folder, parent) && IsEmptyFolder(folder);
-    }
-    struct stat st {};
-    return os::RemoveTree(folder, parent) && ::lstat(folder.c_str(), &st) != 0;
-}
-
-bool RemoveUnpackFolder(const std::string& unpackFolder) {
-    struct stat st {};
-    if (::lstat(unpackFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        !HasMarker(unpackFolder)) {
-        return false;
-    }
-    return RemoveFolderTree(unpackFolder, false);
-}
-
-namespace {
 
 // The range of positions and sizes an X11 screen has (16 bits); a number
 // beyond it places no window anywhere and would overflow the page layout's

@@ -10,12 +10,9 @@
 //       case StartResult::kEnd:     ...end the program...      break;
 //   }
 //
-// The unpack folder is <package folder>/<package file title>. The viewer
-// marks every unpack folder it makes with a file kUnpackMarker, and removes
-// an existing folder of that name only when it carries the mark: a folder of
-// the user's that happens to stand beside the package is never deleted (the
-// start then fails with an error line). The feed editor removes the viewer's
-// folder of its preview package with RemoveUnpackFolder for the same reason.
+// The unpack folder is <package folder>/<package file title>, made and
+// marked as feedshared/unpackfolder.h says (a folder of the user's of that
+// name fails the start with an error line).
 //
 // A position of the command line outside -32768 to 32767, or a width or
 // height outside 0 to 32767, is logged and replaced by its default.
@@ -31,11 +28,9 @@
 #include <vector>
 
 #include "archive/log.h"
+#include "feedshared/unpackfolder.h"
 
 namespace newsglass {
-
-// The file that marks a folder as an unpack folder of the viewer.
-inline constexpr const char* kUnpackMarker = ".newsglass-unpack";
 
 struct Geometry {
     int x = 100;
@@ -69,15 +64,5 @@ struct ViewerStart {
 
 // args: the command-line arguments after the program name.
 ViewerStart StartViewer(const std::vector<std::string>& args, CLog& log);
-
-// Removes the viewer's unpack folder with everything in it, never following
-// a link, when it carries kUnpackMarker. False when it is not such a folder
-// (then nothing is touched) or something in it could not be removed.
-bool RemoveUnpackFolder(const std::string& unpackFolder);
-
-// Deletes the files and subfolders of folder depth first, links removed
-// themselves, never followed, and unless keepFolder the folder itself.
-// Nothing outside the folder is touched. True when all of it went.
-bool RemoveFolderTree(const std::string& folder, bool keepFolder);
 
 }  // namespace newsglass

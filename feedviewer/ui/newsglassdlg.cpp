@@ -9,7 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedtext.h"
 #include "feedviewer/core/pagetemplate.h"
 #include "os/messages.h"
 #include "os/peer_windows.h"

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "archive/zipwriter.h"
-#include "feededitor/core/feedconfig.h"
+#include "feedshared/feedconfig.h"
 #include "shared/filefuncs.h"
 #include "tests/support/testsupport.h"
 

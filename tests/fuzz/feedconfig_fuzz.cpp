@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "feededitor/core/feedconfig.h"
-#include "feededitor/core/previewhtml.h"
-#include "feededitor/core/themetext.h"
+#include "feedshared/feedconfig.h"
+#include "feedshared/previewhtml.h"
+#include "feedshared/themetext.h"
 
 namespace {
 

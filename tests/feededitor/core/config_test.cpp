@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "feededitor/core/feedconfig.h"
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedconfig.h"
+#include "feedshared/feedtext.h"
 #include "feedtest.h"
 
 namespace {

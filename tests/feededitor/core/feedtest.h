@@ -12,8 +12,8 @@
 
 #include "archive/log.h"
 #include "archive/zipwriter.h"
-#include "feededitor/core/feedconfig.h"
-#include "feededitor/core/feedpackage.h"
+#include "feedshared/feedconfig.h"
+#include "feedshared/feedpackage.h"
 #include "tests/support/testsupport.h"
 
 namespace feedtest {

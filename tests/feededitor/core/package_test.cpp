@@ -6,7 +6,7 @@
 #include <set>
 
 #include "archive/zipreader.h"
-#include "feededitor/core/feedpackage.h"
+#include "feedshared/feedpackage.h"
 #include "feedtest.h"
 #include "tests/support/scriptedprompt.h"
 

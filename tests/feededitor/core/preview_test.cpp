@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "feededitor/core/feedtext.h"
-#include "feededitor/core/previewhtml.h"
 #include "feededitor/core/themetemplate.h"
-#include "feededitor/core/themetext.h"
+#include "feedshared/feedtext.h"
+#include "feedshared/previewhtml.h"
+#include "feedshared/themetext.h"
 #include "feedtest.h"
 #include "tests/support/scriptedprompt.h"
 

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "feededitor/core/feedpackage.h"
-#include "feededitor/core/feedsettings.h"
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedpackage.h"
+#include "feedshared/feedsettings.h"
+#include "feedshared/feedtext.h"
 #include "feedtest.h"
 #include "shared/datafolder.h"
 

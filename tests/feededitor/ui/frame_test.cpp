@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "feededitor/ui/editorframe.h"
-#include "feedviewer/core/viewerstart.h"
+#include "feedshared/unpackfolder.h"
 #include "os/fileio.h"
 #include "tests/feededitor/core/feedtest.h"
 #include "tests/support/scriptedprompt.h"

@@ -32,7 +32,7 @@
 #include "feededitor/ui/mainframe.h"
 #include "feededitor/ui/newsloomapp.h"
 #include "feededitor/ui/simplebrowser.h"
-#include "feedviewer/core/viewerstart.h"
+#include "feedshared/unpackfolder.h"
 #include "httpd/fake_httpd.h"
 #include "os/fileio.h"
 #include "os/messages.h"

@@ -1,6 +1,6 @@
-#include "feededitor/core/themetext.h"
+#include "feedshared/themetext.h"
 
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedtext.h"
 #include "os/text.h"
 #include "shared/filefuncs.h"
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "feededitor/core/feedsettings.h"
+#include "feedshared/feedsettings.h"
 
 namespace feed {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "feededitor/core/feedsettings.h"
-#include "feededitor/core/previewhtml.h"
+#include "feedshared/feedsettings.h"
+#include "feedshared/previewhtml.h"
 
 namespace feed {
 

@@ -1,8 +1,8 @@
-#include "feededitor/core/feedconfig.h"
+#include "feedshared/feedconfig.h"
 
 #include <algorithm>
 
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedtext.h"
 #include "os/fileio.h"
 #include "os/text.h"
 

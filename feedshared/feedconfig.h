@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-#include "feededitor/core/feedsettings.h"
+#include "feedshared/feedsettings.h"
 
 namespace feed {
 

@@ -1,6 +1,6 @@
-#include "feededitor/core/previewhtml.h"
+#include "feedshared/previewhtml.h"
 
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedtext.h"
 #include "os/text.h"
 #include "shared/filefuncs.h"
 

@@ -1,4 +1,4 @@
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedtext.h"
 
 #include <cstdint>
 

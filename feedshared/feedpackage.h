@@ -36,8 +36,8 @@
 #include <vector>
 
 #include "archive/log.h"
-#include "feededitor/core/feedconfig.h"
-#include "feededitor/core/feedsettings.h"
+#include "feedshared/feedconfig.h"
+#include "feedshared/feedsettings.h"
 #include "shared/prompt.h"
 
 namespace feed {

@@ -1,9 +1,9 @@
-#include "feededitor/core/feedsettings.h"
+#include "feedshared/feedsettings.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedtext.h"
 
 namespace feed {
 

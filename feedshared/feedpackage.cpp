@@ -1,4 +1,4 @@
-#include "feededitor/core/feedpackage.h"
+#include "feedshared/feedpackage.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 
 #include "archive/zipreader.h"
 #include "archive/zipwriter.h"
-#include "feededitor/core/feedtext.h"
+#include "feedshared/feedtext.h"
 #include "os/fileio.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
