@@ -22,9 +22,6 @@ namespace {
 
 constexpr const char* kNewsglassClass = os::kNewsglassWindow.className;
 constexpr const char* kNewsloomClass = os::kNewsloomWindow.className;
-// Found by class alone; its caption ("Kolta Orvanta Showbox", "Lumelle
-// Showbox" on a Japanese system) is only information.
-constexpr const char* kShowboxClass = os::kShowboxWindow.className;
 // The window template's size before the command line places the window.
 const wxSize kTemplateSize(14, 15);
 // A timer of 0 ms fires at the shortest period the system gives.
@@ -326,10 +323,12 @@ void CNewsglassDlg::OnEscape() {
         os::ActivateWindowByClass(kNewsloomClass);
         os::PostMessageToClass(kNewsloomClass, os::RegisteredMessageNumber("MYMESSAGE"), 0, 0);
     }
-    if (os::FindWindowByClass(kShowboxClass)) {
-        os::PostMessageToClass(kShowboxClass, os::WM_CLOSE, 0, 0);
-        if (os::FindWindowByClass(kShowboxClass)) {
-            os::PostMessageToClass(kShowboxClass, os::WM_KEYDOWN, os::VK_ESCAPE, kEscapeKeyData);
+    // The player is the one under this locale's caption, not any window of
+    // its class.
+    if (os::FindPeerWindow(os::kShowboxWindow)) {
+        os::PostToPeerWindow(os::kShowboxWindow, os::WM_CLOSE, 0, 0);
+        if (os::FindPeerWindow(os::kShowboxWindow)) {
+            os::PostToPeerWindow(os::kShowboxWindow, os::WM_KEYDOWN, os::VK_ESCAPE, kEscapeKeyData);
         }
     }
     End();
@@ -341,9 +340,7 @@ void CNewsglassDlg::OnRightDoubleClickWithLeft() {
         return;
     }
     End();
-    if (os::FindWindowByClass(kShowboxClass)) {
-        os::PostMessageToClass(kShowboxClass, os::WM_CLOSE, 0, 0);
-    }
+    os::PostToPeerWindow(os::kShowboxWindow, os::WM_CLOSE, 0, 0);
 }
 
 void CNewsglassDlg::End() {

@@ -68,9 +68,12 @@ bool CVigiloApp::OnInit() {
     objects.log->SetFilePath("Log/Vigilo.log");
     objects.prompt = m_prompt.get();
 
-    // A second start brings the first one's window to the front and ends.
+    // A second start brings the first one's window, found by class and this
+    // locale's title, to the front and ends.
     bool activated = false;
-    switch (m_instance.TakeOrActivate(vigilo::kInstanceMutex, vigilo::kFrameClass, &activated)) {
+    switch (m_instance.TakeOrActivate(vigilo::kInstanceMutex, vigilo::kFrameClass,
+                                      _("Kolta Orvanta Status Monitoring Tool").utf8_string(),
+                                      &activated)) {
         case os::SingleInstance::kOtherRunning:
             vigilo::g_secondStart = true;
             return false;

@@ -1093,6 +1093,15 @@ bool ActivateWindowByClass(const std::string& className) {
     return PostRecord(className, MakeHeader(kTypeActivate));
 }
 
+bool ActivateWindow(const WindowInfo& window) {
+    std::string path;
+    int fd = -1;
+    if (!SocketPathOfId(window.id, path) || ConnectPath(path, window.id, fd) != SendResult::kOk) {
+        return false;
+    }
+    return SendRecord(fd, window.id, MakeHeader(kTypeActivate));
+}
+
 static_assert(sizeof(PreparedEndpoint::address) == sizeof(sockaddr_un) &&
               alignof(PreparedEndpoint) >= alignof(sockaddr_un) &&
               offsetof(sockaddr_un, sun_path) == 2);

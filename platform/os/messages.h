@@ -195,6 +195,8 @@ SendResult SendCopyDataToWindow(const WindowInfo& window, uintptr_t number, cons
                                 int timeoutMs, LRESULT* result);
 // Asks the program owning the class to restore and raise its window.
 bool ActivateWindowByClass(const std::string& className);
+// Asks the program owning one listed window to restore and raise it.
+bool ActivateWindow(const WindowInfo& window);
 
 // For the crash handler: an endpoint address computed ahead, and a post that
 // uses only async-signal-safe calls (socket, connect, send, close). The

@@ -30,12 +30,20 @@ SingleInstance::Outcome SingleInstance::Take(const std::string& mutexName) {
 SingleInstance::Outcome SingleInstance::TakeOrActivate(const std::string& mutexName,
                                                        const std::string& windowClass,
                                                        bool* activated, int waitMs) {
+    return TakeOrActivate(mutexName, windowClass, std::string(), activated, waitMs);
+}
+
+SingleInstance::Outcome SingleInstance::TakeOrActivate(const std::string& mutexName,
+                                                       const std::string& windowClass,
+                                                       const std::string& caption, bool* activated,
+                                                       int waitMs) {
     if (activated) {
         *activated = false;
     }
     Outcome outcome = Take(mutexName);
-    if (outcome == kOtherRunning && WaitForWindow(windowClass, waitMs)) {
-        bool told = ActivateWindowByClass(windowClass);
+    WindowInfo window;
+    if (outcome == kOtherRunning && WaitForWindow(windowClass, caption, waitMs, &window)) {
+        bool told = ActivateWindow(window);
         if (activated) {
             *activated = told;
         }
@@ -44,9 +52,14 @@ SingleInstance::Outcome SingleInstance::TakeOrActivate(const std::string& mutexN
 }
 
 bool SingleInstance::WaitForWindow(const std::string& windowClass, int waitMs) {
+    return WaitForWindow(windowClass, std::string(), waitMs);
+}
+
+bool SingleInstance::WaitForWindow(const std::string& windowClass, const std::string& caption,
+                                   int waitMs, WindowInfo* found) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
-        if (FindWindowByClass(windowClass)) {
+        if (FindWindow(windowClass, caption, found)) {
             return true;
         }
         if (std::chrono::steady_clock::now() >= deadline) {

@@ -16,6 +16,7 @@
 
 #include <string>
 
+#include "os/messages.h"
 #include "os/named_mutex.h"
 
 namespace os {
@@ -31,8 +32,16 @@ public:
     // window is waited for up to waitMs. *activated tells whether it was told.
     Outcome TakeOrActivate(const std::string& mutexName, const std::string& windowClass,
                            bool* activated = nullptr, int waitMs = 2000);
-    // Waits up to waitMs for a window of the class to answer.
+    // As above, for the window of the class with exactly that caption only
+    // (an empty caption takes any window of the class).
+    Outcome TakeOrActivate(const std::string& mutexName, const std::string& windowClass,
+                           const std::string& caption, bool* activated = nullptr,
+                           int waitMs = 2000);
+    // Waits up to waitMs for a window of the class (and caption, when not
+    // empty) to answer.
     static bool WaitForWindow(const std::string& windowClass, int waitMs);
+    static bool WaitForWindow(const std::string& windowClass, const std::string& caption,
+                              int waitMs, WindowInfo* found = nullptr);
     void Release();
     bool IsHeld() const { return m_held; }
 

@@ -51,8 +51,10 @@ bool CTemporaApp::OnInit() {
     QVXCOM_Initialize(0);
     m_databaseOpen = true;
 
-    // A second start asks the first one's window to come forward and ends.
-    switch (m_instance.TakeOrActivate(tempora::kInstanceMutex, kTemporaClassName)) {
+    // A second start asks the first one's window, found by class and this
+    // locale's caption, to come forward and ends.
+    switch (m_instance.TakeOrActivate(tempora::kInstanceMutex, kTemporaClassName,
+                                      caption.utf8_string())) {
         case os::SingleInstance::kOtherRunning:
             log.Trace("Terminate this program for prevention of multi-execution.");
             g_secondStart = true;

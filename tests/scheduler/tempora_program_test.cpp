@@ -1,6 +1,7 @@
 // Tempora as a program, started from bin/ on a data folder of its own with
 // fake viewer PCs: what is due goes out, the tables' owners are heard, a
 // second start ends, and another program's close ends it.
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -175,6 +176,41 @@ TEST_F(TemporaProgram, SendsWhatIsDueHearsNewReservationsAndEndsOnClose) {
     // Another program's close ends the hidden scheduler.
     ASSERT_TRUE(os::PostMessageToClass(kTemporaClassName, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(tempora.Exit(10000), 0);
+}
+
+// A second start looks for the first one's window by class and this
+// locale's caption: a window of the class under another caption is left alone.
+TEST_F(TemporaProgram, ASecondStartActivatesOnlyTheWindowWithItsCaption) {
+    const struct {
+        const char* caption;
+        int activations;
+    } cases[] = {{"Kolta Orvanta Tempora", 1}, {"Kolta Orvanta Status Monitoring Tool", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        os::SingleInstance first;
+        ASSERT_EQ(first.Take("Global\\QVX Tempora App"), os::SingleInstance::kFirst);
+        std::atomic<int> activations{0};
+        os::MessageHandlers handlers;
+        handlers.onActivate = [&] { ++activations; };
+        os::MessageEndpoint window;
+        ASSERT_TRUE(window.Register(kTemporaClassName, c.caption, std::move(handlers)));
+        std::atomic<bool> stop{false};
+        std::thread pump([&] {
+            while (!stop) {
+                window.Pump(50);
+            }
+        });
+        fakes::ScopedChild second({testsupport::HelperPath("Tempora")});
+        EXPECT_EQ(second.Exit(20000), 0);
+        // The record was sent before the child ended; give the pump a round.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+        pump.join();
+        EXPECT_EQ(activations, c.activations);
+        EXPECT_TRUE(
+            WaitForCount(log, "Terminate this program for prevention of multi-execution.", 1, 0));
+        ::unlink(log.c_str());
+    }
 }
 
 TEST_F(TemporaProgram, ARunningFerrowIsReportedOnceAndTheStartGoesOn) {

@@ -128,8 +128,14 @@ TEST_F(NewsglassProcess, ARightDoubleClickWithTheLeftButtonHeldEndsViewerAndPlay
     viewertest::Package package;
     package.url = server.Url("/feed.xml");
     ASSERT_TRUE(viewertest::WritePackage(feeds / "Show.tkp", package));
+    // A window of the player's class under another locale's caption holds the
+    // class first; only the one under this locale's caption is the player.
+    fakes::FakeProgram other;
+    ASSERT_TRUE(other.Start("Lumelle_Showbox_ClassName", "Lumelle Showbox"));
     fakes::FakeProgram player;
-    ASSERT_TRUE(player.Start("Lumelle_Showbox_ClassName", "Kolta Orvanta Showbox"));
+    os::EndpointOptions beside;
+    beside.shareClass = true;
+    ASSERT_TRUE(player.Start("Lumelle_Showbox_ClassName", "Kolta Orvanta Showbox", beside));
     Start({feeds / "Show.tkp", "0", "0", "400", "200"});
     for (int i = 0; i < 1200 && server.CountRequests("/feed.xml") == 0; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -152,6 +158,7 @@ TEST_F(NewsglassProcess, ARightDoubleClickWithTheLeftButtonHeldEndsViewerAndPlay
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(player.WaitForCount(1, 5000));
     EXPECT_EQ(player.Received()[0].message, os::WM_CLOSE);
+    EXPECT_EQ(other.Count(), 0u);
     EXPECT_TRUE(os::PathExists(feeds / "Show/config.txt"));
 }
 

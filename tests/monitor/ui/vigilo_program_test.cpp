@@ -1,5 +1,9 @@
 // Vigilo as a program: a second start brings the first one forward and
 // ends, and the first ends when another program asks its window to close.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -43,6 +47,38 @@ TEST(VigiloProgram, ASecondStartEndsAndTheFirstClosesWhenAsked) {
 
     ASSERT_TRUE(os::PostMessageToClass(kFrameClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(fakes::WaitChildExit(first, 40000), 0);
+}
+
+// A second start looks for the first one's window by class and this
+// locale's title: a window of the class under another title is left alone.
+TEST(VigiloProgram, ASecondStartActivatesOnlyTheWindowWithItsTitle) {
+    const struct {
+        const char* caption;
+        int activations;
+    } cases[] = {{"Kolta Orvanta Status Monitoring Tool", 1}, {"Kolta Orvanta Tempora", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        os::SingleInstance first;
+        ASSERT_EQ(first.Take("Global\\Vigilo App"), os::SingleInstance::kFirst);
+        std::atomic<int> activations{0};
+        os::MessageHandlers handlers;
+        handlers.onActivate = [&] { ++activations; };
+        os::MessageEndpoint window;
+        ASSERT_TRUE(window.Register(kFrameClass, c.caption, std::move(handlers)));
+        std::atomic<bool> stop{false};
+        std::thread pump([&] {
+            while (!stop) {
+                window.Pump(50);
+            }
+        });
+        const pid_t second = fakes::SpawnChild({testsupport::HelperPath("Vigilo")});
+        EXPECT_EQ(fakes::WaitChildExit(second, 20000), 0);
+        // The record was sent before the child ended; give the pump a round.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+        pump.join();
+        EXPECT_EQ(activations, c.activations);
+    }
 }
 
 TEST(VigiloProgram, TwoPlugInsWithOneIdStopTheStart) {
