@@ -145,6 +145,10 @@ int Fetch(const char* url, Transfer& transfer, QVXHTTP_OPTIONS& options) {
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutS);
     }
     curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(options.maxBytes));
+    // Every encoding libcurl decodes is offered and decoded here, so the body
+    // the caller gets is never compressed by the transfer, and maxBytes
+    // bounds the decoded bytes (OnBody counts them).
+    curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);

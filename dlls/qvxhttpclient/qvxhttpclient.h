@@ -13,8 +13,9 @@
 //   redirect (file://, ftp:// and the rest are refused);
 // - TLS peers are verified (certificate chain and host name);
 // - a connect time-out, a total time-out and a stall time-out bound the call;
-// - the body may not exceed maxBytes (refused early when the server
-//   announces a larger one);
+// - a Content-Encoding the server applies (gzip, deflate and the others
+//   libcurl knows) is decoded, and the body may not exceed maxBytes once
+//   decoded (refused early when the server announces a larger one);
 // - the body goes to a temporary file beside the target, which is renamed
 //   over the target only when the whole body arrived and the final status
 //   was 2xx; on any failure the target is untouched and no temporary file

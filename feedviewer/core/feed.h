@@ -9,12 +9,18 @@
 // A fetch first checks that the machine is connected; without a connection
 // nothing changes but m_nConnected, so m_nDownloaded keeps the value of the
 // fetch before. The download is bounded (size cap, connect and total
-// time-outs, http and https only). The viewer runs fetches on a thread of
-// their own (fetchrunner.h), so a slow feed never holds its window. The XML
-// is read without network access, DTD loading or external entities, and a
-// document that declares entities of its own is refused: their references
-// would be expanded when the texts are read, and a small file can name a
-// large entity thousands of times.
+// time-outs, http and https only; a Content-Encoding the server sends is
+// decoded there and the cap holds for the decoded bytes). The viewer runs
+// fetches on a thread of their own (fetchrunner.h), so a slow feed never
+// holds its window, and a stop ends the parse too. The XML is read from
+// memory, as it arrived: a compressed file is never unpacked, only refused.
+// There is no network access, no DTD loading and no external entity. The
+// entities a document declares are expanded while all their references
+// together stay small (64 KiB, and no more than the document itself); a
+// document whose entities expand to more is refused, as is one that
+// declares parameter entities. In a feed whose DOCTYPE names a DTD (RSS
+// 0.91's), the HTML 4 character entities stand for their characters and any
+// other undeclared reference stays as its text.
 //
 // Tests replace the network with their own FeedNet (connection check and
 // download); everything else is the real code.
@@ -32,6 +38,14 @@ namespace newsglass {
 
 inline constexpr const char* kFeedFileName = "RssFeed.xml";
 inline constexpr uint64_t kMaxFeedBytes = 16ull << 20;
+// What a fetch keeps of a feed: the ticker shows a few items at a time, and
+// every kept item goes to the page. The first kMaxFeedItems items are kept,
+// and of those only as many as have together at most kMaxFeedItemText bytes
+// of titles and descriptions; a longer title or description than
+// kMaxItemTextBytes is cut there (at a character's start).
+inline constexpr size_t kMaxFeedItems = 1000;
+inline constexpr size_t kMaxFeedItemText = 2u << 20;
+inline constexpr size_t kMaxItemTextBytes = 64u << 10;
 inline constexpr long kFeedConnectTimeoutMs = 10000;
 inline constexpr long kFeedTotalTimeoutMs = 20000;
 
@@ -114,10 +128,11 @@ public:
     void Fetch(const std::string& url);
     void Fetch(const std::string& url, const std::atomic<bool>& stop);
     // Reads a downloaded file; false (with m_strParseError) when it is not
-    // well-formed XML or declares entities.
+    // well-formed XML or its entities are refused.
     bool ParseFile(const std::string& path);
-    // The same from memory (tests, the fuzz target).
-    bool ParseMemory(std::string_view xml);
+    // The same from memory; setting stop (from any thread) ends the parse
+    // soon, as a refused one.
+    bool ParseMemory(std::string_view xml, const std::atomic<bool>* stop = nullptr);
 
     void WalkNode(_xmlNode* node);
     void ParseImage(_xmlNode* node);
@@ -134,6 +149,8 @@ public:
     int m_nLastResult = 0;
     // Why the last parse refused the document (empty after a good one).
     std::string m_strParseError;
+    // Items the last parse left out beyond the bounds above.
+    size_t m_nItemsLeftOut = 0;
 
 private:
     FeedNet* m_net;

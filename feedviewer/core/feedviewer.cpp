@@ -142,6 +142,11 @@ void CFeedViewer::OnFeedFetched(CFeed fetched) {
         m_timers.StartTimer(TIMER_RETRY, kRetryMs);
         rearm = false;
     }
+    if (m_feed.m_nItemsLeftOut > 0) {
+        m_log.Trace("The feed has " + std::to_string(m_feed.m_nItemsLeftOut) +
+                    " items more than are shown; the first " +
+                    std::to_string(m_feed.m_items.size()) + " are shown.");
+    }
     for (const CFeedItem& item : m_feed.m_items) {
         m_displayList.push_back(item.m_strTitle);
         m_displayList.push_back(DisplayDescription(item.m_strDescription));

@@ -114,6 +114,8 @@ bool ParseHttpRule(std::string_view words, HttpRule& rule) {
             rule.extraBytes = std::atoll(value.c_str());
         } else if (key == "nolength") {
             rule.noLength = true;
+        } else if (key == "encoding") {
+            rule.contentEncoding = value;
         } else {
             return false;
         }
@@ -319,6 +321,9 @@ void FakeHttpd::Serve(int client) {
     std::string headers = StatusLine(200) + "Content-Type: application/octet-stream\r\n";
     if (!rule.noLength) {
         headers += "Content-Length: " + std::to_string(st.st_size) + "\r\n";
+    }
+    if (!rule.contentEncoding.empty()) {
+        headers += "Content-Encoding: " + rule.contentEncoding + "\r\n";
     }
     headers += "Connection: close\r\n\r\n";
     int64_t left = rule.cutAfter >= 0 && rule.cutAfter < st.st_size ? rule.cutAfter : st.st_size;

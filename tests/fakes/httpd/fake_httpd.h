@@ -29,15 +29,17 @@
 namespace fakes {
 
 struct HttpRule {
-    int delayMs = 0;         // wait this long before answering
-    int status = 200;        // an error status answers with a short text body
-    std::string redirectTo;  // answer 302 with this Location
-    int64_t cutAfter = -1;   // send only this many body bytes (the full length is announced)
-    int64_t extraBytes = 0;  // send this many bytes beyond the announced length
-    bool noLength = false;   // announce no Content-Length (the body ends at close)
+    int delayMs = 0;              // wait this long before answering
+    int status = 200;             // an error status answers with a short text body
+    std::string redirectTo;       // answer 302 with this Location
+    int64_t cutAfter = -1;        // send only this many body bytes (the full length is announced)
+    int64_t extraBytes = 0;       // send this many bytes beyond the announced length
+    bool noLength = false;        // announce no Content-Length (the body ends at close)
+    std::string contentEncoding;  // sent as Content-Encoding (the file as it is)
 };
 
-// Parses "delay=500 status=404 redirect=URL cut=10 extra=100 nolength" into
+// Parses "delay=500 status=404 redirect=URL cut=10 extra=100 nolength
+// encoding=gzip" into
 // a rule; false on an unknown word.
 bool ParseHttpRule(std::string_view words, HttpRule& rule);
 // The rule of those words (unknown words are left out).

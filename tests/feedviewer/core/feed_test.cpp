@@ -48,11 +48,43 @@ TEST(FeedWalk, DocumentsThatAreNoFeedOrAttackTheParserAreRefused) {
     EXPECT_FALSE(feed.ParseMemory(""));
     EXPECT_TRUE(feed.m_items.empty());
 
-    // External entities are never loaded: neither the file nor the URL.
+    // External entities are never loaded, neither the file nor the URL:
+    // their references stay as text.
     ASSERT_TRUE(feed.ParseFile(viewertest::FixturePath("xxe.xml")));
-    EXPECT_EQ(feed.m_source.m_strTitle, "xyz");
+    EXPECT_EQ(feed.m_source.m_strTitle, "x&secret;y&remote;z");
     ASSERT_EQ(feed.m_items.size(), 1u);
-    EXPECT_EQ(feed.m_items[0].m_strTitle, "item");
+    EXPECT_EQ(feed.m_items[0].m_strTitle, "item&secret;");
+}
+
+TEST(FeedWalk, WhatIsKeptOfAFeedIsBounded) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> items;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"more items than are kept",
+         std::vector<std::pair<std::string, std::string>>(1200, {"Title", "Text"}), 1000},
+        {"more text than is kept",
+         std::vector<std::pair<std::string, std::string>>(40, {"T", std::string(61440, 'x')}), 34},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFeed feed;
+        ASSERT_TRUE(feed.ParseMemory(viewertest::RssFeed(c.items)));
+        EXPECT_EQ(feed.m_items.size(), c.kept);
+        EXPECT_EQ(feed.m_nItemsLeftOut, c.items.size() - c.kept);
+    }
+    // A long description is cut at a character's start.
+    std::string longText = "x";
+    while (longText.size() < 100000) {
+        longText += "\xc3\xa9";
+    }
+    CFeed feed;
+    ASSERT_TRUE(feed.ParseMemory(viewertest::RssFeed({{"Long", longText}})));
+    ASSERT_EQ(feed.m_items.size(), 1u);
+    EXPECT_EQ(feed.m_items[0].m_strDescription,
+              longText.substr(0, newsglass::kMaxItemTextBytes - 1));
 }
 
 TEST(FeedWalk, LoopbackHostsAreKnown) {

@@ -1,13 +1,20 @@
 // The viewer's timers and page builds over a fake clock, network and page.
 #include <gtest/gtest.h>
 
+#include <zlib.h>
 #include <algorithm>
+
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "feedviewer/core/feedviewer.h"
+#include "httpd/fake_httpd.h"
 #include "qvxhttpclient/qvxhttpclient.h"
 #include "tests/feedviewer/viewerfixture.h"
 #include "tests/support/testsupport.h"
@@ -279,18 +286,25 @@ TEST_F(HostileFeed, EntityExpansionAndRedirectLoopsEndInALogLine) {
         int result;
         const char* logged;
     };
+    const char* const kTooMuch =
+        "ERROR: The downloaded feed was not read: the feed's entities expand to too much text";
     const Case cases[] = {
         // 93 KB that expand to 655 MB.
         {"one large entity named often", viewertest::FlatEntityFeed(32768, 20000), QVXHTTP_OK,
-         "ERROR: The downloaded feed was not read: the feed declares entities of its own"},
+         kTooMuch},
+        // Within the document's size, but over 64 KiB.
+        {"a small entity named often", viewertest::FlatEntityFeed(2, 40000), QVXHTTP_OK, kTooMuch},
         {"nested entities", testsupport::ReadFile(viewertest::FixturePath("laughs.xml")),
-         QVXHTTP_OK,
-         "ERROR: The downloaded feed was not read: the feed declares entities of its own"},
+         QVXHTTP_OK, kTooMuch},
+        {"an entity that names itself",
+         "<!DOCTYPE rss [<!ENTITY a \"x&b;\"><!ENTITY b \"&a;\">]><rss><channel><item>"
+         "<title>&a;</title></item></channel></rss>",
+         QVXHTTP_OK, "ERROR: The downloaded feed was not read:"},
         {"a parameter entity that declares one",
          "<!DOCTYPE rss [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><rss><channel><item>"
          "<title>&e;</title></item></channel></rss>",
          QVXHTTP_OK,
-         "ERROR: The downloaded feed was not read: the feed declares entities of its own"},
+         "ERROR: The downloaded feed was not read: the feed declares parameter entities"},
         {"a redirect loop", "", QVXHTTP_E_TOO_MANY_REDIRECTS,
          "Trace: Download: too many redirects"},
     };
@@ -300,12 +314,45 @@ TEST_F(HostileFeed, EntityExpansionAndRedirectLoopsEndInALogLine) {
         m_timers = FakeTimers();
         m_net.feed = c.feed;
         m_net.result = c.result;
+        const auto started = std::chrono::steady_clock::now();
         Start();
         RunUntil(3000);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
         EXPECT_TRUE(Logged(c.logged)) << Log();
         EXPECT_TRUE(m_viewer->Feed().m_items.empty());
         EXPECT_TRUE(m_viewer->DisplayList().empty());
         EXPECT_TRUE(m_timers.Running(TIMER_RETRY));
+    }
+}
+
+TEST_F(HostileFeed, EntitiesRealFeedsUseAreShown) {
+    struct Case {
+        const char* name;
+        std::string feed;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"RSS 0.91 with the HTML entities of its DTD, which is not fetched",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+         "<!DOCTYPE rss PUBLIC \"-//Netscape Communications//DTD RSS 0.91//EN\"\n"
+         " \"http://127.0.0.1:9/rss-0.91.dtd\">\n"
+         "<rss version=\"0.91\"><channel><title>Caf&eacute;</title><item>"
+         "<title>Caf&eacute; &amp; cr&egrave;me &mdash; &euro;5</title>"
+         "<description>&nbsp;&lt;b&gt;&unknown; &#233;</description></item></channel></rss>",
+         {"Café & crème — €5", "\xc2\xa0<b>&unknown; é</b>"}},
+        {"one harmless internal entity",
+         "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY id \"tag:example.com,\">]>"
+         "<rss version=\"2.0\"><channel><item><title>&id;2005:1</title>"
+         "<description>&id;2005:2</description></item></channel></rss>",
+         {"tag:example.com,2005:1", "tag:example.com,2005:2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_timers = FakeTimers();
+        m_net.feed = c.feed;
+        Start();
+        RunUntil(3000);
+        EXPECT_EQ(m_viewer->DisplayList(), c.shown) << Log();
     }
 }
 
@@ -404,6 +451,98 @@ TEST_F(HostileFeed, ASlowFetchRunsBesideTheTimersAndAStoppedOneHandsNothingBack)
     EXPECT_FALSE(fs::exists(Unpack()));
     m_viewer.reset();
     EXPECT_EQ(handOvers.RunAll(), 0u);
+}
+
+// Peak resident memory of this process so far, in megabytes.
+long PeakResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6) / 1024;
+        }
+    }
+    return -1;
+}
+
+// 256 MiB of items in a gzip file of about 256 KB.
+void WriteGzipBomb(const std::string& path) {
+    gzFile out = gzopen(path.c_str(), "wb9");
+    ASSERT_NE(out, nullptr);
+    const std::string head = "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel>";
+    std::string chunk;
+    while (chunk.size() < (1u << 20)) {
+        chunk += "<item><title>Headline</title><description>Story</description></item>\n";
+    }
+    gzwrite(out, head.data(), unsigned(head.size()));
+    for (int i = 0; i < 256; ++i) {
+        gzwrite(out, chunk.data(), unsigned(chunk.size()));
+    }
+    gzclose(out);
+}
+
+TEST_F(HostileFeed, CompressedFeedsAreNeverUnpackedPastTheCapAndACloseEndsTheirFetch) {
+    testsupport::TempFolder served;
+    WriteGzipBomb(served / "bomb.gz");
+    fs::copy_file(viewertest::FixturePath("bomb.xml.xz"), served / "bomb.xml.xz");
+    fakes::FakeHttpd server(served.Path());
+    ASSERT_TRUE(server.Start());
+    server.SetRule("/encoded.gz", fakes::MakeHttpRule("encoding=gzip"));
+    fs::copy_file(served / "bomb.gz", served / "encoded.gz");
+    HttpFeedNet net;
+    struct Case {
+        const char* name;
+        const char* path;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"gzip without a header", "/bomb.gz",
+         "The downloaded feed was not read: the feed is not well-formed XML"},
+        {"gzip with Content-Encoding", "/encoded.gz", "Download: the file is larger than allowed"},
+        {"xz", "/bomb.xml.xz", "The downloaded feed was not read: the feed is not well-formed XML"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_log.DeleteLogFile();
+        m_timers = FakeTimers();
+        m_package.url = server.Url(c.path);
+        Start(&net);
+        RunUntil(3000);
+        EXPECT_TRUE(Logged(c.logged)) << Log();
+        EXPECT_TRUE(m_viewer->DisplayList().empty());
+        EXPECT_FALSE(fs::exists(Unpack() + "/RssFeed.xml")) << "the compressed download goes";
+        EXPECT_LT(PeakResidentMb(), 300);
+    }
+
+    // A close while the encoded feed is fetched ends the fetch within a
+    // second.
+    HandOvers handOvers;
+    ThreadFetchRunner fetches([&](std::function<void()> f) { handOvers.Post(std::move(f)); });
+    server.SetRule("/encoded.gz", fakes::MakeHttpRule("encoding=gzip delay=300"));
+    m_timers = FakeTimers();
+    m_package.url = server.Url("/encoded.gz");
+    Start(&net, fetches);
+    RunUntil(2010);
+    ASSERT_TRUE(m_viewer->Fetching());
+    std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    const auto closing = std::chrono::steady_clock::now();
+    m_viewer->CleanWorkFolder();
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1));
+    EXPECT_FALSE(fs::exists(Unpack()));
+    m_viewer.reset();
+}
+
+TEST_F(HostileFeed, AStopEndsARunningParse) {
+    std::vector<std::pair<std::string, std::string>> items(20000, {"Title", "Text"});
+    const std::string feed = viewertest::RssFeed(items);
+    CFeed parsed;
+    std::atomic<bool> stop{true};
+    EXPECT_FALSE(parsed.ParseMemory(feed, &stop));
+    EXPECT_EQ(parsed.m_strParseError, "the fetch was stopped");
+    EXPECT_TRUE(parsed.m_items.empty());
+    stop = false;
+    EXPECT_TRUE(parsed.ParseMemory(feed, &stop));
+    EXPECT_EQ(parsed.m_items.size(), newsglass::kMaxFeedItems);
 }
 
 }  // namespace

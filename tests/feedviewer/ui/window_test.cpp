@@ -180,8 +180,9 @@ protected:
 TEST_F(HostileFeed, AnEntityBombIsRefusedWithALogLineAndTheWindowAnswers) {
     testsupport::WriteFile(served / "feed.xml", viewertest::FlatEntityFeed(32768, 20000));
     CNewsglassDlg* dlg = Open();
-    ASSERT_TRUE(PumpUntil(
-        [&] { return Log().find("the feed declares entities of its own") != std::string::npos; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return Log().find("the feed's entities expand to too much text") != std::string::npos;
+    }));
     EXPECT_EQ(Eval(dlg, "String(6*7)"), "42");
     EXPECT_TRUE(dlg->Viewer().DisplayList().empty());
     guitest::Pump(200);
