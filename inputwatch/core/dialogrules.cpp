@@ -1,6 +1,9 @@
 #include "inputwatch/core/dialogrules.h"
 
+#include <cstdio>
 #include <cstdlib>
+
+#include "os/fileio.h"
 
 namespace tapwell {
 
@@ -220,6 +223,22 @@ InputError ApplyAssignmentOk(CLaunchEntry& entry, int operation, int keyCode,
             return {};
         default:
             return {};
+    }
+}
+
+std::string ProgramPathNote(const std::string& path) {
+    // A document is fine: what cannot run itself is opened by the desktop.
+    if (path.empty() || os::PathExists(path)) {
+        return std::string();
+    }
+    return "Tapwell: the program " + path +
+           " does not exist; the assignment is kept, but running it fails until it does.";
+}
+
+void PrintProgramPathNote(const std::string& path) {
+    const std::string note = ProgramPathNote(path);
+    if (!note.empty()) {
+        std::fprintf(stderr, "%s\n", note.c_str());
     }
 }
 

@@ -76,6 +76,13 @@ std::optional<OperationControls> EnableForOperation(int operation, const std::st
 // "Import ..." needs a preset number above 0.
 bool ImportEnabled(const std::string& presetText);
 
+// A program path the dialogs accept although nothing is there yet (the
+// program may be installed later): the line that says so on stderr, or
+// empty when the path is empty or names an existing file.
+std::string ProgramPathNote(const std::string& path);
+// Writes ProgramPathNote to stderr when it is not empty.
+void PrintProgramPathNote(const std::string& path);
+
 // The editor's OK on an assignment whose texts the dialog already read: the
 // key and operation are taken, the operation's checks made, the values it
 // does not use cleared. `changed` is set when the preset number changed.

@@ -14,6 +14,7 @@
 #include "os/process.h"
 #include "os/wm_messages.h"
 #include "pawl/pawl.h"
+#include "shared/runprocess.h"
 
 namespace tapwell {
 
@@ -324,6 +325,8 @@ bool CWatcher::RunApplication(const std::string& path, const std::string& option
     if (!started && report) {
         prompt::Request r{kRunFailed.id, kRunFailed.english, {path}};
         r.icon = prompt::Icon::Warning;
+        r.reason = WhyNotStarted(path);
+        r.reasonArgs = {path};
         m_ports.prompt.Ask(r);
     }
     return started;

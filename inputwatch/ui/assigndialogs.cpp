@@ -262,6 +262,9 @@ void CLaunchConfSetDlg::OnOK(wxCommandEvent&) {
         ShowInputError(this, error);
         return;
     }
+    if (m_entry.m_operation == kOpRunApplication) {
+        PrintProgramPathNote(m_entry.m_appPath);
+    }
     EndModal(wxID_OK);
 }
 

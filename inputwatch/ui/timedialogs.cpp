@@ -172,6 +172,9 @@ void CReturnTimeDlg::OnOK(wxCommandEvent&) {
         ShowInputError(this, error);
         return;
     }
+    if (execute) {
+        tapwell::PrintProgramPathNote(path);
+    }
     m_time = seconds;
     m_execute = execute;
     m_rewind = m_rewindBox->GetValue();

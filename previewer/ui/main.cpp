@@ -4,6 +4,7 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <cstdio>
 #include <memory>
 
 #include "previewer/ui/peekerapp.h"
@@ -51,8 +52,11 @@ int main(int argc, char** argv) {
     std::string dataFolder;
     GetDataFolder(dataFolder, os::MAX_PATH_LONG, true);
     std::string path;
-    if (!HasDownloadInfoArgument(argc, argv, path)) {
-        return 0;  // nothing to preview: end without a word
+    std::string why;
+    if (!HasDownloadInfoArgument(argc, argv, path, &why)) {
+        // Nothing to preview: no window, only a line saying why.
+        std::fprintf(stderr, "Peeker: %s; nothing to preview.\n", why.c_str());
+        return 0;
     }
     wxApp::SetInstance(new CPeekerApp(dataFolder, path));
     wxEntry(argc, argv);

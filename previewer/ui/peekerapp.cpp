@@ -23,9 +23,21 @@ void Tell(prompt::Prompt& prompt, const char* text) {
 
 }  // namespace
 
-bool HasDownloadInfoArgument(int argc, char** argv, std::string& path) {
+bool HasDownloadInfoArgument(int argc, char** argv, std::string& path, std::string* why) {
     path = argc > 1 && argv[1] ? argv[1] : "";
-    return !path.empty() && os::PathExists(path);
+    if (path.empty()) {
+        if (why) {
+            *why = "no download-information file was given";
+        }
+        return false;
+    }
+    if (!os::PathExists(path)) {
+        if (why) {
+            *why = "the download-information file " + path + " does not exist";
+        }
+        return false;
+    }
+    return true;
 }
 
 CPeekerStartup::CPeekerStartup(std::string dataFolder, prompt::Prompt& prompt)

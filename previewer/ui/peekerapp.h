@@ -47,5 +47,6 @@ private:
 };
 
 // The same decision a start makes before any window exists: the first
-// argument names an existing file or folder.
-bool HasDownloadInfoArgument(int argc, char** argv, std::string& path);
+// argument names an existing file or folder. When not, *why (when given)
+// says which of the two is missing.
+bool HasDownloadInfoArgument(int argc, char** argv, std::string& path, std::string* why = nullptr);

@@ -94,10 +94,20 @@ std::vector<std::string> ExternalProgramCommand(const std::string& dataFolder) {
     return argv;
 }
 
-void RunExternalProgram(const std::string& dataFolder) {
+void RunExternalProgram(const std::string& dataFolder, CLog& log) {
     const std::vector<std::string> argv = ExternalProgramCommand(dataFolder);
-    if (!argv.empty()) {
-        os::SpawnProcess(argv);  // not waited for; the os layer reaps it
+    if (argv.empty()) {
+        // An empty PATH asks for nothing; one naming no program is a mistake
+        // in the settings that nobody would see otherwise.
+        const std::string path = ReadSetting(os::JoinPath(dataFolder, "TPsetup.ini"), "PATH");
+        if (!path.empty()) {
+            log.Error("The external program " + path +
+                      " of [EXTERNAL] PATH in TPsetup.ini does not exist; it is not started.");
+        }
+        return;
+    }
+    if (os::SpawnProcess(argv) < 0) {  // not waited for; the os layer reaps it
+        log.Error("The external program " + argv[0] + " cannot be started.");
     }
 }
 
@@ -182,7 +192,7 @@ int CScheduler::State::PowerThreadProc() {
         }
     }
     if (acted) {
-        RunExternalProgram(settings.DataFolder);
+        RunExternalProgram(settings.DataFolder, log);
     }
     return 0;
 }
@@ -361,7 +371,7 @@ void CScheduler::State::UpdateReserveTable() {
         if (settings.ReserveListUpdated) {
             settings.ReserveListUpdated();
         }
-        RunExternalProgram(settings.DataFolder);
+        RunExternalProgram(settings.DataFolder, log);
     }
     QVXDB_CloseReserveTable(table);
     QVXDB_Unlock();

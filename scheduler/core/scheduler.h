@@ -87,8 +87,9 @@ SchedulerFolders MakeSchedulerFolders(const std::string& dataFolder);
 // the arguments of OPTION (split by the os splitter, no shell); empty when
 // PATH is empty or names no file.
 std::vector<std::string> ExternalProgramCommand(const std::string& dataFolder);
-// Starts ExternalProgramCommand, not waited for.
-void RunExternalProgram(const std::string& dataFolder);
+// Starts ExternalProgramCommand, not waited for. A PATH that names no
+// program, or one that cannot be started, is an error line in the log.
+void RunExternalProgram(const std::string& dataFolder, CLog& log);
 
 class CScheduler {
 public:

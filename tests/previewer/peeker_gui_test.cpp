@@ -233,13 +233,27 @@ TEST_F(PeekerWindows, SecondPeekerHandsItsFileToTheFirst) {
     EXPECT_TRUE(prompt.Asked().empty());
 }
 
-TEST_F(PeekerWindows, NoFileEndsWithoutAWindow) {
-    for (std::vector<std::string> args :
-         {std::vector<std::string>{}, std::vector<std::string>{program / "missing.ini"}}) {
-        std::vector<std::string> argv = {"env", "-u", "DISPLAY", testsupport::HelperPath("Peeker")};
-        argv.insert(argv.end(), args.begin(), args.end());
+TEST_F(PeekerWindows, NoFileEndsWithoutAWindowAndSaysWhyOnStderr) {
+    const std::string missing = program / "missing.ini";
+    const std::string errors = program / "stderr.txt";
+    const struct {
+        std::vector<std::string> args;
+        std::string why;
+    } cases[] = {
+        {{}, "Peeker: no download-information file was given; nothing to preview."},
+        {{missing},
+         "Peeker: the download-information file " + missing +
+             " does not exist; nothing to preview."},
+    };
+    for (const auto& c : cases) {
+        // Without a display: the start must end before any window exists.
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec env -u DISPLAY \"$@\" 2>\"$0\"",
+                                         errors, testsupport::HelperPath("Peeker")};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
         pid_t pid = fakes::SpawnChild(argv);
+        ASSERT_GT(pid, 0);
         EXPECT_EQ(fakes::WaitChildExit(pid), 0);
+        EXPECT_EQ(fakes::ReadLines(errors), std::vector<std::string>{c.why});
     }
 }
 

@@ -244,6 +244,28 @@ TEST(SchedulerFolders, TheTablesFolderIsTheOneEveryProgramUses) {
     }
 }
 
+// An empty PATH asks for nothing; a PATH naming no program is a log line,
+// once for each run that would have started it.
+TEST(SchedulerExternalProgram, APathToNothingIsALogLineAndAnEmptyOneIsNot) {
+    SchedulerFixture fx;
+    const std::string missing = fx.root / "gone/notify";
+    testsupport::WriteFile(fx.dataFolder + "/TPsetup.ini", "[EXTERNAL]\r\nPATH=\r\n");
+    RunExternalProgram(fx.dataFolder, fx.log);
+    EXPECT_EQ(fx.CountLogged("external program"), 0);
+
+    testsupport::WriteFile(fx.dataFolder + "/TPsetup.ini",
+                           "[EXTERNAL]\r\nPATH=" + missing + "\r\nOPTION=-m\r\n");
+    fx.WriteHosts({Host("v")});
+    fx.WriteReserves({Reserve(1, fx.Package("p.pkg"), fx.clock->now, "v")});
+    auto scheduler = fx.Make();
+    scheduler->StartUp();
+    fx.RunUntil(*scheduler, fx.clock->now + 30);  // a run that removed a row
+    EXPECT_EQ(fx.CountLogged("The external program " + missing +
+                             " of [EXTERNAL] PATH in TPsetup.ini does not exist; it is not "
+                             "started."),
+              1);
+}
+
 TEST(SchedulerExternalProgram, StartsTheProgramOfTheSettingsWithItsArguments) {
     SchedulerFixture fx;
     const std::string runs = fx.root / "runs.log";
@@ -255,7 +277,7 @@ TEST(SchedulerExternalProgram, StartsTheProgramOfTheSettingsWithItsArguments) {
     ASSERT_TRUE(os::CopyFileNoReplace(testsupport::HelperPath("fake_recorder"), program));
     ::chmod(program.c_str(), 0755);
 
-    RunExternalProgram(fx.dataFolder);  // no TPsetup.ini
+    RunExternalProgram(fx.dataFolder, fx.log);  // no TPsetup.ini
     testsupport::WriteFile(
         fx.dataFolder + "/TPsetup.ini",
         "[EXTERNAL]\r\nPATH=" + program + "\r\nOPTION=-m \"two words\" 'a;b' $HOME\r\n");

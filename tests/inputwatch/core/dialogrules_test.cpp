@@ -182,4 +182,19 @@ TEST(DialogRules, TheEditorsOkChecksAndClearsWhatTheOperationDoesNotUse) {
     EXPECT_EQ(r.focus, kPathEdit);
 }
 
+// A path to nothing is kept (the program may come later) but said on stderr;
+// a document is fine, as the desktop opens it.
+TEST(DialogRules, AProgramPathThatNamesNothingIsKeptWithANote) {
+    EXPECT_EQ(ProgramPathNote(""), "");
+    EXPECT_EQ(ProgramPathNote("/bin/sh"), "");
+    EXPECT_EQ(ProgramPathNote("/etc/passwd"), "");
+    EXPECT_EQ(ProgramPathNote("/no/such/program"),
+              "Tapwell: the program /no/such/program does not exist; the assignment is kept, but "
+              "running it fails until it does.");
+    testing::internal::CaptureStderr();
+    PrintProgramPathNote("/bin/sh");
+    PrintProgramPathNote("/no/such/program");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), ProgramPathNote("/no/such/program") + "\n");
+}
+
 }  // namespace

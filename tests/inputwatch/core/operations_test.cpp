@@ -126,7 +126,8 @@ TEST_F(OperationsTest, WhatCannotRunIsOpenedAndWhatDoesNotExistIsReported) {
     std::string missing = m_env.Root() / "no such program";
     EXPECT_FALSE(m_watcher->RunApplication(missing, "", true));
     ASSERT_EQ(m_prompt.AskedIds(), std::vector<int>{138});
-    EXPECT_EQ(prompt::TextOf(m_prompt.Asked()[0]), "Failed run application.\n\"" + missing + "\"");
+    EXPECT_EQ(prompt::TextOf(m_prompt.Asked()[0]),
+              "Failed run application.\n\"" + missing + "\"\n\nNot installed: " + missing);
     EXPECT_FALSE(m_watcher->RunApplication(missing, "", false));
     EXPECT_FALSE(m_watcher->RunApplication("", "", false));
     EXPECT_EQ(m_prompt.Asked().size(), 1u);
