@@ -1,9 +1,12 @@
 #include "monitor/ui/dialogs.h"
 
+#include <algorithm>
+
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/panel.h>
@@ -366,8 +369,20 @@ CDialogResult::CDialogResult(wxWindow* parent, const wxString& message, int comp
     auto* close = new wxButton(this, wxID_CANCEL, _("&Close"));
     top->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
     SetEscapeId(wxID_CANCEL);
-    SetSizerAndFit(top);
     Fill();
+    // The list shows its columns whole, as far as the screen allows.
+    int columns = 0;
+    for (int i = 0; i < m_list->GetColumnCount(); ++i) {
+        columns += m_list->GetColumnWidth(i);
+    }
+    const int screen = wxDisplay(wxDisplay::GetFromWindow(parent) == wxNOT_FOUND
+                                     ? 0u
+                                     : unsigned(wxDisplay::GetFromWindow(parent)))
+                           .GetClientArea()
+                           .width;
+    const int border = m_list->GetSize().x - m_list->GetClientSize().x + 4;
+    m_list->SetMinSize(wxSize(std::min(std::max(560, columns + border), screen - 80), 220));
+    SetSizerAndFit(top);
 }
 
 void CDialogResult::Fill() {
@@ -380,13 +395,20 @@ void CDialogResult::Fill() {
         const bool sent = r.Result != 0;
         const long item = m_list->InsertItem(long(row), U(monitor::PanelLabel(r)), sent ? 0 : 1);
         m_list->SetItem(item, 1, sent ? _("Sent") : _("Failed"));
-        m_list->SetItem(item, 2, U(monitor::FlattenResultText(r.ResultText)));
+        m_list->SetItem(
+            item, 2, U(monitor::FlattenResultText(monitor::PowerResultText(r.ResultText).c_str())));
         m_list->SetItemData(item, order[row]);
         if (order[row] == selectedRecord) {
             m_list->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
             m_list->EnsureVisible(item);
         }
     }
+    // A reason is read whole: the detail column grows to its longest text.
+    int detail = m_list->GetColumnWidth(2);
+    for (long item = 0; item < m_list->GetItemCount(); ++item) {
+        detail = std::max(detail, m_list->GetTextExtent(m_list->GetItemText(item, 2)).x + 16);
+    }
+    m_list->SetColumnWidth(2, detail);
 }
 
 namespace {

@@ -293,6 +293,11 @@ void CMainFrame::ShowFailure(const prompt::Request& failure) {
     SetStatusText(FailureLine(failure), 0);
 }
 
+void CMainFrame::ShowPanelsBusy() {
+    ShowFailure(prompt::Request{
+        0, "The panel list is busy with a status update. Please try again in a moment.", {}});
+}
+
 wxString CMainFrame::FailureText() const {
     return GetStatusBar()->GetStatusText(0);
 }
@@ -401,10 +406,10 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
             m_list->SelectAll();
             break;
         case ID_SELECT_NO_RESPONSE:
-            m_list->SelectByResponding(0);
-            break;
         case ID_SELECT_RESPONSE:
-            m_list->SelectByResponding(1);
+            if (!m_list->SelectByResponding(event.GetId() == ID_SELECT_RESPONSE ? 1 : 0)) {
+                ShowPanelsBusy();
+            }
             break;
         case ID_POWER_ON:
             PowerControl(QVXCOM_POWER_ON);
@@ -581,6 +586,7 @@ void CMainFrame::ShowProperty() {
     }
     CWatchPanelList& panels = *m_objects.panels;
     if (!panels.TryLock(CWatchPanelList::kUiLockWaitMs)) {
+        ShowPanelsBusy();
         return;
     }
     const monitor::PanelProperty property = monitor::ReadPanelProperty(panels, *selected[0]);

@@ -102,6 +102,8 @@ private:
     void OnMoveOrSize(wxEvent& event);
     void SetActivityIcon(int phase);  // -1: none
     void ShowProperty();
+    // The panel list's lock was not had in time: the command did nothing.
+    void ShowPanelsBusy();
     void RunSetupDialog();
     void RunOutOfControlDialog();
     void SetThumbnailSize(int size);

@@ -365,15 +365,16 @@ void CPanelListView::SelectAll() {
     Refresh(false);
 }
 
-void CPanelListView::SelectByResponding(int responding) {
+bool CPanelListView::SelectByResponding(int responding) {
     if (!m_panels.TryLock(CWatchPanelList::kUiLockWaitMs)) {
-        return;
+        return false;
     }
     for (size_t i = 0; i < m_items.size(); ++i) {
         m_selected[i] = m_items[i]->Responding == responding ? 1 : 0;
     }
     m_panels.Unlock();
     Refresh(false);
+    return true;
 }
 
 void CPanelListView::Select(int index, bool only) {

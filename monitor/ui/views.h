@@ -53,7 +53,8 @@ public:
     int GetSelectedCount() const;
     void SelectAll();
     // Selects the panels whose responding flag equals `responding`.
-    void SelectByResponding(int responding);
+    // False, with the selection as it was, when the panel list stayed busy.
+    bool SelectByResponding(int responding);
     // The panels shown, in order (tests look at it).
     const std::vector<CWatchPanel*>& Items() const { return m_items; }
     // Draws the cells that meet `visible` (unscrolled coordinates) on a

@@ -8,11 +8,14 @@
 #include <sys/stat.h>
 
 #include <wx/button.h>
+#include <wx/listctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "archive/log.h"
+#include "monitor/core/texts.h"
 #include "monitor/core/viewmodel.h"
 #include "monitor/ui/dialogs.h"
 #include "monitor/ui/mainframe.h"
@@ -28,8 +31,8 @@ namespace {
 using ::testing::HasSubstr;
 
 // Names, units and abbreviations a Japanese screen keeps.
-const std::set<std::string> kNames{"Vigilo", "Lumelle", "PC", "ID", "IP",   "ICMP",
-                                   "ECHO",   "TCP",     "PN", "OK", "Lobby"};
+const std::set<std::string> kNames{"Vigilo", "Lumelle", "PC", "ID", "IP",    "ICMP",
+                                   "ECHO",   "TCP",     "PN", "OK", "Lobby", "MAC"};
 
 class VigiloFirstStart : public guitest::WindowManagerSuite<MonitorFixture> {
 protected:
@@ -39,6 +42,10 @@ protected:
         ASSERT_TRUE(WindowManagerOk());
         // The test's environment set the locale back to C.
         guitest::RestoreSuiteLocale();
+        // The core's texts through the catalog, as the program has them.
+        monitor::SetTranslator([](const char* english) {
+            return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
+        });
         // A plug-in folder whose module is missing.
         CreateFolderPath(m_folder.Common() + "/Broken");
         LoadAll();
@@ -60,6 +67,7 @@ protected:
         }
         guitest::Pump(100);
         wxTheApp->SetTopWindow(nullptr);
+        monitor::SetTranslator(nullptr);
     }
 
     std::string Log() const { return testsupport::ReadFile(DataFolder() + "/Log/Vigilo.log"); }
@@ -89,6 +97,25 @@ protected:
         panel->Show();
         guitest::ExpectWhole(panel, "firststart-vigilo-property-" + language, keeps);
         panel->Destroy();
+
+        // A power-on for a panel without a MAC address: the communication
+        // DLL's reason, in the screen's language and whole in its column.
+        std::vector<QVXCOM_POWER_CONTROL_DATA> records(1);
+        std::snprintf(records[0].PanelName, sizeof records[0].PanelName, "Lobby");
+        std::snprintf(records[0].Host, sizeof records[0].Host, "127.0.0.1");
+        QVXCOM_PowerControlArray(nullptr, QVXCOM_POWER_ON, records.data(), 1);
+        ASSERT_EQ(records[0].Result, 0);
+        auto* result = new CDialogResult(frame, "", 0, 1, records);
+        result->Show();
+        guitest::ExpectWhole(result, "firststart-vigilo-result-" + language, keeps);
+        const wxString detail = result->List()->GetItemText(0, 2);
+        EXPECT_THAT(detail.utf8_string(),
+                    HasSubstr(japanese ? "16進数12桁ではない" : "is not 12 hexadecimal digits"));
+        wxListCtrl* list = result->List();
+        EXPECT_GE(list->GetColumnWidth(2), list->GetTextExtent(detail).x);
+        EXPECT_GE(list->GetClientSize().x,
+                  list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2));
+        result->Destroy();
     }
 
     // The plug-in that did not load, then "Show image..." without an opener.

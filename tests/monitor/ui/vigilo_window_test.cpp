@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/bookctrl.h>
@@ -216,6 +218,57 @@ TEST_F(VigiloWindow, PowerOffReachesTheViewerAndTheResultListsEachPanel) {
     EXPECT_TRUE(frame->IsEnabled());
     EXPECT_TRUE(m_fake->WaitForJournal(std::string(kLive) + " RECEIVED Control/PowerOff.req"));
     EXPECT_EQ(rows, (std::vector<std::string>{"Live [127.0.0.2]|Sent", "Off [127.0.0.3]|Failed"}));
+}
+
+// While the watch worker holds the panel list past the UI's wait, Property
+// and select-by-response do nothing and the status line says why; a paint
+// that could not re-read the cells tries again until it can.
+TEST_F(VigiloWindow, ABusyPanelListSaysWhyAndThePaintTriesAgain) {
+    CMainFrame* frame = Open("[Setup]\r\nAuto Polling=0\r\n");
+    CPanelListView* view = m_objects.listView;
+    ASSERT_TRUE(PumpUntil([&] { return view->GetItemCount() == 2; }, 5000));
+    view->Items()[0]->Responding = 1;
+    ASSERT_TRUE(view->SelectByResponding(1));
+    ASSERT_EQ(view->GetSelectedCount(), 1);
+
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread worker([&] {
+        m_list->Lock();
+        held = true;
+        while (!release) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_list->Unlock();
+    });
+    while (!held) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    view->Items()[1]->Reload = 1;
+    view->Refresh();
+    const wxString busy = "The panel list is busy with a status update.";
+    for (int command : {vigilo::ID_PROPERTY, vigilo::ID_SELECT_NO_RESPONSE}) {
+        SCOPED_TRACE(command);
+        frame->SetStatusText("", 0);
+        const auto start = std::chrono::steady_clock::now();
+        wxCommandEvent event(wxEVT_MENU, command);
+        frame->ProcessWindowEvent(event);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(450))
+            << "the wait for the lock";
+        EXPECT_TRUE(frame->FailureText().StartsWith(busy)) << frame->FailureText();
+        EXPECT_EQ(view->GetSelectedPanels(), std::vector<CWatchPanel*>{view->Items()[0]});
+    }
+    Pump(300);
+    guitest::SaveScreenshot(frame, "vigilo-panels-busy");
+    EXPECT_EQ(view->Items()[1]->Reload, 1) << "not read while the lock is held";
+    release = true;
+    worker.join();
+
+    EXPECT_TRUE(PumpUntil([&] { return view->Items()[1]->Reload == 0; }, 5000))
+        << "the paint's retry re-read the cells";
+    wxCommandEvent select(wxEVT_MENU, vigilo::ID_SELECT_NO_RESPONSE);
+    frame->ProcessWindowEvent(select);
+    EXPECT_EQ(view->GetSelectedPanels(), std::vector<CWatchPanel*>{view->Items()[1]});
 }
 
 // Runs a dialog of the frame's command and hands it to act inside its modal
