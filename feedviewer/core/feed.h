@@ -43,9 +43,9 @@ inline constexpr uint64_t kMaxFeedBytes = 16ull << 20;
 // and of those only as many as have together at most kMaxFeedItemText bytes
 // of titles and descriptions; a longer title or description than
 // kMaxItemTextBytes is cut there (at a character's start).
-inline constexpr size_t kMaxFeedItems = 1000;
-inline constexpr size_t kMaxFeedItemText = 2u << 20;
-inline constexpr size_t kMaxItemTextBytes = 64u << 10;
+inline constexpr size_t kMaxFeedItems = 100;
+inline constexpr size_t kMaxFeedItemText = 64u << 10;
+inline constexpr size_t kMaxItemTextBytes = 16u << 10;
 inline constexpr long kFeedConnectTimeoutMs = 10000;
 inline constexpr long kFeedTotalTimeoutMs = 20000;
 

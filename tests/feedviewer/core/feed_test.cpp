@@ -64,9 +64,9 @@ TEST(FeedWalk, WhatIsKeptOfAFeedIsBounded) {
     };
     const Case cases[] = {
         {"more items than are kept",
-         std::vector<std::pair<std::string, std::string>>(1200, {"Title", "Text"}), 1000},
+         std::vector<std::pair<std::string, std::string>>(150, {"Title", "Text"}), 100},
         {"more text than is kept",
-         std::vector<std::pair<std::string, std::string>>(40, {"T", std::string(61440, 'x')}), 34},
+         std::vector<std::pair<std::string, std::string>>(6, {"T", std::string(15000, 'x')}), 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,7 +77,7 @@ TEST(FeedWalk, WhatIsKeptOfAFeedIsBounded) {
     }
     // A long description is cut at a character's start.
     std::string longText = "x";
-    while (longText.size() < 100000) {
+    while (longText.size() < 20000) {
         longText += "\xc3\xa9";
     }
     CFeed feed;

@@ -1,0 +1,231 @@
+// The viewer's window (under xvfb-run) given a feed just under the download
+// cap: 15.6 MB, 60,000 items of about 270 bytes. From the idle viewer (its
+// page built with one item), a retry brings the large feed with a full page
+// build, as after a start or a lost connection. Measured:
+//   - parse-to-first-frame: from the refresh that fetches the feed (the fake
+//     download, the parse, the display list, the page script) to the first
+//     frame the page draws with it;
+//   - the peak resident memory of the viewer and of the browser's processes
+//     above the idle viewer: goal under 200 MB;
+//   - the longest gap between the window thread's answers to a 5 ms timer,
+//     from the refresh until 3 s after that frame: goal under 100 ms.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+#include <wx/timer.h>
+#include <wx/webview.h>
+
+#include "archive/log.h"
+#include "feedviewer/core/feed.h"
+#include "feedviewer/ui/newsglassdlg.h"
+#include "shared/datafolder.h"
+#include "tests/feedviewer/viewerfixture.h"
+#include "tests/support/guitest.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Feed(int items) {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int i = 0; i < items; ++i) {
+        list.emplace_back("Headline number " + std::to_string(i) + " of the day",
+                          "The story number " + std::to_string(i) +
+                              " in a few sentences of plain text, as a news feed gives it: who "
+                              "did what, where and when, what it means for the town, and what "
+                              "comes next by tonight.");
+    }
+    return viewertest::RssFeed(list);
+}
+
+std::string Eval(CNewsglassDlg* dlg, const std::string& script) {
+    wxLogNull quiet;
+    wxString result;
+    return dlg->WebView()->RunScript(wxString::FromUTF8(script), &result) ? result.utf8_string()
+                                                                          : "";
+}
+
+// Resident kilobytes of a process and of every process below it (the
+// browser's web and network processes).
+long TreeResidentKb(pid_t root) {
+    std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
+    std::vector<std::pair<pid_t, long>> resident;
+    if (DIR* proc = ::opendir("/proc")) {
+        while (dirent* e = ::readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atol(e->d_name));
+            if (pid <= 0) {
+                continue;
+            }
+            std::ifstream status("/proc/" + std::string(e->d_name) + "/status");
+            std::string line;
+            pid_t parent = 0;
+            long kb = 0;
+            while (std::getline(status, line)) {
+                if (line.rfind("PPid:", 0) == 0) {
+                    parent = static_cast<pid_t>(std::atol(line.c_str() + 5));
+                } else if (line.rfind("VmRSS:", 0) == 0) {
+                    kb = std::atol(line.c_str() + 6);
+                }
+            }
+            parents.emplace_back(pid, parent);
+            resident.emplace_back(pid, kb);
+        }
+        ::closedir(proc);
+    }
+    std::vector<pid_t> tree{root};
+    for (size_t i = 0; i < tree.size(); ++i) {
+        for (const auto& [pid, parent] : parents) {
+            if (parent == tree[i]) {
+                tree.push_back(pid);
+            }
+        }
+    }
+    long total = 0;
+    for (const auto& [pid, kb] : resident) {
+        if (std::find(tree.begin(), tree.end(), pid) != tree.end()) {
+            total += kb;
+        }
+    }
+    return total;
+}
+
+// Ticks every 5 ms on the window's thread and keeps the longest time
+// between two ticks.
+class GapTimer : public wxTimer {
+public:
+    void Notify() override {
+        const auto now = Clock::now();
+        if (m_last != Clock::time_point()) {
+            longestMs = std::max(longestMs,
+                                 std::chrono::duration<double, std::milli>(now - m_last).count());
+        }
+        m_last = now;
+    }
+    double longestMs = 0;
+
+private:
+    Clock::time_point m_last;
+};
+
+// Marks (Date.now()) the first frame drawn once total_count shows `count`.
+std::string WatchFirstFrame(size_t count) {
+    return "(function(){window.benchFrame=0;var seen=false;new MutationObserver(function(){"
+           "var t=document.getElementById('total_count');"
+           "if(!seen&&t&&t.value=='" +
+           std::to_string(count) +
+           "'){seen=true;requestAnimationFrame(function(){window.benchFrame=Date.now();});}})"
+           ".observe(document.documentElement,{childList:true,subtree:true,attributes:true});"
+           "return '1';})()";
+}
+
+int Run() {
+    testsupport::ScopedTestEnvironment env;
+    testsupport::TempFolder feeds;
+    ResetDataFolderCacheForTest();
+    viewertest::Package package;
+    const std::string path = feeds / "Show.tkp";
+    if (!viewertest::WritePackage(path, package)) {
+        std::fprintf(stderr, "cannot write the package\n");
+        return 1;
+    }
+    const std::string large = Feed(60000);
+    viewertest::FakeNet net;
+    net.feed = Feed(1);
+    CLog log(CLog::Base::kProgramFolder);
+    auto* dlg = new CNewsglassDlg(log, {path, "0", "0", "900", "300"}, net);
+    if (!dlg->OnInitDialog()) {
+        std::fprintf(stderr, "the viewer did not start\n");
+        return 1;
+    }
+    dlg->Show();
+    if (!guitest::PumpUntil(
+            [&] { return Eval(dlg, "document.getElementById('total_count').value") == "1"; },
+            60000)) {
+        std::fprintf(stderr, "the first feed never reached the page\n");
+        return 1;
+    }
+    guitest::Pump(2000);
+    const long idleKb = TreeResidentKb(::getpid());
+
+    std::atomic<bool> sampling{true};
+    std::atomic<long> peakKb{idleKb};
+    std::thread sampler([&] {
+        while (sampling) {
+            peakKb = std::max(peakKb.load(), TreeResidentKb(::getpid()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    net.feed = large;
+    Eval(dlg, WatchFirstFrame(newsglass::kMaxFeedItems));
+    GapTimer gaps;
+    gaps.Start(5);
+    guitest::Pump(100);
+    gaps.longestMs = 0;
+
+    // The retry clears the page; the refresh fetches the large feed, whose
+    // hand-over starts the full page build.
+    wxTimer retry(dlg, newsglass::TIMER_RETRY);
+    wxTimer refresh(dlg, newsglass::TIMER_REFRESH);
+    const auto wallStart = std::chrono::system_clock::now();
+    const auto start = Clock::now();
+    wxTimerEvent retryTick(retry);
+    dlg->ProcessWindowEvent(retryTick);
+    wxTimerEvent refreshTick(refresh);
+    dlg->ProcessWindowEvent(refreshTick);
+    // Polled without scripts: a script of the bench's own would run inside
+    // the page build's.
+    guitest::PumpUntil(
+        [&] {
+            return !dlg->Viewer().Fetching() && dlg->Viewer().PageBuilt() &&
+                   dlg->Viewer().DisplayList().size() == 2 * newsglass::kMaxFeedItems;
+        },
+        120000);
+    guitest::Pump(3000);
+    const long long frameMs = std::atoll(Eval(dlg, "String(window.benchFrame)").c_str());
+    const double firstFrame =
+        double(frameMs -
+               std::chrono::duration_cast<std::chrono::milliseconds>(wallStart.time_since_epoch())
+                   .count());
+    const double longestGap = gaps.longestMs;
+    gaps.Stop();
+    sampling = false;
+    sampler.join();
+    const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf(
+        "feed of %.1f MB, 60,000 items (%zu kept): parse-to-first-frame %.0f ms; peak resident "
+        "above the idle viewer %.1f MB (viewer and browser processes, idle %.1f MB; goal < 200 "
+        "MB); longest gap in the window thread's answers %.1f ms (goal < 100 ms; over %.1f s)\n",
+        double(large.size()) / 1e6, dlg->Viewer().DisplayList().size() / 2, firstFrame,
+        double(peakKb - idleKb) / 1024.0, double(idleKb) / 1024.0, longestGap, waited);
+    dlg->Destroy();
+    guitest::Pump(200);
+    return frameMs > 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    wxApp::SetInstance(new wxApp);
+    if (!wxEntryStart(argc, argv)) {
+        return 1;
+    }
+    guitest::InstallHeadlessHandlers();
+    const int result = Run();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}
