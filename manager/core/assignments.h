@@ -1,9 +1,9 @@
 // CAssignments: what the operator assigns to a panel's schedule, break-in
 // program (interrupt), scroll message (telop) and updater sections, taken
 // out again, re-armed after a cancel and cleared once its distribution
-// ended; and the emptying of the document's built-package lists. The time
-// chart calls these for each selected panel and saves the kind's state file
-// afterwards; CMarvikDoc forwards to them.
+// ended; and the emptying of the model's built-package lists. The time
+// chart calls these for each selected panel of the program's model
+// (CMarvikProgram::Model) and saves the kind's state file afterwards.
 //
 //   CAssignments assignments(model);
 //   CAssignments::AssignSchedule(panel, "Spring", "/data/Data/Schedules/Spring.lsch");

@@ -7,7 +7,8 @@
 // resets the section whatever the viewer PC already received. Besides: the
 // forced cancel of everything a panel asked for, the cancel of every
 // running status watch, and of every open push command while the manager
-// closes. CMarvikDoc forwards to it.
+// closes. The program object CMarvikProgram owns the one instance
+// (Cancels()); the windows and the time chart call it through the program.
 //
 //   CDistributionCancels cancels(model);
 //   cancels.CancelSchedule(panel);

@@ -1,8 +1,9 @@
 // CMarvikDocModel: the manager document's data without any window: one
 // CPanelStatus per panel of the panel tree, the settings records, the tab and
-// window-layout values, the state files and the settings files. The
-// framework document CMarvikDoc owns one and forwards to it; tests use it
-// directly on a temporary work folder.
+// window-layout values, the state files and the settings files. The program
+// object CMarvikProgram (marvikprogram.h) owns the one model and the windows
+// reach it through the program; tests use it directly on a temporary work
+// folder.
 //
 // Panel records keep the order in which panels were first added; every loop
 // over panels walks them from index 0. Lookups by host key go through an

@@ -1,11 +1,11 @@
 // CPackageBuilder: what the package builders of schedules (CSchedulePackages)
 // and of break-in programs, scroll messages and updates (CInterruptPackages)
-// share: package IDs from the document's PackageCounter, the package
+// share: package IDs from the model's PackageCounter, the package
 // folders, the database layer's builders behind a seam, the progress of a
 // build, the 2 GB question, and the copy of a package without its content
 // files that pull viewers fetch the differences with.
 //
-//   CPackageBuilder builder(model);            // one per document
+//   CPackageBuilder builder(model);            // one per batch
 //   builder.SetProgress(&progressWindow);      // the window's progress dialog
 //   CSchedulePackages schedules(builder);
 //   schedules.ConfirmScheduleBatch(panels, options);

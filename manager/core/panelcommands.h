@@ -4,7 +4,8 @@
 // monitor control. Each builder refuses while the panel's section still
 // holds a running command, deletes an ended one in the store, marks the
 // section requested and queues the record; the caller flushes the command
-// Add list once after its loop and repaints. CMarvikDoc forwards to it.
+// Add list once after its loop and repaints. The program object
+// CMarvikProgram owns the one instance (Commands()).
 //
 //   CPanelCommands commands(model, status);
 //   for (CPanelStatus* p : selected) commands.RequestPanelWatch(p);

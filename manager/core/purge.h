@@ -2,10 +2,12 @@
 // distributions (work folder and the distribution folder's "archive"),
 // retrieved log folders beyond the ten newest per panel, the results of
 // earlier watches, store entries that no panel holds, ViewerInfo.db rows of
-// viewers that are gone. CMarvikDoc forwards to it:
+// viewers that are gone. The program object CMarvikProgram owns the one
+// instance (Purge()) and runs it:
 //   - PurgeInvalidData once during the initial load (each step on the
 //     splash window when there is one);
-//   - DeleteInvalidFiles also every 24 hours;
+//   - DeleteInvalidFiles also every 24 hours (the main window's timer asks
+//     the program);
 //   - DropMissingAssignments before the assignments are used;
 //   - ClearPluginSchedule for the time chart's clear action.
 //

@@ -5,8 +5,9 @@
 // holds its identifier, ended and unknown entries are deleted in the store,
 // rows of the chart repainted and the state files of changed sections saved.
 // The refresh road asks the store for each held request instead, at start-up
-// and on a full refresh. CMarvikDoc and CMainFrame::OnServerStatusChanged
-// forward to it.
+// and on a full refresh. The program object CMarvikProgram owns the one
+// instance (Status()); the main window's 0x537 handler
+// (CMainFrame::OnServerStatusChanged) reaches it through the program.
 //
 //   CDistributionStatus status(model);
 //   status.OnReserveStatusChanged();   // on 0x537 with wParam 1

@@ -8,7 +8,9 @@
 //     the viewer's file version);
 //   - CollectViewerLogs sorts retrieved log, setting and system files into a
 //     dated folder below the panel's FilesFolder, unpacking cabinets.
-// CMarvikDoc forwards to it; Attach hands both readers to the status road.
+// The program object CMarvikProgram owns the one instance and attaches it to
+// its CDistributionStatus when made; Attach hands both readers to the status
+// road.
 //
 //   CViewerFiles files(model);
 //   files.Attach(status);

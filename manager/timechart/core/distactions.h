@@ -4,7 +4,7 @@
 // status, the PC and monitor commands, the retrieval of files from viewers,
 // the status-watch passes of the timers, and starting the editors and the
 // program player. Each operation walks the selected rows from the top,
-// calls the document's cancels, commands and batches, flushes the request
+// calls the program's cancels, commands and batches, flushes the request
 // queue and repaints; the windows only route their commands, menus and
 // private messages here.
 //
@@ -60,7 +60,7 @@ constexpr int ID_RETRIEVE_NETWORK = 32949;
 constexpr int ID_RETRIEVE_ALL = 32951;
 constexpr int ID_RETRIEVE_DIRECTX = 32952;
 
-// The document's objects the actions go through; the manager's document
+// The services the actions go through; the program object CMarvikProgram
 // owns them.
 struct DocumentCommands {
     CDistributionCancels& cancels;

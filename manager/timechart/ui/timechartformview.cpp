@@ -19,9 +19,7 @@
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/thumbnailgrid.h"
-#include "manager/timechart/ui/timespandialog.h"
 #include "shared/dailylog.h"
-#include "shared/gui/wxprompt.h"
 
 wxDEFINE_EVENT(EVT_TIMECHART_MESSAGE, wxThreadEvent);
 
@@ -412,19 +410,6 @@ StatusViewActions& CTimeChartFormView::StatusViews() {
 
 void CTimeChartFormView::SetDialogs(Dialogs* dialogs) {
     m_actions->SetDialogs(dialogs);
-}
-
-bool CTimeChartFormView::ChooseDisplayInterval() {
-    WxPrompt prompt([this] { return wxGetTopLevelParent(this); });
-    CTimeSpanDialog dialog(this, prompt);
-    dialog.m_startHour = m_model->State().startHour;
-    dialog.m_endHour = m_model->State().endHour;
-    if (dialog.ShowModal() != wxID_OK) {
-        return false;
-    }
-    m_model->SetTimeSpan(dialog.m_startHour, dialog.m_endHour);
-    RefreshRows();
-    return true;
 }
 
 void CTimeChartFormView::SetPopups(Popups* popups) {

@@ -54,9 +54,6 @@ public:
     // The terminal-type and distribution-settings dialogs of the manager;
     // null: every such question ends as Cancel.
     void SetDialogs(timechart::Dialogs* dialogs);
-    // The display interval dialog over the chart's hours; on OK the hourly
-    // scale shows the chosen hours. False on Cancel.
-    bool ChooseDisplayInterval();
     // The main frame's popups; null shows none.
     void SetPopups(timechart::Popups* popups);
     int ViewMode() const { return m_model->ViewMode(); }
