@@ -46,6 +46,24 @@
 #         scheduler/ console/ inputwatch/
 #         previewer/ feededitor/ feedviewer/ tools/
 #   6     tests/ bench/                             tests, stand-ins, benchmarks
+#
+# The programs of rank 5 link none of each other's libraries: what two of
+# them use sits in a library of a lower rank (feedshared/ for the feed
+# editor and viewer).
+#
+# Inside a folder whose libraries are ranked too (LUMELLE_LIBRARY_RANKS), a
+# library links only libraries of that folder with a lower rank than its
+# own, so no two of them link each other and none links one above it. Every
+# library of such a folder has a rank there; its programs may link any.
+#
+#   manager/  1  lumelle_manager_doc       the document and its files
+#             2  lumelle_manager_dist      the distribution road
+#             2  lumelle_manager_panels    the panel tree and the dialogs' rules
+#             3  lumelle_manager_commands  commands to viewer PCs, their files
+#             4  lumelle_manager_core      the program object and its start-up
+#             5  lumelle_timechart_core    the time chart's model
+#             6  lumelle_timechart_ui      the time chart's windows
+#             7  lumelle_manager_ui        the program's windows
 
 set(LUMELLE_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(LUMELLE_INCLUDE_ROOTS ${CMAKE_BINARY_DIR}/include)
@@ -60,6 +78,30 @@ set(LUMELLE_RANK_FOLDERS
   feededitor=5 feedviewer=5 tools=5
   tests=6 bench=6)
 set(LUMELLE_RANK_NAMES "platform layer" "shared library" "outside DLLs" "shared by programs" programs tests)
+set(LUMELLE_PROGRAM_RANK 5)
+
+# <library>=<rank inside its top-level folder> (the second table above).
+set(LUMELLE_LIBRARY_RANKS
+  lumelle_manager_doc=1
+  lumelle_manager_dist=2 lumelle_manager_panels=2
+  lumelle_manager_commands=3
+  lumelle_manager_core=4
+  lumelle_timechart_core=5
+  lumelle_timechart_ui=6
+  lumelle_manager_ui=7)
+set(LUMELLE_RANKED_LIBRARY_FOLDERS manager)
+
+# Sets <out> to the rank of <target> inside its top-level folder ("" when
+# it has none).
+function(_lumelle_library_rank target out)
+  set(rank "")
+  foreach(entry IN LISTS LUMELLE_LIBRARY_RANKS)
+    if(entry MATCHES "^([^=]*)=([0-9]+)$" AND CMAKE_MATCH_1 STREQUAL target)
+      set(rank ${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  set(${out} "${rank}" PARENT_SCOPE)
+endfunction()
 
 # Sets <out> to the rank of the source folder <dir> ("" when it has none) and
 # <folder_out> to its top-level folder.
@@ -376,6 +418,12 @@ function(_lumelle_check_rank target errors_var)
     set(${errors_var} ${found} PARENT_SCOPE)
     return()
   endif()
+  get_target_property(type ${target} TYPE)
+  _lumelle_library_rank(${target} library_rank)
+  if(folder IN_LIST LUMELLE_RANKED_LIBRARY_FOLDERS AND type MATCHES "LIBRARY$"
+     AND NOT library_rank)
+    list(APPEND found "${target}: a library of ${folder}/ has no rank there (LUMELLE_LIBRARY_RANKS)")
+  endif()
   _lumelle_direct_links(${target} links)
   foreach(link IN LISTS links)
     if(NOT TARGET ${link})
@@ -397,6 +445,21 @@ function(_lumelle_check_rank target errors_var)
       string(CONCAT text "${from} links ${to}: a target links only libraries of its own "
         "rank or a lower one (ranks: cmake/LumelleHelpers.cmake)")
       list(APPEND found "${text}")
+    elseif(rank EQUAL LUMELLE_PROGRAM_RANK AND link_rank EQUAL rank
+           AND NOT link_folder STREQUAL folder)
+      _lumelle_rank_label(${target} ${rank} from)
+      _lumelle_rank_label(${link} ${link_rank} to)
+      string(CONCAT text "${from} links ${to}: a program links no other program's "
+        "library: what both use goes in a library of a lower rank (cmake/LumelleHelpers.cmake)")
+      list(APPEND found "${text}")
+    elseif(library_rank AND link_folder STREQUAL folder)
+      _lumelle_library_rank(${link} link_library_rank)
+      if(link_library_rank AND NOT link_library_rank LESS library_rank)
+        string(CONCAT text "${target} (rank ${library_rank} in ${folder}/) links ${link} "
+          "(rank ${link_library_rank} in ${folder}/): a library there links only libraries "
+          "of a lower rank (LUMELLE_LIBRARY_RANKS, cmake/LumelleHelpers.cmake)")
+        list(APPEND found "${text}")
+      endif()
     endif()
   endforeach()
   set(${errors_var} ${found} PARENT_SCOPE)
