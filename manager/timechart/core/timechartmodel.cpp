@@ -14,9 +14,61 @@ bool AssignEnabledIn(CTimeChartModel& chart, int viewMode) {
     return chart.ViewMode() == viewMode && (chart.GetEnabledFunctions() & FUNC_ASSIGN) != 0;
 }
 
+// The actions while none are set: every command is ignored and nothing is
+// allowed.
+class IgnoredActions final : public ChartActions {
+public:
+    void AssignSchedule() override {}
+    void AssignProgram() override {}
+    void AssignTelop() override {}
+    void ClearSchedule() override {}
+    void ClearProgram() override {}
+    void ClearTelop() override {}
+    void ClearUpdater() override {}
+    void CancelScheduleDistribution() override {}
+    void CancelProgramDistribution() override {}
+    void CancelTelopDistribution() override {}
+    void CancelUpdaterDistribution() override {}
+    void FixFile() override {}
+    void CancelFile() override {}
+    void PanelControl(int, int) override {}
+    void RetrieveViewerFiles(int) override {}
+    void AssignProgramStop() override {}
+    void AssignTelopStop() override {}
+    void AssignSystemFile(int) override {}
+    bool CanAssignSystemFile(int) override { return false; }
+    void Copy(int) override {}
+    void Paste(int) override {}
+    bool CanCopy(int) override { return false; }
+    bool CanPaste(int) override { return false; }
+    void OpenTelopEditor(const std::string&) override {}
+    void CopySchedule() override {}
+    void PasteSchedule() override {}
+    bool CanCopySchedule() override { return false; }
+    bool CanPasteSchedule() override { return false; }
+    void OpenScheduleEditor(const std::string&) override {}
+    void OpenTimetableEditor(const std::string&) override {}
+    void OpenProgramEditor(const std::string&) override {}
+    void PreviewProgram(const std::string&) override {}
+    void RetrieveSchedule() override {}
+    bool CanRetrieveSchedule() override { return false; }
+    void TimerPanelWatch(bool) override {}
+    void StatusListMenu(int, bool) override {}
+};
+
+ChartActions& Ignored() {
+    static IgnoredActions ignored;
+    return ignored;
+}
+
 }  // namespace
 
-CTimeChartModel::CTimeChartModel(ChartSeams seams) : m_seams(seams), m_state(seams.clock.Now()) {}
+CTimeChartModel::CTimeChartModel(ChartSeams seams)
+    : m_seams(seams), m_state(seams.clock.Now()), m_actions(&Ignored()) {}
+
+void CTimeChartModel::SetActions(ChartActions* actions) {
+    m_actions = actions ? actions : &Ignored();
+}
 
 void CTimeChartModel::InitialUpdate() {
     m_seams.main.UpdateButtonStates();

@@ -19,58 +19,59 @@
 namespace timechart {
 
 // The per-panel actions that the routing of the view's commands and private
-// messages reaches. The form view implements them; each does nothing by
-// default, so a test overrides only those it watches.
+// messages reaches. ChartRoutes (chartroutes.h) implements every one for the
+// form view; none has a default, so a route left out or misspelled does not
+// compile.
 class ChartActions {
 public:
     virtual ~ChartActions() = default;
-    virtual void AssignSchedule() {}
-    virtual void AssignProgram() {}
-    virtual void AssignTelop() {}
-    virtual void ClearSchedule() {}
-    virtual void ClearProgram() {}
-    virtual void ClearTelop() {}
-    virtual void ClearUpdater() {}
-    virtual void CancelScheduleDistribution() {}
-    virtual void CancelProgramDistribution() {}
-    virtual void CancelTelopDistribution() {}
-    virtual void CancelUpdaterDistribution() {}
+    virtual void AssignSchedule() = 0;
+    virtual void AssignProgram() = 0;
+    virtual void AssignTelop() = 0;
+    virtual void ClearSchedule() = 0;
+    virtual void ClearProgram() = 0;
+    virtual void ClearTelop() = 0;
+    virtual void ClearUpdater() = 0;
+    virtual void CancelScheduleDistribution() = 0;
+    virtual void CancelProgramDistribution() = 0;
+    virtual void CancelTelopDistribution() = 0;
+    virtual void CancelUpdaterDistribution() = 0;
     // The four private messages of the main view.
-    virtual void FixFile() {}                                  // WM_FIX_FILE
-    virtual void CancelFile() {}                               // WM_CANCEL_FILE
-    virtual void PanelControl(int /*code*/, int /*input*/) {}  // WM_PANEL_CONTROL
-    virtual void RetrieveViewerFiles(int /*command*/) {}       // WM_RETRIEVE_VIEWER_FILES
+    virtual void FixFile() = 0;                          // WM_FIX_FILE
+    virtual void CancelFile() = 0;                       // WM_CANCEL_FILE
+    virtual void PanelControl(int code, int input) = 0;  // WM_PANEL_CONTROL
+    virtual void RetrieveViewerFiles(int command) = 0;   // WM_RETRIEVE_VIEWER_FILES
     // Assigning, copy and paste of the break-in program, scroll message and
     // viewer update views (by view mode).
-    virtual void AssignProgramStop() {}
-    virtual void AssignTelopStop() {}
-    virtual void AssignSystemFile(int /*command*/) {}
-    virtual bool CanAssignSystemFile(int /*kind*/) { return false; }
-    virtual void Copy(int /*viewMode*/) {}
-    virtual void Paste(int /*viewMode*/) {}
-    virtual bool CanCopy(int /*viewMode*/) { return false; }
-    virtual bool CanPaste(int /*viewMode*/) { return false; }
+    virtual void AssignProgramStop() = 0;
+    virtual void AssignTelopStop() = 0;
+    virtual void AssignSystemFile(int command) = 0;
+    virtual bool CanAssignSystemFile(int kind) = 0;
+    virtual void Copy(int viewMode) = 0;
+    virtual void Paste(int viewMode) = 0;
+    virtual bool CanCopy(int viewMode) = 0;
+    virtual bool CanPaste(int viewMode) = 0;
     // The scroll message editor with a file ("" a new scroll message).
-    virtual void OpenTelopEditor(const std::string& /*file*/) {}
+    virtual void OpenTelopEditor(const std::string& file) = 0;
     // Copy and paste of the schedule view.
-    virtual void CopySchedule() {}
-    virtual void PasteSchedule() {}
-    virtual bool CanCopySchedule() { return false; }
-    virtual bool CanPasteSchedule() { return false; }
+    virtual void CopySchedule() = 0;
+    virtual void PasteSchedule() = 0;
+    virtual bool CanCopySchedule() = 0;
+    virtual bool CanPasteSchedule() = 0;
     // The editors and the preview, each with its file.
-    virtual void OpenScheduleEditor(const std::string& /*file*/) {}
-    virtual void OpenTimetableEditor(const std::string& /*file*/) {}
-    virtual void OpenProgramEditor(const std::string& /*file*/) {}
-    virtual void PreviewProgram(const std::string& /*file*/) {}
+    virtual void OpenScheduleEditor(const std::string& file) = 0;
+    virtual void OpenTimetableEditor(const std::string& file) = 0;
+    virtual void OpenProgramEditor(const std::string& file) = 0;
+    virtual void PreviewProgram(const std::string& file) = 0;
     // The schedule retrieval from the selected viewers, and whether the
     // selection allows it.
-    virtual void RetrieveSchedule() {}
-    virtual bool CanRetrieveSchedule() { return false; }
+    virtual void RetrieveSchedule() = 0;
+    virtual bool CanRetrieveSchedule() = 0;
     // The status-watch passes of the push and the pull panels.
-    virtual void TimerPanelWatch(bool /*pull*/) {}
+    virtual void TimerPanelWatch(bool pull) = 0;
     // The status list's watch menus: a right click, or a double click, on
     // the column of that code of a row.
-    virtual void StatusListMenu(int /*column*/, bool /*doubleClick*/) {}
+    virtual void StatusListMenu(int column, bool doubleClick) = 0;
 };
 
 // A mouse position on the chart list: the row (-1 none), x in list
@@ -108,7 +109,9 @@ public:
     StatusListSettings StatusSettings() const;
 
     void SetWindow(ChartWindow* window) { m_window = window; }
-    void SetActions(ChartActions* actions) { m_actions = actions ? actions : &m_noActions; }
+    // Null: the actions are ignored (the view is closing, or a test watches
+    // none).
+    void SetActions(ChartActions* actions);
     // The chart list's thumbnail size request of SetScale (11-13).
     void SetThumbnailSink(std::function<void(int size)> sink) { m_thumbnails = std::move(sink); }
     // The popups of the main frame and the context menus; null: none shown.
@@ -282,8 +285,7 @@ private:
     ChartState m_state;
     RowModel m_rows;
     ChartWindow* m_window = nullptr;
-    ChartActions m_noActions;
-    ChartActions* m_actions = &m_noActions;
+    ChartActions* m_actions;
     std::function<void(int)> m_thumbnails;
     Popups* m_popups = nullptr;
     std::function<void()> m_dropMissing;

@@ -15,6 +15,7 @@
 #include "manager/core/packagebuilder.h"
 #include "manager/core/schedulepackages.h"
 #include "manager/timechart/core/chartexports.h"
+#include "manager/timechart/core/chartroutes.h"
 #include "manager/timechart/core/statusexports.h"
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/ui/chartlists.h"
@@ -33,18 +34,6 @@ std::string TranslateText(const char* english) {
 
 constexpr int kMessageSlots = 3;  // message, wParam, lParam
 
-// The chart's questions are the manager's: asked through the document's
-// prompt, with its caption and owner, like every other question.
-class DocumentPrompt : public prompt::Prompt {
-public:
-    explicit DocumentPrompt(CMarvikDocModel& doc) : m_doc(doc) {}
-    prompt::Answer Ask(const prompt::Request& request) override {
-        return m_doc.Prompt().Ask(request);
-    }
-
-private:
-    CMarvikDocModel& m_doc;
-};
 using MessagePayload = std::array<long, kMessageSlots>;
 
 }  // namespace
@@ -148,26 +137,26 @@ private:
     MainWindow* m_main;
 };
 
-// The view's actions, menus and choosers over wx.
-class CTimeChartFormView::Actions : public ChartActions,
-                                    public ContentChoosers,
-                                    public MenuHost,
-                                    public Dialogs {
+// The windows' side of the chart's actions (menus, choosers, the manager's
+// dialogs over wx) and the actions themselves, routed as the program wires
+// them (chartroutes.h).
+class CTimeChartFormView::Actions : public ContentChoosers, public MenuHost, public Dialogs {
 public:
     Actions(CTimeChartFormView& view, CMarvikProgram& program)
         : m_view(view),
-          m_doc(program.Model()),
-          m_prompt(m_doc),
-          assignments(view.Model(), m_doc, m_prompt, *this),
-          confirm(view.Model(), m_doc, m_prompt, *this) {
-        distribution = std::make_unique<DistributionActions>(
-            view.Model(), m_doc, m_prompt, *this,
-            DocumentCommands{program.Cancels(), program.Commands(), program.Purge()},
-            view.m_seams->launcher);
-        statusViews = std::make_unique<StatusViewActions>(
-            StatusViewSeams{view.Model(), m_doc, m_prompt, *this, *view.m_seams, *view.m_seams,
-                            *distribution, view.m_seams->launcher});
-    }
+          routes(
+              view.Model(), program,
+              RouteSeams{*this, *this, *this, *view.m_seams, *view.m_seams, view.m_seams->launcher,
+                         [](const std::function<void()>& action) {
+                             wxBusyCursor busy;
+                             action();
+                         },
+                         [](int& width, int& height) {
+                             // The primary screen as it is now.
+                             const wxRect screen = wxDisplay(0u).GetGeometry();
+                             width = screen.width;
+                             height = screen.height;
+                         }}) {}
 
     // Dialogs: the manager's, once it gives them; without, Cancel.
     void SetDialogs(Dialogs* dialogs) { m_dialogs = dialogs; }
@@ -186,84 +175,6 @@ public:
     bool InterruptSettings(int pullKind, int xmlKind, CInterruptOptions& options) override {
         return m_dialogs && m_dialogs->InterruptSettings(pullKind, xmlKind, options);
     }
-
-    // ChartActions of distributions, commands and editors.
-    void CancelScheduleDistribution() override { distribution->CancelScheduleDistribution(); }
-    void CancelProgramDistribution() override { distribution->CancelProgramDistribution(); }
-    void CancelTelopDistribution() override { distribution->CancelTelopDistribution(); }
-    void CancelUpdaterDistribution() override { distribution->CancelUpdaterDistribution(); }
-    void FixFile() override {
-        wxBusyCursor busy;
-        confirm.OnFixFile();
-    }
-    void CancelFile() override {
-        wxBusyCursor busy;
-        distribution->OnCancelFile();
-    }
-    void PanelControl(int code, int input) override {
-        wxBusyCursor busy;
-        distribution->OnPanelControl(input, code);
-    }
-    void RetrieveViewerFiles(int command) override {
-        wxBusyCursor busy;
-        distribution->OnRetrieveViewerFiles(command);
-    }
-    void TimerPanelWatch(bool pull) override {
-        wxBusyCursor busy;
-        if (pull) {
-            distribution->OnTimerPanelWatchPull();
-        } else {
-            distribution->OnTimerPanelWatch();
-        }
-    }
-    void StatusListMenu(int column, bool doubleClick) override {
-        if (doubleClick) {
-            statusViews->OnDblClkStatusColumn(column);
-        } else {
-            statusViews->OnRClickStatusColumn(column);
-        }
-    }
-    void RetrieveSchedule() override { distribution->OnControlGetCabFromViewer(); }
-    bool CanRetrieveSchedule() override {
-        return distribution->CanSendPanelCommand(PANEL_CONTROL_GET_SCHEDULE);
-    }
-    void OpenTelopEditor(const std::string& file) override { distribution->OpenTelopEditor(file); }
-    void OpenScheduleEditor(const std::string& file) override {
-        distribution->OpenScheduleEditor(file);
-    }
-    void OpenTimetableEditor(const std::string& file) override {
-        distribution->OpenTimetableEditor(file);
-    }
-    void OpenProgramEditor(const std::string& file) override {
-        distribution->OpenProgramEditor(file);
-    }
-    void PreviewProgram(const std::string& file) override {
-        // The primary screen as it is now.
-        const wxRect screen = wxDisplay(0u).GetGeometry();
-        distribution->SetScreenSize(screen.width, screen.height);
-        distribution->PreviewProgram(file);
-    }
-
-    // ChartActions.
-    void AssignSchedule() override { assignments.AssignSchedule(); }
-    void AssignProgram() override { assignments.AssignProgram(); }
-    void AssignTelop() override { assignments.AssignTelop(); }
-    void ClearSchedule() override { assignments.ClearSchedule(); }
-    void ClearProgram() override { assignments.ClearProgram(); }
-    void ClearTelop() override { assignments.ClearTelop(); }
-    void ClearUpdater() override { assignments.ClearUpdater(); }
-    void AssignProgramStop() override { assignments.AssignProgramStop(); }
-    void AssignTelopStop() override { assignments.AssignTelopStop(); }
-    void AssignSystemFile(int command) override { assignments.AssignSystemFile(command); }
-    bool CanAssignSystemFile(int kind) override { return assignments.CanAssignSystemFile(kind); }
-    void Copy(int viewMode) override { assignments.Copy(viewMode); }
-    void Paste(int viewMode) override { assignments.Paste(viewMode); }
-    bool CanCopy(int viewMode) override { return assignments.CanCopy(viewMode); }
-    bool CanPaste(int viewMode) override { return assignments.CanPaste(viewMode); }
-    void CopySchedule() override { assignments.CopySchedule(); }
-    void PasteSchedule() override { assignments.PasteSchedule(); }
-    bool CanCopySchedule() override { return assignments.CanCopySchedule(); }
-    bool CanPasteSchedule() override { return assignments.CanPasteSchedule(); }
 
     // MenuHost: a popup menu at the mouse over the chart list. The chart's
     // command ids lie above what wx takes for a menu item, so the items
@@ -341,15 +252,10 @@ private:
     static constexpr int kFirstMenuItem = wxID_HIGHEST + 1;
 
     CTimeChartFormView& m_view;
-    CMarvikDocModel& m_doc;
-    DocumentPrompt m_prompt;
     Dialogs* m_dialogs = nullptr;
 
 public:
-    AssignActions assignments;
-    ConfirmActions confirm;
-    std::unique_ptr<DistributionActions> distribution;
-    std::unique_ptr<StatusViewActions> statusViews;
+    ChartRoutes routes;
     FileChooser fileChooser;
 };
 
@@ -372,7 +278,7 @@ CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikProgram& program
     m_thumbnails->Hide();
     m_model->SetWindow(m_seams.get());
     m_actions = std::make_unique<Actions>(*this, program);
-    m_model->SetActions(m_actions.get());
+    m_model->SetActions(&m_actions->routes);
     m_model->SetInteraction(nullptr, m_actions.get());
     m_model->SetThumbnailSink([this](int size) { m_thumbnails->SetThumbnailSize(size); });
     m_model->SetFolderOpener([this](const std::string& folder) { m_seams->launcher.Open(folder); });
@@ -397,15 +303,15 @@ CTimeChartFormView::~CTimeChartFormView() {
 }
 
 AssignActions& CTimeChartFormView::Assignments() {
-    return m_actions->assignments;
+    return m_actions->routes.assignments;
 }
 
 DistributionActions& CTimeChartFormView::Distribution() {
-    return *m_actions->distribution;
+    return m_actions->routes.distribution;
 }
 
 StatusViewActions& CTimeChartFormView::StatusViews() {
-    return *m_actions->statusViews;
+    return m_actions->routes.statusViews;
 }
 
 void CTimeChartFormView::SetDialogs(Dialogs* dialogs) {

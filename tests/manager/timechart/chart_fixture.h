@@ -16,6 +16,7 @@
 #include "manager/core/marvikdocmodel.h"
 #include "manager/timechart/core/timechartmodel.h"
 #include "pluginhost/pluginbase.h"
+#include "tests/manager/timechart/idle_actions.h"
 #include "tests/support/testsupport.h"
 
 namespace tctest {
@@ -142,7 +143,7 @@ struct RecordingLauncher : Launcher {
     }
 };
 
-struct RecordingActions : ChartActions {
+struct RecordingActions : IdleActions {
     std::vector<std::string> calls;
     void AssignSchedule() override { calls.push_back("AssignSchedule"); }
     void CopySchedule() override { calls.push_back("CopySchedule"); }

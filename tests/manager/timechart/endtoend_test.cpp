@@ -60,7 +60,7 @@ struct OkDialogs : TypeChoosingDialogs {
 };
 
 // The chart's watch passes routed to the actions, as the view routes them.
-struct WatchRoute : ChartActions {
+struct WatchRoute : IdleActions {
     DistributionActions* dist = nullptr;
     int pullPasses = 0;
     void TimerPanelWatch(bool pull) override {

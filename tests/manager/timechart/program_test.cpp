@@ -1,7 +1,8 @@
 // The manager's program object started in-process on a data folder of the
 // test's own, the windows' side recorded: the start-up's steps in order,
 // the state files read, and "Cancel Distribution" of a panel whose schedule
-// distribution failed, from the chart's command to the state file on disk.
+// distribution failed, from the chart's command through the actions as the
+// program routes them to the state file on disk.
 #include "manager/core/marvikprogram.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 #include "chart_fixture.h"
 #include "manager/core/paneltree.h"
-#include "manager/timechart/core/distactions.h"
+#include "manager/timechart/core/chartroutes.h"
 #include "manager/timechart/core/seams.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
@@ -74,11 +75,14 @@ private:
     std::string m_hosts;
 };
 
-// The chart's command routing reaches the distribution rules as the time
-// chart view routes it.
-struct ToDistribution : ChartActions {
-    DistributionActions* rules = nullptr;
-    void CancelScheduleDistribution() override { rules->CancelScheduleDistribution(); }
+// The windows the chart's actions lend: no chooser, no menu is answered.
+struct NoChoosers : ContentChoosers {
+    bool ChooseSchedule(std::string&, std::string&) override { return false; }
+    bool ChooseProgram(std::string&, std::string&) override { return false; }
+    bool ChooseFile(const FileChoice&, std::string&) override { return false; }
+};
+struct NoMenus : MenuHost {
+    int TrackMenu(const MenuItems&) override { return 0; }
 };
 
 class ProgramStart : public ::testing::Test {
@@ -160,22 +164,22 @@ TEST_F(ProgramStart, StartsInOrderAndCancelsAFailedDistributionDownToTheStateFil
     EXPECT_EQ(panel.Schedule.State, SCHEDULE_STATE_REQUESTED) << "read from Schedule.csv";
     EXPECT_EQ(panel.Schedule.Flags, 0x13);
 
-    // The chart over the program's document and services, as the time chart
-    // view builds it, minus the window.
+    // The chart over the program's document and services with the actions
+    // routed as the time chart view routes them, minus the window.
     ModelDocumentOps ops{model};
     RecordingMain main;
     RecordingTimer timer;
     FakeViewers viewers;
     FixedClock clock;
     CTimeChartModel chart{ChartSeams{ops, main, timer, viewers, clock}};
+    NoChoosers choosers;
+    NoMenus menus;
     TypeChoosingDialogs dialogs;
+    RecordingWindow window;
     RecordingLauncher launcher;
-    DistributionActions rules{
-        chart,   model, prompt, dialogs, {program.Cancels(), program.Commands(), program.Purge()},
-        launcher};
-    ToDistribution actions;
-    actions.rules = &rules;
-    chart.SetActions(&actions);
+    ChartRoutes routes{chart, program,
+                       RouteSeams{choosers, menus, dialogs, main, window, launcher, {}, {}}};
+    chart.SetActions(&routes);
     model.SetChartServices(&chart);
     chart.AddPanelRow(windows.tree.Panels().at(0));
     chart.Rows().SetSelected(0, true);

@@ -162,7 +162,7 @@ TEST_F(StatusActionsTest, MenusByColumnAndTheirCommands) {
 }
 
 TEST_F(StatusActionsTest, TheStatusListRoutesItsMenusByColumn) {
-    struct MenuCalls : ChartActions {
+    struct MenuCalls : IdleActions {
         std::vector<std::pair<int, bool>> calls;
         void StatusListMenu(int column, bool doubleClick) override {
             calls.emplace_back(column, doubleClick);

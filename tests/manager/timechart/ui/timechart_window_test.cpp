@@ -19,6 +19,7 @@
 #include "pluginhost/pluginbase.h"
 #include "pluginhost/xmlplugin.h"
 #include "tests/manager/timechart/chart_window_fixture.h"
+#include "tests/manager/timechart/idle_actions.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -161,7 +162,7 @@ TEST_F(TimeChartWindowTest, TickRepaintsOnlyWithPullPanelsAndScreenshot) {
     EXPECT_TRUE(view->Model().OnTimer(kRefreshTimerId));
 
     // A private message reaches the view through its own event queue.
-    struct Seen : ChartActions {
+    struct Seen : tctest::IdleActions {
         int fix = 0;
         void FixFile() override { ++fix; }
     } seen;
@@ -331,7 +332,7 @@ TEST_F(TimeChartWindowTest, ScrollBarsFollowANewSetOfRows) {
 // A double click on an empty box starts the assignment of a schedule.
 TEST_F(TimeChartWindowTest, DoubleClickOnAnEmptyBoxAssigns) {
     CTimeChartListCtrl* chart = view->ChartList();
-    struct Seen : ChartActions {
+    struct Seen : tctest::IdleActions {
         int assigns = 0;
         void AssignSchedule() override { ++assigns; }
     } seen;
