@@ -182,10 +182,6 @@ void FuzzLargeArchive(const std::string& path, std::string_view data) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzsupport::Start("archives");
-    // The cabinet check unpacks below $TMPDIR.
-    const std::string tmp = fuzzsupport::PathOf("tmp");
-    mkdir(tmp.c_str(), 0700);
-    setenv("TMPDIR", tmp.c_str(), 1);
     // The unpack limits, in the data folder the fuzz folder stands for.
     std::string data;
     if (!GetDataFolder(data, os::MAX_PATH_LONG, true) ||
