@@ -102,7 +102,10 @@ const char* ReadCsvField(std::string& out, const char* cursor) {
     return nullptr;
 }
 
-std::string EscapeXmlText(const std::string& text) {
+namespace {
+
+// The escapes of text between markup: & < > " and, where asked, '.
+std::string EscapeMarkup(const std::string& text, bool apostrophe) {
     std::string out;
     out.reserve(text.size() + 16);
     for (char c : text) {
@@ -114,7 +117,7 @@ std::string EscapeXmlText(const std::string& text) {
                 out += "&amp;";
                 break;
             case '\'':
-                out += "&apos;";
+                out += apostrophe ? "&apos;" : "'";
                 break;
             case '<':
                 out += "&lt;";
@@ -130,29 +133,14 @@ std::string EscapeXmlText(const std::string& text) {
     return out;
 }
 
+}  // namespace
+
+std::string EscapeXmlText(const std::string& text) {
+    return EscapeMarkup(text, true);
+}
+
 std::string EscapeHtmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + 16);
-    for (char c : text) {
-        switch (c) {
-            case '"':
-                out += "&quot;";
-                break;
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            default:
-                out += c;
-                break;
-        }
-    }
-    return out;
+    return EscapeMarkup(text, false);
 }
 
 bool SanitizeFileName(std::string* name) {

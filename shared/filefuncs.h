@@ -23,6 +23,7 @@ void EscapeCsvField(std::string& out, std::string_view text);
 // blank the escape writes for it.
 const char* ReadCsvField(std::string& out, const char* cursor);
 
+// & < > " as entities; the XML form also the apostrophe, which HTML keeps.
 std::string EscapeXmlText(const std::string& text);
 std::string EscapeHtmlText(const std::string& text);
 
