@@ -186,16 +186,16 @@ int CInterruptPackages::BuildInterruptPackage(CPanelStatus* panel,
     CMarvikDocModel& doc = m_builder.Doc();
     const bool pull = p.IsPull();
     const bool withoutContents = options.DifferenceOnly != 0;
+    const CPackageRequest request{
+        PackageKind::Interrupt,
+        doc.BuiltInterruptPackages,
+        p.Interrupt.File,
+        pull,
+        [&] { p.ResetInterrupt(); },
+        [&](const std::string& why) { return FailInterrupt(p, why, true); },
+        {}};
     CPackageStart start;
-    if (const std::optional<int> ended = m_builder.StartPackage(
-            {PackageKind::Interrupt,
-             doc.BuiltInterruptPackages,
-             p.Interrupt.File,
-             pull,
-             [&] { p.ResetInterrupt(); },
-             [&](const std::string& why) { return FailInterrupt(p, why, true); },
-             {}},
-            p, start)) {
+    if (const std::optional<int> ended = m_builder.StartPackage(request, p, start)) {
         return *ended;
     }
     const std::string& id = start.Id;
@@ -247,23 +247,14 @@ int CInterruptPackages::BuildInterruptPackage(CPanelStatus* panel,
                 o, kPackageBuildMode, withoutContents ? 0 : 1, 0, listPath.c_str(),
                 programs.c_str(), packageFolder.c_str(), cabinetPath.c_str(), kPackageBuildFlags);
         });
-        if (!m_builder.ConfirmLargePackage(withoutContents, cabinetPath, packageFolder)) {
-            p.ResetInterrupt();
-            return kBuildCancelled;
+        const CBuildEnd end{.Result = result,
+                            .DifferencesOnly = withoutContents,
+                            .ContentsCopy = pull && withoutContents,
+                            .PackageFolder = packageFolder,
+                            .CabinetPath = cabinetPath};
+        if (const std::optional<int> ended = m_builder.FinishBuild(request, start, end)) {
+            return *ended;
         }
-        if (result == QVXDB_BUILD_FAILED) {
-            return FailInterrupt(p, "the database layer could not build it", true);
-        }
-        if (result == QVXDB_BUILD_CANCELLED) {
-            m_builder.RemovePackageFolders(PackageKind::Interrupt, id);
-            p.ResetInterrupt();
-            return kBuildCancelled;
-        }
-        if (pull && withoutContents &&
-            !m_builder.MakeContentsCopy(PackageKind::Interrupt, id, packageFolder, cabinetPath)) {
-            return FailInterrupt(p, "the package without contents could not be made", true);
-        }
-        doc.BuiltInterruptPackages.Add(p.Interrupt.File, start.Owner, id, cabinetPath);
     }
 
     CDistSection& s = p.Interrupt;

@@ -145,6 +145,34 @@ std::optional<int> CPackageBuilder::StartPackage(const CPackageRequest& request,
     return std::nullopt;
 }
 
+std::optional<int> CPackageBuilder::FinishBuild(const CPackageRequest& request,
+                                                const CPackageStart& start, const CBuildEnd& end) {
+    if (end.AskLarge &&
+        !ConfirmLargePackage(end.DifferencesOnly, end.CabinetPath, end.PackageFolder)) {
+        request.ResetSection();
+        return kBuildCancelled;
+    }
+    if (end.Result == QVXDB_BUILD_FAILED) {
+        return request.Fail("the database layer could not build it");
+    }
+    if (end.Result == QVXDB_BUILD_CANCELLED) {
+        RemovePackageFolders(request.Kind, start.Id);
+        request.ResetSection();
+        return kBuildCancelled;
+    }
+    if (end.ContentsCopy &&
+        !MakeContentsCopy(request.Kind, start.Id, end.PackageFolder, end.CabinetPath)) {
+        return request.Fail("the package without contents could not be made");
+    }
+    if (end.LastStep) {
+        if (const std::string why = end.LastStep(); !why.empty()) {
+            return request.Fail(why);
+        }
+    }
+    request.Built.Add(request.File, start.Owner, start.Id, end.CabinetPath);
+    return std::nullopt;
+}
+
 void CPackageBuilder::RemovePackageFolders(PackageKind kind, const std::string& id) const {
     if (id.empty()) {
         return;

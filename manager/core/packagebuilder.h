@@ -99,6 +99,19 @@ struct CPackageStart {
     std::string Dist;  // Dist/archive/<kind>; empty when no distribution folder is set
 };
 
+// How a database build ended, and what its end still does (FinishBuild).
+struct CBuildEnd {
+    int Result = 0;                // what the database layer returned
+    bool AskLarge = true;          // the 2 GB rule applies (not to a plug-in's package)
+    bool DifferencesOnly = false;  // a package without contents
+    bool ContentsCopy = false;     // a pull panel's package without contents
+    std::string PackageFolder = {};
+    std::string CabinetPath = {};
+    // The kind's own step once the package is whole (the schedule's merge
+    // marker): "" when done, else why the build fails.
+    std::function<std::string()> LastStep = {};
+};
+
 class CPackageBuilder {
 public:
     // Above this many bytes a package without contents may need the large
@@ -136,6 +149,14 @@ public:
     // distribution folder when none is set fails.
     std::optional<int> StartPackage(const CPackageRequest& request, const CPanelStatus& panel,
                                     CPackageStart& start);
+    // The end of every database build: the 2 GB rule (a No resets the
+    // section: kBuildCancelled), a failed build (request.Fail), a cancelled
+    // one (its folders removed, the section reset: kBuildCancelled), the
+    // copy without contents, the kind's last step, and the package listed
+    // as this batch's for the file and owner. Nothing when the package
+    // stands, else the build's result.
+    std::optional<int> FinishBuild(const CPackageRequest& request, const CPackageStart& start,
+                                   const CBuildEnd& end);
     // Removes the folders named by the ID of a build that was cancelled.
     void RemovePackageFolders(PackageKind kind, const std::string& id) const;
 

@@ -94,16 +94,14 @@ int CSchedulePackages::Fail(CPanelStatus& panel, const std::string& why, bool li
     return kBuildFailed;
 }
 
-std::optional<int> CSchedulePackages::StartPackage(CPanelStatus& panel, bool inDist,
-                                                   CPackageStart& start) {
-    return m_builder.StartPackage({PackageKind::Schedule,
-                                   m_builder.Doc().BuiltSchedulePackages,
-                                   panel.Schedule.File,
-                                   inDist,
-                                   [&] { panel.ResetSchedule(); },
-                                   [&](const std::string& why) { return Fail(panel, why, true); },
-                                   {}},
-                                  panel, start);
+CPackageRequest CSchedulePackages::ScheduleRequest(CPanelStatus& panel, bool inDist) {
+    return {PackageKind::Schedule,
+            m_builder.Doc().BuiltSchedulePackages,
+            panel.Schedule.File,
+            inDist,
+            [&panel] { panel.ResetSchedule(); },
+            [this, &panel](const std::string& why) { return Fail(panel, why, true); },
+            {}};
 }
 
 bool CSchedulePackages::QueueReserve(CPanelStatus& panel, const std::string& cabinetPath,
@@ -157,8 +155,9 @@ int CSchedulePackages::BuildSchedulePackage(CPanelStatus* panel, const CSchedule
     CMarvikDocModel& doc = m_builder.Doc();
     const bool pull = p.IsPull();
     const bool withoutContents = options.DifferenceOnly != 0;
+    const CPackageRequest request = ScheduleRequest(p, pull);
     CPackageStart start;
-    if (const std::optional<int> ended = StartPackage(p, pull, start)) {
+    if (const std::optional<int> ended = m_builder.StartPackage(request, p, start)) {
         return *ended;
     }
     const std::string& id = start.Id;
@@ -202,27 +201,21 @@ int CSchedulePackages::BuildSchedulePackage(CPanelStatus* panel, const CSchedule
                 p.Schedule.File.c_str(), timetables.c_str(), programs.c_str(),
                 packageFolder.c_str(), cabinetPath.c_str(), kPackageBuildFlags, onPackage);
         });
-        if (!m_builder.ConfirmLargePackage(withoutContents, cabinetPath, packageFolder)) {
-            p.ResetSchedule();
-            return kBuildCancelled;
+        CBuildEnd end{.Result = result,
+                      .DifferencesOnly = withoutContents,
+                      .ContentsCopy = pull && withoutContents,
+                      .PackageFolder = packageFolder,
+                      .CabinetPath = cabinetPath};
+        if (withoutContents && options.Merge) {
+            end.LastStep = [&]() -> std::string {
+                return os::WriteFileAtomic(os::JoinPath(packageFolder, "PS"), "")
+                           ? ""
+                           : "the marker file PS could not be created";
+            };
         }
-        if (result == QVXDB_BUILD_FAILED) {
-            return Fail(p, "the database layer could not build it", true);
+        if (const std::optional<int> ended = m_builder.FinishBuild(request, start, end)) {
+            return *ended;
         }
-        if (result == QVXDB_BUILD_CANCELLED) {
-            m_builder.RemovePackageFolders(PackageKind::Schedule, id);
-            p.ResetSchedule();
-            return kBuildCancelled;
-        }
-        if (pull && withoutContents &&
-            !m_builder.MakeContentsCopy(PackageKind::Schedule, id, packageFolder, cabinetPath)) {
-            return Fail(p, "the package without contents could not be made", true);
-        }
-        if (withoutContents && options.Merge &&
-            !os::WriteFileAtomic(os::JoinPath(packageFolder, "PS"), "")) {
-            return Fail(p, "the marker file PS could not be created", true);
-        }
-        doc.BuiltSchedulePackages.Add(p.Schedule.File, start.Owner, id, cabinetPath);
     }
 
     CScheduleSection& section = p.Schedule;
@@ -312,8 +305,9 @@ int CSchedulePackages::BuildPluginSchedulePackage(CPanelStatus* panel, const std
     const std::string work = m_builder.WorkKindFolder(PackageKind::Schedule);
     const std::string fileName = FileNameOfPath(p.Schedule.File);
     // The plug-in takes its package from the work folder on either side.
+    const CPackageRequest request = ScheduleRequest(p, false);
     CPackageStart start;
-    if (const std::optional<int> ended = StartPackage(p, false, start)) {
+    if (const std::optional<int> ended = m_builder.StartPackage(request, p, start)) {
         return *ended;
     }
     const std::string& id = start.Id;
@@ -334,15 +328,14 @@ int CSchedulePackages::BuildPluginSchedulePackage(CPanelStatus* panel, const std
                                               programs.c_str(), packageFolder.c_str(),
                                               cabinetPath.c_str(), kPackageBuildFlags);
         });
-        if (result == QVXDB_BUILD_FAILED) {
-            return Fail(p, "the database layer could not build it", true);
+        // The plug-in's package is its own business: no 2 GB rule.
+        const CBuildEnd end{.Result = result,
+                            .AskLarge = false,
+                            .PackageFolder = packageFolder,
+                            .CabinetPath = cabinetPath};
+        if (const std::optional<int> ended = m_builder.FinishBuild(request, start, end)) {
+            return *ended;
         }
-        if (result == QVXDB_BUILD_CANCELLED) {
-            m_builder.RemovePackageFolders(PackageKind::Schedule, id);
-            p.ResetSchedule();
-            return kBuildCancelled;
-        }
-        doc.BuiltSchedulePackages.Add(p.Schedule.File, start.Owner, id, cabinetPath);
     }
 
     CScheduleSection& section = p.Schedule;

@@ -26,6 +26,7 @@
 struct CBatchResult;
 class CFullPlugin;
 class CPackageBuilder;
+struct CPackageRequest;
 struct CPackageStart;
 class CPanelStatus;
 struct QVXDIST_RESERVE_DATA;
@@ -97,8 +98,9 @@ public:
 
 private:
     int Fail(CPanelStatus& panel, const std::string& why, bool listFailure);
-    // The start of a schedule build (CPackageBuilder::StartPackage).
-    std::optional<int> StartPackage(CPanelStatus& panel, bool inDist, CPackageStart& start);
+    // What a schedule build of the panel's file asks of the builder (its
+    // start and its end).
+    CPackageRequest ScheduleRequest(CPanelStatus& panel, bool inDist);
     // AddScheduleReserve's outcome: anything but Queued leaves the section
     // showing the failure; PackageGone says its package was missing.
     enum class RequeueResult { Queued, PackageGone, NotQueued };
