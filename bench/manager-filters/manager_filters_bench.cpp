@@ -57,8 +57,9 @@ void BM_FilterPass10000PanelsFourConditions(benchmark::State& state) {
     int passed = 0;
     for (auto _ : state) {
         passed = 0;
-        for (const auto& p : panels.statuses) {
-            passed += filter.Matches(*p);
+        // As the chart's filter pass: each row's tree item at hand.
+        for (size_t i = 0; i < panels.statuses.size(); ++i) {
+            passed += filter.Matches(*panels.statuses[i], panels.items[i].get());
         }
         benchmark::DoNotOptimize(passed);
     }

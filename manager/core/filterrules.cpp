@@ -29,12 +29,12 @@ bool CFilterList::SetCurrent(int index) {
     return true;
 }
 
-bool CFilterList::Matches(const CPanelStatus* panel) const {
+bool CFilterList::Matches(const CPanelStatus* panel, const CPanelItem* item) const {
     const CPanelFilter* filter = CurrentFilter();
     if (!filter) {
         return true;
     }
-    return panel && filter->Matches(*panel);
+    return panel && filter->Matches(*panel, item);
 }
 
 void CFilterList::Add(const CPanelFilter& filter) {

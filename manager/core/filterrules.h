@@ -5,7 +5,7 @@
 //
 //   marvik::CFilterList list;
 //   list.Add(filter);                       // becomes current
-//   bool shown = list.Matches(panel);       // every panel while none is current
+//   bool shown = list.Matches(panel, item); // every panel while none is current
 //   auto items = marvik::FilterMenuItems(list);
 #pragma once
 
@@ -45,9 +45,10 @@ public:
     const CPanelFilter* CurrentFilter() const;
     // An index of the list or -1; false (and nothing changes) otherwise.
     bool SetCurrent(int index);
-    // True while no filter is current, else the current filter's verdict. A
-    // tree panel without a record passes no filter.
-    bool Matches(const CPanelStatus* panel) const;
+    // True while no filter is current, else the current filter's verdict on
+    // the record of the tree item `item`. A tree panel without a record
+    // passes no filter.
+    bool Matches(const CPanelStatus* panel, const CPanelItem* item) const;
     // Appends a filter and makes it current.
     void Add(const CPanelFilter& filter);
     // Replaces the current filter; false when none is current.

@@ -68,10 +68,8 @@ bool SectionTest(int op, int first, int flags) {
     return true;
 }
 
-bool Holds(int property, int op, const std::string& value, const CPanelStatus& p) {
-    static const CPanelItem kNoItem;
-    const CPanelItem* linked = p.Item();
-    const CPanelItem& item = linked ? *linked : kNoItem;
+bool Holds(int property, int op, const std::string& value, const CPanelStatus& p,
+           const CPanelItem& item) {
     switch (property) {
         case FILTER_PROP_PANEL_NAME:
             return TextTest(op, item.Name, value);
@@ -209,11 +207,17 @@ std::string CPanelFilter::PluginIdOf(const CPanelStatus& p) {
 }
 
 bool CPanelFilter::Matches(const CPanelStatus& panel) const {
+    return Matches(panel, panel.Item());
+}
+
+bool CPanelFilter::Matches(const CPanelStatus& panel, const CPanelItem* item) const {
+    static const CPanelItem kNoItem;
+    const CPanelItem& named = item ? *item : kNoItem;
     for (int k = 0; k < kFilterConditions; ++k) {
         if (Property[size_t(k)] == -1) {
             return true;
         }
-        if (!Holds(Property[size_t(k)], Operator[size_t(k)], Value[size_t(k)], panel)) {
+        if (!Holds(Property[size_t(k)], Operator[size_t(k)], Value[size_t(k)], panel, named)) {
             return false;
         }
     }

@@ -9,7 +9,7 @@
 //   f.Property[0] = FILTER_PROP_PANEL_NAME;
 //   f.Operator[0] = FILTER_OP_INCLUDED;
 //   f.Value[0] = "Hall";
-//   bool shown = f.Matches(panel);
+//   bool shown = f.Matches(panel, item);   // item: the panel's tree item
 #pragma once
 
 #include <array>
@@ -17,6 +17,7 @@
 #include <vector>
 
 class CMarvikDocModel;
+class CPanelItem;
 class CPanelStatus;
 
 constexpr int kFilterConditions = 4;
@@ -60,6 +61,11 @@ public:
     CPanelFilter();
 
     // Whether the panel passes every condition up to the first property -1.
+    // `item` is the panel's tree item (null: none), which names it; callers
+    // that hold it pass it, so that a pass over thousands of panels finds no
+    // item through the registry of live items.
+    bool Matches(const CPanelStatus& panel, const CPanelItem* item) const;
+    // The same with the panel's item looked up once.
     bool Matches(const CPanelStatus& panel) const;
     // The panel's plug-in ID: its built-in pull kind's, else its xml-kind
     // plug-in's, else its full-kind plug-in's, else empty.

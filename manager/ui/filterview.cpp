@@ -56,8 +56,8 @@ CFilterView::CFilterView(wxWindow* parent, CMarvikDoc* doc, wxWindow* frame)
     }
 }
 
-bool CFilterView::Matches(const CPanelStatus* panel) const {
-    return m_filters.Matches(panel);
+bool CFilterView::Matches(const CPanelStatus* panel, const CPanelItem* item) const {
+    return m_filters.Matches(panel, item);
 }
 
 void CFilterView::SetCurrentFilter(int index) {

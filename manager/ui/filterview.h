@@ -18,6 +18,7 @@
 #include "shared/prompt.h"
 
 class CMarvikDoc;
+class CPanelItem;
 class CPanelStatus;
 
 class CFilterView : public wxWindow {
@@ -25,8 +26,9 @@ public:
     // `frame` gets EVT_FILTER_CHANGED; the filters are read from Filter.csv.
     CFilterView(wxWindow* parent, CMarvikDoc* doc, wxWindow* frame);
 
-    // True while no filter is current, else the current filter's verdict.
-    bool Matches(const CPanelStatus* panel) const;
+    // True while no filter is current, else the current filter's verdict on
+    // the record of the tree item `item`.
+    bool Matches(const CPanelStatus* panel, const CPanelItem* item) const;
     // An index of the list or -1: repaints and tells the frame.
     void SetCurrentFilter(int index);
     // The header menu's commands (ID_FILTER_* of filterrules.h).

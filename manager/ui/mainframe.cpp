@@ -557,7 +557,7 @@ void CMainFrame::ApplyFilter() {
     const auto& selected = m_tree->m_aSelectedPanels;
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         CPanelStatus* panel = model.FindPanel((*it)->HostKey, *it);
-        if (m_filter->Matches(panel)) {
+        if (m_filter->Matches(panel, *it)) {
             m_chart->AddPanelRow(*it);
         }
     }

@@ -48,30 +48,30 @@ TEST(FilterList, CurrentFilterDecidesWhichPanelsPass) {
     panel.ItemSerial = abc.Serial();
 
     CFilterList list;
-    EXPECT_TRUE(list.Matches(&panel));
-    EXPECT_TRUE(list.Matches(nullptr)) << "no filter: even a panel without record";
+    EXPECT_TRUE(list.Matches(&panel, &abc));
+    EXPECT_TRUE(list.Matches(nullptr, nullptr)) << "no filter: even a panel without record";
 
     list.Add(Named("lower", FILTER_PROP_PANEL_NAME, FILTER_OP_INCLUDED, "abc"));
     EXPECT_EQ(list.Current(), 0);
-    EXPECT_FALSE(list.Matches(&panel));
-    EXPECT_FALSE(list.Matches(nullptr));
+    EXPECT_FALSE(list.Matches(&panel, &abc));
+    EXPECT_FALSE(list.Matches(nullptr, nullptr));
 
     list.Add(Named("upper", FILTER_PROP_PANEL_NAME, FILTER_OP_INCLUDED, "AB"));
     EXPECT_EQ(list.Current(), 1);
-    EXPECT_TRUE(list.Matches(&panel));
+    EXPECT_TRUE(list.Matches(&panel, &abc));
 
     EXPECT_FALSE(list.SetCurrent(2));
     EXPECT_EQ(list.Current(), 1);
     ASSERT_TRUE(list.SetCurrent(0));
     ASSERT_TRUE(list.ReplaceCurrent(Named("any")));
-    EXPECT_TRUE(list.Matches(&panel));
+    EXPECT_TRUE(list.Matches(&panel, &abc));
     EXPECT_EQ(list.Filters()[0].Name, "any");
 
     ASSERT_TRUE(list.DeleteCurrent());
     EXPECT_EQ(list.Current(), -1);
     ASSERT_EQ(list.Filters().size(), 1u);
     EXPECT_EQ(list.Filters()[0].Name, "upper");
-    EXPECT_TRUE(list.Matches(nullptr));
+    EXPECT_TRUE(list.Matches(nullptr, nullptr));
     EXPECT_FALSE(list.DeleteCurrent());
     EXPECT_FALSE(list.ReplaceCurrent(Named("x")));
 }

@@ -74,6 +74,8 @@ TEST(PanelFilter, ConditionsOverPropertiesOperatorsAndPanels) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.filter.Matches(watched), c.watchedPasses) << c.what;
         EXPECT_EQ(c.filter.Matches(never), c.neverPasses) << c.what;
+        EXPECT_EQ(c.filter.Matches(watched, &item), c.watchedPasses) << c.what << ", item given";
+        EXPECT_EQ(c.filter.Matches(never, &lower), c.neverPasses) << c.what << ", item given";
     }
 
     CPanelFilter both = One(2, 3, "A");
