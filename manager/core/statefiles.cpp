@@ -1,9 +1,13 @@
 // The eight state files: one line per panel record, first field the host
 // key, in the order of the panel records. Written whole and replaced
 // atomically, so a crash or a full disk never leaves half a file.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <unordered_set>
 #include <utility>
 
@@ -64,6 +68,31 @@ bool ForEachStateLine(const std::string& path, F&& onLine) {
         theLog().Error("[Load Status] Cannot read " + path);
     }
     return read;
+}
+
+// Whether the file holds exactly `data`. Read in pieces: a state file of
+// many panels is tens of megabytes, and a second copy of it in memory costs
+// more than the comparison.
+bool FileHolds(const std::string& path, std::string_view data) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                uint64_t(st.st_size) == uint64_t(data.size());
+    char piece[65536];
+    size_t at = 0;
+    while (same && at < data.size()) {
+        const ssize_t n = ::read(fd, piece, std::min(sizeof piece, data.size() - at));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        same = n > 0 && std::memcmp(piece, data.data() + at, size_t(n)) == 0;
+        at += n > 0 ? size_t(n) : 0;
+    }
+    ::close(fd);
+    return same;
 }
 
 // Each file's fields are listed once, in file order, and the list is run
@@ -201,8 +230,11 @@ void CMarvikDocModel::AppendPanelLines(std::string& out, bool pullOnly, Fields f
 
 template <typename Fields>
 bool CMarvikDocModel::SavePanelLines(const char* name, bool pullOnly, Fields fields) {
+    // Room for what the file held last time and a little more, so that the
+    // lines of many panels are not copied again and again as they grow.
+    const int64_t last = os::FileSize(WorkFilePath(name));
     std::string out;
-    out.reserve(m_panels.size() * 128);
+    out.reserve(std::max(m_panels.size() * 128, size_t(std::max<int64_t>(last, 0)) / 8 * 9));
     AppendPanelLines(out, pullOnly, fields);
     return SaveLines(name, out);
 }
@@ -225,9 +257,8 @@ bool CMarvikDocModel::SaveLines(const char* name, const std::string& lines, bool
         theLog().Error(std::string("[Save Status] No work folder for ") + name);
         return false;
     }
-    std::string old;
     const mode_t secretMode = S_IRUSR | S_IWUSR;
-    if (os::ReadWholeFile(path, old) && old == lines) {
+    if (FileHolds(path, lines)) {
         if (secret) {
             chmod(path.c_str(), secretMode);
         }
