@@ -2,11 +2,13 @@
 // 500 timetables: the function mask with every row selected, sorting by
 // panel name and by the timetable of the day, and (when a display is there,
 // e.g. under xvfb-run) painting a frame of both lists and headers, a wheel
-// step and a page down, and a frame of the chart list in the distribution,
-// panel information and status list views (5,000 viewers in
-// ViewerInfo.db). The panel information view's first-column header click
-// (the address texts of 10,000 panels through 5,000 viewer lookups, then
-// the sort) needs no display. Prints milliseconds per operation.
+// step and a page down, a frame of the schedule and panel schedule views at
+// the daily and the hourly scale (goal: 16 ms), and a frame of the chart
+// list in the distribution, panel information and status list views (5,000
+// viewers in ViewerInfo.db). The panel information view's first-column
+// header click (the address texts of 10,000 panels through 5,000 viewer
+// lookups, then the sort) needs no display. Prints milliseconds per
+// operation.
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/init.h>
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "bench/support/timing.h"
@@ -201,6 +204,18 @@ int main(int argc, char** argv) {
                    view->PanelList()->Update();
                    view->ChartList()->Update();
                }));
+        // The schedule charts: both lists and headers, as the scale changes
+        // what the header and every row draw.
+        for (int mode : {VIEWMODE_SCHEDULE, VIEWMODE_PANEL_SCHEDULE}) {
+            main.mode = mode;
+            for (const auto& [option, scale] : {std::pair{1, "daily"}, std::pair{3, "hourly"}}) {
+                view->Model().SetScale(option);
+                view->RebuildColumns();
+                printf("frame, view mode %d, %s scale: %.3f ms\n", mode, scale,
+                       benchsupport::MillisPerRound(50, paint));
+            }
+        }
+        view->Model().SetScale(1);
         for (int mode : {VIEWMODE_DELIVERY_STATUS, VIEWMODE_PANEL_INFO, VIEWMODE_STATUS_LIST}) {
             main.mode = mode;
             view->RebuildColumns();
