@@ -49,6 +49,16 @@ int AskHost(unsigned style, const std::string& title, const std::string& text) {
     return AskThroughHost(hostPrompt, style, title, text);
 }
 
+// The plug-in keeps no log before it is initialised; the host's load
+// failure names the program instead.
+void TellHostMissing(const char* program) {
+    const auto refused = reinterpret_cast<LumelleHostInitRefusedProc>(
+        dlsym(RTLD_DEFAULT, LUMELLE_HOST_INIT_REFUSED_NAME));
+    if (refused) {
+        refused("The program %s is missing from the program folder.", program);
+    }
+}
+
 void CopyText(char* field, size_t width, const char* text) {
     std::strncpy(field, text, width - 1);
 }
@@ -62,8 +72,11 @@ PLUGIN_EXPORT int OnInitPlugin(const PluginHostInfo* head, const PluginHostCallb
         return 0;
     }
     const std::string programFolder = head->ProgramFolder;
-    if (!IsFile(programFolder, kArchiverProgram) || !IsFile(programFolder, kDistributorProgram)) {
-        return 0;
+    for (const char* program : {kArchiverProgram, kDistributorProgram}) {
+        if (!IsFile(programFolder, program)) {
+            TellHostMissing(program);
+            return 0;
+        }
     }
     g_state.ProgramFolder = programFolder;
     g_state.GetScheduleData = callbacks ? callbacks->GetScheduleData : nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "os/fileio.h"
 #include "os/logsink.h"
@@ -125,6 +126,31 @@ std::string CPluginBase::ModulePath() const {
     return os::JoinPath(m_folder, m_dllName);
 }
 
+namespace {
+
+// What a plug-in said on this thread while refusing OnInitPlugin.
+struct InitRefusal {
+    bool said = false;
+    std::string reason;
+    std::string arg;
+};
+thread_local InitRefusal t_refusal;
+
+// A plug-in's words go to the log and the screen: a line's worth each.
+constexpr size_t kMaxRefusalText = 256;
+
+std::string Bounded(const char* text) {
+    std::string bounded = text ? text : "";
+    bounded.resize(os::Utf8CutLength(bounded, kMaxRefusalText));
+    return bounded;
+}
+
+}  // namespace
+
+extern "C" PLUGIN_EXPORT void LumelleHostInitRefused(const char* reason, const char* arg) {
+    t_refusal = InitRefusal{reason && *reason, Bounded(reason), Bounded(arg)};
+}
+
 int CPluginBase::Fail(const std::string& step, const char* reason, const std::string& arg) {
     m_failureReason = reason;
     m_failureArg = arg;
@@ -156,6 +182,10 @@ int CPluginBase::Load() {
     }
     AppendLog("[Plugin GetProcAddresses] OK");
     if (!Initialize()) {
+        if (t_refusal.said) {
+            const InitRefusal refusal = std::exchange(t_refusal, InitRefusal{});
+            return Fail("Initialize", refusal.reason.c_str(), refusal.arg);
+        }
         return Fail("Initialize", "Its initialization failed.", "");
     }
     AppendLog("[Plugin Initialize] OK");
@@ -222,6 +252,7 @@ int CPluginBase::CallOnInitPlugin(const char* kindFolder, const PluginHostCallba
     head.PluginFolder = m_folder.c_str();
     head.WorkFolder = workFolder.c_str();
     PluginHostCallbacks table = callbacks;
+    t_refusal = InitRefusal{};
     return m_onInitPlugin(&head, &table);
 }
 

@@ -204,8 +204,7 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
     tools->Realize();
 
     wxStatusBar* status = CreateStatusBar(3);
-    const int widths[] = {-1, 20, 400};
-    status->SetStatusWidths(3, widths);
+    SetProgressPane(false);
     m_activity = new wxStaticBitmap(status, wxID_ANY, wxNullBitmap);
     status->Bind(wxEVT_SIZE, [this, status](wxSizeEvent& event) {
         wxRect field;
@@ -216,11 +215,24 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
     });
     // A plug-in folder whose module did not load: its panels show no type.
     if (m_objects.plugins) {
+        std::string programFolder;
+        GetModuleFolder(programFolder, os::MAX_PATH_LONG);
         for (const auto& failure : m_objects.plugins->LoadFailures()) {
+            // Below the program folder the module is named from there: the
+            // line stays short enough to be read whole (the log has it all).
+            std::string module = failure.path;
+            const std::string below = programFolder.empty() || programFolder.back() == '/'
+                                          ? programFolder
+                                          : programFolder + "/";
+            if (!programFolder.empty() && module.compare(0, below.size(), below) == 0) {
+                module.erase(0, below.size());
+            }
             prompt::Request r{0, "Plug-in %s cannot be loaded.", {failure.path}};
             r.reason = failure.reason;
             r.reasonArgs = {failure.arg};
-            ShowFailure(r);
+            m_objects.log->Error(prompt::LineOf(r));
+            r.args = {module};
+            SetStatusText(FailureLine(r), 0);
         }
     }
 
@@ -293,6 +305,13 @@ void CMainFrame::ShowFailure(const prompt::Request& failure) {
     SetStatusText(FailureLine(failure), 0);
 }
 
+void CMainFrame::SetProgressPane(bool shown) {
+    // The progress pane takes its room only while there is progress to
+    // show; otherwise a failure line has the whole bar.
+    const int widths[] = {-1, 20, shown ? 400 : 0};
+    GetStatusBar()->SetStatusWidths(3, widths);
+}
+
 void CMainFrame::ShowPanelsBusy() {
     ShowFailure(prompt::Request{
         0, "The panel list is busy with a status update. Please try again in a moment.", {}});
@@ -327,6 +346,7 @@ wxString CMainFrame::ProgressText() const {
 }
 
 void CMainFrame::OnWatchProgress(const std::string& text) {
+    SetProgressPane(!text.empty());
     SetStatusText(wxString::FromUTF8(text), 2);
 }
 
@@ -339,6 +359,7 @@ void CMainFrame::OnWatchPanelChanged(CWatchPanel* panel) {
 void CMainFrame::OnWatchFinished() {
     IsAcquiring();  // joins the finished worker
     SetStatusText("", 2);
+    SetProgressPane(false);
     SetActivityIcon(-1);
     if (m_closeWait.IsRunning() && !IsAcquiring()) {
         FinishClose();

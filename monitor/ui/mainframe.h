@@ -104,6 +104,7 @@ private:
     void ShowProperty();
     // The panel list's lock was not had in time: the command did nothing.
     void ShowPanelsBusy();
+    void SetProgressPane(bool shown);
     void RunSetupDialog();
     void RunOutOfControlDialog();
     void SetThumbnailSize(int size);

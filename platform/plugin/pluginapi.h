@@ -204,6 +204,16 @@ typedef int (*OnOfflineProc)(void);
 typedef int (*LumelleHostPromptProc)(unsigned int style, const char* title, const char* text);
 PLUGIN_EXPORT int LumelleHostPrompt(unsigned int style, const char* title, const char* text);
 
+/* Why a plug-in refuses OnInitPlugin. Every host exports
+ * LumelleHostInitRefused; a plug-in about to return 0 from OnInitPlugin looks
+ * it up with dlsym(RTLD_DEFAULT, LUMELLE_HOST_INIT_REFUSED_NAME) and calls it
+ * with an English reason holding one "%s" and that argument (UTF-8). The
+ * host's load failure then gives this reason in place of its own "Its
+ * initialization failed.". */
+#define LUMELLE_HOST_INIT_REFUSED_NAME "LumelleHostInitRefused"
+typedef void (*LumelleHostInitRefusedProc)(const char* reason, const char* arg);
+PLUGIN_EXPORT void LumelleHostInitRefused(const char* reason, const char* arg);
+
 #ifdef __cplusplus
 }
 #endif

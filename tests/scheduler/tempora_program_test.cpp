@@ -240,6 +240,21 @@ TEST_F(TemporaProgram, PlugInsLoadFromItsFolderAndTwoWithOneIdStopTheStart) {
         CopyInto(built + "/PluginInfo.xml", hoister + "/PluginInfo.xml");
         CopyInto(testsupport::HelperPath("fake_recorder"), folder + "/zunaArchive");
         CopyInto(testsupport::HelperPath("fake_recorder"), folder + "/zunaSkedda");
+        // Without the distributor it refuses to start, and the log names it.
+        ::unlink((folder + "/zunaSkedda").c_str());
+        {
+            fakes::ScopedChild tempora({program});
+            ASSERT_TRUE(os::SingleInstance::WaitForWindow(kTemporaClassName, 20000));
+            EXPECT_TRUE(fakes::WaitForText(
+                log,
+                hoister + "/Hoister.so cannot be loaded: The program zunaSkedda is missing from "
+                          "the program folder.",
+                0));
+            EXPECT_EQ(CountText(fakes::ReadLines(log), "Plugin [ZUNA-FTP-PUSH] loaded."), 0);
+            ASSERT_TRUE(os::PostMessageToClass(kTemporaClassName, os::WM_CLOSE, 0, 0));
+            EXPECT_EQ(tempora.Exit(10000), 0);
+        }
+        CopyInto(testsupport::HelperPath("fake_recorder"), folder + "/zunaSkedda");
         fakes::ScopedChild tempora({program});
         EXPECT_TRUE(fakes::WaitForText(log, "Plugin [ZUNA-FTP-PUSH] loaded.", 20000));
         ASSERT_TRUE(os::SingleInstance::WaitForWindow(kTemporaClassName, 20000));

@@ -122,7 +122,15 @@ protected:
     void CheckFailuresSayWhy(const std::string& cannotShow, const std::string& notInstalled) {
         const std::string module = m_folder.Common() + "/Broken/";
         EXPECT_THAT(Log(), HasSubstr(module));
-        EXPECT_THAT(frame->FailureText().utf8_string(), HasSubstr(module));
+        EXPECT_THAT(frame->FailureText().utf8_string(), HasSubstr("/Broken/"));
+        // The line is read whole on the status bar.
+        wxStatusBar* status = frame->GetStatusBar();
+        wxRect pane;
+        ASSERT_TRUE(status->GetFieldRect(0, pane));
+        EXPECT_GE(pane.width, status->GetTextExtent(frame->FailureText()).x)
+            << frame->FailureText();
+        guitest::SaveScreenshot(
+            frame, std::string("firststart-vigilo-status-") + (cannotShow[0] == 'T' ? "en" : "ja"));
 
         const std::string capture = DataFolder() + "/Capture.jpg";
         testsupport::WriteFile(capture, "jpeg");
