@@ -129,14 +129,27 @@ WindowManager::~WindowManager() {
 }
 
 bool WaitFramed(wxTopLevelWindow* window, int ms) {
+    // The window manager frames the window, then sizes it again once the
+    // toolkit has heard of the frame and asked for the size that keeps its
+    // client area; on a busy machine either step may come late. Done when the
+    // frame on the screen and the toolkit's outer size agree and both have
+    // stayed so over a few rounds of events.
     const std::string caption = window->GetTitle().utf8_string();
-    int extents[4] = {};
-    if (!PumpUntil([&] { return ManagedFrameExtents(caption, extents); }, ms)) {
-        return false;
-    }
-    // The toolkit hears of the frame after the window manager tells it.
-    Pump(300);
-    return true;
+    wxRect last;
+    int steady = 0;
+    return PumpUntil(
+        [&] {
+            int frame[4] = {};
+            if (!ManagedFrameRect(caption, frame)) {
+                steady = 0;
+                return false;
+            }
+            const wxRect shown(frame[0], frame[1], frame[2], frame[3]);
+            steady = shown == last && shown.GetSize() == window->GetSize() ? steady + 1 : 0;
+            last = shown;
+            return steady >= 3;
+        },
+        ms);
 }
 
 namespace {
