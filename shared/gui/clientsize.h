@@ -2,8 +2,9 @@
 // frame around the client area, and the toolkit learns the frame's size
 // only once the window is mapped: a window sized before that by its outer
 // size loses the frame's height from its client area and cuts its bottom
-// row. These helpers size the client area, and size it again once the
-// window shows, when the frame is known.
+// row. These helpers size the client area, size it again once the window
+// shows, when the frame is known, and ask for it again (a few times) when
+// the window manager leaves the window at a size it did not ask for.
 //
 //   SetClientSizeAtLeast(dialog, dialog->GetSizer()->ComputeFittingClientSize(dialog));
 //   SetFixedClientSize(frame, wxSize(794, 485));   // cannot be resized
