@@ -14,6 +14,7 @@
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/uitexts.h"
+#include "oswx/popupmenu.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ void CFilterView::SetChoosePopupItem(std::function<int(wxMenu& menu)> choose) {
 
 int CFilterView::PopupSelection(wxMenu& menu) {
     const auto& choose = ChoosePopupItem();
-    return choose ? choose(menu) : GetPopupMenuSelectionFromUser(menu, wxPoint(0, 20));
+    return choose ? choose(menu) : os::PopupMenuSelection(this, menu, wxPoint(0, 20));
 }
 
 void CFilterView::DrawHeader(wxDC& dc, const wxSize& size) {

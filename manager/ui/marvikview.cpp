@@ -29,6 +29,7 @@
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/uitexts.h"
+#include "oswx/popupmenu.h"
 #include "shared/dailylog.h"
 #include "shared/prompt.h"
 
@@ -748,7 +749,7 @@ void CMarvikView::OnExportButton() {
 int CMarvikView::PopupSelection(wxMenu& menu) {
     const Dialogs& dialogs = HeaderDialogs();
     return dialogs.choosePopupItem ? dialogs.choosePopupItem(menu)
-                                   : m_window->GetPopupMenuSelectionFromUser(menu);
+                                   : os::PopupMenuSelection(m_window, menu);
 }
 
 void CMarvikView::ShowMenuAndPost(int id) {

@@ -14,6 +14,7 @@
 #include "manager/ui/paneldlgs.h"
 #include "manager/ui/plugindialogs.h"
 #include "manager/ui/treeimages.h"
+#include "oswx/popupmenu.h"
 #include "pluginhost/pluginbase.h"
 #include "shared/datafolder.h"
 
@@ -162,7 +163,7 @@ int WxPanelDialogs::ChooseTerminalType(const std::vector<std::string>& items) {
         // The first entry is ours; the others are the plug-ins' own names.
         menu.Append(static_cast<int>(i) + 1, i == 0 ? wxGetTranslation(U(items[i])) : U(items[i]));
     }
-    const int chosen = m_parent->GetPopupMenuSelectionFromUser(menu);
+    const int chosen = os::PopupMenuSelection(m_parent, menu);
     return chosen == wxID_NONE ? -1 : chosen - 1;
 }
 
@@ -351,7 +352,7 @@ void CPanelTreeCtrl::OnRightDown(wxMouseEvent& event) {
     menu.Append(marvik::ID_TREE_ADD_GROUP, _("Add New &Group ..."));
     menu.Append(marvik::ID_TREE_EDIT, _("&Edit ..."))->Enable(item);
     menu.Append(marvik::ID_TREE_DELETE, _("&Delete\tDel"))->Enable(item);
-    PopupMenu(&menu, event.GetPosition());
+    os::PopupMenu(this, menu, event.GetPosition());
 }
 
 int CPanelTreeCtrl::ImageOf(const CPanelItem& item) const {

@@ -17,6 +17,7 @@
 #include "monitor/ui/objects.h"
 #include "os/fileio.h"
 #include "os/process.h"
+#include "oswx/popupmenu.h"
 #include "shared/gui/scrollevents.h"
 #include "shared/imagekit.h"
 
@@ -415,7 +416,7 @@ void CPanelListView::OnRightDown(wxMouseEvent& event) {
         m_anchor = index;
     }
     if (wxMenu* menu = CMainFrame::MakePanelMenu()) {
-        PopupMenu(menu);
+        os::PopupMenu(this, *menu);
         delete menu;
     }
 }

@@ -14,8 +14,9 @@
 //   m_thread = std::thread([this] { Work(); CallAfter([this] { m_busy.reset(); }); });
 //
 // Modal dialogs and message boxes are counted through a wxModalDialogHook
-// (TrackModalLoops, which WindowEndpoint::Attach calls); popup menus,
-// progress dialogs and workers through BusyScope. UI thread only.
+// (TrackModalLoops, which WindowEndpoint::Attach calls); popup menus through
+// the calls that show them (oswx/popupmenu.h); progress dialogs and workers
+// through BusyScope. UI thread only.
 #pragma once
 
 #include <functional>
@@ -38,9 +39,9 @@ enum class WhenBusy {
 inline constexpr int kCloseRequest = -1;
 inline constexpr int kHandOverRequest = -2;
 
-// Counts as busy while it lives: hold one around a popup menu or work that
-// yields to the event loop (a progress dialog's), or keep one for the life
-// of a worker whose result the window waits for.
+// Counts as busy while it lives: hold one around work that yields to the
+// event loop (a progress dialog's), or keep one for the life of a worker
+// whose result the window waits for.
 class BusyScope {
 public:
     BusyScope();

@@ -7,7 +7,7 @@
 #include <wx/utils.h>
 
 #include "os/text.h"
-#include "oswx/whenquiet.h"
+#include "oswx/popupmenu.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ public:
         m_notify = nullptr;
         return m_icon.RemoveIcon();
     }
-    bool PopupMenu(wxMenu* menu) override { return m_icon.PopupMenu(menu); }
+    bool PopupMenu(wxMenu* menu) override { return os::PopupMenu(m_icon, *menu); }
 
 private:
     bool Show(const Record& record) {
@@ -218,8 +218,5 @@ bool CTrayIcon::Remove() {
 }
 
 bool CTrayIcon::PopupMenu(wxMenu* menu) {
-    // The menu runs a loop of its own: a close that comes meanwhile waits
-    // until it has ended (the menu belongs to the window being closed).
-    os::BusyScope busy;
     return m_added && m_shell->PopupMenu(menu);
 }

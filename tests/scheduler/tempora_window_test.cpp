@@ -18,6 +18,7 @@
 #include "os/fileio.h"
 #include "os/messages.h"
 #include "os/wm_messages.h"
+#include "oswx/whenquiet.h"
 #include "scheduler/core/scheduler.h"
 #include "scheduler/ui/logview.h"
 #include "scheduler/ui/mainframe.h"
@@ -69,12 +70,14 @@ private:
     State& m_state;
 };
 
-// A notification area whose menu, as the toolkit's, runs a loop of its own
-// until the test picks an item or dismisses it.
+// A notification area whose menu, as the toolkit's shown through
+// os::PopupMenu, runs a loop of its own and counts as busy until the test
+// picks an item or dismisses it.
 class MenuLoopShell : public RecordingShell {
 public:
     using RecordingShell::RecordingShell;
     bool PopupMenu(wxMenu* menu) override {
+        os::BusyScope busy;
         wxGUIEventLoop loop;
         m_menu = menu;
         m_loop = &loop;

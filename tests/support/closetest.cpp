@@ -8,10 +8,13 @@
 #include <utility>
 
 #include <wx/dialog.h>
+#include <wx/event.h>
+#include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 
 #include "endpoint/child_process.h"
 #include "oswx/whenquiet.h"
@@ -48,6 +51,28 @@ protected:
     }
 };
 
+// Counts the popup menus the toolkit has shown and not yet hidden.
+class PopupWatch : public wxEventFilter {
+public:
+    static PopupWatch& Get() {
+        static PopupWatch* watch = [] {
+            auto* w = new PopupWatch;
+            wxEvtHandler::AddFilter(w);
+            return w;
+        }();
+        return *watch;
+    }
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if ((type == wxEVT_MENU_OPEN || type == wxEVT_MENU_CLOSE) &&
+            static_cast<wxMenuEvent&>(event).IsPopup()) {
+            open += type == wxEVT_MENU_OPEN ? 1 : -1;
+        }
+        return Event_Skip;
+    }
+    int open = 0;
+};
+
 }  // namespace
 
 class Script::Timer : public wxTimer {
@@ -61,6 +86,7 @@ private:
 
 Script::Script() : m_timer(new Timer(*this)) {
     ModalStack::Get();  // counts from now on
+    PopupWatch::Get();
 }
 
 Script::~Script() {
@@ -126,9 +152,27 @@ bool EndInnermostModal(int id) {
     return true;
 }
 
+bool PopupShown() {
+    return PopupWatch::Get().open > 0;
+}
+
+bool DismissPopup() {
+    if (!PopupShown()) {
+        return false;
+    }
+    wxUIActionSimulator keys;
+    return keys.Char(WXK_ESCAPE);
+}
+
 bool PostFromAnotherProcess(const std::string& windowClass, uint32_t message) {
     const pid_t pid = fakes::SpawnChild(
         {testsupport::HelperPath("post_message"), windowClass, std::to_string(message)});
+    return pid > 0 && fakes::WaitChildExit(pid, 10000) == 0;
+}
+
+bool ActivateFromAnotherProcess(const std::string& windowClass) {
+    const pid_t pid =
+        fakes::SpawnChild({testsupport::HelperPath("post_message"), windowClass, "activate"});
     return pid > 0 && fakes::WaitChildExit(pid, 10000) == 0;
 }
 

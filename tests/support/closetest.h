@@ -61,9 +61,18 @@ bool ModalShown();
 // would (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO). False when none is up.
 bool EndInnermostModal(int id);
 
+// Whether a popup menu is up now (shown, as the toolkit tells).
+bool PopupShown();
+// Presses Escape, as the user would to end the popup menu up now; false
+// when none is up or the key cannot be sent.
+bool DismissPopup();
+
 // Posts a message to the class from a process of its own (post_message), as
 // another program would; true when it was posted.
 bool PostFromAnotherProcess(const std::string& windowClass, uint32_t message);
+// Sends the class an "activate" record from a process of its own, as a
+// second start of a program would; true when it was sent.
+bool ActivateFromAnotherProcess(const std::string& windowClass);
 // The command line of a process that sends the text to the class as
 // copy-data (for a Program: the sender waits for the window's answer).
 std::vector<std::string> CopyDataSender(const std::string& windowClass, const std::string& text);

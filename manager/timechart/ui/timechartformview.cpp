@@ -20,6 +20,7 @@
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/ui/chartlists.h"
 #include "manager/timechart/ui/thumbnailgrid.h"
+#include "oswx/popupmenu.h"
 #include "shared/dailylog.h"
 
 wxDEFINE_EVENT(EVT_TIMECHART_MESSAGE, wxThreadEvent);
@@ -217,7 +218,7 @@ public:
         wxWindow* owner = m_view.ViewMode() == VIEWMODE_STATUS_THUMBNAIL
                               ? static_cast<wxWindow*>(m_view.m_thumbnails)
                               : m_view.m_chartList;
-        const int chosen = owner->GetPopupMenuSelectionFromUser(menu);
+        const int chosen = os::PopupMenuSelection(owner, menu);
         const size_t index = size_t(chosen - kFirstMenuItem);
         return chosen >= kFirstMenuItem && index < items.size() ? items[index].id : 0;
     }

@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,10 +20,13 @@
 #include "endpoint/fake_program.h"
 #include "manager/core/hostprompt.h"
 #include "manager/core/interruptpackages.h"
+#include "manager/core/mainviewrules.h"
 #include "manager/core/messagequeue.h"
 #include "manager/core/packagebuilder.h"
 #include "manager/core/schedulepackages.h"
 #include "manager/timechart/core/seams.h"
+#include "manager/timechart/core/timechartmodel.h"
+#include "manager/ui/filterview.h"
 #include "manager/ui/mainframe.h"
 #include "manager/ui/marvikdoc.h"
 #include "manager/ui/marvikview.h"
@@ -30,6 +34,7 @@
 #include "manager/ui/uitexts.h"
 #include "os/wm_messages.h"
 #include "plugin/pluginapi.h"
+#include "qvxdb/qvxdb.h"
 #include "shared/gui/wxprompt.h"
 #include "tests/manager/ui/mainframe_fixture.h"
 #include "tests/support/closetest.h"
@@ -169,6 +174,95 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, MarvikCloseWhileBusyDialogs,
                          ::testing::Range(size_t(0), std::size(kCases)),
                          [](const ::testing::TestParamInfo<size_t>& info) {
                              return std::string(kCases[info.param].name);
+                         });
+
+// The popup menus of the main view, the filter pane and the chart, as a
+// click opens them; the toolkit's menu runs a loop of its own.
+struct PopupCase {
+    const char* name;
+    std::function<void(CMainFrame*)> open;
+};
+
+void PressButton(CMarvikView* view, int id) {
+    wxCommandEvent click(wxEVT_BUTTON, id);
+    click.SetEventObject(view->Button(id));
+    view->Button(id)->GetEventHandler()->ProcessEvent(click);
+}
+
+const PopupCase kPopupCases[] = {
+    {"ExportMenu", [](CMainFrame* f) { PressButton(f->MainView(), marvik::mainview::IDC_EXPORT); }},
+    {"FilterMenu",
+     [](CMainFrame* f) {
+         wxMouseEvent down(wxEVT_LEFT_DOWN);
+         down.m_x = 5;
+         down.m_y = 5;
+         down.SetEventObject(f->FilterView());
+         f->FilterView()->GetEventHandler()->ProcessEvent(down);
+     }},
+    {"ChartCellMenu",
+     [](CMainFrame* f) {
+         // The first panel's box: its handler goes on with the row after the
+         // menu.
+         timechart::ChartPoint box;
+         box.row = 0;
+         box.x = box.clientX = box.clientY = 20;
+         f->Chart()->ChartModel().OnChartRightClick(box);
+     }},
+    {"PanelControlMenu",
+     [](CMainFrame* f) { PressButton(f->MainView(), marvik::mainview::IDC_PANEL_CONTROL); }},
+};
+
+class MarvikCloseWhilePopup : public MarvikCloseWhileBusy,
+                              public ::testing::WithParamInterface<size_t> {
+protected:
+    void PrepareData() override {
+        // One panel: the chart has a row to click.
+        const std::string etc = os::JoinPath(data, "Data/ETC");
+        CreateFolderPath(etc);
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+        QVXDB_HOST_DATA host{};
+        std::snprintf(host.Name, sizeof host.Name, "%s", "Front");
+        std::snprintf(host.HostKey, sizeof host.HostKey, "%s", "10.0.0.1");
+        QVXDB_InsertHost(h, -1, &host);
+        QVXDB_SaveHostTable(h, os::JoinPath(etc, "Hosts.csv").c_str());
+        QVXDB_CloseHostTable(h);
+    }
+};
+
+// The close waits for the menu, which is the operator's to end, and then
+// runs the whole shutdown once.
+TEST_P(MarvikCloseWhilePopup, AClosePostedWhileTheMenuIsUpWaitsForItAndShutsDownOnce) {
+    const PopupCase& c = kPopupCases[GetParam()];
+    const std::string settings = work + "/AppSettings.csv";
+    ::unlink(settings.c_str());
+    closetest::Script script;
+    script
+        .Then([&] {
+            frame->CallAfter([f = frame, &c] { c.open(f); });
+            return true;
+        })
+        .Then(closetest::PopupShown)
+        .Pause(300)  // painted, for the screenshot
+        .Then([&] {
+            guitest::SaveScreenshot(frame, std::string("marvik-closewhilepopup-") + c.name);
+            return closetest::PostFromAnotherProcess(marvik::kMainWndClass, os::WM_CLOSE);
+        })
+        .Pause(500)
+        .Then([&] {
+            EXPECT_TRUE(m_alive) << "the main window went under its menu";
+            EXPECT_FALSE(os::PathExists(settings)) << "the shutdown ran under the menu";
+            return closetest::DismissPopup();
+        });
+    ASSERT_TRUE(script.Run()) << "step " << script.Step();
+    ASSERT_TRUE(guitest::PumpUntil([&] { return !m_alive; }, 10000));
+    EXPECT_TRUE(os::PathExists(settings)) << "the shutdown saved the layout";
+    EXPECT_FALSE(os::FindWindowByClass(marvik::kMainWndClass));
+}
+
+INSTANTIATE_TEST_SUITE_P(Popups, MarvikCloseWhilePopup,
+                         ::testing::Range(size_t(0), std::size(kPopupCases)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(kPopupCases[info.param].name);
                          });
 
 // Another program's request to refresh (any text the requests do not name)
