@@ -40,6 +40,8 @@ using namespace vigilo;
 namespace {
 
 constexpr int kCloseRounds = 30;
+// The gate's key of the waiting close's end.
+constexpr int kFinishCloseRequest = 1;
 
 }  // namespace
 
@@ -362,7 +364,7 @@ void CMainFrame::OnWatchFinished() {
     SetProgressPane(false);
     SetActivityIcon(-1);
     if (m_closeWait.IsRunning() && !IsAcquiring()) {
-        FinishClose();
+        FinishCloseWhenQuiet();
     }
 }
 
@@ -541,12 +543,14 @@ void CMainFrame::OnMoveOrSize(wxEvent& event) {
 
 void CMainFrame::OnClose(wxCloseEvent& event) {
     if (m_closing) {
-        if (m_closeWait.IsRunning() && !event.CanVeto()) {
+        if (!event.CanVeto()) {
             // A close that cannot wait ends the wait for the run here.
             m_closeWait.Stop();
-            m_worker->WaitFinished(1000 * std::max(0, kCloseRounds - m_closeRounds));
+            if (IsAcquiring()) {
+                m_worker->WaitFinished(1000 * std::max(0, kCloseRounds - m_closeRounds));
+            }
             FinishClose();
-        } else if (event.CanVeto()) {
+        } else {
             event.Veto();  // the close asked first goes on
         }
         return;
@@ -576,10 +580,20 @@ void CMainFrame::OnCloseWaitRound() {
     if (IsAcquiring() && ++m_closeRounds < kCloseRounds) {
         return;
     }
-    FinishClose();
+    FinishCloseWhenQuiet();
+}
+
+void CMainFrame::FinishCloseWhenQuiet() {
+    // No more rounds: the run's end or the last round asked once.
+    m_closeWait.Stop();
+    os::RunWhenQuiet(this, kFinishCloseRequest, [this] { FinishClose(); });
 }
 
 void CMainFrame::FinishClose() {
+    if (m_closed) {
+        return;  // a close that could not wait came first
+    }
+    m_closed = true;
     m_closeWait.Stop();
     if (m_closeWaitWindow) {
         m_closeWaitWindow->Destroy();

@@ -94,6 +94,9 @@ private:
     // A round of the close's wait for a run; the last one closes anyway.
     void OnCloseWaitRound();
     // The close's end: placement and settings saved, the window destroyed.
+    // The waiting close ends as any close does: once no dialog, popup or
+    // worker of the window runs.
+    void FinishCloseWhenQuiet();
     void FinishClose();
     void OnPowerControlDone();
     void OnTimer(wxTimerEvent& event);
@@ -118,6 +121,7 @@ private:
     wxTimer m_blink;
     int m_blinkPhase = 0;
     bool m_closing = false;
+    bool m_closed = false;  // FinishClose has run
     wxTimer m_closeWait;
     int m_closeRounds = 0;
     CWaitMessageWnd* m_closeWaitWindow = nullptr;

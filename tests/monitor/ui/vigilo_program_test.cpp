@@ -81,6 +81,39 @@ TEST(VigiloProgram, ASecondStartActivatesOnlyTheWindowWithItsTitle) {
     }
 }
 
+// The thumbnails' context menu up when another program posts WM_CLOSE: the
+// close waits for the menu; once the user has dismissed it the program ends
+// as any close ends it, and a new start runs (the instance lock is free).
+TEST(VigiloProgram, AClosePostedWhileTheContextMenuIsUpEndsTheProgramAfterIt) {
+    std::string data;
+    ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
+    // A known layout: the thumbnails take the window right of x 150.
+    testsupport::WriteFile(data + "/VGsetup.ini",
+                           "[Setup]\r\nAuto Polling=0\r\n[Window]\r\nMain Zoom=0\r\n"
+                           "Main Left=0\r\nMain Top=0\r\nMain Right=800\r\n"
+                           "Main Bottom=600\r\nSplitter Width=150\r\n");
+    testsupport::PrivateDisplay display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    fakes::ScopedChild vigilo({testsupport::HelperPath("Vigilo")});
+    ASSERT_TRUE(os::SingleInstance::WaitForWindow(kFrameClass, 20000));
+    ASSERT_TRUE(testsupport::RunXdotool({"search", "--sync", "--onlyvisible", "--name",
+                                         "Status Monitoring Tool", "mousemove", "--window", "%1",
+                                         "500", "300", "click", "3"}));
+    // The menu is up (a close that did not wait would end the program now).
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(os::PostMessageToClass(kFrameClass, os::WM_CLOSE, 0, 0));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(os::FindWindowByClass(kFrameClass)) << "closed under its menu";
+    ASSERT_TRUE(testsupport::RunXdotool({"key", "Escape"}));
+    EXPECT_EQ(vigilo.Exit(40000), 0);
+
+    fakes::ScopedChild again({testsupport::HelperPath("Vigilo")});
+    ASSERT_TRUE(os::SingleInstance::WaitForWindow(kFrameClass, 20000))
+        << "the new start found the lock held";
+    ASSERT_TRUE(os::PostMessageToClass(kFrameClass, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(again.Exit(40000), 0);
+}
+
 TEST(VigiloProgram, TwoPlugInsWithOneIdStopTheStart) {
     std::string data;
     ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));

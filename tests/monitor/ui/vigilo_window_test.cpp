@@ -482,14 +482,17 @@ TEST_F(VigiloWindow, TheAboutSheetListsThePlugInsUnderAJapaneseLocaleOnly) {
               std::vector<wxString>{"ZUNA-FTP-PUSH " + wxString::FromUTF8(hoister)});
 }
 
-// Another program's WM_CLOSE while a dialog, the power command's worker or
-// an acquisition runs: the window goes on until they have ended, then closes
-// once and saves its placement.
+// Another program's WM_CLOSE while a dialog, the power command's worker, the
+// thumbnails' context menu or an acquisition runs, or while a dialog opened
+// during the close's wait for the acquisition runs: the window goes on until
+// they have ended, then closes once and saves its placement.
 struct VigiloCase {
     const char* name;
-    int command;       // what the user chose
-    bool modal;        // the command shows a dialog the user ends
-    bool autoPolling;  // an acquisition runs from the start
+    int command;         // what the user chose
+    bool modal;          // the command shows a dialog the user ends
+    bool autoPolling;    // an acquisition runs from the start
+    bool popup = false;  // the user right-clicked a thumbnail
+    int duringWait = 0;  // what the user chose while the close waits for the run
 };
 
 const VigiloCase kVigiloCases[] = {
@@ -499,6 +502,9 @@ const VigiloCase kVigiloCases[] = {
     {"About", wxID_ABOUT, true, false},
     {"PowerOffWorkerAndResult", vigilo::ID_POWER_OFF, true, false},
     {"Acquisition", 0, false, true},
+    {"ContextMenu", 0, false, false, true},
+    {"SetupDuringTheWaitForTheRun", 0, true, true, false, vigilo::ID_SETUP},
+    {"AboutDuringTheWaitForTheRun", 0, true, true, false, wxID_ABOUT},
 };
 
 class VigiloCloseWhileBusy : public VigiloWindow, public ::testing::WithParamInterface<size_t> {};
@@ -516,33 +522,70 @@ TEST_P(VigiloCloseWhileBusy, AClosePostedMeanwhileWaitsAndClosesOnce) {
     m_prompt.Push(prompt::Answer::Yes);  // the power command's question
     const std::string ini = DataFolder() + "/VGsetup.ini";
     const std::string before = ReadFile(ini);
+    const auto choose = [frame](int id) {
+        frame->CallAfter([frame, id] {
+            wxCommandEvent command(wxEVT_MENU, id);
+            frame->ProcessWindowEvent(command);
+        });
+    };
     closetest::Script script;
     script
         .Then([&] {
             if (c.command != 0) {
-                frame->CallAfter([frame, id = c.command] {
-                    wxCommandEvent command(wxEVT_MENU, id);
-                    frame->ProcessWindowEvent(command);
+                choose(c.command);
+            }
+            if (c.popup) {
+                wxWindow* list = m_objects.listView;
+                list->CallAfter([list] {
+                    wxMouseEvent click(wxEVT_RIGHT_DOWN);
+                    click.m_x = click.m_y = 10;
+                    click.SetEventObject(list);
+                    list->GetEventHandler()->ProcessEvent(click);
                 });
             }
             return true;
         })
         .Then([&] { return c.command != vigilo::ID_POWER_OFF || !frame->IsEnabled(); })
         .Then([&] {
-            return c.command == vigilo::ID_POWER_OFF || !c.modal || closetest::ModalShown();
+            if (c.popup) {
+                return closetest::PopupShown();
+            }
+            return c.command == vigilo::ID_POWER_OFF || !c.modal || c.duringWait != 0 ||
+                   closetest::ModalShown();
         })
         .Then([] { return closetest::PostFromAnotherProcess(vigilo::kFrameClass, os::WM_CLOSE); })
         .Pause(300)
         .Then([&] {
+            if (c.duringWait != 0) {
+                if (!alive) {
+                    ADD_FAILURE() << "the run ended too soon";
+                    return true;
+                }
+                EXPECT_TRUE(frame->IsAcquiring()) << "the close waits for the run";
+                choose(c.duringWait);
+            }
+            return true;
+        })
+        .Then([&] {
+            // The run ends under the dialog, and the close's rounds go on.
+            return c.duringWait == 0 || (closetest::ModalShown() && !frame->IsAcquiring());
+        })
+        .Pause(c.duringWait != 0 ? 1500 : 0)
+        .Then([&] {
             EXPECT_TRUE(alive) << "closed under what runs";
             EXPECT_EQ(ReadFile(ini), before) << "closed under what runs";
-            if (c.autoPolling) {
+            if (c.autoPolling && c.duringWait == 0) {
                 EXPECT_TRUE(frame->IsAcquiring());
             }
             return true;
         })
         .Then([&] { return !c.modal || closetest::ModalShown(); })  // the power result
-        .Then([&] { return !c.modal || closetest::EndInnermostModal(wxID_CANCEL); });
+        .Then([&] {
+            if (c.popup) {
+                return closetest::DismissPopup();
+            }
+            return !c.modal || closetest::EndInnermostModal(wxID_CANCEL);
+        });
     ASSERT_TRUE(script.Run()) << "step " << script.Step();
     ASSERT_TRUE(PumpUntil([&] { return !alive; }, 31000));
     EXPECT_NE(ReadFile(ini).find("Main Zoom=0"), std::string::npos) << "the placement saved";
