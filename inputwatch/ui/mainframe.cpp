@@ -102,9 +102,12 @@ bool CMainFrame::Create() {
         return 0;
     };
     // A posted WM_CLOSE is the way to end a watcher without a tray: on a
-    // display PC nobody may be there to finish an open dialog.
+    // display PC nobody may be there to finish an open dialog. The frame is
+    // never shown, not even for an "activate" record: a window the user
+    // could close would end the watcher.
     return m_endpoint.Attach(this, tapwell::kTapwellClass, GetTitle().utf8_string(),
-                             std::move(handlers), nullptr, kCloseWhenBusy);
+                             std::move(handlers), nullptr, kCloseWhenBusy,
+                             os::OnActivate::kStayHidden);
 }
 
 os::LRESULT CMainFrame::OnMessage(uint32_t message, os::WPARAM wParam, os::LPARAM) {

@@ -22,7 +22,8 @@ WindowPosition PositionOf(const wxTopLevelWindow* window) {
 
 bool WindowEndpoint::Attach(wxTopLevelWindow* window, const std::string& className,
                             const std::string& caption, MessageHandlers handlers,
-                            const WindowEndpoint* owner, WhenBusy closeWhenBusy) {
+                            const WindowEndpoint* owner, WhenBusy closeWhenBusy,
+                            OnActivate activate) {
     Detach();
     if (!window) {
         return false;
@@ -38,8 +39,10 @@ bool WindowEndpoint::Attach(wxTopLevelWindow* window, const std::string& classNa
         return userMessage ? userMessage(message, wParam, lParam) : 0;
     };
     auto userActivate = std::move(handlers.onActivate);
-    handlers.onActivate = [window, userActivate] {
-        RestoreAndRaise(window);
+    handlers.onActivate = [window, userActivate, activate] {
+        if (activate == OnActivate::kRestoreAndRaise) {
+            RestoreAndRaise(window);
+        }
         if (userActivate) {
             userActivate();
         }

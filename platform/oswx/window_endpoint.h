@@ -3,9 +3,10 @@
 // created window, removed when the window is destroyed. What arrives is
 // handled on the UI thread. An "activate" record (a second start of the
 // program) restores and raises the window, then calls handlers.onActivate
-// when set. A posted WM_CLOSE closes the window, as it would a window of its
-// class, once no dialog or worker of it is busy (oswx/whenquiet.h): it never
-// reaches handlers.onMessage.
+// when set; a window that is never shown (a tray program's hidden frame)
+// stays hidden and only the handler runs. A posted WM_CLOSE closes the window, as it would a window
+// of its class, once no dialog or worker of it is busy (oswx/whenquiet.h): it never reaches
+// handlers.onMessage.
 //
 //   class CMainFrame : public wxFrame {
 //       os::WindowEndpoint m_endpoint;
@@ -33,6 +34,12 @@ class wxWindowDestroyEvent;
 
 namespace os {
 
+// What an "activate" record does to the window itself.
+enum class OnActivate {
+    kRestoreAndRaise,
+    kStayHidden,  // a window the user never sees
+};
+
 class WindowEndpoint {
 public:
     WindowEndpoint() = default;
@@ -45,7 +52,8 @@ public:
     // closeWhenBusy: what a WM_CLOSE does while a dialog or worker is busy.
     bool Attach(wxTopLevelWindow* window, const std::string& className, const std::string& caption,
                 MessageHandlers handlers, const WindowEndpoint* owner = nullptr,
-                WhenBusy closeWhenBusy = WhenBusy::kWait);
+                WhenBusy closeWhenBusy = WhenBusy::kWait,
+                OnActivate activate = OnActivate::kRestoreAndRaise);
     void Detach();
     bool IsAttached() const { return m_window != nullptr; }
     const MessageEndpoint& Endpoint() const { return m_endpoint; }

@@ -3,6 +3,7 @@
 //
 //   post_message <class> <message> [<wParam> <lParam>]
 //   post_message <class> copydata <text>     (number 0, the text with a NUL)
+//   post_message <class> activate            (as a second start of a program)
 //
 // Ends with status 0 when it was posted (or the copy-data answered), 1 when
 // no live endpoint has the class or the send failed, 2 on wrong arguments.
@@ -19,10 +20,14 @@ int main(int argc, char** argv) {
         os::LRESULT result = 0;
         return os::SendCopyData(argv[1], 0, data, 20000, &result) == os::SendResult::kOk ? 0 : 1;
     }
+    if (argc == 3 && std::string(argv[2]) == "activate") {
+        return os::ActivateWindowByClass(argv[1]) ? 0 : 1;
+    }
     if (argc != 3 && argc != 5) {
         std::fprintf(stderr,
                      "usage: post_message <class> <message> [<wParam> <lParam>]\n"
-                     "       post_message <class> copydata <text>\n");
+                     "       post_message <class> copydata <text>\n"
+                     "       post_message <class> activate\n");
         return 2;
     }
     const uint32_t message = uint32_t(std::strtoul(argv[2], nullptr, 0));

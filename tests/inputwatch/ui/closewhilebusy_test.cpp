@@ -146,6 +146,22 @@ TEST_F(TapwellCloseWhileBusy, AClosePostedByAnotherProgramCancelsTheDialogsAndEn
     }
 }
 
+// An "activate" record (nothing of the suite sends one to the watcher, but
+// anything may) leaves the hidden frame hidden: no window appears that the
+// user could close. The watcher still ends on a posted close.
+TEST_F(TapwellCloseWhileBusy, AnActivateRecordLeavesTheFrameHiddenAndACloseStillEndsIt) {
+    closetest::Script script;
+    script.Then([] { return closetest::ActivateFromAnotherProcess(tapwell::kTapwellClass); })
+        .Pause(500)
+        .Then([&] {
+            EXPECT_FALSE(m_frame->IsShown()) << "the hidden frame was shown";
+            return closetest::PostFromAnotherProcess(tapwell::kTapwellClass, os::WM_CLOSE);
+        })
+        .Then([&] { return !m_alive; });
+    ASSERT_TRUE(script.Run()) << "step " << script.Step();
+    EXPECT_FALSE(os::FindWindowByClass(tapwell::kTapwellClass));
+}
+
 // "Tapwell 10M" while the Configuration dialog runs: the dialog hands its
 // copy of the settings back on OK; the return time is taken after that, so
 // neither overwrites the other.

@@ -76,6 +76,29 @@ TEST_F(TapwellProcess, ASecondStartHandsItsReturnTimeToTheRunningWatcherAndEnds)
     EXPECT_EQ(first.Exit(), 0);
 }
 
+// An "activate" record shows no window (a second start of the watcher
+// never sends one, but anything may): nothing appears that a user could
+// close. A posted close still ends the watcher, and it starts again.
+TEST_F(TapwellProcess, AnActivateRecordShowsNoWindowAndAPostedCloseEndsIt) {
+    testsupport::PrivateDisplay display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    const auto windowShown = [] {
+        return testsupport::RunXdotool({"search", "--onlyvisible", "--name", "Key/Mouse Watcher"});
+    };
+    Child first({Tapwell()});
+    ASSERT_TRUE(WaitForWatcher());
+    ASSERT_TRUE(os::ActivateWindowByClass(tapwell::kTapwellClass));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_FALSE(windowShown());
+    ASSERT_TRUE(os::PostMessageToClass(tapwell::kTapwellClass, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(first.Exit(), 0);
+
+    Child again({Tapwell()});
+    ASSERT_TRUE(WaitForWatcher()) << "the second start found the first still there";
+    ASSERT_TRUE(os::PostMessageToClass(tapwell::kTapwellClass, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(again.Exit(), 0);
+}
+
 TEST_F(TapwellProcess, TheWatchersOwnCrashTestEndsItThroughTheCrashHandler) {
     // Its own X server: the test presses keys.
     testsupport::PrivateDisplay display;
