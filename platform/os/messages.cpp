@@ -44,6 +44,8 @@ constexpr int kRecordWaitMs = 1000;
 // Copy-data senders waiting at once on one endpoint; more are refused so a
 // flood cannot exhaust the receiver's descriptors.
 constexpr int kMaxPendingReplies = 64;
+// Connections read at once; more wait to be accepted.
+constexpr size_t kMaxReadingConnections = 64;
 // Windows that may share one class.
 constexpr int kMaxWindowsOfClass = 64;
 
@@ -604,8 +606,16 @@ struct MessageEndpoint::Impl {
     int wakeWrite = -1;
     std::thread reader;
 
+    // A connection whose record is still coming.
+    struct Incoming {
+        int fd = -1;
+        std::chrono::steady_clock::time_point deadline;
+        std::string bytes;  // the header and the data so far
+    };
+
     void ReaderLoop();
-    void HandleConnection(int fd);
+    bool ReadSome(Incoming& in, std::string& why);
+    void HandleRecord(int fd, const std::string& bytes);
     void Enqueue(Record record);
     void DropRecord(const std::string& why);
 };
@@ -634,52 +644,78 @@ void MessageEndpoint::Impl::Enqueue(Record record) {
     ScheduleDrain(shared);
 }
 
-void MessageEndpoint::Impl::HandleConnection(int fd) {
-    if (!PeerIsSameUser(fd)) {
-        ::close(fd);
-        LogError("Message endpoint \"" + className + "\": refused a peer of another user.");
-        return;
-    }
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecordWaitMs);
-    RecordHeader header;
-    ssize_t got = ReadFull(fd, &header, sizeof(header), deadline, false, wakeRead);
-    if (got == 0) {
-        ::close(fd);  // a liveness probe
-        return;
-    }
-    if (got != ssize_t(sizeof(header))) {
-        ::close(fd);
-        DropRecord(got < 0 ? "timed out or failed" : "truncated header");
-        return;
-    }
+namespace {
+
+// Whether the header may start a record; why not in `why`.
+bool HeaderAcceptable(const RecordHeader& header, std::string& why) {
     bool knownType = header.type == kTypePost || header.type == kTypeCopyData ||
                      header.type == kTypeActivate || header.type == kTypeFind ||
                      header.type == kTypeDescribe;
     if (header.magic != kMagic || header.version != kVersion || !knownType) {
-        ::close(fd);
-        DropRecord("garbled header");
-        return;
+        why = "garbled header";
+        return false;
     }
     if (header.length > kMaxCopyData || (header.type != kTypeCopyData && header.length != 0)) {
-        ::close(fd);
-        DropRecord("bad length " + std::to_string(header.length));
-        return;
+        why = "bad length " + std::to_string(header.length);
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+// Reads what has come on the connection without waiting. Done (true) once
+// the record is whole or the connection failed (fd closed, `why` set, or
+// left empty for a liveness probe); false while more is to come.
+bool MessageEndpoint::Impl::ReadSome(Incoming& in, std::string& why) {
+    for (;;) {
+        size_t want = sizeof(RecordHeader);
+        if (in.bytes.size() >= want) {
+            RecordHeader header;
+            std::memcpy(&header, in.bytes.data(), sizeof(header));
+            if (in.bytes.size() == want && !HeaderAcceptable(header, why)) {
+                ::close(in.fd);
+                return true;
+            }
+            want += header.length;
+        }
+        if (in.bytes.size() == want) {
+            return true;
+        }
+        const size_t had = in.bytes.size();
+        // Grows as data comes, so a peer that only announces a length holds
+        // no memory for it.
+        in.bytes.resize(had + std::min<size_t>(want - had, 65536));
+        ssize_t got = ::recv(in.fd, in.bytes.data() + had, in.bytes.size() - had, MSG_DONTWAIT);
+        in.bytes.resize(had + size_t(std::max<ssize_t>(got, 0)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return false;
+        }
+        if (got <= 0) {
+            ::close(in.fd);
+            if (got < 0) {
+                why = "timed out or failed";
+            } else if (had != 0) {
+                why = had < sizeof(RecordHeader) ? "truncated header" : "truncated data";
+            }  // else a liveness probe
+            return true;
+        }
+    }
+}
+
+void MessageEndpoint::Impl::HandleRecord(int fd, const std::string& bytes) {
+    RecordHeader header;
+    std::memcpy(&header, bytes.data(), sizeof(header));
     Record record;
     record.type = header.type;
     record.message = header.message;
     record.wParam = static_cast<WPARAM>(header.wParam);
     record.lParam = static_cast<LPARAM>(header.lParam);
     record.number = static_cast<uintptr_t>(header.number);
-    if (header.length > 0) {
-        record.data.resize(header.length);
-        if (ReadFull(fd, record.data.data(), header.length, deadline, false, wakeRead) !=
-            ssize_t(header.length)) {
-            ::close(fd);
-            DropRecord("truncated data");
-            return;
-        }
-    }
+    record.data = bytes.substr(sizeof(header));
     if (header.type == kTypeFind) {
         SendReply(fd, 1, shared->caption);
         ::close(fd);
@@ -712,30 +748,95 @@ void MessageEndpoint::Impl::HandleConnection(int fd) {
 }
 
 void MessageEndpoint::Impl::ReaderLoop() {
+    // Connections whose record is still coming, in the order accepted: a
+    // slow or silent peer holds only its own connection, never the others.
+    std::deque<Incoming> reading;
+    std::vector<pollfd> fds;
+    const auto finish = [this](Incoming& in) {
+        std::string why;
+        if (!ReadSome(in, why)) {
+            return false;
+        }
+        if (!why.empty()) {
+            DropRecord(why);
+        } else if (!in.bytes.empty()) {
+            HandleRecord(in.fd, in.bytes);
+        }
+        return true;
+    };
+    // Accepts until none waits, without waiting.
+    ::fcntl(listenFd, F_SETFL, ::fcntl(listenFd, F_GETFL) | O_NONBLOCK);
+    // Goes on with the connections accepted earlier, first to last, and
+    // drops those whose time is up. A sender's next connection comes after
+    // its last record was sent whole, so that record is taken first: the
+    // posts of one sender keep their order.
+    const auto advance = [&] {
+        for (Incoming& in : reading) {
+            if (finish(in)) {
+                in.fd = -1;
+            } else if (MsLeft(in.deadline) == 0) {
+                ::close(in.fd);
+                in.fd = -1;
+                DropRecord("timed out or failed");
+            }
+        }
+        reading.erase(std::remove_if(reading.begin(), reading.end(),
+                                     [](const Incoming& in) { return in.fd < 0; }),
+                      reading.end());
+    };
     for (;;) {
-        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
-        int ready = ::poll(fds, 2, -1);
+        const bool room = reading.size() < kMaxReadingConnections;
+        fds.assign({{wakeRead, POLLIN, 0}, {listenFd, short(room ? POLLIN : 0), 0}});
+        int timeout = -1;
+        for (const Incoming& in : reading) {
+            fds.push_back({in.fd, POLLIN, 0});
+            const int left = static_cast<int>(MsLeft(in.deadline));
+            timeout = timeout < 0 ? left : std::min(timeout, left);
+        }
+        int ready = ::poll(fds.data(), fds.size(), timeout);
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
             LogError("Message endpoint \"" + className +
                      "\": poll failed: " + std::strerror(errno));
-            return;
+            break;
         }
-        if (fds[1].revents != 0) {
-            return;
+        if (fds[0].revents != 0) {
+            break;
         }
-        int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED) {
-                LogError("Message endpoint \"" + className +
-                         "\": accept failed: " + std::strerror(errno));
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+        advance();
+        if (fds[1].revents == 0) {
             continue;
         }
-        HandleConnection(fd);
+        while (reading.size() < kMaxReadingConnections) {
+            int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK &&
+                    errno != ECONNABORTED) {
+                    LogError("Message endpoint \"" + className +
+                             "\": accept failed: " + std::strerror(errno));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+                break;
+            }
+            if (!PeerIsSameUser(fd)) {
+                ::close(fd);
+                LogError("Message endpoint \"" + className + "\": refused a peer of another user.");
+                continue;
+            }
+            advance();
+            Incoming in;
+            in.fd = fd;
+            in.deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(kRecordWaitMs);
+            if (!finish(in)) {
+                reading.push_back(std::move(in));
+            }
+        }
+    }
+    for (const Incoming& in : reading) {
+        ::close(in.fd);
     }
 }
 

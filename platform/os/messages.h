@@ -55,8 +55,10 @@
 // limit or for a type without data, or one cut short (end of data or more
 // than a second of silence) is dropped with a log line.
 //
-// Order: the receiver reads connections one at a time in the order they were
-// accepted, so the posts of one sending thread arrive in the order sent.
+// Order: the receiver reads the connections side by side, so a slow or
+// silent peer holds up nobody else, and takes what has come in the order the
+// connections were accepted, so the posts of one sending thread arrive in
+// the order sent.
 // Received records wait in a queue (at most kMaxQueuedRecords; beyond that
 // the receiver stops accepting, so senders wait and then fail) until the UI
 // thread takes them.

@@ -444,6 +444,41 @@ TEST_F(MessagesTest, GarbledRecordsAreDroppedAndTheReceiverRunsOn) {
     EXPECT_EQ(fakes::ReadLines(ferrow.log), expected);
 }
 
+// Peers that begin a record and then say nothing more (twenty from one
+// process, as a stalled or hostile program would) hold up nobody else: the
+// others are answered at once, and the silent ones are dropped.
+TEST_F(MessagesTest, SilentPeersDoNotHoldUpTheOthers) {
+    ChildProgram marvik(m_env, kMarvik, {"--reply", "7"});
+    ASSERT_TRUE(marvik.WaitReady());
+    os::PreparedEndpoint endpoint;
+    ASSERT_TRUE(os::PrepareEndpoint(kMarvik, endpoint));
+    RawHeader copyData;
+    copyData.type = 2;
+    copyData.length = 100;
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i) {
+        // Most stop inside the header, some inside the data.
+        const std::string begun =
+            i % 4 == 3 ? copyData.Bytes() + "ten bytes." : RawHeader().Bytes().substr(0, 5);
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(connect(fd, endpoint.Address(), endpoint.length), 0);
+        ASSERT_EQ(send(fd, begun.data(), begun.size(), MSG_NOSIGNAL), ssize_t(begun.size()));
+        silent.push_back(fd);
+    }
+    // Well below the second each silent peer is given, let alone twenty.
+    os::LRESULT result = 0;
+    EXPECT_EQ(os::SendCopyData(kMarvik, 3, "MRVKCTRL: PUT a b", 900, &result), os::SendResult::kOk);
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(os::FindWindowByClass(kMarvik));
+    for (int fd : silent) {
+        close(fd);
+    }
+    ASSERT_EQ(marvik.Close(kMarvik), 0);
+    const std::vector<std::string> expected = {"ready", "copydata 3 MRVKCTRL: PUT a b",
+                                               "post 16 0 0"};
+    EXPECT_EQ(fakes::ReadLines(marvik.log), expected);
+}
+
 TEST_F(MessagesTest, SecondStartActivatesTheFirstAndEnds) {
     const char* kScheduler = "Lumelle_Tempora_ClassName";
     ChildProgram first(m_env, kScheduler, {"--single-instance", "Global\\QVX Tempora App"});
