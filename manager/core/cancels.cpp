@@ -1,6 +1,7 @@
 #include "manager/core/cancels.h"
 
 #include <functional>
+#include <string>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelstatus.h"
@@ -37,15 +38,18 @@ void CDistributionCancels::Try(CPanelStatus& panel, const Attempt& a) {
         a.queue(*a.id);
         return;
     }
+    // Status messages are handled while the question is open and may end the
+    // request or remove the panel: after it, only what was copied before is
+    // read until the panel is known to be there still.
     const int held = *a.id;
     const uint64_t serial = panel.Serial();
+    const std::string hostKey = panel.HostKey;
     if (m_doc.Prompt().Ask(marvik::PromptRequest(a.textId)) != prompt::Answer::Ok) {
         return;
     }
-    // Status messages are handled while the question is open: a request that
-    // ended (or a panel that went) meanwhile keeps what it got.
+    // A request that ended (or a panel that went) meanwhile keeps what it got.
     if (CPanelStatus::FromSerial(serial) != &panel || *a.id != held) {
-        theLog().Trace("[Cancel] The request " + std::to_string(held) + " of " + panel.HostKey +
+        theLog().Trace("[Cancel] The request " + std::to_string(held) + " of " + hostKey +
                        " ended while the question was open; nothing is forced");
         return;
     }

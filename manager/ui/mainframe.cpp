@@ -129,9 +129,11 @@ bool CMainFrame::Create() {
 
     CMarvikDocModel& model = m_doc->Model();
     // Once the window shows (start-up done), a missing distributor is logged
-    // and told when requests go out.
-    model.RequestQueue.SetTimeChartExistsFunction([this] { return IsShown(); });
-    model.RequestQueue.SetDistributorMissingFunction([this] {
+    // and told when requests go out. The queue belongs to the document,
+    // which outlives the window: its calls find the window gone then.
+    const wxWeakRef<CMainFrame> self(this);
+    model.RequestQueue.SetTimeChartExistsFunction([self] { return self && self->IsShown(); });
+    model.RequestQueue.SetDistributorMissingFunction([self] {
         prompt::Request missing{0, "Ferrow is not running: distributions wait until it runs.", {}};
         std::string folder;
         GetModuleFolder(folder, os::MAX_PATH_LONG);
@@ -141,7 +143,9 @@ bool CMainFrame::Create() {
             missing.reasonArgs = {ferrow};
         }
         theLog().Error("[Ferrow] " + prompt::LineOf(missing));
-        ShowFailure(missing);
+        if (self) {
+            self->ShowFailure(missing);
+        }
     });
     m_exportPolicy.AddAllowedFolder(os::JoinPath(model.WorkFolder(), "export"));
     m_exportPolicy.AddFoldersFromIni(os::JoinPath(model.DataFolder(), "Marvik.ini"));

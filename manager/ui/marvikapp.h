@@ -10,6 +10,7 @@
 #include <string>
 
 #include <wx/app.h>
+#include <wx/weakref.h>
 
 #include "manager/core/marvikprogram.h"
 
@@ -73,7 +74,8 @@ private:
 
     std::unique_ptr<CMarvikProgram> m_program;
     wxDocManager* m_docManager = nullptr;
-    CMainFrame* m_frame = nullptr;
+    // Null once the window is gone: the prompt and later calls ask for it.
+    wxWeakRef<CMainFrame> m_frame;
     CSplashWnd* m_splash = nullptr;
     std::string m_workFolder;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "endpoint/fake_program.h"
@@ -490,33 +491,44 @@ TEST_F(StatusUpdates, TheThirdCancelAsksAndOkForcesWhileCancelKeepsTheRequest) {
     }
 }
 
-TEST_F(StatusUpdates, ARequestThatEndsWhileTheQuestionIsOpenKeepsItsResult) {
-    CPanelStatus& p = *Panel("10.0.0.1");
-    p.Schedule.RequestId = 7;
-    p.Schedule.Flags = 3;
-    p.ScheduleCancelTries = 2;
-    int forced = 0;
-    CStatusApi api = CStatusApi::Store();
-    api.ForceCancelReserveData = [&](int, int32_t) { return ++forced; };
-    cancels.SetApi(api);
-    // The success arrives while the box is open, then OK.
-    class EndingPrompt : public prompt::Prompt {
-    public:
-        explicit EndingPrompt(CPanelStatus& panel) : m_panel(panel) {}
-        prompt::Answer Ask(const prompt::Request&) override {
-            m_panel.Schedule.RequestId = -1;
-            m_panel.Schedule.Flags = 15;
-            return prompt::Answer::Ok;
+TEST_F(StatusUpdates, ARequestThatEndsOrAPanelThatGoesWhileTheQuestionIsOpenIsNotForced) {
+    for (bool panelGoes : {false, true}) {
+        SCOPED_TRACE(panelGoes ? "panel removed" : "request ended");
+        Rebuild();
+        CPanelStatus& p = *Panel("10.0.0.1");
+        p.Schedule.RequestId = 7;
+        p.Schedule.Flags = 3;
+        p.ScheduleCancelTries = 2;
+        int forced = 0;
+        CStatusApi api = CStatusApi::Store();
+        api.ForceCancelReserveData = [&](int, int32_t) { return ++forced; };
+        cancels.SetApi(api);
+        // The success arrives, or the panel is deleted, while the box is
+        // open; then OK.
+        struct Meanwhile : prompt::Prompt {
+            std::function<void()> happen;
+            prompt::Answer Ask(const prompt::Request&) override {
+                happen();
+                return prompt::Answer::Ok;
+            }
+        } meanwhile;
+        meanwhile.happen = [&] {
+            if (panelGoes) {
+                items.erase(items.begin());
+                Rebuild();
+            } else {
+                p.Schedule.RequestId = -1;
+                p.Schedule.Flags = 15;
+            }
+        };
+        model.SetPrompt(&meanwhile);
+        cancels.CancelSchedule(&p);
+        model.SetPrompt(&prompt);
+        EXPECT_EQ(forced, 0);
+        if (!panelGoes) {
+            EXPECT_EQ(p.Schedule.Flags, 15);
         }
-
-    private:
-        CPanelStatus& m_panel;
-    } ending(p);
-    model.SetPrompt(&ending);
-    cancels.CancelSchedule(&p);
-    model.SetPrompt(&prompt);
-    EXPECT_EQ(forced, 0);
-    EXPECT_EQ(p.Schedule.Flags, 15);
+    }
 }
 
 TEST_F(StatusUpdates, WholePanelAndAllPanelCancels) {

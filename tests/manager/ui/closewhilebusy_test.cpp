@@ -230,7 +230,7 @@ protected:
 };
 
 // The close waits for the menu, which is the operator's to end, and then
-// runs the whole shutdown once.
+// runs the whole shutdown once; the queue's calls find the window gone.
 TEST_P(MarvikCloseWhilePopup, AClosePostedWhileTheMenuIsUpWaitsForItAndShutsDownOnce) {
     const PopupCase& c = kPopupCases[GetParam()];
     const std::string settings = work + "/AppSettings.csv";
@@ -257,6 +257,8 @@ TEST_P(MarvikCloseWhilePopup, AClosePostedWhileTheMenuIsUpWaitsForItAndShutsDown
     ASSERT_TRUE(guitest::PumpUntil([&] { return !m_alive; }, 10000));
     EXPECT_TRUE(os::PathExists(settings)) << "the shutdown saved the layout";
     EXPECT_FALSE(os::FindWindowByClass(marvik::kMainWndClass));
+    // A request that goes out now, with no distributor, asks no window.
+    doc->Model().RequestQueue.NotifyReserveChanged(0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Popups, MarvikCloseWhilePopup,
