@@ -93,10 +93,10 @@ private:
     void OnClose(wxCloseEvent& event);
     // A round of the close's wait for a run; the last one closes anyway.
     void OnCloseWaitRound();
-    // The close's end: placement and settings saved, the window destroyed.
     // The waiting close ends as any close does: once no dialog, popup or
     // worker of the window runs.
     void FinishCloseWhenQuiet();
+    // The close's end: placement and settings saved, the window destroyed.
     void FinishClose();
     void OnPowerControlDone();
     void OnTimer(wxTimerEvent& event);
