@@ -13,6 +13,7 @@
 #include <wx/utils.h>
 
 #include "manager/core/httpserver.h"
+#include "manager/core/messagequeue.h"
 #include "manager/core/prompttexts.h"
 #include "manager/timechart/core/chartexports.h"
 #include "manager/timechart/core/timechartmodel.h"
@@ -28,6 +29,7 @@
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
 #include "os/messages.h"
+#include "os/peer_windows.h"
 #include "os/wm_messages.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
@@ -56,6 +58,8 @@ constexpr int kLaunchImageHeight = 26;
 // the busy icon and the panel count.
 constexpr int kBusyFieldWidth = 20;
 constexpr int kCountFieldWidth = 240;
+// Room the toolkit keeps between a field's edges and its text.
+constexpr int kStatusTextMargin = 8;
 
 // A launch bar image: the caption on a light button face.
 wxBitmap LaunchImage(const wxString& label) {
@@ -104,6 +108,8 @@ CMainFrame::CMainFrame(wxDocManager* manager, CMarvikDoc* doc)
       m_watchTimer(this, marvik::IDT_PANEL_WATCH),
       m_dayTimer(this, marvik::IDT_DELETE_INVALID_FILES),
       m_httpTimer(this, marvik::IDT_HTTP_RESTART),
+      m_distributorWatch(this, marvik::IDT_DISTRIBUTOR_WATCH),
+      m_countFieldWidth(kCountFieldWidth),
       m_manager(manager) {}
 
 CMainFrame::~CMainFrame() {
@@ -144,7 +150,7 @@ bool CMainFrame::Create() {
         }
         theLog().Error("[Ferrow] " + prompt::LineOf(missing));
         if (self) {
-            self->ShowFailure(missing);
+            self->ShowDistributorMissing(missing);
         }
     });
     m_exportPolicy.AddAllowedFolder(os::JoinPath(model.WorkFolder(), "export"));
@@ -153,7 +159,9 @@ bool CMainFrame::Create() {
 
     marvik::CHttpServerControl::Site site;
     site.serverRunning = [this] { return HttpServerRunning(); };
-    site.postClose = [] { os::PostMessageToClass(marvik::kStrataClass, os::WM_CLOSE, 0, 0); };
+    // The server is the window of its class with the locale's caption: a
+    // window of the class with another caption is some other program's.
+    site.postClose = [] { os::PostToPeerWindow(os::kStrataWindow, os::WM_CLOSE, 0, 0); };
     site.startServer = [](std::string& program) {
         std::string folder;
         GetModuleFolder(folder, os::MAX_PATH_LONG);
@@ -291,8 +299,11 @@ void CMainFrame::CreateLaunchBar() {
 }
 
 void CMainFrame::CreateStatusBarFields() {
-    wxStatusBar* bar = CreateStatusBar(3);
-    int widths[] = {-1, kBusyFieldWidth, kCountFieldWidth};
+    // A line longer than its pane keeps its end, where a failure says why,
+    // and shows whole as the pane's tip.
+    wxStatusBar* bar = CreateStatusBar(
+        3, wxSTB_SIZEGRIP | wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_MIDDLE | wxFULL_REPAINT_ON_RESIZE);
+    int widths[] = {-1, kBusyFieldWidth, m_countFieldWidth};
     bar->SetStatusWidths(3, widths);
     bar->SetMinHeight(18);
     m_busyIcon = new wxStaticBitmap(bar, wxID_ANY, BusyBitmap());
@@ -430,13 +441,40 @@ int FieldOf(int indicator) {
 
 void CMainFrame::SetStatusPaneText(int indicator, const wxString& text) {
     const int field = FieldOf(indicator);
-    if (field >= 0 && GetStatusBar()) {
-        GetStatusBar()->SetStatusText(text, field);
+    wxStatusBar* bar = GetStatusBar();
+    if (field < 0 || !bar) {
+        return;
     }
+    if (indicator == marvik::ID_INDICATOR_COUNT) {
+        // The counts show whole in any language and with any number: the
+        // pane widens to its text (the first pane gives the room).
+        const int needed = bar->GetTextExtent(text).x + 2 * kStatusTextMargin;
+        if (needed > m_countFieldWidth) {
+            m_countFieldWidth = needed;
+            int widths[] = {-1, kBusyFieldWidth, m_countFieldWidth};
+            bar->SetStatusWidths(3, widths);
+        }
+    }
+    bar->SetStatusText(text, field);
 }
 
 void CMainFrame::ShowFailure(const prompt::Request& failure) {
     SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, FailureLine(failure));
+}
+
+void CMainFrame::ShowDistributorMissing(const prompt::Request& failure) {
+    ShowFailure(failure);
+    m_distributorLine = StatusPaneText(marvik::ID_INDICATOR_SELECTION);
+    m_distributorWatch.Start(1000);
+}
+
+void CMainFrame::DistributorRuns() {
+    m_distributorWatch.Stop();
+    if (!m_distributorLine.empty() &&
+        StatusPaneText(marvik::ID_INDICATOR_SELECTION) == m_distributorLine) {
+        SetStatusPaneText(marvik::ID_INDICATOR_SELECTION, wxEmptyString);
+    }
+    m_distributorLine.clear();
 }
 
 wxString CMainFrame::StatusPaneText(int indicator) const {
@@ -448,6 +486,7 @@ void CMainFrame::OnClose(wxCloseEvent&) {
     m_watchTimer.Stop();
     m_dayTimer.Stop();
     m_httpTimer.Stop();
+    m_distributorWatch.Stop();
     m_chart->DeleteAllRows();
     CMarvikDocModel& model = m_doc->Model();
     // A minimised window keeps the layout last loaded.
@@ -487,6 +526,11 @@ void CMainFrame::OnTimer(wxTimerEvent& event) {
         m_doc->Program().DeleteInvalidFiles();
     } else if (id == marvik::IDT_HTTP_RESTART) {
         m_httpServer->Tick();
+    } else if (id == marvik::IDT_DISTRIBUTOR_WATCH) {
+        // Found as the request queue finds it when it tells the distributor.
+        if (os::FindWindowByClass(CMessageQueue::kFerrowClassName)) {
+            DistributorRuns();
+        }
     }
 }
 
@@ -513,6 +557,8 @@ void CMainFrame::OnWatchAllCancel(wxCommandEvent&) {
 
 void CMainFrame::OnServerStatusChanged(os::WPARAM wParam) {
     theLog().Trace("[OnServerStatusChanged](MainWnd=" + HandleText() + ")");
+    // Only the distributor sends this.
+    DistributorRuns();
     wxRect field;
     if (GetStatusBar() && GetStatusBar()->GetFieldRect(1, field)) {
         m_busyIcon->SetPosition(field.GetTopLeft());
@@ -703,7 +749,7 @@ std::vector<CPanelItem*> CMainFrame::TreePanels() {
 }
 
 bool CMainFrame::HttpServerRunning() {
-    return os::FindWindowByClass(marvik::kStrataClass);
+    return os::FindPeerWindow(os::kStrataWindow);
 }
 
 void CMainFrame::SelectRoot() {

@@ -67,6 +67,9 @@ public:
     // A failure that shows no message box, translated, with its reason, in
     // the first status pane (the caller logs it).
     void ShowFailure(const prompt::Request& failure);
+    // The distributor missing: shown as a failure until it runs, then the
+    // line goes (unless another text has replaced it).
+    void ShowDistributorMissing(const prompt::Request& failure);
     void ApplyFilter();
     void RefreshAll();
     void RestartHttpServer();
@@ -106,6 +109,7 @@ private:
 
     void OnClose(wxCloseEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void DistributorRuns();
     void OnWatchStart(wxCommandEvent& event);
     void OnWatchAllCancel(wxCommandEvent& event);
     void OnFilterChanged(wxCommandEvent& event);
@@ -146,6 +150,9 @@ private:
     wxTimer m_watchTimer;
     wxTimer m_dayTimer;
     wxTimer m_httpTimer;
+    wxTimer m_distributorWatch;
+    int m_countFieldWidth;       // the counts pane, widened to its longest text
+    wxString m_distributorLine;  // the line of ShowDistributorMissing, while shown
     requests::CExportPathPolicy m_exportPolicy;
     std::unique_ptr<requests::CRequestRouter> m_router;
     std::unique_ptr<marvik::CHttpServerControl> m_httpServer;

@@ -236,7 +236,7 @@ void CMarvikApp::ShowMainWindow() {
     if (!ferrowFailure.text.empty()) {
         // After the first tab's selection, which empties the pane.
         CMainFrame* frame = m_frame;
-        frame->CallAfter([frame, ferrowFailure] { frame->ShowFailure(ferrowFailure); });
+        frame->CallAfter([frame, ferrowFailure] { frame->ShowDistributorMissing(ferrowFailure); });
     }
 }
 

@@ -341,7 +341,7 @@ CSetupHttpPropertyPage::CSetupHttpPropertyPage(wxWindow* parent, CMarvikDocModel
     row->Add(browse, 0);
     folder->Add(row, 0, wxEXPAND | wxALL, 4);
     top->Add(folder, 0, wxEXPAND | wxALL, 6);
-    auto* start = new wxButton(this, 1071, _("Start HTTP &server now..."));
+    auto* start = new wxButton(this, kStartNowId, _("Start HTTP &server now..."));
     top->Add(start, 0, wxALL, 6);
     SetSizer(top);
 
@@ -415,10 +415,10 @@ void CSetupHttpPropertyPage::WriteServerIni() {
 
 void CSetupHttpPropertyPage::StartServer() {
     // The server is not running here: the control starts it at once.
-    m_disabler = std::make_unique<wxWindowDisabler>();
+    HoldWindows();
     if (!m_server.Start(
             marvik::CHttpServerControl::Mode::StartNow, Utf8(m_userName), Utf8(m_password),
-            [this](marvik::CHttpServerControl::Outcome) { m_disabler.reset(); },
+            [this](marvik::CHttpServerControl::Outcome) { ReleaseWindows(); },
             [this] {
                 WriteServerIni();
                 SetApplied();
@@ -427,10 +427,36 @@ void CSetupHttpPropertyPage::StartServer() {
     }
 }
 
+void CSetupHttpPropertyPage::HoldWindows() {
+    m_focusBefore = wxWindow::FindFocus();
+    m_disabler = std::make_unique<wxWindowDisabler>();
+}
+
+void CSetupHttpPropertyPage::ReleaseWindows() {
+    m_disabler.reset();
+    // A disabled control loses the keyboard focus, and a message box shown
+    // meanwhile gives it back to nothing: without it the sheet's keys
+    // (Escape, Return) would reach no window.
+    wxWindow* top = wxGetTopLevelParent(this);
+    if (top) {
+        top->Raise();  // the box may have handed the activation to the main window
+    }
+    wxWindow* focus = m_focusBefore ? m_focusBefore.get() : nullptr;
+    if (!focus || wxGetTopLevelParent(focus) != top) {
+        focus = FindWindow(kStartNowId);
+    }
+    if (focus && focus->IsShownOnScreen() && focus->IsEnabled()) {
+        focus->SetFocus();
+    } else {
+        SetFocus();
+    }
+    m_focusBefore = nullptr;
+}
+
 void CSetupHttpPropertyPage::BusyElsewhere() {
     // Another stop of the server is running (the main frame's restart): its
     // end would never enable the windows again.
-    m_disabler.reset();
+    ReleaseWindows();
     theLog().Error("[Options] the HTTP server is being stopped already; nothing done");
 }
 
@@ -466,10 +492,10 @@ void CSetupHttpPropertyPage::OnBrowseFolder(wxCommandEvent&) {
     }
     // The questions and the browser come after the stop, which runs on the
     // frame's timer while the sheet is disabled.
-    m_disabler = std::make_unique<wxWindowDisabler>();
+    HoldWindows();
     if (!m_server.Start(marvik::CHttpServerControl::Mode::StopOnly, std::string(), std::string(),
                         [this, wasRunning](marvik::CHttpServerControl::Outcome outcome) {
-                            m_disabler.reset();
+                            ReleaseWindows();
                             CallAfter(
                                 [this, outcome, wasRunning] { AfterStop(outcome, wasRunning); });
                         })) {

@@ -14,6 +14,7 @@
 
 #include <wx/panel.h>
 #include <wx/propdlg.h>
+#include <wx/weakref.h>
 
 #include "manager/core/docsettings.h"
 #include "manager/core/httpserver.h"
@@ -106,6 +107,7 @@ public:
 
 class CSetupHttpPropertyPage : public COptionPage {
 public:
+    static constexpr int kStartNowId = 1071;
     CSetupHttpPropertyPage(wxWindow* parent, CMarvikDocModel& doc,
                            marvik::CHttpServerControl& server, std::function<bool()> serverRunning);
     ~CSetupHttpPropertyPage() override;
@@ -144,6 +146,10 @@ private:
     // The fields' checks (with their message) and the fields read.
     bool ReadControls();
     bool CheckPair();
+    // While the server is stopped or started every window is disabled; the
+    // focus comes back where it was.
+    void HoldWindows();
+    void ReleaseWindows();
     void BusyElsewhere();
     void Ask(int id);
     bool AskYes(int id);
@@ -154,6 +160,7 @@ private:
     marvik::CHttpServerControl& m_server;
     std::function<bool()> m_serverRunning;
     std::unique_ptr<wxWindowDisabler> m_disabler;
+    wxWeakRef<wxWindow> m_focusBefore;
 };
 
 class COptionsSheet : public wxPropertySheetDialog {

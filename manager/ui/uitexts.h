@@ -36,6 +36,8 @@ inline constexpr int ID_INDICATOR_COUNT = 178;
 inline constexpr int IDT_PANEL_WATCH = 4000;
 inline constexpr int IDT_DELETE_INVALID_FILES = 6000;
 inline constexpr int IDT_HTTP_RESTART = 6001;
+// While the status bar says the distributor is missing: looks for it.
+inline constexpr int IDT_DISTRIBUTOR_WATCH = 6002;
 // Strings 5000 and 5001.
 inline constexpr const char* kAllPanelsText = "(All Panels)";
 inline constexpr const char* kRootText = "(Root)";

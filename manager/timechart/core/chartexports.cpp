@@ -8,6 +8,7 @@
 #include "manager/core/panelstatus.h"
 #include "manager/core/scheduleinfo.h"
 #include "manager/core/viewmodes.h"
+#include "manager/timechart/core/chartstate.h"
 #include "manager/timechart/core/exportfile.h"
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/core/timechartmodel.h"
@@ -177,6 +178,7 @@ std::string TimeChartExports::PathOf(const char* name) const {
 
 bool TimeChartExports::Begin(ExportFile& out, const std::string& path) {
     CreateFolderPath(m_in.exportFolder);
+    out.SetErrorSink(&m_failure);
     if (!out.Open(path)) {
         return false;
     }
@@ -187,12 +189,34 @@ bool TimeChartExports::Begin(ExportFile& out, const std::string& path) {
     return true;
 }
 
-bool TimeChartExports::CommitAndOpen(ExportFile& out, const std::string& path) {
+bool TimeChartExports::Commit(ExportFile& out, const std::string& path) {
     if (!out.Commit()) {
+        return false;
+    }
+    if (m_written.empty()) {
+        m_written = path;
+    }
+    return true;
+}
+
+bool TimeChartExports::CommitAndOpen(ExportFile& out, const std::string& path) {
+    if (!Commit(out, path)) {
         return false;
     }
     m_launcher.Open(path);
     return true;
+}
+
+void TimeChartExports::Report(MainWindow& main) const {
+    if (!m_failure.empty()) {
+        prompt::Request failure{0, "The time chart cannot be exported.", {}};
+        failure.reason = "%s";
+        failure.reasonArgs = {m_failure};
+        main.ShowFailure(failure);
+    } else if (!m_written.empty()) {
+        main.SetStatusPaneText(kStatusPaneGroup,
+                               prompt::FormatText(Translate("Exported to %s"), {m_written}));
+    }
 }
 
 TimeChartExports::Row* TimeChartExports::LookUp(size_t index) {
@@ -344,8 +368,9 @@ bool TimeChartExports::WriteHourlyTimeChartXml() {
 }
 
 bool TimeChartExports::WriteHourlyTimeChartStyledXml() {
+    const std::string path = PathOf("_timechart.xml");
     ExportFile out(ExportCharset::ShiftJis);
-    if (!Begin(out, PathOf("_timechart.xml"))) {
+    if (!Begin(out, path)) {
         return false;
     }
     out.Line(kShiftJisXmlDeclaration);
@@ -374,7 +399,7 @@ bool TimeChartExports::WriteHourlyTimeChartStyledXml() {
     out.Line("</timetabledata>");
     out.Line("</day>");
     out.Line("</lumelle_export>");
-    return out.Commit();
+    return Commit(out, path);
 }
 
 bool TimeChartExports::WriteDailyTimeChartXml() {
@@ -423,8 +448,9 @@ bool TimeChartExports::WriteDailyTimeChartXml() {
 }
 
 bool TimeChartExports::WriteDailyTimeChartStyledXml() {
+    const std::string path = PathOf("_timechart.xml");
     ExportFile out(ExportCharset::ShiftJis);
-    if (!Begin(out, PathOf("_timechart.xml"))) {
+    if (!Begin(out, path)) {
         return false;
     }
     const os::DateTime& first = m_in.rangeStart;
@@ -454,7 +480,7 @@ bool TimeChartExports::WriteDailyTimeChartStyledXml() {
     out.Line("</scheduledata>");
     out.Line("</span>");
     out.Line("</lumelle_export>");
-    return out.Commit();
+    return Commit(out, path);
 }
 
 namespace {

@@ -61,6 +61,10 @@ public:
     bool WriteDailyTimeChartHtml();
     bool WriteHourlyTimeChartHtml();
 
+    // Tells the operator how the exports so far ended, in the status bar:
+    // the first failure with its reason, else the first file written.
+    void Report(MainWindow& main) const;
+
 private:
     // One row as the writers see it.
     struct Row {
@@ -79,6 +83,8 @@ private:
     bool Begin(ExportFile& out, const std::string& path);
     // Commits the file and opens it with the desktop.
     bool CommitAndOpen(ExportFile& out, const std::string& path);
+    // Commits the file; true when it replaced the old one.
+    bool Commit(ExportFile& out, const std::string& path);
     // The row's panel and schedule; null when the document has no record.
     Row* LookUp(size_t index);
     // The row's timetable on the current date.
@@ -92,6 +98,8 @@ private:
     Launcher& m_launcher;
     ChartExportInput m_in;
     std::vector<Row> m_rows;  // looked up during one export
+    std::string m_written;    // the first file written
+    std::string m_failure;    // the first failure's line
 };
 
 // The command that writes "_timechart.xml" alone.

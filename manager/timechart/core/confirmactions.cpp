@@ -62,8 +62,8 @@ long ConfirmActions::OnFixFile() {
 int ConfirmActions::SelectTerminalType(int viewMode, FullKinds fullKinds) {
     const int type = timechart::SelectTerminalType(m_chart.Rows(), viewMode, m_chart.Doc(),
                                                    m_dialogs, fullKinds);
-    // The deselection shows whatever follows.
-    m_chart.RepaintRows();
+    // The deselection shows whatever follows, in the rows and the counts.
+    m_chart.SelectionNarrowed();
     return type;
 }
 

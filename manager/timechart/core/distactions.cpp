@@ -278,7 +278,7 @@ void DistributionActions::Redistribute(int kindMode) {
     // The terminal-type step leaves its deselection in place whatever
     // follows; full-kind plug-in panels are never re-distributed.
     const int type = SelectTerminalType(m_chart.Rows(), kindMode, doc, m_dialogs, FullKinds::Never);
-    m_chart.RepaintRows();
+    m_chart.SelectionNarrowed();
     if (type < 0) {
         return;
     }

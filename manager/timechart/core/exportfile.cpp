@@ -103,15 +103,13 @@ ExportFile::~ExportFile() {
 bool ExportFile::Open(const std::string& path) {
     m_path = path;
     if (m_charset == ExportCharset::ShiftJis && !m_iconv) {
-        m_failed = true;
-        theLog().Error("[Export] no Shift_JIS converter for " + path);
+        MarkFailed("no Shift_JIS converter for " + path);
         return false;
     }
     m_temp = os::TempPathBeside(path);
     m_fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_fd < 0) {
-        m_failed = true;
-        theLog().Error("[Export] cannot create " + path + ": " + strerror(errno));
+        MarkFailed("cannot create " + path + ": " + strerror(errno));
         return false;
     }
     return true;
@@ -212,8 +210,15 @@ void ExportFile::Flush() {
 
 void ExportFile::Fail(const std::string& why) {
     if (!m_failed) {
-        m_failed = true;
-        theLog().Error("[Export] " + m_path + ": " + why);
+        MarkFailed(m_path + ": " + why);
+    }
+}
+
+void ExportFile::MarkFailed(const std::string& line) {
+    m_failed = true;
+    theLog().Error("[Export] " + line);
+    if (m_errorSink && m_errorSink->empty()) {
+        *m_errorSink = line;
     }
 }
 

@@ -52,11 +52,15 @@ public:
     // Marks the export as failed: Commit then keeps the previous file.
     void Fail(const std::string& why);
     bool Failed() const { return m_failed; }
+    // The first failure's line ("path: why") also goes into *sink when that
+    // is still empty, for the operator's screen.
+    void SetErrorSink(std::string* sink) { m_errorSink = sink; }
 
 private:
     void Flush();
     void Encode(std::string_view utf8);
     void Discard();
+    void MarkFailed(const std::string& line);
 
     ExportCharset m_charset;
     std::string m_path;
@@ -66,6 +70,7 @@ private:
     bool m_failed = false;
     bool m_committed = false;
     void* m_iconv = nullptr;
+    std::string* m_errorSink = nullptr;
 };
 
 // The text with every C0 control other than TAB, LF and CR, and every

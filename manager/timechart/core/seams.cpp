@@ -118,7 +118,19 @@ bool ProcessLauncher::Spawn(const std::vector<std::string>& argv) {
 }
 
 bool ProcessLauncher::Open(const std::string& path) {
-    return !path.empty() && RunProcess({"xdg-open", path}, false);
+    if (path.empty()) {
+        return false;
+    }
+    OpenWithDesktop(
+        path, [path, failed = openFailed](const std::string& reason, const std::string& subject) {
+            prompt::Request failure{0, "%s cannot be opened.", {path}};
+            failure.reason = reason;
+            failure.reasonArgs = {subject};
+            if (failed) {
+                failed(failure);
+            }
+        });
+    return true;
 }
 
 }  // namespace timechart

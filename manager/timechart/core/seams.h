@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -162,8 +163,11 @@ public:
 class ProcessLauncher : public Launcher {
 public:
     bool Spawn(const std::vector<std::string>& argv) override;
-    // xdg-open with the path as its one argument.
+    // The desktop's opener with the path as its one argument. It runs on
+    // while the program it started runs: when it could not open the path,
+    // `openFailed` is told why, on the opener's own thread.
     bool Open(const std::string& path) override;
+    std::function<void(const prompt::Request& failure)> openFailed;
 };
 
 // Popups of the main frame: the message, PC status and thumbnail windows.

@@ -165,6 +165,11 @@ void CTimeChartModel::RepaintRows() {
     }
 }
 
+void CTimeChartModel::SelectionNarrowed() {
+    RepaintRows();
+    UpdateCountsPane(false);
+}
+
 void CTimeChartModel::RedrawPanelRow(CPanelStatus* panel) {
     const CPanelItem* item = panel ? panel->Item() : nullptr;
     if (!item || m_rows.Count() == 0) {

@@ -157,6 +157,9 @@ public:
     void SelectFirstRow();
     // Repaints every row of both lists.
     void RepaintRows();
+    // After the selection changed other than by a click in a list (the
+    // terminal-type step drops rows): the rows and the counts pane.
+    void SelectionNarrowed();
     // CChartServices.
     void RedrawPanelRow(CPanelStatus* panel) override;
     void RestartRefreshTimer() override;

@@ -265,6 +265,17 @@ CTimeChartFormView::CTimeChartFormView(wxWindow* parent, CMarvikProgram& program
       m_doc(program.Model()),
       m_seams(std::make_unique<Seams>(*this, program.Model(), main)),
       m_refreshTimer(this, kRefreshTimerId) {
+    // The opener tells its failure from a thread of its own: the view, when
+    // it still stands, shows it.
+    m_seams->launcher.processes.openFailed = [id = GetId()](const prompt::Request& failure) {
+        if (wxTheApp) {
+            wxTheApp->CallAfter([id, failure] {
+                if (auto* view = dynamic_cast<CTimeChartFormView*>(wxWindow::FindWindowById(id))) {
+                    view->ShowOpenFailure(failure);
+                }
+            });
+        }
+    };
     // The chart's texts are a catalog of their own beside the program's.
     if (wxTranslations* translations = wxTranslations::Get()) {
         translations->AddCatalog("MarvikTimeChart");
@@ -415,16 +426,32 @@ bool CTimeChartFormView::WritePanelAlertSummary(const std::string& path) {
     return Reports().WritePanelAlertSummary(path);
 }
 
+// The operator's exports say in the status bar where the file went or why
+// it did not.
 bool CTimeChartFormView::ExportTimeChartXml() {
-    return ChartExports().ExportTimeChartXml();
+    TimeChartExports exports = ChartExports();
+    const bool ok = exports.ExportTimeChartXml();
+    exports.Report(*m_seams);
+    return ok;
 }
 
 bool CTimeChartFormView::ExportTimeChartXmlStyled() {
-    return ChartExports().ExportTimeChartXmlStyled();
+    TimeChartExports exports = ChartExports();
+    const bool ok = exports.ExportTimeChartXmlStyled();
+    exports.Report(*m_seams);
+    return ok;
 }
 
 bool CTimeChartFormView::ExportTimeChartHtml() {
-    return ChartExports().ExportTimeChartHtml();
+    TimeChartExports exports = ChartExports();
+    const bool ok = exports.ExportTimeChartHtml();
+    exports.Report(*m_seams);
+    return ok;
+}
+
+void CTimeChartFormView::ShowOpenFailure(const prompt::Request& failure) {
+    theLog().Error("[Open] " + prompt::LineOf(failure));
+    m_seams->ShowFailure(failure);
 }
 
 void CTimeChartFormView::OnExportTimeChartXmlStyled() {

@@ -85,6 +85,8 @@ public:
     bool ExportTimeChartHtml();
     // Command 32843: "_timechart.xml" alone, under the wait cursor.
     void OnExportTimeChartXmlStyled();
+    // The desktop's opener could not open a file the chart handed it.
+    void ShowOpenFailure(const prompt::Request& failure);
     // What starts programs and opens files for the view (editors, the
     // exports' pages); null restores the desktop's.
     void SetLauncher(timechart::Launcher* launcher);

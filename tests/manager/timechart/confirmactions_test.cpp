@@ -170,6 +170,8 @@ TEST_F(ConfirmTest, TheTypeStepNarrowsTheSelectionAndCancelsChangeNothing) {
     dialogs.ok = false;
     Confirm(VIEWMODE_SCHEDULE);
     EXPECT_EQ(SelectedKeys(), (std::vector<std::string>{"@viewer-p"}));
+    // The status bar counts what stays selected.
+    EXPECT_EQ(main.panes[kStatusPaneCounts], "Number of panels 5 ( Select 1 )");
     EXPECT_EQ(dialogs.calls, (std::vector<std::string>{"schedule 1 0"}));
     EXPECT_TRUE(os::IsRegularFile(work + "/Schedule.csv"));
     EXPECT_EQ(Panel("@viewer-p")->Schedule.State, SCHEDULE_STATE_ASSIGNED);

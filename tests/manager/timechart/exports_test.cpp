@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "manager/timechart/core/exportfile.h"
 #include "os/fileio.h"
 #include "tests/manager/timechart/export_fixture.h"
@@ -440,6 +444,53 @@ TEST_F(ExportTest, OnlyTheViewedDocumentsAreOpened) {
     ASSERT_TRUE(Chart(1, true).ExportTimeChartXmlStyled());
     EXPECT_TRUE(launcher.opened.empty());
     EXPECT_FALSE(os::PathExists(Out("timechart.xml")));
+}
+
+// The operator sees where the file went, or why there is none.
+TEST_F(ExportTest, TheStatusBarTellsTheWrittenFileOrWhyNot) {
+    chart.State().SetCurrentDate(os::DateTime(2024, 3, 2));
+    TimeChartExports written = Chart(1, false);
+    ASSERT_TRUE(written.ExportTimeChartXml());
+    written.Report(main);
+    EXPECT_EQ(main.panes[kStatusPaneGroup], "Exported to " + Out("timechart.xml"));
+    EXPECT_TRUE(main.failures.empty());
+
+    // A folder where the file should be: it cannot be replaced.
+    mkdir(Out("timechart.htm").c_str(), 0755);
+    main.panes.clear();
+    TimeChartExports refused = Chart(1, true);
+    EXPECT_FALSE(refused.ExportTimeChartHtml());
+    refused.Report(main);
+    ASSERT_EQ(main.failures.size(), 1u);
+    EXPECT_EQ(main.failures[0].rfind("The time chart cannot be exported. " + Out("timechart.htm") +
+                                         ": cannot replace the file: ",
+                                     0),
+              0u)
+        << main.failures[0];
+    EXPECT_TRUE(main.panes.empty());
+}
+
+// The desktop's opener that cannot open the file says why, from its own
+// thread.
+TEST(ProcessLauncherTest, AnOpenerThatCannotOpenTellsWhy) {
+    testsupport::TempFolder dir;
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", dir.Path().c_str(), 1);  // no xdg-open
+    std::mutex lock;
+    std::condition_variable told;
+    std::vector<std::string> lines;
+    ProcessLauncher launcher;
+    launcher.openFailed = [&](const prompt::Request& failure) {
+        std::lock_guard<std::mutex> hold(lock);
+        lines.push_back(prompt::LineOf(failure));
+        told.notify_all();
+    };
+    EXPECT_TRUE(launcher.Open(dir / "page.htm"));
+    std::unique_lock<std::mutex> hold(lock);
+    EXPECT_TRUE(told.wait_for(hold, std::chrono::seconds(10), [&] { return !lines.empty(); }));
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], dir / "page.htm" + " cannot be opened. Not installed: xdg-open");
 }
 
 TEST_F(ExportTest, ARowWithoutStatusRecordKeepsThePreviousFile) {

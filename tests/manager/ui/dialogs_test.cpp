@@ -405,9 +405,16 @@ TEST_F(OptionsFixture, StartNowChecksTheFieldsAndTheAccountThenStarts) {
     page.m_passwordCtrl->SetValue("secret");
     startFails = true;
     prompt.Push(Answer::Yes);  // 622
+    wxWindow* start = page.FindWindow(1071);
+    start->SetFocus();
+    guitest::Pump(50);
     Click(&page, 1071);
     EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{625, 622, 626}));
     EXPECT_TRUE(sheet->IsEnabled());
+    // The keys reach the sheet again (Escape closes it): the button that
+    // was disabled meanwhile has the focus back.
+    guitest::Pump(50);
+    EXPECT_EQ(wxWindow::FindFocus(), start);
     // The message keeps its line and says why below it, as the log does.
     const std::string strata = testsupport::HelperPath("StrataManager");
     EXPECT_EQ(PromptDisplayText(prompt.Asked().back()).utf8_string(),

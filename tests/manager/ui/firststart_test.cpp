@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "endpoint/fake_program.h"
 #include "mainframe_fixture.h"
+#include "manager/core/messagequeue.h"
 #include "manager/core/popuprules.h"
 #include "manager/ui/panelmng.h"
 #include "manager/ui/panes.h"
@@ -65,6 +67,14 @@ protected:
         if (japanese) {
             EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(frame), kNames), IsEmpty());
         }
+        // The counts pane holds its longest text whole.
+        const wxString counts = wxString::Format(
+            wxGetTranslation("The number of Panels %d ( %d selected )"), 12345, 12345);
+        frame->SetStatusPaneText(marvik::ID_INDICATOR_COUNT, counts);
+        wxRect field;
+        ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(2, field));
+        EXPECT_GE(field.width, frame->GetStatusBar()->GetTextExtent(counts).x + 4);
+        guitest::Pump(100);
         EXPECT_NE(guitest::SaveScreenshot(frame, shot), "");
     }
 
@@ -83,6 +93,24 @@ protected:
         frame->GetEventHandler()->ProcessEvent(command);
         EXPECT_TRUE(ran);
         guitest::Pump(200);
+    }
+
+    // An export says where the file went; the desktop's opener, missing
+    // here, says why it did not show it.
+    void CheckExportSaysWhereAndTheOpenerWhy(const std::string& shot) {
+        const std::string page = work + "/export/timechart.htm";
+        const std::string path = getenv("PATH") ? getenv("PATH") : "";
+        testsupport::TempFolder noOpener;
+        setenv("PATH", noOpener.Path().c_str(), 1);
+        EXPECT_TRUE(frame->Chart()->ExportTimeChartHtml());
+        EXPECT_THAT(Status().utf8_string(), HasSubstr(page));
+        const wxString written = Status();
+        EXPECT_TRUE(guitest::PumpUntil([&] { return Status() != written; }, 10000));
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_THAT(Status().utf8_string(), HasSubstr(page));
+        EXPECT_THAT(Status().utf8_string(), HasSubstr("xdg-open"));
+        EXPECT_THAT(Log(), HasSubstr("[Open] " + page));
+        EXPECT_NE(guitest::SaveScreenshot(frame, shot), "");
     }
 
     // The failures of outside programs, each in the log and the status bar.
@@ -111,6 +139,17 @@ protected:
                                      ferrow));
         EXPECT_THAT(Status().utf8_string(), HasSubstr(ferrow));
         EXPECT_NE(Status(), editorStatus);
+        const wxString missing = Status();
+
+        // Once the distributor runs, the line goes (within the watch's second).
+        fakes::FakeProgram running;
+        ASSERT_TRUE(running.Start(CMessageQueue::kFerrowClassName, CMessageQueue::FerrowCaption()));
+        EXPECT_TRUE(guitest::PumpUntil([&] { return Status() != missing; }, 5000));
+        EXPECT_EQ(Status(), "");
+        // Gone again, the next request tells it again.
+        running.Stop();
+        doc->Model().RequestQueue.NotifyReserveChanged(0);
+        EXPECT_EQ(Status(), missing);
     }
 
     testsupport::TempFolder program;
@@ -156,6 +195,8 @@ TEST_F(MarvikFirstStart, TheFirstWindowUsesTheScreen) {
 TEST_F(MarvikFirstStart, MissingOutsideProgramsSayWhyInTheLogAndTheStatusBar) {
     CheckFailuresSayWhy();
     EXPECT_THAT(Status().utf8_string(), HasSubstr("Ferrow is not running"));
+    CheckExportSaysWhereAndTheOpenerWhy("firststart-marvik-export-en");
+    EXPECT_THAT(Status().utf8_string(), HasSubstr("cannot be opened. Not installed: xdg-open"));
 }
 
 TEST_F(MarvikFirstStartJapanese, TheMainWindowIsWholeAndJapanese) {
@@ -168,6 +209,8 @@ TEST_F(MarvikFirstStartJapanese, MissingOutsideProgramsSayWhyInJapanese) {
     CheckFailuresSayWhy();
     EXPECT_THAT(Status().utf8_string(), HasSubstr("Ferrowが起動していません"));
     EXPECT_THAT(Status().utf8_string(), HasSubstr("インストールされていません"));
+    CheckExportSaysWhereAndTheOpenerWhy("firststart-marvik-export-ja");
+    EXPECT_THAT(Status().utf8_string(), HasSubstr("を開けません"));
 }
 
 // The chart's text popup (an error cell's message) under the window manager:

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 
+#include "endpoint/child_process.h"
 #include "endpoint/table_listeners.h"
 #include "mainframe_fixture.h"
 #include "manager/core/acceptance.h"
@@ -353,6 +354,31 @@ TEST_F(PanelManagement, PanelDialogRefusesAndFocusesTheHostKey) {
     EXPECT_TRUE(dlg.m_hostKey->HasFocus());
     guitest::SaveScreenshot(&dlg, "marvik-panel-dialog-pull");
     dlg.Hide();
+}
+
+// The HTTP server is the window of its class with the locale's caption: a
+// window of that class captioned otherwise is neither taken for it nor
+// closed by a restart.
+TEST_F(PanelManagement, TheHttpServerIsTheWindowOfItsClassAndCaption) {
+    const std::string program = testsupport::HelperPath("fake_endpoint_program");
+    fakes::ScopedChild other(
+        {program, "--class", marvik::kStrataClass, "--caption", "Other", "--share-class"});
+    ASSERT_TRUE(guitest::PumpUntil([] { return os::FindWindowByClass(marvik::kStrataClass); }));
+    EXPECT_FALSE(frame->HttpServerRunning());
+
+    fakes::ScopedChild server({program, "--class", marvik::kStrataClass, "--caption",
+                               "Kolta Orvanta HTTP Server", "--share-class"});
+    ASSERT_TRUE(guitest::PumpUntil([&] { return frame->HttpServerRunning(); }));
+    // The restart closes the server, then finds none and starts one (not
+    // installed beside the tests).
+    doc->Model().HttpdSettings.UserName = "operator";
+    doc->Model().HttpdSettings.Password = "pw";
+    frame->RestartHttpServer();
+    EXPECT_TRUE(guitest::PumpUntil([&] { return !frame->HttpServerRunning(); }, 10000));
+    EXPECT_TRUE(guitest::PumpUntil([&] { return !prompt.AskedIds().empty(); }, 10000));
+    EXPECT_EQ(prompt.AskedIds(), std::vector<int>{614});
+    EXPECT_EQ(server.Exit(5000), 0);
+    EXPECT_TRUE(os::FindWindow(marvik::kStrataClass, "Other"));
 }
 
 TEST_F(PanelManagement, PanelDialogShapedByAnXmlPlugin) {

@@ -441,8 +441,8 @@ TEST_F(MarvikWaitingViewers, ShowTheListAtStartAndTheOperatorRegistersThemByKeys
 
     // An HTTP server runs, as on a site with pull viewers: Panel Management
     // then closes without asking the operator to start one.
-    Child strata(
-        {testsupport::HelperPath("fake_endpoint_program"), "--class", "StrataManager_ClassName"});
+    Child strata({testsupport::HelperPath("fake_endpoint_program"), "--class",
+                  "StrataManager_ClassName", "--caption", "Kolta Orvanta HTTP Server"});
     ASSERT_TRUE(WaitFor([] { return os::FindWindowByClass("StrataManager_ClassName"); }, 10000));
     Child marvik({testsupport::HelperPath("Marvik")});
     ASSERT_TRUE(shown("List of panels requesting data"));
