@@ -436,22 +436,27 @@ void CPanelInfoDlg::OnPull() {
     OnClockSync();
 }
 
-void CPanelInfoDlg::OnOptions() {
+void CPanelInfoDlg::OnOptions(marvik::PanelField field) {
     if (m_pull->GetValue()) {
         CPullSettingsDlg(this).ShowModal();
-        return;
+    } else {
+        CPushSettingsDlg dlg(this, m_prompt);
+        dlg.m_focus = field;
+        dlg.m_bNotifiedAddress = m_notified->GetValue() ? 1 : 0;
+        dlg.m_strUser = m_user->GetValue();
+        dlg.m_strPassword = m_password->GetValue();
+        long port = 21;
+        m_port->GetValue().ToLong(&port);
+        dlg.m_nPort = static_cast<int>(port);
+        if (dlg.ShowModal() == wxID_OK) {
+            m_user->ChangeValue(dlg.m_strUser);
+            m_password->ChangeValue(dlg.m_strPassword);
+            m_port->ChangeValue(wxString::Format("%d", dlg.m_nPort));
+        }
     }
-    CPushSettingsDlg dlg(this, m_prompt);
-    dlg.m_bNotifiedAddress = m_notified->GetValue() ? 1 : 0;
-    dlg.m_strUser = m_user->GetValue();
-    dlg.m_strPassword = m_password->GetValue();
-    long port = 21;
-    m_port->GetValue().ToLong(&port);
-    dlg.m_nPort = static_cast<int>(port);
-    if (dlg.ShowModal() == wxID_OK) {
-        m_user->ChangeValue(dlg.m_strUser);
-        m_password->ChangeValue(dlg.m_strPassword);
-        m_port->ChangeValue(wxString::Format("%d", dlg.m_nPort));
+    // Once the options close, Return is the dialog's OK again, not Options.
+    if (wxWindow* ok = FindWindow(wxID_OK)) {
+        ok->SetFocus();
     }
 }
 
@@ -510,6 +515,11 @@ void CPanelInfoDlg::FocusField(marvik::PanelField field) {
     if (edit && edit->IsShownOnScreen()) {
         edit->SetFocus();
         edit->SelectAll();
+    } else if ((edit == m_user || edit == m_password) && m_push->GetValue() &&
+               m_options->IsShown()) {
+        // A viewer PC's FTP account is behind Options: the field is shown
+        // there.
+        OnOptions(field);
     }
 }
 
@@ -681,6 +691,12 @@ void CPushSettingsDlg::InitDialog() {
     m_user->ChangeValue(m_strUser);
     m_password->ChangeValue(m_strPassword);
     m_port->ChangeValue(wxString::Format("%d", m_nPort));
+    if (wxTextCtrl* focus = m_focus == marvik::PanelField::User       ? m_user
+                            : m_focus == marvik::PanelField::Password ? m_password
+                                                                      : nullptr) {
+        focus->SetFocus();
+        focus->SelectAll();
+    }
     const bool notified = m_bNotifiedAddress != 0;
     m_notifiedBox->Enable(notified);
     for (int id : {1074, 1075}) {

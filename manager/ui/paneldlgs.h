@@ -106,7 +106,9 @@ private:
     void ShowFtpFields(bool show);
     void ReadControls();
     void FocusField(marvik::PanelField field);
-    void OnOptions();
+    // The PUSH or PULL options; `field` (the FTP user name or password)
+    // gets the focus there.
+    void OnOptions(marvik::PanelField field = marvik::PanelField::None);
 
     prompt::Prompt& m_prompt;
     bool m_initialised = false;
@@ -153,6 +155,9 @@ public:
     wxString m_strPassword;
     int m_nPort = 21;
     int m_bNotifiedAddress = 1;
+    // The field that has the focus when the dialog opens (user name or
+    // password); the first one without.
+    marvik::PanelField m_focus = marvik::PanelField::None;
 
     wxTextCtrl* m_user = nullptr;
     wxTextCtrl* m_password = nullptr;

@@ -356,6 +356,56 @@ TEST_F(PanelManagement, PanelDialogRefusesAndFocusesTheHostKey) {
     dlg.Hide();
 }
 
+// A viewer PC's FTP account is behind Options: the check that names a field
+// there opens Options on that field, and afterwards Return is Add again.
+TEST_F(PanelManagement, AnFtpAccountCheckShowsTheFieldBehindOptions) {
+    marvik::PanelInfoValues v;  // PUSH, a first panel: no FTP user name yet
+    v.strHostKey = "10.0.0.9";
+    v.strPassword = "first";
+    CPanelInfoDlg dlg(frame, prompt, v);
+    dlg.InitDialog();
+    dlg.Show();
+    guitest::Pump(150);
+    ASSERT_FALSE(dlg.m_user->IsShown());
+    for (const auto& [field, asked] :
+         std::vector<std::pair<std::string, int>>{{"user", 5007}, {"password", 5008}}) {
+        SCOPED_TRACE(field);
+        prompt = testsupport::ScriptedPrompt();
+        if (field == "password") {
+            dlg.m_password->ChangeValue("");
+        }
+        bool focused = false;
+        dlg.CallAfter([&, field = field] {
+            CPushSettingsDlg* options = nullptr;
+            for (wxWindow* w : wxTopLevelWindows) {
+                if (auto* d = dynamic_cast<CPushSettingsDlg*>(w); d && d->IsModal()) {
+                    options = d;
+                }
+            }
+            ASSERT_NE(options, nullptr);
+            guitest::PumpUntil([&] { return options->IsShownOnScreen(); }, 5000);
+            guitest::Pump(150);
+            wxTextCtrl* want = field == "user" ? options->m_user : options->m_password;
+            focused = wxWindow::FindFocus() == want;
+            guitest::SaveScreenshot(options, "marvik-panel-options-" + field);
+            want->SetValue(field == "user" ? "viewer" : "secret");
+            const bool ok = options->Confirm();
+            EXPECT_TRUE(ok);
+            options->EndModal(ok ? wxID_OK : wxID_CANCEL);
+        });
+        EXPECT_FALSE(dlg.Confirm());
+        EXPECT_EQ(prompt.AskedIds(), std::vector<int>{asked});
+        EXPECT_TRUE(focused);
+        guitest::Pump(100);
+        EXPECT_EQ(wxWindow::FindFocus(), dlg.FindWindow(wxID_OK));
+    }
+    prompt = testsupport::ScriptedPrompt();
+    EXPECT_TRUE(dlg.Confirm());
+    EXPECT_EQ(v.strUser, "viewer");
+    EXPECT_EQ(v.strPassword, "secret");
+    dlg.Hide();
+}
+
 // The HTTP server is the window of its class with the locale's caption: a
 // window of that class captioned otherwise is neither taken for it nor
 // closed by a restart.
