@@ -71,17 +71,21 @@ std::vector<marvik::ChooserItem> LoadNewestFirst(const std::string& dataFolder,
     return items;
 }
 
-// Widens each column whose header text does not fit the width it was given,
-// and the list so that all its columns show beside a vertical scroll bar:
-// no header text is cut at the list's right edge.
-void FitColumnHeaders(wxListCtrl* list) {
+// Widens each column whose header text, or the widest text its cells take
+// (`widest`, by column; the date and time), does not fit the width it was
+// given, and the list so that all its columns show beside a vertical scroll
+// bar: no text is cut at a column's or the list's right edge.
+void FitColumnHeaders(wxListCtrl* list, const std::vector<wxString>& widest = {}) {
     const int margin = 2 * wxRendererNative::Get().GetHeaderButtonMargin(list) + 12;
     int total = 0;
     for (int c = 0; c < list->GetColumnCount(); ++c) {
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT);
         list->GetColumn(c, column);
-        const int needed = list->GetTextExtent(column.GetText()).x + margin;
+        int needed = list->GetTextExtent(column.GetText()).x + margin;
+        if (size_t(c) < widest.size()) {
+            needed = std::max(needed, list->GetTextExtent(widest[size_t(c)]).x + margin);
+        }
         if (list->GetColumnWidth(c) < needed) {
             list->SetColumnWidth(c, needed);
         }
@@ -91,6 +95,12 @@ void FitColumnHeaders(wxListCtrl* list) {
     const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
     const wxSize min = list->GetMinSize();
     list->SetMinSize(wxSize(std::max(min.x, total + frame + scrollBar), min.y));
+}
+
+// The last-modified text with the widest digits the list may show.
+wxString WidestChooserTime(marvik::StoreKind kind) {
+    return Utf8(
+        marvik::FormatChooserTime(os::DateTime(2028, 8, 28, 20, 58, 58).ToFileTime(), kind));
 }
 
 int SelectedRow(const wxListCtrl* list) {
@@ -233,7 +243,7 @@ COpenSchDlg::COpenSchDlg(wxWindow* parent, const std::string& dataFolder)
                             wxLC_REPORT | wxLC_SINGLE_SEL);
     m_list->InsertColumn(0, _("Schedule Name"), wxLIST_FORMAT_LEFT, 200);
     m_list->InsertColumn(1, _("Last Modified Date & Time"), wxLIST_FORMAT_CENTRE, 120);
-    FitColumnHeaders(m_list);
+    FitColumnHeaders(m_list, {wxString(), WidestChooserTime(marvik::StoreKind::Schedules)});
     panes->Add(Labelled(this, _("Schedule &Folder Tree :"), m_tree), 0, wxEXPAND | wxRIGHT, 10);
     panes->Add(Labelled(this, _("&List of schedules in selected folder :"), m_list), 1, wxEXPAND);
     top->Add(panes, 1, wxEXPAND | wxALL, 10);
@@ -316,7 +326,8 @@ CPrgIODlg::CPrgIODlg(wxWindow* parent, const wxString& title, prompt::Prompt& pr
     m_list->InsertColumn(0, _("Program Name"), wxLIST_FORMAT_LEFT, 180);
     m_list->InsertColumn(1, _("Duration Time"), wxLIST_FORMAT_CENTRE, 70);
     m_list->InsertColumn(2, _("Last Modified Date & Time"), wxLIST_FORMAT_CENTRE, 130);
-    FitColumnHeaders(m_list);
+    FitColumnHeaders(m_list,
+                     {wxString(), wxString(), WidestChooserTime(marvik::StoreKind::Programs)});
     m_thumbnail = new CPrgThumbCtrl(this, 1072, 200);
     panes->Add(Labelled(this, _("Program &folder Tree :"), m_tree), 0, wxEXPAND | wxRIGHT, 10);
     panes->Add(Labelled(this, _("&List of Programs in selected folder :"), m_list), 1,

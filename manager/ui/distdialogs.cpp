@@ -6,6 +6,7 @@
 
 #include "manager/core/distdialogs.h"
 #include "manager/core/optionpages.h"
+#include "manager/ui/uitexts.h"
 #include "pluginhost/xmlplugin.h"
 
 namespace {
@@ -54,7 +55,7 @@ TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime&
     TimeControls t;
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     if (withDate) {
-        t.date = new wxDatePickerCtrl(parent, 1007, now.IsValid() ? now : wxDateTime::Now());
+        t.date = new CDateField(parent, 1007, now.IsValid() ? now : wxDateTime::Now());
         t.date->SetRange(ToWx(marvik::FirstCalendarDate()), ToWx(marvik::LastCalendarDate()));
         row->Add(t.date, 0, wxRIGHT, 8);
     }
@@ -120,6 +121,61 @@ int CDateDialog::ShowModal() {
 }
 
 // --- shared time controls ---
+
+CDateField::CDateField(wxWindow* parent, int id, const wxDateTime& date)
+    : wxPanel(parent, id), m_date(date.GetDateOnly()) {
+    m_text = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
+                            wxTE_READONLY | wxTE_CENTRE);
+    m_button = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(); });
+    // The widest day the field shows sets its width.
+    m_text->SetValue(marvik::HeaderDateText(2028, 12, 28));
+    m_text->SetInitialSize(m_text->GetSizeFromTextSize(m_text->GetTextExtent(m_text->GetValue())));
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(m_text, 0, wxALIGN_CENTER_VERTICAL);
+    row->Add(m_button, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 2);
+    SetSizerAndFit(row);
+    SetValue(date);
+}
+
+void CDateField::SetValue(const wxDateTime& date) {
+    if (!date.IsValid()) {
+        return;
+    }
+    m_date = date.GetDateOnly();
+    if (m_first.IsValid() && m_date < m_first.GetDateOnly()) {
+        m_date = m_first.GetDateOnly();
+    }
+    if (m_last.IsValid() && m_date > m_last.GetDateOnly()) {
+        m_date = m_last.GetDateOnly();
+    }
+    m_text->SetValue(
+        marvik::HeaderDateText(m_date.GetYear(), int(m_date.GetMonth()) + 1, m_date.GetDay()));
+}
+
+void CDateField::SetRange(const wxDateTime& first, const wxDateTime& last) {
+    m_first = first;
+    m_last = last;
+    SetValue(m_date);
+}
+
+bool CDateField::GetRange(wxDateTime* first, wxDateTime* last) const {
+    if (first) {
+        *first = m_first;
+    }
+    if (last) {
+        *last = m_last;
+    }
+    return m_first.IsValid() || m_last.IsValid();
+}
+
+void CDateField::Pick() {
+    CDateDialog dialog(this);
+    dialog.m_dtDate = m_date;
+    if (dialog.ShowModal() == wxID_OK) {
+        SetValue(dialog.m_dtDate);
+    }
+}
 
 void TimeControls::Enable(bool on) {
     for (wxWindow* w : {static_cast<wxWindow*>(date), static_cast<wxWindow*>(hours),

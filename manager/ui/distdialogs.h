@@ -8,15 +8,17 @@
 
 #include <cstdint>
 
+#include <wx/button.h>
 #include <wx/calctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/datectrl.h>
 #include <wx/datetime.h>
 #include <wx/dialog.h>
 #include <wx/generic/calctrlg.h>
+#include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include "shared/prompt.h"
 
@@ -37,9 +39,32 @@ private:
     wxGenericCalendarCtrl* m_calendar = nullptr;
 };
 
+// The day of a timed dialog, written as the main view's header writes it
+// (year, month, day in the program's language, not the toolkit's locale
+// format); its button opens the calendar (CDateDialog) to pick another day.
+class CDateField : public wxPanel {
+public:
+    CDateField(wxWindow* parent, int id, const wxDateTime& date);
+    wxDateTime GetValue() const { return m_date; }
+    // Kept within the range.
+    void SetValue(const wxDateTime& date);
+    void SetRange(const wxDateTime& first, const wxDateTime& last);
+    bool GetRange(wxDateTime* first, wxDateTime* last) const;
+    wxTextCtrl* Text() const { return m_text; }
+    wxButton* Button() const { return m_button; }
+
+private:
+    void Pick();
+
+    wxDateTime m_date;
+    wxDateTime m_first, m_last;
+    wxTextCtrl* m_text = nullptr;
+    wxButton* m_button = nullptr;
+};
+
 // The date, hour and 5-minute lists shared by the timed dialogs.
 struct TimeControls {
-    wxDatePickerCtrl* date = nullptr;  // null where only a time is asked
+    CDateField* date = nullptr;  // null where only a time is asked
     wxChoice* hours = nullptr;
     wxChoice* minutes = nullptr;
     wxStaticText* colon = nullptr;

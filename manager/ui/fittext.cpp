@@ -12,12 +12,34 @@ namespace marvik {
 
 namespace {
 
-// Japanese has no blanks between words: a line may break before any of its
-// characters, except before closing marks and after opening ones.
+// Japanese has no blanks between words: a line may break between its
+// characters, except before closing marks and after opening ones, inside a
+// katakana word ("スケジュール") and between a kanji and the kana that ends
+// it ("割り").
 bool IsCjk(wxUniChar c) {
     const unsigned u = c.GetValue();
     return (u >= 0x3000 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
            (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+bool IsKatakana(wxUniChar c) {
+    const unsigned u = c.GetValue();
+    return (u >= 0x30A1 && u <= 0x30FA) || u == 0x30FC || (u >= 0xFF66 && u <= 0xFF9F);
+}
+
+bool IsHiragana(wxUniChar c) {
+    const unsigned u = c.GetValue();
+    return u >= 0x3041 && u <= 0x3096;
+}
+
+bool IsKanji(wxUniChar c) {
+    const unsigned u = c.GetValue();
+    return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || u == 0x3005;
+}
+
+// Whether c stays on the line of the character before it.
+bool StaysWith(wxUniChar before, wxUniChar c) {
+    return (IsKatakana(before) && IsKatakana(c)) || (IsKanji(before) && IsHiragana(c));
 }
 
 bool IsClosingMark(wxUniChar c) {
@@ -34,8 +56,8 @@ bool IsOpeningMark(wxUniChar c) {
     return kOpening.Find(c) != wxNOT_FOUND;
 }
 
-// The pieces a line may break between: words at blanks, single Japanese
-// characters (with the marks that stay with them).
+// The pieces a line may break between: words at blanks, Japanese characters
+// or the runs that stay together (with the marks that stay with them).
 struct Piece {
     wxString text;
     bool blankBefore = false;
@@ -54,7 +76,8 @@ std::vector<Piece> Pieces(const wxString& text) {
         const bool cjk = IsCjk(c);
         const bool joins =
             !pieces.empty() && !blank &&
-            (glueNext || IsClosingMark(c) || (!cjk && !IsCjk(pieces.back().text.Last())));
+            (glueNext || IsClosingMark(c) || StaysWith(pieces.back().text.Last(), c) ||
+             (!cjk && !IsCjk(pieces.back().text.Last())));
         if (joins) {
             pieces.back().text += c;
         } else {

@@ -297,9 +297,7 @@ void CMarvikView::PaintHeader(wxDC& dc) {
     dc.SetFont(font);
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     auto dateText = [](const os::DateTime& d) {
-        return wxString::FromUTF8(prompt::FormatText(
-            Tr("%d / %2d / %2d").utf8_string(),
-            {std::to_string(d.Year()), std::to_string(d.Month()), std::to_string(d.Day())}));
+        return marvik::HeaderDateText(d.Year(), d.Month(), d.Day());
     };
     auto box = [&](int left, const wxString& text) {
         const wxRect r(x + left, y + 4, 109, 26);

@@ -1,8 +1,11 @@
 #include "manager/ui/uitexts.h"
 
+#include <wx/translation.h>
+
 #include "os/fileio.h"
 #include "os/profile.h"
 #include "shared/datafolder.h"
+#include "shared/prompt.h"
 
 namespace marvik {
 
@@ -21,6 +24,12 @@ wxString MainCaption() {
         return wxString::FromUTF8(oem);
     }
     return IsJapaneseSystem() ? kCaptionJapanese : kCaptionEnglish;
+}
+
+wxString HeaderDateText(int year, int month, int day) {
+    return wxString::FromUTF8(
+        prompt::FormatText(wxGetTranslation("%d / %2d / %2d").utf8_string(),
+                           {std::to_string(year), std::to_string(month), std::to_string(day)}));
 }
 
 const char* StrataCaption() {

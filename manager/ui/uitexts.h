@@ -45,6 +45,9 @@ inline constexpr const char* kRootText = "(Root)";
 // The caption of the main window: QVXOem.ini's 212 when present, else by
 // the locale test.
 wxString MainCaption();
+// A day as the main view's header writes it (string 111, "%d / %2d / %2d"),
+// in the program's language.
+wxString HeaderDateText(int year, int month, int day);
 // The caption of the HTTP server program's window by the locale test.
 const char* StrataCaption();
 // The path of QVXOem.ini beside the program when it exists, else "".

@@ -1,9 +1,11 @@
 // Marvik's first start as a new user meets it under a window manager
-// (openbox), in English and in Japanese: the main window fits the screen and
-// shows every control whole, a Japanese screen keeps no English, and what
-// fails for want of an outside program (the editors, the distributor, a
-// plug-in module) says why in the log and in the status bar. Screenshots of
-// both languages.
+// (openbox), in English and in Japanese: the main window, the schedule
+// chooser and the distribution settings fit the screen and show every
+// control, column and pane whole, a Japanese screen keeps no English, and
+// what fails for want of an outside program (the editors, the distributor, a
+// plug-in module, the desktop's opener) says why in the log and in the status
+// bar, which drops the distributor's line once it runs. Screenshots of both
+// languages.
 #include <gmock/gmock.h>
 
 #include <wx/display.h>
@@ -16,6 +18,8 @@
 #include "mainframe_fixture.h"
 #include "manager/core/messagequeue.h"
 #include "manager/core/popuprules.h"
+#include "manager/ui/choosers.h"
+#include "manager/ui/distdialogs.h"
 #include "manager/ui/panelmng.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/popups.h"
@@ -24,6 +28,7 @@
 #include "shared/dailylog.h"
 #include "shared/gui/i18n.h"
 #include "tests/support/guisuite.h"
+#include "tests/support/runhelper.h"
 #include "tests/support/xscreen.h"
 
 namespace {
@@ -93,6 +98,52 @@ protected:
         frame->GetEventHandler()->ProcessEvent(command);
         EXPECT_TRUE(ran);
         guitest::Pump(200);
+    }
+
+    // A list whose columns hold their header and every cell whole.
+    static void ExpectColumnsWhole(wxListCtrl* list) {
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            wxListItem column;
+            column.SetMask(wxLIST_MASK_TEXT);
+            list->GetColumn(c, column);
+            std::vector<wxString> texts{column.GetText()};
+            for (long row = 0; row < list->GetItemCount(); ++row) {
+                texts.push_back(list->GetItemText(row, c));
+            }
+            for (const wxString& text : texts) {
+                EXPECT_LE(list->GetTextExtent(text).x + 8, list->GetColumnWidth(c))
+                    << "column " << c << ": " << text.utf8_string();
+            }
+        }
+    }
+
+    // The screens of a first distribution: the schedule chooser and the
+    // distribution settings, whole, in the language of the rest; the date
+    // written as the main view's header writes it.
+    void CheckDistributionScreens(const std::string& language, bool japanese) {
+        CreateFolderPath(data + "/Data/Schedules");
+        ASSERT_EQ(testsupport::RunHelper("qvxdb-tool", {"schedule", data + "/Data/Schedules/a.sch",
+                                                        "--name", "\u6625\u306e\u5e8f"}),
+                  0);
+        {
+            COpenSchDlg chooser(frame, data);
+            chooser.Show();
+            ASSERT_EQ(chooser.m_list->GetItemCount(), 1);
+            guitest::ExpectWhole(&chooser, "firststart-marvik-chooser-" + language,
+                                 japanese ? &kNames : nullptr);
+            ExpectColumnsWhole(chooser.m_list);
+            chooser.Hide();
+        }
+        CDistributionDialog settings(frame);
+        settings.Init();
+        settings.Show();
+        guitest::ExpectWhole(&settings, "firststart-marvik-distribution-" + language,
+                             japanese ? &kNames : nullptr);
+        const wxDateTime today = wxDateTime::Today();
+        EXPECT_EQ(
+            settings.m_time.date->Text()->GetValue(),
+            marvik::HeaderDateText(today.GetYear(), int(today.GetMonth()) + 1, today.GetDay()));
+        settings.Hide();
     }
 
     // An export says where the file went; the desktop's opener, missing
@@ -203,6 +254,16 @@ TEST_F(MarvikFirstStartJapanese, TheMainWindowIsWholeAndJapanese) {
     CheckFirstScreen("firststart-marvik-ja", true);
     EXPECT_EQ(frame->GetTitle(), "Lumelle Marvik");
     CheckPanelManagement("firststart-marvik-panels-ja", true);
+}
+
+TEST_F(MarvikFirstStart, TheDistributionScreensAreWhole) {
+    CheckDistributionScreens("en", false);
+    EXPECT_EQ(marvik::HeaderDateText(2026, 12, 6), "2026 / 12 /  6");
+}
+
+TEST_F(MarvikFirstStartJapanese, TheDistributionScreensAreWholeAndJapanese) {
+    CheckDistributionScreens("ja", true);
+    EXPECT_EQ(marvik::HeaderDateText(2026, 12, 6).utf8_string(), "2026 年 12月  6日");
 }
 
 TEST_F(MarvikFirstStartJapanese, MissingOutsideProgramsSayWhyInJapanese) {

@@ -1029,6 +1029,29 @@ TEST(LabelFit, ALabelWrapsThenShrinksAndNeverLeavesItsBox) {
     // A label that fits keeps the size it was given.
     EXPECT_EQ(marvik::FitText(dc, "Export", {67, 28}, font), "Export");
     EXPECT_EQ(dc.GetFont().GetPointSize(), font.GetPointSize());
+
+    // Japanese breaks between words: never inside a katakana word, nor
+    // between a kanji and the kana that ends it.
+    const struct {
+        const char* text;
+        std::vector<const char*> whole;
+    } japanese[] = {
+        {"スケジュール割り当て", {"スケジュール", "割り", "当て"}},
+        {"配信キャンセル", {"キャンセル"}},
+        {"割り当て内容のクリア", {"割り", "当て", "クリア"}},
+    };
+    for (const auto& c : japanese) {
+        // As a button of the main view draws it: widened until it fits.
+        const wxString text = wxString::FromUTF8(c.text);
+        const int width = marvik::ButtonWidthFor(text, wxSize(47, 28));
+        const wxSize box(width - 2 * marvik::kFaceLabelMarginX, 28 - 2 * marvik::kFaceLabelMarginY);
+        const wxString label = marvik::FitText(dc, text, box, marvik::ButtonFaceFont());
+        SCOPED_TRACE(label.utf8_string());
+        EXPECT_EQ(label.Find(ellipsis), wxNOT_FOUND);
+        for (const char* word : c.whole) {
+            EXPECT_NE(label.Find(wxString::FromUTF8(word)), wxNOT_FOUND) << word;
+        }
+    }
 }
 
 // What the chart opens with the desktop, recorded instead.
