@@ -19,7 +19,8 @@
 namespace prompt {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class Icon { Information, Warning, Error, Question, None };
+// Not `None`: X11's headers define that as a macro.
+enum class Icon { Information, Warning, Error, Question, NoIcon };
 enum class Answer { Ok, Cancel, Yes, No };
 
 struct Request {

@@ -62,19 +62,19 @@ const std::vector<PromptText>& Table() {
          "error occurred with Viewer PC during the distribution.\nDo you want to cancel the "
          "distribution\xEF\xBC\x9F\n\nIn case of cancelation, the distribution result is not "
          "guaranteed.",
-         Buttons::OkCancel, Icon::None},
+         Buttons::OkCancel, Icon::NoIcon},
         {596,
          "Cancelation cannot be done.\nA communication error may have occurred with Viewer PC "
          "during the status monitoring.\nDo you want to cancel the distribution?",
-         Buttons::OkCancel, Icon::None},
+         Buttons::OkCancel, Icon::NoIcon},
         {597,
          "Cancelation cannot be done.\nA communication error may have occurred with Viewer PC "
          "during the status control.\nDo you want to cancel the distribution?",
-         Buttons::OkCancel, Icon::None},
+         Buttons::OkCancel, Icon::NoIcon},
         {598,
          "Cancelation cannot be done.\nA communication error may have occurred with Viewer PC "
          "during retrieving the data.\nDo you want to cancel the distribution?",
-         Buttons::OkCancel, Icon::None},
+         Buttons::OkCancel, Icon::NoIcon},
         {601,
          "There are multiple plugins which have same plugin ID.\nPlugin ID = %s\n\ncannot start.",
          Buttons::Ok, Icon::Error},

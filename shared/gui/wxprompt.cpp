@@ -75,7 +75,7 @@ prompt::Answer WxPrompt::Ask(const prompt::Request& request) {
         case prompt::Icon::Question:
             style |= wxICON_QUESTION;
             break;
-        case prompt::Icon::None:
+        case prompt::Icon::NoIcon:
             style |= wxICON_NONE;
             break;
     }
