@@ -263,6 +263,10 @@ function(lumelle_add_test name)
   set_property(TARGET ${name} PROPERTY LUMELLE_LAYER test-${label})
   set(environment
     "LUMELLE_TEST_BINARY_DIR=${CMAKE_BINARY_DIR}/bin;LUMELLE_TEST_SCRATCH=${CMAKE_BINARY_DIR}/testscratch")
+  if(T_GUI)
+    # Each window test process on an X server of its own (tests/support/xdisplay.h).
+    list(APPEND environment "LUMELLE_TEST_OWN_DISPLAY=1")
+  endif()
   list(APPEND environment ${T_ENVIRONMENT})
   set(properties "LABELS ${label} TIMEOUT ${T_TIMEOUT} WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ENVIRONMENT [==[${environment}]==]")
   if(T_SERIAL)
@@ -277,16 +281,26 @@ lumelle_suites([==[$<TARGET_FILE:${name}>]==] ${name} [==[${CMAKE_CURRENT_BINARY
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
-# lumelle_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark program
-# (or a timed program when it brings its own main).
+# lumelle_add_bench(<name> SOURCES ... LIBS ... [OWN_MAIN] [SMOKE <arg>...]):
+# a Google Benchmark program (or a timed program when it brings its own
+# main). It belongs to the target "benchmarks", and CI runs it once for a
+# moment (scripts/bench-smoke, from the list benchmarks.txt in the build
+# folder) with LUMELLE_BENCH_SMOKE=1 and the SMOKE arguments, so no
+# benchmark rots or crashes unseen. A Google Benchmark program's smoke run
+# takes each benchmark's shortest time; a program of its own main keeps its
+# smoke run short itself (benchsupport::SmokeRun()).
 function(lumelle_add_bench name)
-  cmake_parse_arguments(B "OWN_MAIN" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "OWN_MAIN" "" "SOURCES;LIBS;SMOKE" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   if(B_OWN_MAIN)
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   else()
     target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+    list(PREPEND B_SMOKE --benchmark_min_time=0.000001)
   endif()
+  add_dependencies(benchmarks ${name})
+  list(JOIN B_SMOKE " " smoke)
+  set_property(GLOBAL APPEND_STRING PROPERTY LUMELLE_BENCHES "${name} ${smoke}\n")
 endfunction()
 
 # Adds every direct sub-folder of the current folder that has a
@@ -313,17 +327,23 @@ endfunction()
 
 # lumelle_use_wx_pch(<target>): the target includes the wx GUI headers through
 # one precompiled header built once for libraries and once for programs
-# (they differ in -fPIC/-fPIE, which a precompiled header must match).
+# (they differ in -fPIC/-fPIE, which a precompiled header must match), and
+# once more each for the tests where they are compiled with other options.
 function(lumelle_use_wx_pch target)
   if(NOT LUMELLE_BUILD_GUI)
     return()
   endif()
   get_target_property(type ${target} TYPE)
+  set(kind lib)
   if(type STREQUAL "EXECUTABLE")
-    target_precompile_headers(${target} REUSE_FROM lumelle_wxpch_exe)
-  else()
-    target_precompile_headers(${target} REUSE_FROM lumelle_wxpch_lib)
+    set(kind exe)
   endif()
+  set(variant "")
+  get_target_property(dir ${target} SOURCE_DIR)
+  if(LUMELLE_TEST_COMPILE_OPTIONS AND dir MATCHES "^${CMAKE_SOURCE_DIR}/tests(/|$)")
+    set(variant _test)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM lumelle_wxpch_${kind}${variant})
 endfunction()
 
 # lumelle_add_catalog(<target> DOMAIN <domain> PO <file>): compiles a program's

@@ -78,6 +78,13 @@ PrivateDisplay::~PrivateDisplay() {
     }
 }
 
+OwnDisplay::OwnDisplay() {
+    const char* own = std::getenv("LUMELLE_TEST_OWN_DISPLAY");
+    if (own && *own && std::strcmp(own, "0") != 0) {
+        m_display = std::make_unique<PrivateDisplay>();
+    }
+}
+
 bool RunXdotool(const std::vector<std::string>& args) {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), args.begin(), args.end());

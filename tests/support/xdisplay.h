@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,21 @@ private:
     std::string m_error;
     std::string m_oldDisplay;
     bool m_hadDisplay = false;
+};
+
+// The X server a window test process runs on. With LUMELLE_TEST_OWN_DISPLAY
+// set (ctest sets it for every window test), a PrivateDisplay of the
+// process's own, so window tests run side by side: input one injects, focus
+// it takes and a window manager it starts never reach another test's
+// windows. Without it, the display the process was given.
+class OwnDisplay {
+public:
+    OwnDisplay();
+    bool Ok() const { return !m_display || m_display->Ok(); }
+    std::string Error() const { return m_display ? m_display->Error() : std::string(); }
+
+private:
+    std::unique_ptr<PrivateDisplay> m_display;
 };
 
 // Runs xdotool with the arguments on the current DISPLAY and waits for it;
