@@ -222,7 +222,9 @@ endfunction()
 # WXMAIN: the test opens windows itself; it gets tests/support's wx main
 # (headless log and assert handlers, screenshots). A test that links the wx
 # GUI (through any of LIBS) is compiled with the precompiled wx headers.
-# SERIAL: the test injects input or must not share the display with others.
+# SERIAL: the test injects input, so it also runs alone. Every window test
+# runs on an X server of its own (tests/support/xdisplay.h), so a test that
+# only needs a display or a window manager to itself is not SERIAL.
 # ENVIRONMENT: variables every suite of the program runs with (a CTest test
 # named <name> does not exist, so set_property(TEST <name>) cannot set them).
 # Every test process runs in a private HOME, XDG data, config, cache and
