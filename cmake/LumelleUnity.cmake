@@ -4,11 +4,13 @@
 # keep a translation unit of their own: their file-local names (helpers and
 # constants in an anonymous namespace) are also used by a neighbour in the
 # same target. A new clash shows as a redefinition or an ambiguous call
-# in a Unity/unity_<n>_cxx.cxx; add the file here, or give the name a file
-# of its own.
+# in a Unity/unity_<n>_cxx.cxx, or as a file-local function "defined but
+# not used" when a neighbour's overload of the same name took its calls; add
+# the file here, or give the name a file of its own.
 set(LUMELLE_UNITY_OWN_UNIT
   feededitor/ui/basicview.cpp
   feededitor/ui/feedview.cpp
+  feedshared/themetext.cpp
   inputwatch/ui/timedialogs.cpp
   manager/core/statusupdates.cpp
   manager/timechart/core/functions.cpp

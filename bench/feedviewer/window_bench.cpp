@@ -23,6 +23,7 @@
 #include <wx/webview.h>
 
 #include "archive/log.h"
+#include "bench/support/smoke.h"
 #include "feedviewer/ui/newsglassdlg.h"
 #include "shared/datafolder.h"
 #include "tests/feedviewer/viewerfixture.h"
@@ -178,7 +179,7 @@ int Run() {
     guitest::Pump(500);
     const Resident before = TreeResidentKb(::getpid());
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < benchsupport::SmokeOr(1000, 10); ++i) {
         cycle();
         if (i % 50 == 0) {
             guitest::Pump(10);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/childrun.h"
+#include "bench/support/smoke.h"
 #include "bench/support/timing.h"
 #include "plugin-ftppush/pluginlog.h"
 #include "plugin-ftppush/schedulecheck.h"
@@ -137,7 +138,8 @@ int main() {
     std::printf("schedule check, %.1f MB schedule, 100 programs: %.1f ms, peak %.1f MB\n",
                 g_schedule.size() / 1e6, check.seconds * 1000, check.peakKb / 1024.0);
 
-    for (size_t megabytes : {10, 100}) {
+    for (size_t megabytes :
+         benchsupport::SmokeRun() ? std::vector<size_t>{1} : std::vector<size_t>{10, 100}) {
         const std::string log = root + "/zuna.log";
         const Result cut = BestChildRun(3, [&] {
             WriteLog(log, megabytes * 1000 * 1000);

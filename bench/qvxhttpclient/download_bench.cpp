@@ -15,14 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/smoke.h"
 #include "httpd/fake_httpd.h"
 #include "os/fileio.h"
 #include "qvxhttpclient/qvxhttpclient.h"
 
 namespace {
 
-constexpr size_t kFileBytes = 200u << 20;
-constexpr int kRuns = 3;
+const size_t kFileBytes = benchsupport::SmokeOr<size_t>(200u << 20, 1u << 20);
+const int kRuns = benchsupport::SmokeOr(3, 1);
 
 double BestSeconds(const std::function<bool()>& run) {
     double best = 0;
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     auto theirs = [&] { return std::system(curl.c_str()) == 0; };
     auto theirsSynced = [&] { return theirs() && SyncFile(target); };
 
-    std::printf("200 MB into %s, best of %d\n", targetDir.c_str(), kRuns);
+    std::printf("%zu MB into %s, best of %d\n", kFileBytes >> 20, targetDir.c_str(), kRuns);
     const double a = BestSeconds(ours);
     std::printf("QVXHTTP_DownloadFileEx (fsync, rename): %.3f s\n", a);
     const double b = BestSeconds(theirs);

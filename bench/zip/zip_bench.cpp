@@ -28,6 +28,7 @@
 #include "archive/zipreader.h"
 #include "archive/zipwriter.h"
 #include "bench/support/childrun.h"
+#include "bench/support/smoke.h"
 #include "os/fileio.h"
 
 namespace {
@@ -193,7 +194,8 @@ void Row(const char* what, const Result& r, uint64_t bytes, uint64_t archiveByte
 int main(int argc, char** argv) {
     const char* tmp = std::getenv("TMPDIR");
     std::string base = argc > 1 ? argv[1] : (tmp && *tmp ? tmp : "/tmp");
-    const uint64_t megabytes = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 200;
+    const uint64_t megabytes =
+        argc > 2 ? std::strtoull(argv[2], nullptr, 10) : benchsupport::SmokeOr<uint64_t>(200, 2);
     const uint64_t total = megabytes * 1000000;
     const int repeats = 2;
 
