@@ -1,5 +1,5 @@
 // The viewer's window under a display (run it under xvfb-run), with a feed
-// of 1,000 items:
+// of 1,000 items (of which the viewer keeps its first newsglass::kMaxFeedItems):
 //   - one step of the page script (the next titles into the slots, style and
 //     layout included), measured inside the page: goal under 50 ms;
 //   - 1,000 refresh-and-build cycles through the window (download, the data
@@ -24,6 +24,7 @@
 
 #include "archive/log.h"
 #include "bench/support/smoke.h"
+#include "feedviewer/core/feed.h"
 #include "feedviewer/ui/newsglassdlg.h"
 #include "shared/datafolder.h"
 #include "tests/feedviewer/viewerfixture.h"
@@ -140,10 +141,12 @@ int Run() {
         return 1;
     }
     dlg->Show();
+    // The viewer keeps the first items of a feed only.
+    const std::string kept = std::to_string(std::min<size_t>(1000, newsglass::kMaxFeedItems));
     if (!guitest::PumpUntil(
-            [&] { return Eval(dlg, "document.getElementById('total_count').value") == "1000"; },
+            [&] { return Eval(dlg, "document.getElementById('total_count').value") == kept; },
             60000)) {
-        std::fprintf(stderr, "the 1,000 items never reached the page\n");
+        std::fprintf(stderr, "the %s items kept never reached the page\n", kept.c_str());
         return 1;
     }
     Eval(dlg, kTimeSteps);
