@@ -29,6 +29,7 @@
 #include <wx/webview.h>
 
 #include "archive/log.h"
+#include "bench/support/resident.h"
 #include "feedviewer/core/feed.h"
 #include "feedviewer/ui/newsglassdlg.h"
 #include "shared/datafolder.h"
@@ -57,50 +58,6 @@ std::string Eval(CNewsglassDlg* dlg, const std::string& script) {
     wxString result;
     return dlg->WebView()->RunScript(wxString::FromUTF8(script), &result) ? result.utf8_string()
                                                                           : "";
-}
-
-// Resident kilobytes of a process and of every process below it (the
-// browser's web and network processes).
-long TreeResidentKb(pid_t root) {
-    std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
-    std::vector<std::pair<pid_t, long>> resident;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (dirent* e = ::readdir(proc)) {
-            const pid_t pid = static_cast<pid_t>(std::atol(e->d_name));
-            if (pid <= 0) {
-                continue;
-            }
-            std::ifstream status("/proc/" + std::string(e->d_name) + "/status");
-            std::string line;
-            pid_t parent = 0;
-            long kb = 0;
-            while (std::getline(status, line)) {
-                if (line.rfind("PPid:", 0) == 0) {
-                    parent = static_cast<pid_t>(std::atol(line.c_str() + 5));
-                } else if (line.rfind("VmRSS:", 0) == 0) {
-                    kb = std::atol(line.c_str() + 6);
-                }
-            }
-            parents.emplace_back(pid, parent);
-            resident.emplace_back(pid, kb);
-        }
-        ::closedir(proc);
-    }
-    std::vector<pid_t> tree{root};
-    for (size_t i = 0; i < tree.size(); ++i) {
-        for (const auto& [pid, parent] : parents) {
-            if (parent == tree[i]) {
-                tree.push_back(pid);
-            }
-        }
-    }
-    long total = 0;
-    for (const auto& [pid, kb] : resident) {
-        if (std::find(tree.begin(), tree.end(), pid) != tree.end()) {
-            total += kb;
-        }
-    }
-    return total;
 }
 
 // Ticks every 5 ms on the window's thread and keeps the longest time
@@ -159,13 +116,13 @@ int Run() {
         return 1;
     }
     guitest::Pump(2000);
-    const long idleKb = TreeResidentKb(::getpid());
+    const long idleKb = benchsupport::TreeResidentKb(::getpid()).Total();
 
     std::atomic<bool> sampling{true};
     std::atomic<long> peakKb{idleKb};
     std::thread sampler([&] {
         while (sampling) {
-            peakKb = std::max(peakKb.load(), TreeResidentKb(::getpid()));
+            peakKb = std::max(peakKb.load(), benchsupport::TreeResidentKb(::getpid()).Total());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });

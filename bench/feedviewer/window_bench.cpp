@@ -23,6 +23,7 @@
 #include <wx/webview.h>
 
 #include "archive/log.h"
+#include "bench/support/resident.h"
 #include "bench/support/smoke.h"
 #include "feedviewer/core/feed.h"
 #include "feedviewer/ui/newsglassdlg.h"
@@ -48,56 +49,6 @@ std::string Eval(CNewsglassDlg* dlg, const std::string& script) {
     wxString result;
     return dlg->WebView()->RunScript(wxString::FromUTF8(script), &result) ? result.utf8_string()
                                                                           : "";
-}
-
-// Resident kilobytes of a process (self) and of every process below it (the
-// browser's web and network processes).
-struct Resident {
-    long self = 0;
-    long children = 0;
-};
-Resident TreeResidentKb(pid_t root) {
-    std::vector<std::pair<pid_t, pid_t>> parents;  // pid, parent
-    std::vector<std::pair<pid_t, long>> resident;
-    if (DIR* proc = ::opendir("/proc")) {
-        while (dirent* e = ::readdir(proc)) {
-            const pid_t pid = static_cast<pid_t>(std::atol(e->d_name));
-            if (pid <= 0) {
-                continue;
-            }
-            std::ifstream status("/proc/" + std::string(e->d_name) + "/status");
-            std::string line;
-            pid_t parent = 0;
-            long kb = 0;
-            while (std::getline(status, line)) {
-                if (line.rfind("PPid:", 0) == 0) {
-                    parent = static_cast<pid_t>(std::atol(line.c_str() + 5));
-                } else if (line.rfind("VmRSS:", 0) == 0) {
-                    kb = std::atol(line.c_str() + 6);
-                }
-            }
-            parents.emplace_back(pid, parent);
-            resident.emplace_back(pid, kb);
-        }
-        ::closedir(proc);
-    }
-    std::vector<pid_t> tree{root};
-    for (size_t i = 0; i < tree.size(); ++i) {
-        for (const auto& [pid, parent] : parents) {
-            if (parent == tree[i]) {
-                tree.push_back(pid);
-            }
-        }
-    }
-    Resident total;
-    for (const auto& [pid, kb] : resident) {
-        if (pid == root) {
-            total.self += kb;
-        } else if (std::find(tree.begin(), tree.end(), pid) != tree.end()) {
-            total.children += kb;
-        }
-    }
-    return total;
 }
 
 // Times every step the page schedules from now on (the steps are the timers
@@ -180,7 +131,7 @@ int Run() {
         cycle();
     }
     guitest::Pump(500);
-    const Resident before = TreeResidentKb(::getpid());
+    const benchsupport::Resident before = benchsupport::TreeResidentKb(::getpid());
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < benchsupport::SmokeOr(1000, 10); ++i) {
         cycle();
@@ -191,7 +142,7 @@ int Run() {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     guitest::Pump(500);
-    const Resident after = TreeResidentKb(::getpid());
+    const benchsupport::Resident after = benchsupport::TreeResidentKb(::getpid());
     std::printf(
         "1,000 refresh-and-build cycles (100 items): %.1f s, resident growth: viewer %ld "
         "KB (%ld -> %ld), browser processes %ld KB (%ld -> %ld); goal < 20 MB\n",
