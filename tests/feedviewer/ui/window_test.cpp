@@ -159,10 +159,11 @@ protected:
     }
     // The temporary file of a download into the unpack folder.
     bool Downloading() const {
+        const std::string temporary = std::string(newsglass::kFeedFileName).append(".tmp-");
         std::vector<std::string> files;
         os::ListFilesBelow(unpackFolder, files);
         for (const std::string& f : files) {
-            if (f.rfind(std::string(newsglass::kFeedFileName) + ".tmp-", 0) == 0) {
+            if (f.starts_with(temporary)) {
                 return true;
             }
         }
