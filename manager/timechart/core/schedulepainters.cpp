@@ -203,21 +203,22 @@ void PaintScheduleHourly(Canvas& canvas, const Rect& r, const ChartState& state,
     canvas.Fill({r.l + 161, r.t, r.r, r.t + 45}, kGrey);
     canvas.Fill({r.l + 175, r.t, r.r - 17, r.t + 45}, kBlack);
     canvas.Fill({r.l + 176, r.t, r.r - 18, r.t + 45}, row.greyed ? kGrey : kAxisBand);
+    // The cell is drawn once, with the day's timetable when there is one: an
+    // empty cell under it would only be painted over.
+    const CTimetableInfo* timetable = nullptr;
+    if (!row.scheduleKey.empty()) {
+        if (doc.FindScheduleInfo(row.scheduleKey)) {
+            timetable = doc.GetTimetableAt(row.scheduleKey, state.CurrentDate());
+        } else {
+            theLog().Error("CTimeChartListCtrl::DrawItemTimeChartHourly() pScheduleRecord==NULL");
+        }
+    }
     const Rect cell{r.l, r.t, r.l + 160, r.b};
-    DrawItemTimetableCell(canvas, cell, nullptr, row);
+    DrawItemTimetableCell(canvas, cell, timetable, row);
     HourGrid(canvas, r, state);
-    if (row.scheduleKey.empty()) {
-        return;
-    }
-    if (!doc.FindScheduleInfo(row.scheduleKey)) {
-        theLog().Error("CTimeChartListCtrl::DrawItemTimeChartHourly() pScheduleRecord==NULL");
-        return;
-    }
-    const CTimetableInfo* timetable = doc.GetTimetableAt(row.scheduleKey, state.CurrentDate());
     if (!timetable) {
         return;
     }
-    DrawItemTimetableCell(canvas, cell, timetable, row);
     for (const CTimetableItem& item : timetable->Items) {
         const ProgramSpan span =
             ProgramSpanX(item, r.l, state.startHour, state.endHour, state.hourlyWidth);

@@ -390,41 +390,45 @@ void CTimeChartListCtrl::PaintRow(wxDC& dc, size_t row, const wxRect& rect) {
     const bool selected = model.Rows().IsSelected(row);
     const int top = rect.y, bottom = rect.y + rect.height;
     const timechart::Rect whole{0, top, model.ColumnWidth(), bottom};
-    WxCanvas canvas(dc);
-    switch (mode) {
-        case VIEWMODE_SCHEDULE:
-        case VIEWMODE_PANEL_SCHEDULE:
-            if (panel) {
-                PaintScheduleRow(canvas, mode, panel, selected, top, bottom);
-            }
-            break;
-        case VIEWMODE_DELIVERY_STATUS:
-            DrawItemDeliveryStatus(canvas, whole, panel, model.ClockSeam().Now(),
-                                   model.Doc().PullWarningMinutes());
-            break;
-        case VIEWMODE_PANEL_INFO:
-            if (panel) {
-                DrawItemPanelInfo(canvas, whole, PanelInfoRowOf(*panel, *item, model.Viewers()));
-            }
-            break;
-        case VIEWMODE_STATUS_LIST:
-            DrawItemStatusList(canvas, whole, panel, model.StatusSettings(), selected,
-                               model.ClockSeam().Now());
-            break;
-        case VIEWMODE_INTERRUPT:
-            PaintProgressRow(canvas, whole, panel, selected, DrawItemInterruptBox,
-                             DrawItemInterruptProgress);
-            break;
-        case VIEWMODE_TELOP:
-            PaintProgressRow(canvas, whole, panel, selected, DrawItemTelopBox,
-                             DrawItemTelopProgress);
-            break;
-        case VIEWMODE_UPDATER:
-            PaintProgressRow(canvas, whole, panel, selected, DrawItemUpdaterBox,
-                             DrawItemUpdaterProgress);
-            break;
-        default:
-            break;
+    {
+        // The canvas draws what it still holds as it goes, at this origin.
+        WxCanvas canvas(dc);
+        switch (mode) {
+            case VIEWMODE_SCHEDULE:
+            case VIEWMODE_PANEL_SCHEDULE:
+                if (panel) {
+                    PaintScheduleRow(canvas, mode, panel, selected, top, bottom);
+                }
+                break;
+            case VIEWMODE_DELIVERY_STATUS:
+                DrawItemDeliveryStatus(canvas, whole, panel, model.ClockSeam().Now(),
+                                       model.Doc().PullWarningMinutes());
+                break;
+            case VIEWMODE_PANEL_INFO:
+                if (panel) {
+                    DrawItemPanelInfo(canvas, whole,
+                                      PanelInfoRowOf(*panel, *item, model.Viewers()));
+                }
+                break;
+            case VIEWMODE_STATUS_LIST:
+                DrawItemStatusList(canvas, whole, panel, model.StatusSettings(), selected,
+                                   model.ClockSeam().Now());
+                break;
+            case VIEWMODE_INTERRUPT:
+                PaintProgressRow(canvas, whole, panel, selected, DrawItemInterruptBox,
+                                 DrawItemInterruptProgress);
+                break;
+            case VIEWMODE_TELOP:
+                PaintProgressRow(canvas, whole, panel, selected, DrawItemTelopBox,
+                                 DrawItemTelopProgress);
+                break;
+            case VIEWMODE_UPDATER:
+                PaintProgressRow(canvas, whole, panel, selected, DrawItemUpdaterBox,
+                                 DrawItemUpdaterProgress);
+                break;
+            default:
+                break;
+        }
     }
     dc.SetDeviceOrigin(0, 0);
 }

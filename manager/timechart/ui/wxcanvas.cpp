@@ -2,12 +2,16 @@
 
 #include <wx/control.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace timechart {
 namespace {
@@ -260,6 +264,42 @@ wxBitmap Make(BitmapId id) {
     return wxBitmap(1, 1);
 }
 
+// A dotted pen one pixel wide: one pixel on, three off.
+constexpr int kDotPeriod = 4;
+
+wxPen LinePen(Rgb colour, bool dotted) {
+    return wxPen(ToWx(colour), 1, dotted ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID);
+}
+
+// The dots of vertical dotted lines of `length` at x `offsets` (ascending,
+// from 0) on a transparent ground, stroked once by the same pen; the dot
+// each end adds below is left out. The few grids a chart draws are kept.
+const wxBitmap& DottedLinesBitmap(Rgb colour, int length, const std::vector<int>& offsets) {
+    using Key = std::tuple<uint32_t, int, std::vector<int>>;
+    static std::map<Key, wxBitmap> cache;
+    Key key{uint32_t(colour.r) << 16 | uint32_t(colour.g) << 8 | colour.b, length, offsets};
+    auto found = cache.find(key);
+    if (found != cache.end()) {
+        return found->second;
+    }
+    if (cache.size() >= 16) {
+        cache.clear();
+    }
+    const int width = offsets.back() + 1;
+    wxImage image(width, length);
+    image.InitAlpha();
+    std::fill_n(image.GetAlpha(), size_t(width) * size_t(length), 0);
+    {
+        const std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(image));
+        gc->EnableOffset(true);
+        gc->SetPen(LinePen(colour, true));
+        for (int x : offsets) {
+            gc->StrokeLine(x, 0, x, length);
+        }
+    }
+    return cache.emplace(std::move(key), wxBitmap(image, 32)).first->second;
+}
+
 }  // namespace
 
 const wxBitmap& ChartBitmap(BitmapId id) {
@@ -272,6 +312,7 @@ const wxBitmap& ChartBitmap(BitmapId id) {
 }
 
 void WxCanvas::Fill(const Rect& rect, Rgb colour) {
+    FlushDots();
     if (rect.Width() <= 0 || rect.Height() <= 0) {
         return;
     }
@@ -281,6 +322,7 @@ void WxCanvas::Fill(const Rect& rect, Rgb colour) {
 }
 
 void WxCanvas::Text(const Rect& rect, const std::string& text, Rgb colour, unsigned flags) {
+    FlushDots();
     wxString s = wxString::FromUTF8(text);
     if (s.empty() || rect.Width() <= 0) {
         return;
@@ -305,12 +347,65 @@ void WxCanvas::Text(const Rect& rect, const std::string& text, Rgb colour, unsig
     m_dc.DrawText(s, x, y);
 }
 
+WxCanvas::~WxCanvas() {
+    FlushDots();
+}
+
 void WxCanvas::Line(int x0, int y0, int x1, int y1, Rgb colour, bool dotted) {
-    m_dc.SetPen(wxPen(ToWx(colour), 1, dotted ? wxPENSTYLE_DOT : wxPENSTYLE_SOLID));
+    // The toolkit sends every dot of a dotted line to the display as shapes
+    // of its own: the hour grid of an hourly chart made the bulk of a frame.
+    // Vertical lines drawn one after another are held, then their dots come
+    // from one bitmap stroked alike, which gives the same pixels; only the
+    // dots the pen puts under the end points are stroked (as one path), as a
+    // bitmap would not match them exactly.
+    if (dotted && x0 == x1 && y1 - y0 > 0 && (y1 - y0) % kDotPeriod == 0) {
+        // Two end dots on one spot stroked in one path darken it once, not
+        // twice as two lines do: a line not right of the last held one
+        // starts a new path.
+        if (!m_dots.xs.empty() && (m_dots.colour != colour || m_dots.top != y0 ||
+                                   m_dots.bottom != y1 || x0 <= m_dots.xs.back())) {
+            FlushDots();
+        }
+        m_dots.colour = colour;
+        m_dots.top = y0;
+        m_dots.bottom = y1;
+        m_dots.xs.push_back(x0);
+        return;
+    }
+    FlushDots();
+    m_dc.SetPen(LinePen(colour, dotted));
     m_dc.DrawLine(x0, y0, x1, y1);
 }
 
+void WxCanvas::FlushDots() {
+    if (m_dots.xs.empty()) {
+        return;
+    }
+    std::vector<int> offsets;
+    for (int x : m_dots.xs) {
+        offsets.push_back(x - m_dots.xs.front());
+    }
+    m_dc.DrawBitmap(DottedLinesBitmap(m_dots.colour, m_dots.bottom - m_dots.top, offsets),
+                    m_dots.xs.front(), m_dots.top, true);
+    m_dc.SetPen(LinePen(m_dots.colour, true));
+    const int y = m_dots.bottom;
+    if (wxGraphicsContext* gc = m_dc.GetGraphicsContext()) {
+        wxGraphicsPath path = gc->CreatePath();
+        for (int x : m_dots.xs) {
+            path.MoveToPoint(x, y);
+            path.AddLineToPoint(x, y);
+        }
+        gc->StrokePath(path);
+    } else {
+        for (int x : m_dots.xs) {
+            m_dc.DrawLine(x, y, x, y);
+        }
+    }
+    m_dots.xs.clear();
+}
+
 void WxCanvas::Bitmap(BitmapId id, int x, int y, int width, int height, bool masked) {
+    FlushDots();
     const wxBitmap& bmp = ChartBitmap(id);
     if (width <= 0 || height <= 0 || (width >= bmp.GetWidth() && height >= bmp.GetHeight())) {
         m_dc.DrawBitmap(bmp, x, y, masked);
@@ -330,6 +425,7 @@ void WxCanvas::Measure(const std::string& text, int& width, int& height) {
 }
 
 void WxCanvas::ClipRight(int x) {
+    FlushDots();
     m_clip.reset();  // back to the clip the canvas was made with
     if (x >= 0) {
         m_clip = std::make_unique<wxDCClipper>(m_dc, wxRect(-100000, -100000, 100000 + x, 200000));

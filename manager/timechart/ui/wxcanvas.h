@@ -6,6 +6,7 @@
 #include <wx/dc.h>
 
 #include <memory>
+#include <vector>
 
 #include "manager/timechart/core/canvas.h"
 
@@ -14,6 +15,7 @@ namespace timechart {
 class WxCanvas : public Canvas {
 public:
     explicit WxCanvas(wxDC& dc) : m_dc(dc) {}
+    ~WxCanvas() override;
     void Fill(const Rect& rect, Rgb colour) override;
     void Text(const Rect& rect, const std::string& text, Rgb colour, unsigned flags) override;
     void Line(int x0, int y0, int x1, int y1, Rgb colour, bool dotted) override;
@@ -22,8 +24,19 @@ public:
     void Measure(const std::string& text, int& width, int& height) override;
 
 private:
+    // Dotted vertical lines of one colour and extent wait here until another
+    // call draws or the canvas goes, so that they are drawn together: draw
+    // on the DC itself only after the canvas.
+    struct DottedColumns {
+        Rgb colour;
+        int top = 0, bottom = 0;
+        std::vector<int> xs;
+    };
+    void FlushDots();
+
     wxDC& m_dc;
     std::unique_ptr<wxDCClipper> m_clip;
+    DottedColumns m_dots;
 };
 
 // The bitmap of a resource number, made on first use (the card mask with a

@@ -16,6 +16,7 @@
 #include "manager/timechart/ui/panelicons.h"
 #include "manager/timechart/ui/timechartformview.h"
 #include "manager/timechart/ui/timespandialog.h"
+#include "manager/timechart/ui/wxcanvas.h"
 #include "pluginhost/pluginbase.h"
 #include "pluginhost/xmlplugin.h"
 #include "tests/manager/timechart/chart_window_fixture.h"
@@ -433,6 +434,63 @@ TEST(PanelTypeIconTest, IconChangedAtTheSameAddressIsDrawnAnew) {
     };
     EXPECT_EQ(drawnColour(255, 0, 0), wxColour(255, 0, 0));
     EXPECT_EQ(drawnColour(0, 0, 255), wxColour(0, 0, 255));
+}
+
+// The canvas draws a vertical dotted line (the hour grid) from a bitmap and
+// a stroked end dot: on the screen it must look as the dotted pen draws it,
+// the dot under the end point included, over grounds of every level and
+// when drawn twice over (the grid under and over the programs).
+TEST(WxCanvasTest, DottedLineLooksAsTheDottedPenDrawsIt) {
+    constexpr int kStrips = 64, kTop = 10, kGap = 70;
+    static constexpr Rgb kGrid{83, 83, 83};
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "Dotted lines", wxPoint(0, 0),
+                              wxSize(4 * kStrips + 40, 2 * kGap + 60));
+    auto* window = new wxWindow(frame, wxID_ANY);
+    window->SetBackgroundStyle(wxBG_STYLE_PAINT);
+    window->Bind(wxEVT_PAINT, [window](wxPaintEvent&) {
+        wxPaintDC dc(window);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        for (int half = 0; half < 2; ++half) {
+            const int top = kTop + half * kGap;
+            WxCanvas canvas(dc);
+            for (int i = 0; i < kStrips; ++i) {
+                const auto v = uint8_t(i * 255 / (kStrips - 1));
+                const int x = 4 + i * 4;
+                canvas.Fill({x, top, x + 4, top + kRowHeight},
+                            Rgb{v, uint8_t(255 - v), uint8_t(v / 2)});
+            }
+            // A line on every strip, then again on every other one.
+            for (int pass = 0; pass < 2; ++pass) {
+                for (int i = pass; i < kStrips; i += 1 + pass) {
+                    const int x = 4 + i * 4 + 1;
+                    if (half == 0) {
+                        dc.SetPen(wxPen(ToWx(kGrid), 1, wxPENSTYLE_DOT));
+                        dc.DrawLine(x, top, x, top + kRowHeight);
+                    } else {
+                        canvas.Line(x, top, x, top + kRowHeight, kGrid, true);
+                    }
+                }
+            }
+        }
+    });
+    frame->Show();
+    guitest::Pump(200);
+    const std::string path = guitest::SaveScreenshot(frame, "tc-dotted-lines");
+    ASSERT_NE(path, "");
+    const wxImage shot(wxString::FromUTF8(path));
+    const auto at = [&](int x, int y) { return PixelAt(shot, window, frame, x, y); };
+    // The first strip's line: a dot at its top, ground two pixels down.
+    EXPECT_NE(at(5, kTop + kGap), at(5, kTop + kGap + 2));
+    int differing = 0;
+    for (int y = 0; y <= kRowHeight + 2; ++y) {
+        for (int x = 0; x < 8 + 4 * kStrips; ++x) {
+            differing += at(x, kTop + y) != at(x, kTop + kGap + y);
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    frame->Destroy();
+    guitest::Pump(50);
 }
 
 }  // namespace
