@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -290,9 +291,20 @@ bool MoveFileToTrash(const std::string& file, const std::string& trashFolder) {
 
 std::string NextTrashName() {
     const int n = ++g_trashCounter;
-    const os::DateTime now = os::DateTime::Now();
-    char name[64];
-    std::snprintf(name, sizeof name, "%04d%02d%02d%02d%02d%02d-%d", now.Year(), now.Month(),
-                  now.Day(), now.Hour(), now.Minute(), now.Second(), n);
+    // A clean-up names thousands of entries a second: the time's text is
+    // made once a second per thread.
+    thread_local time_t textSecond = -1;
+    thread_local char timeText[32];
+    const time_t second = os::Clock::to_time_t(os::Now());
+    if (second != textSecond) {
+        const os::DateTime now = os::DateTime::FromTimeT(second);
+        std::snprintf(timeText, sizeof timeText, "%04d%02d%02d%02d%02d%02d-", now.Year(),
+                      now.Month(), now.Day(), now.Hour(), now.Minute(), now.Second());
+        textSecond = second;
+    }
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number, n).ptr;
+    std::string name = timeText;
+    name.append(number, end);
     return name;
 }

@@ -38,32 +38,31 @@ struct Entry {
     bool folder = false;  // a real folder, not a link to one
 };
 
-// The entries of an open folder except "." and "..".
+// The entries of an open folder except "." and "..", read straight from its
+// descriptor: a clean-up lists thousands of folders, and the descriptor stays
+// the one that the entries are moved by.
 std::vector<Entry> ListFolderAt(int dirfd) {
     std::vector<Entry> entries;
-    const int listing = ::dup(dirfd);
-    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!dir) {
-        if (listing >= 0) {
-            ::close(listing);
+    alignas(dirent64) char buffer[8192];
+    ssize_t filled = 0;
+    while ((filled = ::getdents64(dirfd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < filled;) {
+            const auto* e = reinterpret_cast<const dirent64*>(buffer + at);
+            at += e->d_reclen;
+            if (os::IsDots(e->d_name)) {
+                continue;
+            }
+            // The entry's type from the folder listing itself; a file system
+            // that does not give it is asked per entry (never following links).
+            bool isFolder = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                isFolder = ::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                           S_ISDIR(st.st_mode);
+            }
+            entries.push_back({e->d_name, isFolder});
         }
-        return entries;
     }
-    while (const dirent* e = ::readdir(dir)) {
-        if (os::IsDots(e->d_name)) {
-            continue;
-        }
-        // The entry's type from the folder listing itself; a file system
-        // that does not give it is asked per entry (never following links).
-        bool isFolder = e->d_type == DT_DIR;
-        if (e->d_type == DT_UNKNOWN) {
-            struct stat st {};
-            isFolder =
-                ::fstatat(dirfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-        }
-        entries.push_back({e->d_name, isFolder});
-    }
-    ::closedir(dir);
     return entries;
 }
 
@@ -274,18 +273,22 @@ bool CPurge::PanelTableUnreadable() const {
 }
 
 bool CPurge::DatedFolderNumber(const std::string& name, uint64_t* number) {
-    const std::string head = name.substr(0, 15);
-    std::string digits;
-    for (const char c : head) {
-        if (c != '-') {
-            digits += c;
+    uint64_t value = 0;
+    int digits = 0;
+    for (size_t i = 0; i < name.size() && i < 15; ++i) {
+        const char c = name[i];
+        if (c == '-') {
+            continue;
         }
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + uint64_t(c - '0');
+        ++digits;
     }
-    if (digits.size() != 14 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits != 14) {
         return false;
     }
-    const uint64_t value = std::stoull(digits);
     if (number) {
         *number = value;
     }
@@ -534,23 +537,23 @@ void CPurge::DeleteRetrievedFiles(DeletionBatch& batch) {
         }
     }
 
-    // A panel's folder must be a real folder, not a link: its loose files
-    // are deleted and its old folders moved. Directly in a real "Files"
-    // folder of the work folder that is all to check; any other folder's
-    // parents are resolved as well.
+    // A panel's folder must be a real folder, not a link (opening it follows
+    // none): its loose files are deleted and its old folders moved. Directly
+    // in a real "Files" folder of the work folder that is all to check; any
+    // other folder's parents are resolved as well.
     const bool filesReal = IsRealFolder(files) && os::IsPathInsideFolder(files, work);
-    auto usable = [&](const std::string& folder) {
-        if (!IsRealFolder(folder)) {
-            return false;
-        }
+    auto inside = [&](const std::string& folder) {
         const size_t start = files.size() + 1;
         const bool inFiles =
             filesReal && folder.size() > start && folder.compare(0, start, files + "/") == 0 &&
             folder.find('/', start) == std::string::npos && !os::IsDots(folder.c_str() + start);
         return inFiles || os::IsPathInsideFolder(folder, work);
     };
+    std::vector<uint64_t> numbers;
+    std::vector<size_t> dated;
+    std::vector<char> kept;
     for (const auto& p : m_doc.Panels()) {
-        if (!p || p->FilesFolder.empty() || !usable(p->FilesFolder)) {
+        if (!p || p->FilesFolder.empty() || !inside(p->FilesFolder)) {
             continue;
         }
         const std::string& folder = p->FilesFolder;
@@ -560,29 +563,30 @@ void CPurge::DeleteRetrievedFiles(DeletionBatch& batch) {
             continue;
         }
         const std::vector<Entry> entries = ListFolderAt(dir.get());
-        std::vector<std::pair<uint64_t, const Entry*>> dated;
-        for (const Entry& e : entries) {
-            uint64_t number = 0;
-            if (e.folder && DatedFolderNumber(e.name, &number)) {
-                dated.emplace_back(number, &e);
+        numbers.assign(entries.size(), 0);
+        dated.clear();
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].folder && DatedFolderNumber(entries[i].name, &numbers[i])) {
+                dated.push_back(i);
             }
         }
+        // Of folders of one time, the one listed first counts as newer.
         std::stable_sort(dated.begin(), dated.end(),
-                         [](const auto& a, const auto& b) { return a.first > b.first; });
-        std::unordered_set<const Entry*> kept;
+                         [&](size_t a, size_t b) { return numbers[a] > numbers[b]; });
+        kept.assign(entries.size(), 0);
         for (size_t i = 0; i < dated.size() && i < size_t(kKeptLogFolders); ++i) {
-            kept.insert(dated[i].second);
+            kept[dated[i]] = 1;
         }
         // Loose files of a panel whose log request is pending may be the
         // files `Ferrow` just delivered: they stay until its status arrives.
         const bool pending = p->LogRequestState == 1;
-        for (const Entry& e : entries) {
-            if (!e.folder) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (!entries[i].folder) {
                 if (!pending) {
-                    batch.Delete(dir.get(), folder, e.name, work);
+                    batch.Delete(dir.get(), folder, entries[i].name, work);
                 }
-            } else if (DatedFolderNumber(e.name, nullptr) && !kept.count(&e)) {
-                batch.MoveToTrash(dir.get(), folder, e.name);
+            } else if (numbers[i] != 0 && !kept[i]) {
+                batch.MoveToTrash(dir.get(), folder, entries[i].name);
             }
         }
     }

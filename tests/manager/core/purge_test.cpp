@@ -258,6 +258,33 @@ TEST_F(Purge, DailyRunTakesUnheldEntriesAwayAndTheWorkerDeletesThem) {
     EXPECT_EQ(testsupport::ListFolder(work + "/_TRASH"), trash);
 }
 
+// A log folder counts as dated when the first 15 characters of its name,
+// without hyphens, are 14 digits of a nonzero number.
+TEST_F(Purge, DatedFolderNamesReadAsTheirTime) {
+    const struct {
+        const char* name;
+        uint64_t number;  // 0: not dated
+    } cases[] = {
+        {"20260301-090000", 20260301090000},
+        {"20260301-090000 (Logs)", 20260301090000},
+        {"20260301090000", 20260301090000},
+        {"2026-03010900000", 20260301090000},
+        {"202603010900001", 0},   // fifteen digits
+        {"2026-0301-090000", 0},  // the hyphens leave thirteen in the head
+        {"20260301-09000", 0},
+        {"2026030x-090000", 0},
+        {"00000000-000000", 0},
+        {"", 0},
+    };
+    for (const auto& c : cases) {
+        uint64_t number = 0;
+        EXPECT_EQ(marvik::CPurge::DatedFolderNumber(c.name, &number), c.number != 0) << c.name;
+        if (c.number != 0) {
+            EXPECT_EQ(number, c.number) << c.name;
+        }
+    }
+}
+
 TEST_F(Purge, MissingAssignmentsAreDroppedAndPluginSchedulesCleared) {
     front->Schedule.State = SCHEDULE_STATE_ASSIGNED;
     front->Schedule.File = data + "/Data/Schedules/Deleted.lsch";
