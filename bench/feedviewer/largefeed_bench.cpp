@@ -22,14 +22,13 @@
 #include <thread>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/init.h>
 #include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
 
 #include "archive/log.h"
 #include "bench/support/resident.h"
+#include "bench/support/toolkit.h"
 #include "feedviewer/core/feed.h"
 #include "feedviewer/ui/newsglassdlg.h"
 #include "shared/datafolder.h"
@@ -176,13 +175,5 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        return 1;
-    }
-    guitest::InstallHeadlessHandlers();
-    const int result = Run();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return result;
+    return benchsupport::RunWithToolkit(argc, argv, Run);
 }

@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
-#include <wx/init.h>
 #include <wx/log.h>
 #include <wx/timer.h>
 #include <wx/webview.h>
@@ -25,6 +23,7 @@
 #include "archive/log.h"
 #include "bench/support/resident.h"
 #include "bench/support/smoke.h"
+#include "bench/support/toolkit.h"
 #include "feedviewer/core/feed.h"
 #include "feedviewer/ui/newsglassdlg.h"
 #include "shared/datafolder.h"
@@ -156,13 +155,5 @@ int Run() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        return 1;
-    }
-    guitest::InstallHeadlessHandlers();
-    const int result = Run();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return result;
+    return benchsupport::RunWithToolkit(argc, argv, Run);
 }

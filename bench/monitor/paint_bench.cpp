@@ -13,14 +13,13 @@
 #include <string>
 #include <vector>
 
-#include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/imagjpeg.h>
-#include <wx/init.h>
 
 #include "archive/log.h"
+#include "bench/support/toolkit.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchsettings.h"
 #include "monitor/ui/objects.h"
@@ -133,18 +132,13 @@ BENCHMARK(BM_PaintScreenOf256PixelThumbnails)
 }  // namespace
 
 int main(int argc, char** argv) {
-    wxApp::SetInstance(new wxApp);
-    if (!wxEntryStart(argc, argv)) {
-        return 1;
-    }
-    guitest::InstallHeadlessHandlers();
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) {
-        wxImage::AddHandler(new wxJPEGHandler);
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
+    return benchsupport::RunWithToolkit(argc, argv, [&] {
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_JPEG)) {
+            wxImage::AddHandler(new wxJPEGHandler);
+        }
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        return 0;
+    });
 }
