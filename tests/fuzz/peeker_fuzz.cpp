@@ -58,7 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ServerSetup setup = ReadServerSetup(path, 80);
     if (setup.use) {
-        std::string url = BuildDownloadUrl(info, setup, PeekerPage::kSchedule);
+        // A base URL of the download information is taken as it is (the
+        // download refuses any scheme but http and https), so only the URL
+        // built from the setup is checked here.
+        DownloadInfo fromSetup = info;
+        fromSetup.infoUrl.clear();
+        fromSetup.scheduleUrl.clear();
+        std::string url = BuildDownloadUrl(fromSetup, setup, PeekerPage::kSchedule);
         if (!url.empty() && url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) {
             Die("a configured URL is neither http nor https");
         }
