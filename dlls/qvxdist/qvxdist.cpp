@@ -29,6 +29,8 @@ namespace {
 
 constexpr int kBusyTimeoutMs = 10000;
 constexpr const char* kStoreFileName = "QVXDist.db";
+// Lines of the integrity check a damaged store's log line names.
+constexpr int kProblemsLogged = 5;
 
 // Where a record type keeps its text fields.
 struct TextField {
@@ -172,6 +174,7 @@ public:
 
     bool Open(const std::string& path) {
         Close();
+        m_damaged = false;
         if (path.empty()) {
             os::LogError("[QVXDist] no data folder for the store");
             return false;
@@ -179,6 +182,23 @@ public:
         if (!m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                        kBusyTimeoutMs)) {
             Close();
+            return false;
+        }
+        // A damaged file can take an add and then not find it (rows out of
+        // order, an index that misses rows), so a distribution reported as
+        // queued would be lost: such a store is not used at all, and it is
+        // left as it is for inspection. Checked before anything is written.
+        const std::vector<std::string> problems = m_db.IntegrityProblems(kProblemsLogged);
+        if (!problems.empty()) {
+            std::string list;
+            for (const std::string& p : problems) {
+                list += (list.empty() ? "" : "; ") + p;
+            }
+            os::LogError(
+                "[QVXDist] the store \"" + path +
+                "\" is damaged and is not used; it is left as it is for inspection: " + list);
+            Close();
+            m_damaged = true;
             return false;
         }
         const char* setup =
@@ -209,6 +229,8 @@ public:
     }
 
     bool IsOpen() const { return m_db.IsOpen(); }
+    // Whether the last open found the file damaged.
+    bool Damaged() const { return m_damaged; }
 
     // The connection, for a transaction around several operations.
     sqlitedb::Db& Connection() { return m_db; }
@@ -279,6 +301,13 @@ public:
             put->Blob(5, packed.data(), packed.size());
             if (put->Step() != SQLITE_DONE)
                 return Fail();
+            // Damage that came after the open can still hide a new row from
+            // its index: such a batch is not reported as added.
+            if (Status(type, side, id) < 0) {
+                os::LogError("[QVXDist] an added entry of type " + std::to_string(type) +
+                             " cannot be read back: the store is damaged; the array is not added");
+                return false;
+            }
         }
         {
             Use upd(S("UPDATE last_ids SET last_id = ?2 WHERE type = ?1"));
@@ -437,6 +466,7 @@ private:
     std::string m_path;
     std::vector<std::pair<const char*, std::unique_ptr<Statement>>> m_stmts;
     Walk m_walk;
+    bool m_damaged = false;
 };
 
 std::mutex g_mutex;
@@ -759,6 +789,11 @@ std::string StorePath() {
     if (!GetDataFolder(folder, os::MAX_PATH_LONG, true))
         return std::string();
     return os::JoinPath(folder, kStoreFileName);
+}
+
+bool StoreDamaged() {
+    std::lock_guard lock(g_mutex);
+    return g_store.Damaged();
 }
 
 const char* StatusName(uint32_t status) {

@@ -169,7 +169,8 @@ static_assert(offsetof(QVXDIST_COMMAND_DATA, Reserved3) == 984);
 
 // Opens the store (reopens it when already open, so a changed data folder
 // takes effect). The argument is 1 in every call of the suite. 0 when the
-// store cannot be opened or created.
+// store cannot be opened or created, or when SQLite's integrity check finds
+// it damaged (then no call uses it).
 int QVXDIST_Initialize(int mode);
 // Closes the store; the next call opens it again.
 void QVXDIST_Uninitialize();
@@ -244,6 +245,10 @@ namespace qvxdist {
 
 // The store's file: "QVXDist.db" in the data folder.
 std::string StorePath();
+
+// Whether the last open of the store refused it as damaged (the log names
+// what is wrong; the file is left as it is).
+bool StoreDamaged();
 
 // The status word used in log lines ("WAITING" .. "DELAY4SHUTTING", "OTHER").
 const char* StatusName(uint32_t status);

@@ -2,7 +2,9 @@
 
 #include "manager/core/appstart.h"
 #include "manager/core/docsettings.h"
+#include "manager/core/prompttexts.h"
 #include "os/fileio.h"
+#include "os/logsink.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxdist/qvxdist.h"
 #include "shared/dailylog.h"
@@ -20,14 +22,30 @@ CMarvikProgram::CMarvikProgram()
 
 CMarvikProgram::~CMarvikProgram() {
     Stop();
+    os::SetLogSink(nullptr);
 }
 
 CMarvikProgram::StartResult CMarvikProgram::Start(CStartSite& site, const StartOptions& options) {
+    // What the stores and the platform layer log belongs in the day log, so
+    // the operator finds why a store was refused beside the manager's lines.
+    os::SetLogSink([](os::LogLevel level, const std::string& message) {
+        if (level == os::LogLevel::kError) {
+            theLog().Error(message);
+        } else {
+            theLog().Trace(message);
+        }
+    });
     QVXDB_Initialize();
     QVXDB_SetRunMode(1);
     m_databaseOpen = true;
     if (QVXDIST_Initialize(1) == 0) {
         theLog().Error("[InitInstance] QVXDIST_Initialize failed; the manager ends");
+        prompt::Request why{
+            0,
+            qvxdist::StoreDamaged() ? marvik::kStoreDamagedText : marvik::kStoreFailedText,
+            {qvxdist::StorePath()}};
+        why.icon = prompt::Icon::Error;
+        site.ReportStoreFailure(why);
         return StartResult::kStoreFailed;
     }
     theLog().Trace("---------------------------");

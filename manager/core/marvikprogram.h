@@ -25,6 +25,9 @@ public:
     class CStartSite {
     public:
         virtual ~CStartSite() = default;
+        // Tells the operator why the distribution store cannot be used; the
+        // start-up ends after it.
+        virtual void ReportStoreFailure(const prompt::Request& why) = 0;
         // Binds the imaging kit; false (the operator told) when it is missing.
         virtual bool BindImageKit() = 0;
         // Shows the splash window; null when there is none.

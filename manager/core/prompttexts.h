@@ -29,6 +29,13 @@ const std::vector<PromptText>& PromptTexts();
 prompt::Request PromptRequest(int id, std::vector<std::string> args = {});
 
 // The messages that have no string number.
+// The distribution store refused at start-up (%s: its file).
+inline constexpr const char* kStoreDamagedText =
+    "The distribution store is damaged and cannot be used; the manager ends.\n%s\n\n"
+    "The file is left as it is for inspection, and the log names what is wrong. Restore it "
+    "from a backup, or move it aside to start with an empty store.";
+inline constexpr const char* kStoreFailedText =
+    "The distribution store cannot be opened; the manager ends.\n%s\n\nThe log says why.";
 inline constexpr const char* kLargePackageText =
     "Total size of the data you send is larger than 2GB.\n"
     "If the version of KOVA Viewer is 4.2 or before, this distribution will fail.\n"

@@ -181,6 +181,10 @@ bool CMarvikApp::OnInit() {
     return result == CMarvikProgram::StartResult::kStarted;
 }
 
+void CMarvikApp::ReportStoreFailure(const prompt::Request& why) {
+    WxPrompt(nullptr, marvik::MainCaption()).Ask(why);
+}
+
 bool CMarvikApp::BindImageKit() {
     LoadImageKit();
     if (!IsImageKitLoaded()) {

@@ -66,6 +66,7 @@ private:
     std::string ProgramFolder();
 
     // CMarvikProgram::CStartSite.
+    void ReportStoreFailure(const prompt::Request& why) override;
     bool BindImageKit() override;
     marvik::CLoadSplash* ShowSplash() override;
     marvik::CInitialLoadSite* CreateWindows() override;

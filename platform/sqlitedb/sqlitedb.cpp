@@ -1,5 +1,7 @@
 #include "sqlitedb/sqlitedb.h"
 
+#include <algorithm>
+
 #include "os/logsink.h"
 
 namespace sqlitedb {
@@ -39,6 +41,38 @@ int Db::Changes() const {
 void Db::LogFailure(const std::string& what) const {
     // Without a connection SQLite had no memory for one.
     os::LogError(m_prefix + what + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory"));
+}
+
+std::vector<std::string> Db::IntegrityProblems(int max) const {
+    if (!m_db) {
+        return {"no connection"};
+    }
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "PRAGMA integrity_check(" + std::to_string(max) + ")";
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return {sqlite3_errmsg(m_db)};
+    }
+    std::vector<std::string> problems;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        // A row may hold several lines, the first naming the schema.
+        const auto* rows = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        std::string_view text = rows ? rows : "";
+        while (!text.empty()) {
+            const size_t end = std::min(text.find('\n'), text.size());
+            const std::string_view line = text.substr(0, end);
+            text.remove_prefix(std::min(end + 1, text.size()));
+            if (line != "ok" && line.rfind("*** in database", 0) != 0) {
+                problems.emplace_back(line);
+            }
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        problems.push_back(sqlite3_errmsg(m_db));
+    }
+    sqlite3_finalize(st);
+    return problems;
 }
 
 Stmt::Stmt(Db& db, std::string_view sql, bool persistent) : m_db(db) {

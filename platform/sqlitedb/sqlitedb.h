@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sqlitedb {
 
@@ -31,6 +32,10 @@ public:
     int Changes() const;
     // "<prefix><what>: <SQLite's last error>".
     void LogFailure(const std::string& what) const;
+    // What SQLite's integrity check finds wrong with the file, at most `max`
+    // lines; empty when it is sound. A file that cannot be checked at all
+    // (not a database) gives the reason as its one line.
+    std::vector<std::string> IntegrityProblems(int max) const;
 
 private:
     std::string m_prefix;

@@ -163,6 +163,40 @@ TEST_F(QvxDistTest, AStoreWhoseTablesHaveAnotherShapeRefusesCallsWithoutCrashing
     EXPECT_EQ(QVXDIST_EnumReserveData(0, 1, &r), 0);
 }
 
+// A store whose table holds rows out of order and whose unique index misses
+// a row takes an add it cannot find again: it is refused when it opens, said
+// so in the log, and left byte for byte as it was.
+TEST_F(QvxDistTest, ADamagedStoreIsRefusedWholeAndKeptAsItWas) {
+    const std::string path = qvxdist::StorePath();
+    const std::string damaged = testsupport::ReadFile(DAMAGED_STORE);
+    g_errors.clear();
+    os::SetLogSink([](os::LogLevel level, const std::string& message) {
+        if (level == os::LogLevel::kError)
+            g_errors.push_back(message);
+    });
+    QVXDIST_Uninitialize();
+    testsupport::WriteFile(path, damaged);
+    EXPECT_EQ(QVXDIST_Initialize(1), 0);
+    EXPECT_TRUE(qvxdist::StoreDamaged());
+    QVXDIST_RESERVE_DATA r{};
+    ASSERT_TRUE(qvxdist::SetText(r.HostKey, "host1", "host key"));
+    EXPECT_EQ(QVXDIST_AddReserveArray(1, &r, 1), 0);
+    EXPECT_EQ(r.Id, 0);
+    EXPECT_EQ(testsupport::ReadFile(path), damaged) << "kept for inspection";
+    ASSERT_FALSE(g_errors.empty());
+    EXPECT_NE(g_errors[0].find("is damaged and is not used"), std::string::npos) << g_errors[0];
+    EXPECT_NE(g_errors[0].find("Rowid 3 out of order"), std::string::npos) << g_errors[0];
+
+    // Once it is sound again, it is used again.
+    QVXDIST_Uninitialize();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::remove((path + suffix).c_str());
+    }
+    EXPECT_EQ(QVXDIST_AddReserveArray(1, &r, 1), 1);
+    EXPECT_FALSE(qvxdist::StoreDamaged());
+    os::SetLogSink(nullptr);
+}
+
 TEST_F(QvxDistTest, AnArrayWithAnUnterminatedTextIsRefusedWhole) {
     std::vector<QVXDIST_INTERRUPT_DATA> records(2, QVXDIST_INTERRUPT_DATA{});
     std::memset(records[1].Package, 'p', sizeof records[1].Package);

@@ -13,6 +13,7 @@
 
 #include "chart_fixture.h"
 #include "manager/core/paneltree.h"
+#include "manager/core/prompttexts.h"
 #include "manager/timechart/core/chartroutes.h"
 #include "manager/timechart/core/seams.h"
 #include "os/fileio.h"
@@ -21,6 +22,7 @@
 #include "shared/filefuncs.h"
 #include "tests/fakes/plugins/plugin_folders.h"
 #include "tests/support/scriptedprompt.h"
+#include "tests/support/testsupport.h"
 
 namespace tctest {
 namespace {
@@ -34,6 +36,10 @@ public:
     RecordingWindows(std::string groups, std::string hosts)
         : m_groups(std::move(groups)), m_hosts(std::move(hosts)) {}
 
+    void ReportStoreFailure(const prompt::Request& why) override {
+        Call("ReportStoreFailure");
+        storeFailure = why;
+    }
     bool BindImageKit() override { return Call("BindImageKit"); }
     marvik::CLoadSplash* ShowSplash() override {
         Call("ShowSplash");
@@ -64,6 +70,7 @@ public:
 
     std::vector<std::string> calls;
     std::vector<int> splashTexts;
+    prompt::Request storeFailure;
     marvik::PanelTreeModel tree;
 
 private:
@@ -199,6 +206,24 @@ TEST_F(ProgramStart, StartsInOrderAndCancelsAFailedDistributionDownToTheStateFil
     EXPECT_EQ(stored->Schedule.State, SCHEDULE_STATE_ASSIGNED) << "assigned again";
     EXPECT_EQ(stored->Schedule.Flags, 0) << "its failed status gone";
     EXPECT_EQ(stored->Schedule.Name, "Spring");
+}
+
+// A store that takes an add and then cannot find it: the manager does not
+// start on it, says so, and leaves the file as it was.
+TEST_F(ProgramStart, ADamagedDistributionStoreEndsTheStartAndIsKept) {
+    QVXDIST_Uninitialize();
+    const std::string store = qvxdist::StorePath();
+    const std::string damaged = testsupport::ReadFile(DAMAGED_STORE);
+    testsupport::WriteFile(store, damaged);
+    CMarvikProgram program;
+    RecordingWindows windows(groups, hosts);
+
+    EXPECT_EQ(program.Start(windows, Options()), CMarvikProgram::StartResult::kStoreFailed);
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"ReportStoreFailure"});
+    EXPECT_STREQ(windows.storeFailure.text.c_str(), marvik::kStoreDamagedText);
+    EXPECT_EQ(windows.storeFailure.args, std::vector<std::string>{store});
+    EXPECT_EQ(testsupport::ReadFile(store), damaged);
+    EXPECT_FALSE(program.StateLoaded());
 }
 
 }  // namespace
