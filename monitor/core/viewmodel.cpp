@@ -156,6 +156,8 @@ namespace {
 
 // What the communication DLL writes into a power command's result, in
 // English: each form is a key of the catalog, its "%s" the parts it fills in.
+// Reboot and power off store a request by FTP, so their failures are the FTP
+// client's.
 constexpr const char* kPowerResultForms[] = {
     "The power-on packet was sent.",
     "The reboot request was stored on the viewer PC.",
@@ -165,6 +167,9 @@ constexpr const char* kPowerResultForms[] = {
     "The power-on target %s cannot be resolved (%s).",
     "The power-on packet to %s could not be sent: %s",
     "Unknown power control %s.",
+    "The host \"%s\" is not a host name or an IP address.",
+    "The FTP port %s of %s is not a port number.",
+    "Storing %s on %s failed: %s",
 };
 
 // The parts of text that fill the "%s" of form, or false when text is not of
@@ -180,16 +185,16 @@ bool MatchForm(const std::string& form, const std::string& text, std::vector<std
         }
         from = at + 2;
     }
+    parts.clear();
+    if (pieces.size() == 1) {
+        return text == form;  // a form without parts is the whole text
+    }
     const std::string& head = pieces.front();
     const std::string& tail = pieces.back();
-    if (text.compare(0, head.size(), head) != 0 || text.size() < head.size() + tail.size() ||
-        (pieces.size() > 1 && text.compare(text.size() - tail.size(), tail.size(), tail) != 0)) {
+    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
         return false;
     }
-    if (pieces.size() == 1) {
-        return text == head;
-    }
-    parts.clear();
     size_t at = head.size();
     const size_t end = text.size() - tail.size();
     for (size_t i = 1; i + 1 < pieces.size(); ++i) {

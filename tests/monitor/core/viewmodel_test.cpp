@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <map>
+
 #include "monitor/core/texts.h"
 #include "os/fileio.h"
 #include "tests/monitor/core/monitorfixture.h"
+#include "viewer/fake_viewer.h"
 
 using namespace monitor;
 using testsupport::WriteFile;
@@ -172,4 +177,162 @@ TEST_F(ViewModelPanels, PowerRecordsOrARefusalBeforeAnythingIsSent) {
     EXPECT_TRUE(power.records.empty()) << "nothing for any of the panels";
     m_plugins->RemoveAll();
     EXPECT_EQ(BuildPowerRecords(*m_list, *m_plugins, both, QVXCOM_REBOOT).refusal, 1172);
+}
+
+namespace {
+
+// The program's Japanese catalog as it ships (bin/locale/ja/LC_MESSAGES/
+// Vigilo.mo): English text to Japanese.
+std::map<std::string, std::string>& JapaneseCatalog() {
+    static std::map<std::string, std::string> catalog;
+    return catalog;
+}
+
+bool LoadJapaneseCatalog() {
+    std::string mo;
+    if (!os::ReadWholeFile(testsupport::BinaryDir() + "/locale/ja/LC_MESSAGES/Vigilo.mo", mo) ||
+        mo.size() < 20) {
+        return false;
+    }
+    auto word = [&mo](size_t at) {
+        uint32_t value = 0;
+        if (at + 4 <= mo.size()) {
+            std::memcpy(&value, mo.data() + at, 4);
+        }
+        return size_t(value);
+    };
+    if (word(0) != 0x950412de) {
+        return false;
+    }
+    const size_t count = word(8), originals = word(12), translations = word(16);
+    auto text = [&](size_t table, size_t i) {
+        const size_t length = word(table + 8 * i), at = word(table + 8 * i + 4);
+        return at + length <= mo.size() ? mo.substr(at, length) : std::string();
+    };
+    for (size_t i = 0; i < count; ++i) {
+        JapaneseCatalog()[text(originals, i)] = text(translations, i);
+    }
+    return !JapaneseCatalog().empty();
+}
+
+std::string Japanese(const char* english) {
+    const auto it = JapaneseCatalog().find(english);
+    return it != JapaneseCatalog().end() && !it->second.empty() ? it->second : english;
+}
+
+}  // namespace
+
+// Every text the communication DLL leaves in a power command's result, made
+// by the DLL itself wherever a loopback viewer can bring it about, shows in
+// the program's language: as it is in English, through the catalog in
+// Japanese. Texts of no known form stay as they are.
+class PowerResultTexts : public MonitorFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(LoadJapaneseCatalog());
+        m_fake = std::make_unique<fakes::FakeViewer>(m_folder.DataFolder() + "/../viewers");
+        m_fake->Add(kLive, "0011223344A2");
+        m_fake->Add(kOff, "0011223344A3").on = false;
+        m_fake->Add(kLive2, "0011223344A4");  // a reboot keeps kLive off a moment
+        ASSERT_TRUE(m_fake->Start(60, 300));
+        m_fake->WriteQvxComIni(DataFolder());
+    }
+    void TearDown() override { SetTranslator(nullptr); }
+
+    static constexpr const char* kLive = "127.0.0.2";
+    static constexpr const char* kOff = "127.0.0.3";
+    static constexpr const char* kLive2 = "127.0.0.4";
+    std::unique_ptr<fakes::FakeViewer> m_fake;
+};
+
+TEST_F(PowerResultTexts, EveryFormInEnglishAndInJapanese) {
+    struct Case {
+        int kind;          // 0: `text` as the DLL writes it, not made here
+        const char* host;  // the viewer PC, or the wake target of QVXCom.ini
+        int port;          // FTP port
+        const char* mac;
+        const char* text;  // kind 0 only
+        int result;
+        const char* english;      // the text as the DLL wrote it
+        const char* japanese;     // as the result list shows it under Japanese
+        bool systemEnds = false;  // the last part is the system's, not compared
+    };
+    const Case cases[] = {
+        {QVXCOM_POWER_ON, kLive, 0, "0011223344A2", nullptr, 1, "The power-on packet was sent.",
+         "電源オンのパケットを送信しました。"},
+        {QVXCOM_REBOOT, kLive, 0, "", nullptr, 1, "The reboot request was stored on the viewer PC.",
+         "再起動の要求をビューアPCに置きました。"},
+        {QVXCOM_POWER_OFF, kLive2, 0, "", nullptr, 1,
+         "The power-off request was stored on the viewer PC.",
+         "電源オフの要求をビューアPCに置きました。"},
+        {QVXCOM_POWER_ON, kLive, 0, "00-11", nullptr, 0,
+         "The MAC address \"00-11\" is not 12 hexadecimal digits; no power-on packet was sent.",
+         "MACアドレス「00-11」が16進数12桁ではないため、電源オンのパケットを送信しませんでした。"},
+        {QVXCOM_POWER_ON, "bad target", 0, "0011223344A2", nullptr, 0,
+         "The power-on target \"bad target\" of QVXCom.ini is not a host name or an IP address.",
+         "QVXCom.ini の電源オンの送信先「bad target」はホスト名でもIPアドレスでもありません。"},
+        {0, nullptr, 0, nullptr,
+         "The power-on target wol.invalid cannot be resolved (Name or service not known).", 0,
+         "The power-on target wol.invalid cannot be resolved (Name or service not known).",
+         "電源オンの送信先 wol.invalid の名前を解決できません（Name or service not known）。"},
+        {0, nullptr, 0, nullptr,
+         "The power-on packet to 192.0.2.1:9 could not be sent: Network is unreachable", 0,
+         "The power-on packet to 192.0.2.1:9 could not be sent: Network is unreachable",
+         "192.0.2.1:9 への電源オンのパケットを送信できませんでした: Network is unreachable"},
+        {7, kLive, 0, "", nullptr, 0, "Unknown power control 7.", "不明な電源制御 7 です。"},
+        {QVXCOM_REBOOT, "bad host", 0, "", nullptr, 0,
+         "The host \"bad host\" is not a host name or an IP address.",
+         "ホスト「bad host」はホスト名でもIPアドレスでもありません。"},
+        {QVXCOM_POWER_OFF, kLive, -1, "", nullptr, 0,
+         "The FTP port 0 of 127.0.0.2 is not a port number.",
+         "FTPポート 0（127.0.0.2）はポート番号ではありません。"},
+        {QVXCOM_REBOOT, kOff, 0, "", nullptr, 0, "Storing Control/Reboot.req on 127.0.0.3 failed: ",
+         "Control/Reboot.req を 127.0.0.3 に置けませんでした: ", true},
+        // No form: as it is, also a known form with more after it.
+        {0, nullptr, 0, nullptr, "Login refused.", 0, "Login refused.", "Login refused."},
+        {0, nullptr, 0, nullptr, "The power-on packet was sent. Twice.", 1,
+         "The power-on packet was sent. Twice.", "The power-on packet was sent. Twice."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        QVXCOM_POWER_CONTROL_DATA record{};
+        if (c.kind == 0) {
+            QVXCOM_SetText(record.ResultText, c.text);
+            record.Result = c.result;
+        } else {
+            const bool wakeTarget = c.kind == QVXCOM_POWER_ON;
+            if (wakeTarget && std::string(c.host) != kLive) {
+                WriteFile(DataFolder() + "/QVXCom.ini",
+                          std::string("[PowerOn]\r\nTarget=") + c.host + "\r\nPort=9\r\n");
+            }
+            QVXCOM_SetText(record.PanelName, "Lobby");
+            QVXCOM_SetText(record.Host, wakeTarget ? kLive : c.host);
+            QVXCOM_SetText(record.MacAddress, c.mac);
+            QVXCOM_SetText(record.FtpUser, "viewer");
+            QVXCOM_SetText(record.FtpPassword, "Pw-0f-viewer");
+            record.FtpPort = c.port < 0 ? 0 : m_fake->Port();
+            EXPECT_EQ(QVXCOM_PowerControlArray(nullptr, c.kind, &record, 1), c.result);
+            m_fake->WriteQvxComIni(DataFolder());
+        }
+        EXPECT_EQ(record.Result, c.result);
+        const std::string written = record.ResultText;
+        SetTranslator(nullptr);
+        const std::string english = PowerResultText(written.c_str());
+        SetTranslator(Japanese);
+        const std::string japanese = PowerResultText(written.c_str());
+        SetTranslator(nullptr);
+        if (c.systemEnds) {
+            EXPECT_EQ(written.substr(0, std::strlen(c.english)), c.english);
+            EXPECT_GT(written.size(), std::strlen(c.english)) << "the system's reason follows";
+            EXPECT_EQ(english, written);
+            EXPECT_EQ(japanese.substr(0, std::strlen(c.japanese)), c.japanese) << japanese;
+            EXPECT_EQ(japanese.substr(std::strlen(c.japanese)),
+                      written.substr(std::strlen(c.english)))
+                << "the system's reason as it came";
+        } else {
+            EXPECT_EQ(written, c.english);
+            EXPECT_EQ(english, c.english);
+            EXPECT_EQ(japanese, c.japanese);
+        }
+    }
 }

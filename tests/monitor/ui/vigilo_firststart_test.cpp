@@ -98,21 +98,51 @@ protected:
         guitest::ExpectWhole(panel, "firststart-vigilo-property-" + language, keeps);
         panel->Destroy();
 
-        // A power-on for a panel without a MAC address: the communication
-        // DLL's reason, in the screen's language and whole in its column.
-        std::vector<QVXCOM_POWER_CONTROL_DATA> records(1);
+        // Power results: a power-on for a panel without a MAC address (the
+        // communication DLL's reason) beside the three texts of a success,
+        // each in the screen's language and whole in its column.
+        std::vector<QVXCOM_POWER_CONTROL_DATA> records(4);
         std::snprintf(records[0].PanelName, sizeof records[0].PanelName, "Lobby");
         std::snprintf(records[0].Host, sizeof records[0].Host, "127.0.0.1");
         QVXCOM_PowerControlArray(nullptr, QVXCOM_POWER_ON, records.data(), 1);
         ASSERT_EQ(records[0].Result, 0);
-        auto* result = new CDialogResult(frame, "", 0, 1, records);
+        const struct {
+            const char* english;
+            const char* japanese;
+        } shown[] = {
+            {"is not 12 hexadecimal digits", "16進数12桁ではない"},
+            {"The power-on packet was sent.", "電源オンのパケットを送信しました。"},
+            {"The reboot request was stored on the viewer PC.",
+             "再起動の要求をビューアPCに置きました。"},
+            {"The power-off request was stored on the viewer PC.",
+             "電源オフの要求をビューアPCに置きました。"},
+        };
+        for (size_t i = 1; i < records.size(); ++i) {
+            std::snprintf(records[i].PanelName, sizeof records[i].PanelName, "PN%zu", i);
+            std::snprintf(records[i].Host, sizeof records[i].Host, "127.0.0.%zu", i + 1);
+            std::snprintf(records[i].ResultText, sizeof records[i].ResultText, "%s",
+                          shown[i].english);
+            records[i].Result = 1;
+        }
+        auto* result = new CDialogResult(
+            frame, _("Distribution process of control command has been completed."), 3, 1, records);
         result->Show();
-        guitest::ExpectWhole(result, "firststart-vigilo-result-" + language, keeps);
-        const wxString detail = result->List()->GetItemText(0, 2);
-        EXPECT_THAT(detail.utf8_string(),
-                    HasSubstr(japanese ? "16進数12桁ではない" : "is not 12 hexadecimal digits"));
+        guitest::ExpectWhole(result, "vigilo-power-results-" + language, keeps);
         wxListCtrl* list = result->List();
-        EXPECT_GE(list->GetColumnWidth(2), list->GetTextExtent(detail).x);
+        ASSERT_EQ(list->GetItemCount(), 4);
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            const size_t record = size_t(list->GetItemData(row));
+            const wxString detail = list->GetItemText(row, 2);
+            SCOPED_TRACE(detail.utf8_string());
+            if (record == 0) {
+                EXPECT_THAT(detail.utf8_string(),
+                            HasSubstr(japanese ? shown[0].japanese : shown[0].english));
+            } else {
+                EXPECT_EQ(detail.utf8_string(),
+                          japanese ? shown[record].japanese : shown[record].english);
+            }
+            EXPECT_GE(list->GetColumnWidth(2), list->GetTextExtent(detail).x);
+        }
         EXPECT_GE(list->GetClientSize().x,
                   list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2));
         result->Destroy();
