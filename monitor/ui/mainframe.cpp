@@ -209,6 +209,9 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
     SetProgressPane(false);
     m_activity = new wxStaticBitmap(status, wxID_ANY, wxNullBitmap);
     status->Bind(wxEVT_SIZE, [this, status](wxSizeEvent& event) {
+        if (!m_busyLine.empty()) {
+            LayoutStatusPanes();
+        }
         wxRect field;
         status->GetFieldRect(1, field);
         m_activity->SetSize(field.x + (field.width - 16) / 2, field.y + (field.height - 16) / 2, 16,
@@ -307,16 +310,58 @@ void CMainFrame::ShowFailure(const prompt::Request& failure) {
     SetStatusText(FailureLine(failure), 0);
 }
 
+namespace {
+
+constexpr int kActivityPaneWidth = 20;
+constexpr int kProgressPaneWidth = 400;
+// Room a pane's text needs beside its own width: the margins and the
+// field's borders.
+constexpr int kPaneTextMargin = 16;
+
+}  // namespace
+
 void CMainFrame::SetProgressPane(bool shown) {
-    // The progress pane takes its room only while there is progress to
-    // show; otherwise a failure line has the whole bar.
-    const int widths[] = {-1, 20, shown ? 400 : 0};
-    GetStatusBar()->SetStatusWidths(3, widths);
+    m_progressShown = shown;
+    LayoutStatusPanes();
+}
+
+void CMainFrame::LayoutStatusPanes() {
+    wxStatusBar* status = GetStatusBar();
+    int widths[] = {-1, kActivityPaneWidth, m_progressShown ? kProgressPaneWidth : 0};
+    status->SetStatusWidths(3, widths);
+    wxRect line;
+    if (widths[2] > 0 && !m_busyLine.empty() && status->GetFieldRect(0, line)) {
+        // The busy line is what the user just asked about: it is read whole,
+        // and the progress pane keeps what is left.
+        const int missing = status->GetTextExtent(m_busyLine).x + kPaneTextMargin - line.width;
+        if (missing > 0) {
+            widths[2] = std::max(0, widths[2] - missing);
+            status->SetStatusWidths(3, widths);
+        }
+    }
 }
 
 void CMainFrame::ShowPanelsBusy() {
+    if (m_busyLine.empty()) {
+        m_lineBeforeBusy = FailureText();
+    }
     ShowFailure(prompt::Request{
         0, "The panel list is busy with a status update. Please try again in a moment.", {}});
+    m_busyLine = FailureText();
+    LayoutStatusPanes();
+}
+
+void CMainFrame::ClearPanelsBusyWhenFree() {
+    if (m_busyLine.empty() || !m_objects.panels->TryLock(0)) {
+        return;
+    }
+    m_objects.panels->Unlock();
+    if (FailureText() == m_busyLine) {
+        SetStatusText(m_lineBeforeBusy, 0);
+    }
+    m_busyLine.clear();
+    m_lineBeforeBusy.clear();
+    LayoutStatusPanes();
 }
 
 wxString CMainFrame::FailureText() const {
@@ -363,6 +408,7 @@ void CMainFrame::OnWatchFinished() {
     SetStatusText("", 2);
     SetProgressPane(false);
     SetActivityIcon(-1);
+    ClearPanelsBusyWhenFree();
     if (m_closeWait.IsRunning() && !IsAcquiring()) {
         FinishCloseWhenQuiet();
     }
@@ -399,6 +445,7 @@ void CMainFrame::OnTimer(wxTimerEvent& event) {
     if (event.GetId() == IDT_AUTO_POLLING) {
         StartAcquisition(false);
     } else if (event.GetId() == IDT_STATUS_BLINK) {
+        ClearPanelsBusyWhenFree();
         if (IsAcquiring()) {
             SetActivityIcon(m_blinkPhase);
             m_blinkPhase ^= 1;

@@ -106,8 +106,14 @@ private:
     void SetActivityIcon(int phase);  // -1: none
     void ShowProperty();
     // The panel list's lock was not had in time: the command did nothing.
+    // The line stays, whole, while the list is busy.
     void ShowPanelsBusy();
+    // Once the list is free the busy line gives way to the line it covered.
+    void ClearPanelsBusyWhenFree();
     void SetProgressPane(bool shown);
+    // The panes' widths: the progress pane takes its room only while there
+    // is progress, and gives way to a busy line.
+    void LayoutStatusPanes();
     void RunSetupDialog();
     void RunOutOfControlDialog();
     void SetThumbnailSize(int size);
@@ -117,6 +123,9 @@ private:
     CPanelTreeView* m_tree = nullptr;
     CPanelListView* m_list = nullptr;
     wxStaticBitmap* m_activity = nullptr;
+    bool m_progressShown = false;
+    wxString m_busyLine;        // pane 0 while the panel list is busy, else empty
+    wxString m_lineBeforeBusy;  // the line the busy line covers
     wxTimer m_autoPolling;
     wxTimer m_blink;
     int m_blinkPhase = 0;

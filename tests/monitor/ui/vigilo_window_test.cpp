@@ -220,8 +220,29 @@ TEST_F(VigiloWindow, PowerOffReachesTheViewerAndTheResultListsEachPanel) {
     EXPECT_EQ(rows, (std::vector<std::string>{"Live [127.0.0.2]|Sent", "Off [127.0.0.3]|Failed"}));
 }
 
+namespace {
+
+// A status-bar pane shows its text whole.
+testing::AssertionResult PaneShowsWhole(CMainFrame* frame, int pane) {
+    wxStatusBar* status = frame->GetStatusBar();
+    wxRect field;
+    if (!status->GetFieldRect(pane, field)) {
+        return testing::AssertionFailure() << "no pane " << pane;
+    }
+    const wxString text = status->GetStatusText(pane);
+    const int needs = status->GetTextExtent(text).x + 8;
+    if (field.width < needs) {
+        return testing::AssertionFailure() << "pane " << pane << " is " << field.width << " px, \""
+                                           << text << "\" needs " << needs;
+    }
+    return testing::AssertionSuccess();
+}
+
+}  // namespace
+
 // While the watch worker holds the panel list past the UI's wait, Property
-// and select-by-response do nothing and the status line says why; a paint
+// and select-by-response do nothing and the status line says why, whole
+// beside the run's progress; once the list is free the line goes. A paint
 // that could not re-read the cells tries again until it can.
 TEST_F(VigiloWindow, ABusyPanelListSaysWhyAndThePaintTriesAgain) {
     CMainFrame* frame = Open("[Setup]\r\nAuto Polling=0\r\n");
@@ -246,6 +267,11 @@ TEST_F(VigiloWindow, ABusyPanelListSaysWhyAndThePaintTriesAgain) {
     }
     view->Items()[1]->Reload = 1;
     view->Refresh();
+    // An acquisition's progress, as the worker hands it over.
+    frame->OnWatchProgress("Getting the program information of 127.0.0.3...");
+    wxRect progress;
+    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(2, progress));
+    const int progressWidth = progress.width;
     const wxString busy = "The panel list is busy with a status update.";
     for (int command : {vigilo::ID_PROPERTY, vigilo::ID_SELECT_NO_RESPONSE}) {
         SCOPED_TRACE(command);
@@ -260,9 +286,21 @@ TEST_F(VigiloWindow, ABusyPanelListSaysWhyAndThePaintTriesAgain) {
     }
     Pump(300);
     guitest::SaveScreenshot(frame, "vigilo-panels-busy");
+    EXPECT_TRUE(PaneShowsWhole(frame, 0));
+    EXPECT_TRUE(PaneShowsWhole(frame, 2)) << "the progress keeps the room that is left";
+    // A narrower window: the busy line stays whole, the progress gives way.
+    frame->SetSize(760, 600);
+    Pump(300);
+    EXPECT_TRUE(PaneShowsWhole(frame, 0));
+    Pump(1500);
+    EXPECT_TRUE(frame->FailureText().StartsWith(busy)) << "true while the list is busy";
     EXPECT_EQ(view->Items()[1]->Reload, 1) << "not read while the lock is held";
     release = true;
     worker.join();
+    EXPECT_TRUE(PumpUntil([&] { return frame->FailureText().empty(); }, 3000))
+        << "the busy line goes once the list is free: " << frame->FailureText();
+    ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(2, progress));
+    EXPECT_EQ(progress.width, progressWidth) << "the progress pane has its room again";
 
     EXPECT_TRUE(PumpUntil([&] { return view->Items()[1]->Reload == 0; }, 5000))
         << "the paint's retry re-read the cells";
