@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr double kTileFontPoints = 8;
+
 class GroupData : public wxTreeItemData {
 public:
     explicit GroupData(uint32_t id) : groupId(id) {}
@@ -101,7 +103,13 @@ CPanelListView::CPanelListView(wxWindow* parent, VigiloObjects& objects)
       m_settings(*objects.settings) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxWHITE);
-    SetFont(wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT));
+    // The tiles' pixel sizes are made for an 8-point dialog font; a larger
+    // desktop font would leave a small tile's status line its first word.
+    wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    if (font.GetFractionalPointSize() > kTileFontPoints) {
+        font.SetFractionalPointSize(kTileFontPoints);
+    }
+    SetFont(font);
     ShowClassicScrollBars(this);
     Bind(wxEVT_PAINT, &CPanelListView::OnPaint, this);
     Bind(wxEVT_SIZE, &CPanelListView::OnSize, this);

@@ -156,6 +156,10 @@ TEST_F(VigiloWindow, AutoPollingChecksEveryPanelAtOnceAndTheThumbnailsShowIt) {
     const std::string log = ReadFile(DataFolder() + "/Log/Vigilo.log");
     EXPECT_NE(log.find("ICMP ECHP confirmation to 127.0.0.3"), std::string::npos);
     EXPECT_FALSE(guitest::SaveScreenshot(frame, "vigilo-main").empty());
+    // A small tile's status line: its words and a short program name whole,
+    // in the width the status line has (the tile less 2 pixels each side).
+    ASSERT_EQ(list->ThumbnailSize(), 128);
+    EXPECT_LE(list->GetTextExtent("Program name: News").x, 128 - 4);
 
     // The tip follows the mouse; a refill forgets the tip of a panel shown before.
     wxMouseEvent motion(wxEVT_MOTION);
