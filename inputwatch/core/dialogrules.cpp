@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "os/fileio.h"
+#include "os/process.h"
 
 namespace tapwell {
 
@@ -227,9 +228,15 @@ InputError ApplyAssignmentOk(CLaunchEntry& entry, int operation, int keyCode,
 }
 
 std::string ProgramPathNote(const std::string& path) {
-    // A document is fine: what cannot run itself is opened by the desktop.
-    if (path.empty() || os::PathExists(path)) {
+    // Looked for as the start looks for it. A document is fine: what cannot
+    // run itself is opened by the desktop.
+    if (path.empty() || !os::FindProgram(path).empty() || os::PathExists(path)) {
         return std::string();
+    }
+    if (path.find('/') == std::string::npos) {
+        return "Tapwell: the program " + path +
+               " is in no folder of PATH; the assignment is kept, but running it fails until it "
+               "is installed there.";
     }
     return "Tapwell: the program " + path +
            " does not exist; the assignment is kept, but running it fails until it does.";

@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -173,6 +175,39 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
         Reaper::Instance().Add(pid);
     }
     return pid;
+}
+
+std::string FindProgram(const std::string& program) {
+    const auto runnable = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+               ::access(path.c_str(), X_OK) == 0;
+    };
+    if (program.empty()) {
+        return std::string();
+    }
+    if (program.find('/') != std::string::npos) {
+        return runnable(program) ? program : std::string();
+    }
+    // posix_spawnp's search: glibc's default when PATH is unset.
+    const char* variable = std::getenv("PATH");
+    const std::string_view folders = variable ? variable : "/bin:/usr/bin";
+    for (size_t from = 0;;) {
+        const size_t colon = folders.find(':', from);
+        std::string folder(
+            folders.substr(from, colon == std::string_view::npos ? colon : colon - from));
+        if (folder.empty()) {
+            folder = ".";
+        }
+        const std::string path = folder + "/" + program;
+        if (runnable(path)) {
+            return path;
+        }
+        if (colon == std::string_view::npos) {
+            return std::string();
+        }
+        from = colon + 1;
+    }
 }
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {

@@ -25,6 +25,13 @@ struct SpawnOptions {
 pid_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& options = {},
                    int* exitStatus = nullptr);
 
+// The file SpawnProcess starts for argv[0] = `program`: a name with a '/'
+// is that path itself (relative to the current folder); any other name is
+// looked up as posix_spawnp does, in the folders of PATH in order (PATH
+// unset: "/bin:/usr/bin"; an empty folder: the current one), and the first
+// executable regular file of that name is the one. Empty when there is none.
+std::string FindProgram(const std::string& program);
+
 // The one splitter for command lines that users configure (an application
 // and its arguments in a settings file). Rules, with no expansion of any kind
 // (no variables, globs or redirections):

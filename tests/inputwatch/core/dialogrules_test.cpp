@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "inputwatch/core/dialogrules.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -191,6 +192,15 @@ TEST(DialogRules, AProgramPathThatNamesNothingIsKeptWithANote) {
     EXPECT_EQ(ProgramPathNote("/no/such/program"),
               "Tapwell: the program /no/such/program does not exist; the assignment is kept, but "
               "running it fails until it does.");
+    // A bare name is looked for in PATH, as the start looks for it.
+    EXPECT_EQ(ProgramPathNote("sh"), "");
+    EXPECT_EQ(ProgramPathNote("lumelle-no-such-program"),
+              "Tapwell: the program lumelle-no-such-program is in no folder of PATH; the "
+              "assignment is kept, but running it fails until it is installed there.");
+    {
+        testsupport::ScopedVariable path("PATH", "/nonexistent");
+        EXPECT_NE(ProgramPathNote("sh"), "") << "not in this PATH";
+    }
     testing::internal::CaptureStderr();
     PrintProgramPathNote("/bin/sh");
     PrintProgramPathNote("/no/such/program");

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "tests/support/testsupport.h"
@@ -82,6 +84,50 @@ TEST(SpawnProcess, DetachedStartsLeaveNoZombie) {
         }
     }
     EXPECT_EQ(zombies, 0);
+}
+
+// FindProgram names what SpawnProcess starts, and finds nothing exactly
+// where the start fails: in PATH for a bare name, the path itself otherwise.
+TEST(FindProgram, FindsWhatTheStartStarts) {
+    testsupport::TempFolder tmp;
+    const std::string bin = tmp / "bin";
+    ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
+    testsupport::WriteFile(bin + "/tool", "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(::chmod((bin + "/tool").c_str(), 0755), 0);
+    testsupport::WriteFile(bin + "/notes", "not a program\n");  // not executable
+    ASSERT_EQ(::mkdir((bin + "/folder").c_str(), 0755), 0);
+    struct Case {
+        std::optional<std::string> path;  // PATH; unset when none
+        std::string program;
+        std::string found;  // "*": some path ending in "/" + program
+    };
+    const Case cases[] = {
+        {std::nullopt, "sh", "*"},  // the default folders
+        {"/nonexistent:", "sh", ""},
+        {bin, "sh", ""},
+        {bin, "tool", bin + "/tool"},
+        {"/nonexistent:" + bin, "tool", bin + "/tool"},
+        {bin, "notes", ""},
+        {bin, "folder", ""},
+        {"/usr/bin", bin + "/tool", bin + "/tool"},  // a path is not looked up
+        {bin, bin + "/notes", ""},
+        {bin, "/nonexistent/tool", ""},
+        {bin, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.value_or("(unset)") + " " + c.program);
+        testsupport::ScopedVariable path("PATH", c.path ? c.path->c_str() : nullptr);
+        const std::string found = os::FindProgram(c.program);
+        if (c.found == "*") {
+            EXPECT_EQ(found.substr(found.rfind('/') + 1), c.program) << found;
+        } else {
+            EXPECT_EQ(found, c.found);
+        }
+        os::SpawnOptions options;
+        options.wait = true;
+        EXPECT_EQ(os::SpawnProcess({c.program}, options) > 0, !found.empty())
+            << "the start and the search agree";
+    }
 }
 
 TEST(SplitCommandLine, Rules) {
