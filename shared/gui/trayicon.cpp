@@ -15,44 +15,49 @@ std::string CutTip(const std::string& tip) {
     return tip.substr(0, os::Utf8CutLength(tip, CTrayIcon::kTipMax));
 }
 
-// The desktop's notification area through wxTaskBarIcon.
-class WxShell : public CTrayIcon::Shell {
-public:
-    WxShell() {
-        m_icon.Bind(wxEVT_TASKBAR_LEFT_DOWN,
-                    [this](wxTaskBarIconEvent&) { Forward(CTrayIcon::kLeftButtonUp); });
-        // The platform's "show the menu now" click.
-        m_icon.Bind(wxEVT_TASKBAR_CLICK,
-                    [this](wxTaskBarIconEvent&) { Forward(CTrayIcon::kRightButtonUp); });
-    }
-    ~WxShell() override { m_icon.RemoveIcon(); }
-
-    bool Add(const Record& record) override { return Show(record); }
-    bool Modify(const Record& record) override { return Show(record); }
-    bool Delete(const Record&) override {
-        m_notify = nullptr;
-        return m_icon.RemoveIcon();
-    }
-    bool PopupMenu(wxMenu* menu) override { return os::PopupMenu(m_icon, *menu); }
-
-private:
-    bool Show(const Record& record) {
-        m_iconId = record.iconId;
-        m_notify = record.notify;
-        return m_icon.SetIcon(record.icon, wxString::FromUTF8(record.tip));
-    }
-    void Forward(unsigned mouseMessage) {
-        if (m_notify) {
-            m_notify(m_iconId, mouseMessage);
-        }
-    }
-
-    wxTaskBarIcon m_icon;
-    unsigned m_iconId = 0;
-    CTrayIcon::Notify m_notify;
-};
-
 }  // namespace
+
+CTrayIcon::DesktopShell::DesktopShell(std::unique_ptr<wxTaskBarIcon> icon)
+    : m_icon(icon ? std::move(icon) : std::make_unique<wxTaskBarIcon>()) {
+    m_icon->Bind(wxEVT_TASKBAR_LEFT_DOWN,
+                 [this](wxTaskBarIconEvent&) { Forward(CTrayIcon::kLeftButtonUp); });
+    // The platform's "show the menu now" click.
+    m_icon->Bind(wxEVT_TASKBAR_CLICK,
+                 [this](wxTaskBarIconEvent&) { Forward(CTrayIcon::kRightButtonUp); });
+}
+
+CTrayIcon::DesktopShell::~DesktopShell() {
+    m_icon->RemoveIcon();
+}
+
+bool CTrayIcon::DesktopShell::Add(const Record& record) {
+    return Show(record);
+}
+
+bool CTrayIcon::DesktopShell::Modify(const Record& record) {
+    return Show(record);
+}
+
+bool CTrayIcon::DesktopShell::Delete(const Record&) {
+    m_notify = nullptr;
+    return m_icon->RemoveIcon();
+}
+
+bool CTrayIcon::DesktopShell::PopupMenu(wxMenu* menu) {
+    return os::PopupMenu(*m_icon, *menu);
+}
+
+bool CTrayIcon::DesktopShell::Show(const Record& record) {
+    m_iconId = record.iconId;
+    m_notify = record.notify;
+    return m_icon->SetIcon(record.icon, wxString::FromUTF8(record.tip));
+}
+
+void CTrayIcon::DesktopShell::Forward(unsigned mouseMessage) {
+    if (m_notify) {
+        m_notify(m_iconId, mouseMessage);
+    }
+}
 
 void CTrayIcon::Shell::Sleep(int ms) {
     wxMilliSleep(unsigned(ms));
@@ -136,7 +141,7 @@ bool CTrayIcon::Prepare(Notify notify, const wxBitmapBundle& icon, unsigned icon
         return false;
     }
     if (!m_shell) {
-        m_shell = std::make_unique<WxShell>();
+        m_shell = std::make_unique<DesktopShell>();
     }
     m_record.iconId = iconId;
     m_record.icon = icon;

@@ -35,6 +35,7 @@
 #include <wx/bmpbndl.h>
 
 class wxMenu;
+class wxTaskBarIcon;
 class wxTimer;
 
 class CTrayIcon {
@@ -66,6 +67,7 @@ public:
         // Whether a notification area is there to show the icon.
         virtual bool IsAvailable();
     };
+    class DesktopShell;
 
     CTrayIcon();
     explicit CTrayIcon(std::unique_ptr<Shell> shell);
@@ -124,4 +126,28 @@ private:
     int m_error = 0;
     std::unique_ptr<wxTimer> m_retry;  // the tries of an adding without waiting
     Log m_log;
+};
+
+// The desktop's notification area through the toolkit's tray icon: the
+// shell a CTrayIcon uses unless it is given another. Its menus open through
+// os::PopupMenu, so a close from another program waits while one is up.
+// Tests give a stand-in for the toolkit's icon.
+class CTrayIcon::DesktopShell : public CTrayIcon::Shell {
+public:
+    // icon: null for the toolkit's own.
+    explicit DesktopShell(std::unique_ptr<wxTaskBarIcon> icon = nullptr);
+    ~DesktopShell() override;
+
+    bool Add(const Record& record) override;
+    bool Modify(const Record& record) override;
+    bool Delete(const Record& record) override;
+    bool PopupMenu(wxMenu* menu) override;
+
+private:
+    bool Show(const Record& record);
+    void Forward(unsigned mouseMessage);
+
+    std::unique_ptr<wxTaskBarIcon> m_icon;
+    unsigned m_iconId = 0;
+    Notify m_notify;
 };

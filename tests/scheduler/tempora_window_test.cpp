@@ -10,6 +10,7 @@
 #include <wx/weakref.h>
 
 #include <wx/menu.h>
+#include <wx/taskbar.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
@@ -70,14 +71,23 @@ private:
     State& m_state;
 };
 
-// A notification area whose menu, as the toolkit's shown through
-// os::PopupMenu, runs a loop of its own and counts as busy until the test
-// picks an item or dismisses it.
-class MenuLoopShell : public RecordingShell {
+// The toolkit's tray icon as a desktop with a notification area has it: it
+// takes the icon and, for its menu, runs a loop of its own until the test
+// picks an item or dismisses it. The shell around it, and the popup helper
+// that holds a close while the menu is up, are the product's own.
+class MenuLoopIcon : public wxTaskBarIcon {
 public:
-    using RecordingShell::RecordingShell;
+    explicit MenuLoopIcon(RecordingShell::State& state) : m_state(state) {}
+    bool SetIcon(const wxBitmapBundle&, const wxString& tip) override {
+        m_state.tip = tip.utf8_string();
+        m_state.present = true;
+        return true;
+    }
+    bool RemoveIcon() override {
+        m_state.present = false;
+        return true;
+    }
     bool PopupMenu(wxMenu* menu) override {
-        os::BusyScope busy;
         wxGUIEventLoop loop;
         m_menu = menu;
         m_loop = &loop;
@@ -85,6 +95,11 @@ public:
         m_loop = nullptr;
         m_menu = nullptr;
         return true;
+    }
+    // A right click on the icon, as the desktop reports it.
+    void RightClick() {
+        wxTaskBarIconEvent click(wxEVT_TASKBAR_CLICK, this);
+        ProcessEvent(click);
     }
     bool Open() const { return m_loop != nullptr; }
     // Chooses the item (0: none) and ends the menu's loop.
@@ -97,27 +112,36 @@ public:
     }
 
 private:
+    RecordingShell::State& m_state;
     wxMenu* m_menu = nullptr;
     wxEventLoopBase* m_loop = nullptr;
 };
 
+// The product's desktop shell over that icon, on a desktop that has a
+// notification area.
+class MenuLoopShell : public CTrayIcon::DesktopShell {
+public:
+    explicit MenuLoopShell(std::unique_ptr<MenuLoopIcon> icon) : DesktopShell(std::move(icon)) {}
+    bool IsAvailable() override { return true; }
+};
+
 struct FrameFixture {
     // trayAvailable: a scripted notification area that is there or not;
-    // unset: the desktop's own.
+    // unset: the desktop's own. menuLoop: the product's desktop shell over
+    // an icon whose menu the test ends (MenuLoopIcon).
     explicit FrameFixture(std::optional<bool> trayAvailable, bool menuLoop = false) {
         const SchedulerSettings settings = temporatest::FrameSettings(root, log);
-        if (trayAvailable) {
+        if (menuLoop) {
+            auto icon = std::make_unique<MenuLoopIcon>(shell);
+            menus = icon.get();
+            frame = new CMainFrame(
+                log, settings,
+                std::make_unique<CTrayIcon>(std::make_unique<MenuLoopShell>(std::move(icon))));
+        } else if (trayAvailable) {
             shell.available = *trayAvailable;
-            std::unique_ptr<RecordingShell> recording;
-            if (menuLoop) {
-                auto looping = std::make_unique<MenuLoopShell>(shell);
-                menus = looping.get();
-                recording = std::move(looping);
-            } else {
-                recording = std::make_unique<RecordingShell>(shell);
-            }
-            frame =
-                new CMainFrame(log, settings, std::make_unique<CTrayIcon>(std::move(recording)));
+            frame = new CMainFrame(
+                log, settings,
+                std::make_unique<CTrayIcon>(std::make_unique<RecordingShell>(shell)));
         } else {
             frame = new CMainFrame(log, settings);
         }
@@ -147,7 +171,7 @@ struct FrameFixture {
     testsupport::TempFolder root;
     CLog log;
     RecordingShell::State shell;
-    MenuLoopShell* menus = nullptr;
+    MenuLoopIcon* menus = nullptr;
     CMainFrame* frame = nullptr;
 };
 
@@ -290,9 +314,7 @@ TEST_P(TemporaCloseWhileBusy, AClosePostedMeanwhileWaitsOrClosesTheBoxThenRuns) 
         .Then([&] {
             CMainFrame* frame = f.frame;
             if (c.menu) {
-                frame->CallAfter([frame] {
-                    frame->OnTrayNotify(CMainFrame::kTrayIconId, CTrayIcon::kRightButtonUp);
-                });
+                frame->CallAfter([icon = f.menus] { icon->RightClick(); });
             } else {
                 frame->CallAfter([frame] { frame->OnAppAbout(); });
             }
