@@ -1,5 +1,7 @@
 #include "manager/core/distdialogs.h"
 
+#include <algorithm>
+
 #include "pluginhost/xmlplugin.h"
 
 namespace marvik {
@@ -84,6 +86,56 @@ os::DateTime ClampCalendarDate(const os::DateTime& date) {
         return FirstCalendarDate();
     }
     return date > LastCalendarDate() ? LastCalendarDate().Date() : date;
+}
+
+os::DateTime StepCalendarDay(const os::DateTime& day, int days, int months) {
+    const os::DateTime from = ClampCalendarDate(day).Date();
+    // Steps past the calendars' years end at their edge anyway.
+    const long long lowest = (FirstCalendarDate().Year() - 1) * 12LL;
+    const long long highest = (LastCalendarDate().Year() + 1) * 12LL + 11;
+    const long long index =
+        std::clamp(from.Year() * 12LL + (from.Month() - 1) + months, lowest, highest);
+    const int year = int(index / 12);
+    const int month = int(index % 12) + 1;
+    int d = from.Day();
+    while (d > 28 && !os::IsValidCivilDate(year, month, d)) {
+        --d;
+    }
+    const int span = std::clamp(days, -100000, 100000);
+    return ClampCalendarDate(os::DateTime(year, month, d).AddDays(span)).Date();
+}
+
+os::DateTime ParseCalendarDay(std::string_view text) {
+    std::vector<long> numbers;
+    bool inNumber = false;
+    for (size_t i = 0; i < text.size();) {
+        int digit = -1;
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t length = 1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c == 0xEF && i + 2 < text.size() &&
+                   static_cast<unsigned char>(text[i + 1]) == 0xBC &&
+                   static_cast<unsigned char>(text[i + 2]) >= 0x90 &&
+                   static_cast<unsigned char>(text[i + 2]) <= 0x99) {
+            // U+FF10..U+FF19, what a Japanese input method types.
+            digit = static_cast<unsigned char>(text[i + 2]) - 0x90;
+            length = 3;
+        }
+        if (digit >= 0) {
+            if (!inNumber) {
+                numbers.push_back(0);
+            }
+            // Five digits already make no calendar year.
+            numbers.back() = std::min(numbers.back() * 10 + digit, 99999L);
+        }
+        inNumber = digit >= 0;
+        i += length;
+    }
+    if (numbers.size() != 3) {
+        return os::DateTime::Invalid();
+    }
+    return os::DateTime(int(numbers[0]), int(numbers[1]), int(numbers[2]));
 }
 
 }  // namespace marvik

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/datetime.h"
@@ -85,5 +86,13 @@ int InputSourceAt(int index);
 os::DateTime FirstCalendarDate();
 os::DateTime LastCalendarDate();
 os::DateTime ClampCalendarDate(const os::DateTime& date);
+// The day `days` and `months` away from `day` (a month on from Jan 31 is the
+// last day of February), kept within the calendars' range; midnight.
+os::DateTime StepCalendarDay(const os::DateTime& day, int days, int months);
+// A day typed into a date field: the text's numbers are year, month and day
+// in this order, whatever stands between them ("2026 / 12 / 16",
+// "2026 年 12月 16日", "2026-12-16"; full-width digits too). Invalid unless
+// there are exactly three and they make a real day; not clamped.
+os::DateTime ParseCalendarDay(std::string_view text);
 
 }  // namespace marvik

@@ -4,6 +4,8 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
+
 #include "manager/core/distdialogs.h"
 #include "manager/core/optionpages.h"
 #include "manager/ui/uitexts.h"
@@ -74,33 +76,208 @@ TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime&
 
 // --- the date ---
 
-CDateDialog::CDateDialog(wxWindow* parent, const wxString& caption)
+namespace {
+// Free pixels around and between the months.
+constexpr int kMonthGap = 6;
+}  // namespace
+
+CMonthCalendar::CMonthCalendar(wxWindow* parent, int id, int months)
+    : wxPanel(parent, id),
+      m_first(ToWx(marvik::FirstCalendarDate())),
+      m_last(ToWx(marvik::LastCalendarDate())),
+      m_selected(wxDateTime::Today()) {
+    for (int i = 0; i < std::max(1, months); ++i) {
+        auto* month =
+            new wxGenericCalendarCtrl(this, wxID_ANY, m_selected, wxDefaultPosition, wxDefaultSize,
+                                      wxCAL_SHOW_HOLIDAYS | wxCAL_SEQUENTIAL_MONTH_SELECTION);
+        month->Bind(wxEVT_LEFT_DOWN, [this, month](wxMouseEvent& e) {
+            e.Skip();
+            wxDateTime day;
+            if (month->HitTest(e.GetPosition(), &day) != wxCAL_HITTEST_DAY || !day.IsValid() ||
+                day != Clamped(day)) {
+                return;
+            }
+            SetDate(day);
+            if (onDayClicked) {
+                onDayClicked(m_selected);
+            }
+        });
+        // The keys move the one selection across the months, not this
+        // month's own.
+        month->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+            if (!MoveByKey(e)) {
+                e.Skip();
+            }
+        });
+        // An arrow scrolled this month: the others follow it.
+        month->Bind(wxEVT_CALENDAR_PAGE_CHANGED, [this, i, month](wxCalendarEvent&) {
+            const wxDateTime shown = month->GetDate();
+            ShowMonths(wxDateTime(1, shown.GetMonth(), shown.GetYear()) - wxDateSpan::Months(i));
+        });
+        m_months.push_back(month);
+    }
+    m_highlightFg = m_months.front()->GetHighlightColourFg();
+    m_highlightBg = m_months.front()->GetHighlightColourBg();
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+        LayOut();
+        e.Skip();
+    });
+    SetDate(m_selected);
+}
+
+wxDateTime CMonthCalendar::Clamped(const wxDateTime& date) const {
+    return ToWx(marvik::ClampCalendarDate(FromWx(date.GetDateOnly())));
+}
+
+void CMonthCalendar::SetDate(const wxDateTime& date) {
+    if (!date.IsValid()) {
+        return;
+    }
+    m_selected = Clamped(date);
+    const wxDateTime month(1, m_selected.GetMonth(), m_selected.GetYear());
+    const int count = MonthCount();
+    wxDateTime first = m_shown;
+    if (!first.IsValid() || month < first) {
+        first = month;
+    } else if (month >= first + wxDateSpan::Months(count)) {
+        first = month - wxDateSpan::Months(count - 1);
+    }
+    ShowMonths(first);
+}
+
+void CMonthCalendar::ShowMonths(const wxDateTime& firstMonth) {
+    const int count = MonthCount();
+    // No month before the range's first nor after its last is shown.
+    const wxDateTime lowest(1, m_first.GetMonth(), m_first.GetYear());
+    const wxDateTime highest =
+        wxDateTime(1, m_last.GetMonth(), m_last.GetYear()) - wxDateSpan::Months(count - 1);
+    m_shown = std::max(lowest, std::min(firstMonth, highest));
+    for (int i = 0; i < count; ++i) {
+        wxGenericCalendarCtrl* month = m_months[size_t(i)];
+        const wxDateTime start = m_shown + wxDateSpan::Months(i);
+        const wxDateTime end = wxDateTime(start).SetToLastMonthDay();
+        // Only the outer months keep an arrow: the first's left, the last's
+        // right (the control shows one where its range goes on).
+        const wxDateTime lower = i == 0 ? m_first : std::max(start, m_first);
+        const wxDateTime upper =
+            i == count - 1 ? m_last : std::min(end + wxTimeSpan(23, 59, 59), m_last);
+        const bool holdsSelection = m_selected >= start && m_selected <= end;
+        // A month without the selection marks none: its own day is a working
+        // day, whose colours stay as they are.
+        wxDateTime day = m_selected;
+        if (!holdsSelection) {
+            day = std::max(start, lower.GetDateOnly());
+            while (day < end &&
+                   (day.GetWeekDay() == wxDateTime::Sat || day.GetWeekDay() == wxDateTime::Sun)) {
+                day += wxDateSpan::Day();
+            }
+        }
+        month->SetDateRange();
+        month->SetDate(day);
+        month->SetDateRange(lower, upper);
+        if (holdsSelection) {
+            month->SetHighlightColours(m_highlightFg, m_highlightBg);
+        } else {
+            month->SetHighlightColours(month->GetForegroundColour(), month->GetBackgroundColour());
+        }
+        month->Refresh();
+    }
+}
+
+bool CMonthCalendar::MoveByKey(const wxKeyEvent& event) {
+    int days = 0;
+    int months = 0;
+    switch (event.GetKeyCode()) {
+        case WXK_LEFT:
+        case WXK_NUMPAD_LEFT:
+            days = -1;
+            break;
+        case WXK_RIGHT:
+        case WXK_NUMPAD_RIGHT:
+            days = 1;
+            break;
+        case WXK_UP:
+        case WXK_NUMPAD_UP:
+            days = -7;
+            break;
+        case WXK_DOWN:
+        case WXK_NUMPAD_DOWN:
+            days = 7;
+            break;
+        case WXK_PAGEUP:
+        case WXK_NUMPAD_PAGEUP:
+            months = event.ControlDown() ? -12 : -1;
+            break;
+        case WXK_PAGEDOWN:
+        case WXK_NUMPAD_PAGEDOWN:
+            months = event.ControlDown() ? 12 : 1;
+            break;
+        case WXK_HOME:
+        case WXK_NUMPAD_HOME:
+            days = 1 - m_selected.GetDay();
+            break;
+        case WXK_END:
+        case WXK_NUMPAD_END:
+            days = wxDateTime(m_selected).SetToLastMonthDay().GetDay() - m_selected.GetDay();
+            break;
+        default:
+            return false;
+    }
+    SetDate(ToWx(marvik::StepCalendarDay(FromWx(m_selected), days, months)));
+    return true;
+}
+
+wxSize CMonthCalendar::MonthSize() const {
+    wxSize size;
+    for (wxGenericCalendarCtrl* month : m_months) {
+        size.IncTo(month->GetBestSize());
+    }
+    return size;
+}
+
+wxSize CMonthCalendar::DoGetBestSize() const {
+    const wxSize one = MonthSize();
+    const int count = MonthCount();
+    return wxSize(one.x * count + kMonthGap * (count + 1), one.y + 2 * kMonthGap);
+}
+
+void CMonthCalendar::LayOut() {
+    const wxSize one = MonthSize();
+    const wxSize client = GetClientSize();
+    const int count = MonthCount();
+    // The months at their own size, spread evenly over the area.
+    const int gap = std::max(0, (client.x - one.x * count) / (count + 1));
+    const int y = std::max(0, (client.y - one.y) / 2);
+    int x = gap;
+    for (wxGenericCalendarCtrl* month : m_months) {
+        month->SetSize(x, y, one.x, one.y);
+        x += one.x + gap;
+    }
+}
+
+CDateDialog::CDateDialog(wxWindow* parent, const wxString& caption, int months)
     : wxDialog(parent, wxID_ANY, wxString()),
       m_dtDate(wxDateTime::Today()),
       m_strCaption(caption.IsEmpty() ? _("Date Setting") : caption) {
-    m_calendar = new wxGenericCalendarCtrl(this, 1002, m_dtDate, wxDefaultPosition, wxDefaultSize,
-                                           wxCAL_SHOW_HOLIDAYS | wxCAL_SEQUENTIAL_MONTH_SELECTION);
+    m_calendar = new CMonthCalendar(this, 1002, months);
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(m_calendar, 1, wxEXPAND | wxALL, 4);
+    top->Add(m_calendar, 1, wxEXPAND);
     SetSizer(top);
     // A day clicked is the answer; a month change only browses.
-    m_calendar->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
-        e.Skip();
-        wxDateTime day;
-        if (m_calendar->HitTest(e.GetPosition(), &day) != wxCAL_HITTEST_DAY || !day.IsValid() ||
-            FromWx(day) < marvik::FirstCalendarDate() || FromWx(day) > marvik::LastCalendarDate()) {
-            return;
-        }
+    m_calendar->onDayClicked = [this](const wxDateTime& day) {
         m_dtDate = day;
         CallAfter([this] {
             if (IsModal()) {
                 EndModal(wxID_OK);
             }
         });
-    });
+    };
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) {
-            EndModal(wxID_OK);  // the date stays as it was
+            if (m_bReturnTakesDay) {
+                m_dtDate = m_calendar->GetDate();
+            }
+            EndModal(wxID_OK);
             return;
         }
         if (e.GetKeyCode() == WXK_ESCAPE) {
@@ -113,9 +290,21 @@ CDateDialog::CDateDialog(wxWindow* parent, const wxString& caption)
 
 int CDateDialog::ShowModal() {
     SetTitle(m_strCaption);
-    m_calendar->SetDateRange(ToWx(marvik::FirstCalendarDate()), ToWx(marvik::LastCalendarDate()));
-    m_calendar->SetDate(ToWx(marvik::ClampCalendarDate(FromWx(m_dtDate))));
-    Fit();
+    m_calendar->SetDate(m_dtDate.IsValid() ? m_dtDate : wxDateTime::Today());
+    if (m_calendar->MonthCount() == 3) {
+        // Three months side by side, as the calendar's smallest month sets.
+        const wxSize one = m_calendar->MonthSize();
+        SetSize(one.x * 3 + 31, one.y + 64);
+        const wxSize need = m_calendar->GetBestSize();
+        const wxSize client = GetClientSize();
+        if (client.x < need.x || client.y < need.y) {
+            SetClientSize(client.x < need.x ? need.x : client.x,
+                          client.y < need.y ? need.y : client.y);
+        }
+        Layout();
+    } else {
+        Fit();
+    }
     CentreOnParent();
     return wxDialog::ShowModal();
 }
@@ -124,10 +313,39 @@ int CDateDialog::ShowModal() {
 
 CDateField::CDateField(wxWindow* parent, int id, const wxDateTime& date)
     : wxPanel(parent, id), m_date(date.GetDateOnly()) {
-    m_text = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                            wxTE_READONLY | wxTE_CENTRE);
+    m_text =
+        new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_CENTRE);
     m_button = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     m_button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Pick(); });
+    // Up and Page Up go to later days, as in a spin field.
+    m_text->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+        switch (e.GetKeyCode()) {
+            case WXK_UP:
+            case WXK_NUMPAD_UP:
+                Step(1, 0);
+                return;
+            case WXK_DOWN:
+            case WXK_NUMPAD_DOWN:
+                Step(-1, 0);
+                return;
+            case WXK_PAGEUP:
+            case WXK_NUMPAD_PAGEUP:
+                Step(0, 1);
+                return;
+            case WXK_PAGEDOWN:
+            case WXK_NUMPAD_PAGEDOWN:
+                Step(0, -1);
+                return;
+            default:
+                e.Skip();
+        }
+    });
+    // Leaving the field writes the typed day as the header does, or puts
+    // back the last day when the text is none.
+    m_text->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        SetValue(GetValue());
+        e.Skip();
+    });
     // The widest day the field shows sets its width.
     m_text->SetValue(marvik::HeaderDateText(2028, 12, 28));
     m_text->SetInitialSize(m_text->GetSizeFromTextSize(m_text->GetTextExtent(m_text->GetValue())));
@@ -138,18 +356,28 @@ CDateField::CDateField(wxWindow* parent, int id, const wxDateTime& date)
     SetValue(date);
 }
 
+wxDateTime CDateField::Clamped(const wxDateTime& date) const {
+    wxDateTime day = date.GetDateOnly();
+    if (m_first.IsValid() && day < m_first.GetDateOnly()) {
+        day = m_first.GetDateOnly();
+    }
+    if (m_last.IsValid() && day > m_last.GetDateOnly()) {
+        day = m_last.GetDateOnly();
+    }
+    return day;
+}
+
+wxDateTime CDateField::GetValue() const {
+    const os::DateTime typed = marvik::ParseCalendarDay(m_text->GetValue().utf8_string());
+    return typed.IsValid() ? Clamped(ToWx(typed)) : m_date;
+}
+
 void CDateField::SetValue(const wxDateTime& date) {
     if (!date.IsValid()) {
         return;
     }
-    m_date = date.GetDateOnly();
-    if (m_first.IsValid() && m_date < m_first.GetDateOnly()) {
-        m_date = m_first.GetDateOnly();
-    }
-    if (m_last.IsValid() && m_date > m_last.GetDateOnly()) {
-        m_date = m_last.GetDateOnly();
-    }
-    m_text->SetValue(
+    m_date = Clamped(date);
+    m_text->ChangeValue(
         marvik::HeaderDateText(m_date.GetYear(), int(m_date.GetMonth()) + 1, m_date.GetDay()));
 }
 
@@ -169,9 +397,17 @@ bool CDateField::GetRange(wxDateTime* first, wxDateTime* last) const {
     return m_first.IsValid() || m_last.IsValid();
 }
 
+void CDateField::Step(int days, int months) {
+    SetValue(ToWx(marvik::StepCalendarDay(FromWx(GetValue()), days, months)));
+    m_text->SetInsertionPointEnd();
+}
+
 void CDateField::Pick() {
-    CDateDialog dialog(this);
-    dialog.m_dtDate = m_date;
+    // A date picker's calendar: one month, Return takes the day shown
+    // selected.
+    CDateDialog dialog(this, wxString(), 1);
+    dialog.m_bReturnTakesDay = 1;
+    dialog.m_dtDate = GetValue();
     if (dialog.ShowModal() == wxID_OK) {
         SetValue(dialog.m_dtDate);
     }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include <wx/button.h>
 #include <wx/calctrl.h>
@@ -25,27 +27,68 @@
 struct XmlScheduleDialogOptions;
 struct XmlInterruptDialogOptions;
 
+// Months side by side, one selected day among them. The first month's left
+// arrow and the last month's right arrow scroll one month; the keys move the
+// selected day (arrows a day or a week, Page Up/Down a month, with Ctrl a
+// year, Home/End the month's first and last day) and scroll it into view; a
+// day clicked goes to `onDayClicked`. Days stay within the calendars' range.
+class CMonthCalendar : public wxPanel {
+public:
+    CMonthCalendar(wxWindow* parent, int id, int months);
+    // Selects the day (kept within the range) and shows its month.
+    void SetDate(const wxDateTime& date);
+    wxDateTime GetDate() const { return m_selected; }
+    int MonthCount() const { return int(m_months.size()); }
+    wxGenericCalendarCtrl* Month(int index) const { return m_months[size_t(index)]; }
+    // The size of one month at its smallest.
+    wxSize MonthSize() const;
+    // Moves the selection as the key does; false for other keys.
+    bool MoveByKey(const wxKeyEvent& event);
+
+    std::function<void(const wxDateTime& day)> onDayClicked;
+
+private:
+    wxSize DoGetBestSize() const override;
+    void ShowMonths(const wxDateTime& firstMonth);
+    void LayOut();
+    wxDateTime Clamped(const wxDateTime& date) const;
+
+    std::vector<wxGenericCalendarCtrl*> m_months;
+    wxDateTime m_first, m_last;  // the calendars' range
+    wxDateTime m_shown;          // the first month shown, its first day
+    wxDateTime m_selected;
+    wxColour m_highlightFg, m_highlightBg;
+};
+
+// A day picked in a calendar of three months (one for a date field's).
 class CDateDialog : public wxDialog {
 public:
-    explicit CDateDialog(wxWindow* parent, const wxString& caption = wxString());
+    explicit CDateDialog(wxWindow* parent, const wxString& caption = wxString(), int months = 3);
 
     int ShowModal() override;
 
-    wxDateTime m_dtDate;  // in: shown selected; out: the day clicked
+    wxDateTime m_dtDate;  // in: shown selected; out: the day chosen
     wxString m_strCaption;
-    wxGenericCalendarCtrl* Calendar() const { return m_calendar; }
+    // Return: with 0 answers OK and keeps m_dtDate (the header's dialog),
+    // with 1 takes the selected day (a date field's calendar).
+    int m_bReturnTakesDay = 0;
+    CMonthCalendar* Months() const { return m_calendar; }
+    wxGenericCalendarCtrl* Calendar(int month = 0) const { return m_calendar->Month(month); }
 
 private:
-    wxGenericCalendarCtrl* m_calendar = nullptr;
+    CMonthCalendar* m_calendar = nullptr;
 };
 
 // The day of a timed dialog, written as the main view's header writes it
 // (year, month, day in the program's language, not the toolkit's locale
-// format); its button opens the calendar (CDateDialog) to pick another day.
+// format). The day can be typed in that form (or as "2026/12/16"); Up and
+// Down step a day, Page Up and Page Down a month, and the button opens the
+// calendar (CDateDialog) to pick another. Always within its range.
 class CDateField : public wxPanel {
 public:
     CDateField(wxWindow* parent, int id, const wxDateTime& date);
-    wxDateTime GetValue() const { return m_date; }
+    // The day shown, or the one being typed when that is a day.
+    wxDateTime GetValue() const;
     // Kept within the range.
     void SetValue(const wxDateTime& date);
     void SetRange(const wxDateTime& first, const wxDateTime& last);
@@ -55,6 +98,8 @@ public:
 
 private:
     void Pick();
+    void Step(int days, int months);
+    wxDateTime Clamped(const wxDateTime& date) const;
 
     wxDateTime m_date;
     wxDateTime m_first, m_last;

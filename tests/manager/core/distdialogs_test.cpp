@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "manager/core/optionpages.h"
 #include "manager/core/popuprules.h"
 #include "pluginhost/xmlplugin.h"
@@ -94,6 +96,58 @@ TEST(DistributionDialogs, CalendarRange) {
     EXPECT_EQ(ClampCalendarDate(os::DateTime(2036, 1, 1)), os::DateTime(2035, 12, 31));
     EXPECT_EQ(ClampCalendarDate(os::DateTime(2026, 5, 6)), os::DateTime(2026, 5, 6));
     EXPECT_EQ(ClampCalendarDate(os::DateTime()), os::DateTime(2005, 1, 1));
+}
+
+// The date field's keys step days and months; the steps stop at the range.
+TEST(DistributionDialogs, SteppingADayOrAMonthStaysInTheRange) {
+    const struct {
+        os::DateTime from;
+        int days, months;
+        os::DateTime to;
+    } cases[] = {
+        {os::DateTime(2026, 12, 31), 1, 0, os::DateTime(2027, 1, 1)},
+        {os::DateTime(2026, 3, 1, 14, 30), -1, 0, os::DateTime(2026, 2, 28)},
+        {os::DateTime(2024, 1, 31), 0, 1, os::DateTime(2024, 2, 29)},
+        {os::DateTime(2026, 3, 31), 0, -1, os::DateTime(2026, 2, 28)},
+        {os::DateTime(2026, 11, 15), 0, 2, os::DateTime(2027, 1, 15)},
+        {os::DateTime(2005, 1, 1), -1, 0, os::DateTime(2005, 1, 1)},
+        {os::DateTime(2005, 1, 20), 0, -1, os::DateTime(2005, 1, 1)},
+        {os::DateTime(2035, 12, 31), 7, 0, os::DateTime(2035, 12, 31)},
+        {os::DateTime(2035, 12, 5), 0, 1, os::DateTime(2035, 12, 31)},
+        {os::DateTime(2026, 6, 1), 0, -100000, os::DateTime(2005, 1, 1)},
+        {os::DateTime(), 1, 0, os::DateTime(2005, 1, 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from.Format() + " " + std::to_string(c.days) + "d " +
+                     std::to_string(c.months) + "m");
+        EXPECT_EQ(StepCalendarDay(c.from, c.days, c.months), c.to);
+    }
+}
+
+// A typed day: three numbers in the order the header writes them.
+TEST(DistributionDialogs, ATypedDayIsReadAsTheHeaderWritesIt) {
+    const struct {
+        const char* text;
+        os::DateTime day;  // invalid: not a day
+    } cases[] = {
+        {"2026 / 12 / 16", os::DateTime(2026, 12, 16)},
+        {"2026 \xE5\xB9\xB4 12\xE6\x9C\x88 16\xE6\x97\xA5", os::DateTime(2026, 12, 16)},
+        {"2026-1-5", os::DateTime(2026, 1, 5)},
+        {"  2026/03/09 ", os::DateTime(2026, 3, 9)},
+        {"\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x92\xEF\xBC\x96/7/8", os::DateTime(2026, 7, 8)},
+        {"2040/1/1", os::DateTime(2040, 1, 1)},  // a real day; the field clamps it
+        {"2026/2/30", os::DateTime()},
+        {"2026/13/1", os::DateTime()},
+        {"2026/12", os::DateTime()},
+        {"2026/12/16/1", os::DateTime()},
+        {"", os::DateTime()},
+        {"tomorrow", os::DateTime()},
+        {"99999999999/1/1", os::DateTime()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseCalendarDay(c.text), c.day);
+    }
 }
 
 TEST(Popups, FadeInThreeSteps) {

@@ -1,5 +1,6 @@
 // The distribution dialogs and the popups on the screen: the date dialog
-// answers a day click and not a month change, Cancel in the panel-control
+// shows three months and answers a day click and not a month change, the
+// distribution date takes the keyboard, Cancel in the panel-control
 // dialog keeps the break-in dialog open, the pull-mode distribution dialog,
 // the plug-in distribution dialog's time, and a message popup near the
 // screen's right edge stays on the screen.
@@ -11,6 +12,8 @@
 #include <wx/frame.h>
 #include <wx/stattext.h>
 #include <wx/translation.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <cstdlib>
 #include <functional>
@@ -23,6 +26,7 @@
 #include "manager/ui/paneldlgs.h"
 #include "manager/ui/plugindialogs.h"
 #include "manager/ui/popups.h"
+#include "manager/ui/uitexts.h"
 #include "pluginhost/xmlplugin.h"
 #include "shared/filefuncs.h"
 #include "shared/gui/i18n.h"
@@ -40,6 +44,32 @@ void WhenOpen(std::function<void()> step) {
     });
 }
 
+// Runs `step` on the dialog of type T once one runs modal (a dialog that a
+// key or a click opens).
+template <typename T>
+void WhenModal(std::function<void(T&)> step, int turns = 400) {
+    wxTheApp->CallAfter([step, turns] {
+        for (wxWindow* window : wxTopLevelWindows) {
+            if (auto* dialog = dynamic_cast<T*>(window); dialog && dialog->IsModal()) {
+                guitest::Pump(200);
+                step(*dialog);
+                return;
+            }
+        }
+        if (turns == 0) {
+            ADD_FAILURE() << "no dialog opened";
+            return;
+        }
+        wxMilliSleep(10);
+        WhenModal<T>(step, turns - 1);
+    });
+}
+
+// A day as the date field shows it: as the header writes it.
+std::string Day(int year, int month, int day) {
+    return marvik::HeaderDateText(year, month, day).utf8_string();
+}
+
 void Press(wxWindow* dialog, int id) {
     wxWindow* button = dialog->FindWindow(id);
     ASSERT_NE(button, nullptr) << id;
@@ -52,7 +82,9 @@ void Press(wxWindow* dialog, int id) {
 bool FindPoint(wxGenericCalendarCtrl* calendar, wxCalendarHitTestResult kind, wxPoint& at,
                wxDateTime* date = nullptr) {
     const wxSize size = calendar->GetClientSize();
-    for (int y = 2; y < size.y; y += 3) {
+    // The month arrows lie in the top row, beside the month's name.
+    const bool arrow = kind == wxCAL_HITTEST_INCMONTH || kind == wxCAL_HITTEST_DECMONTH;
+    for (int y = 2; y < (arrow ? size.y / 6 : size.y); y += 3) {
         for (int x = 2; x < size.x; x += 3) {
             wxDateTime d;
             if (calendar->HitTest(wxPoint(x, y), &d) == kind) {
@@ -80,38 +112,84 @@ void Click(wxWindow* window, const wxPoint& at) {
 
 }  // namespace
 
-TEST(DistributionWindows, DateDialogClosesOnADayNotOnAMonthChange) {
+// The header's date dialog: three months side by side, scrolled one month
+// at a time by the outer arrows; a day clicked is the answer, a scroll is
+// not.
+TEST(DistributionWindows, TheDateDialogShowsThreeMonthsAndClosesOnADay) {
     CDateDialog dialog(nullptr, "Set start date");
     dialog.m_dtDate = wxDateTime(15, wxDateTime::Mar, 2026);
-    bool openAfterMonth = false;
+    bool openAfterScroll = false;
     wxDateTime clicked;
     WhenOpen([&] {
-        wxGenericCalendarCtrl* calendar = dialog.Calendar();
-        wxPoint next;
-        ASSERT_TRUE(FindPoint(calendar, wxCAL_HITTEST_INCMONTH, next));
-        Click(calendar, next);
-        guitest::Pump(200);
-        openAfterMonth = dialog.IsModal();
-        EXPECT_EQ(calendar->GetDate().GetMonth(), wxDateTime::Apr);
+        ASSERT_EQ(dialog.Months()->MonthCount(), 3);
+        const wxSize one = dialog.Months()->MonthSize();
+        EXPECT_GE(dialog.GetSize().x, one.x * 3 + 31);
+        const wxRect client(dialog.GetClientSize());
+        wxRect before;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            wxGenericCalendarCtrl* month = dialog.Calendar(i);
+            EXPECT_TRUE(month->IsShown());
+            EXPECT_EQ(int(month->GetDate().GetMonth()), int(wxDateTime::Mar) + i);
+            const wxRect r(dialog.ScreenToClient(month->GetScreenPosition()), month->GetSize());
+            EXPECT_TRUE(client.Contains(r))
+                << r.x << "," << r.y << " " << r.width << "x" << r.height;
+            EXPECT_GE(r.width, one.x);
+            if (i > 0) {
+                EXPECT_GT(r.x, before.GetRight()) << "side by side";
+                EXPECT_EQ(r.y, before.y);
+            }
+            before = r;
+        }
+        // Only the outer months scroll.
+        wxPoint at;
+        EXPECT_FALSE(FindPoint(dialog.Calendar(0), wxCAL_HITTEST_INCMONTH, at));
+        EXPECT_FALSE(FindPoint(dialog.Calendar(1), wxCAL_HITTEST_DECMONTH, at));
+        EXPECT_FALSE(FindPoint(dialog.Calendar(2), wxCAL_HITTEST_DECMONTH, at));
         guitest::SaveScreenshot(&dialog, "marvik-date-dialog");
-        wxPoint day;
-        ASSERT_TRUE(FindPoint(calendar, wxCAL_HITTEST_DAY, day, &clicked));
-        Click(calendar, day);
+        ASSERT_TRUE(FindPoint(dialog.Calendar(2), wxCAL_HITTEST_INCMONTH, at));
+        Click(dialog.Calendar(2), at);
+        guitest::Pump(200);
+        openAfterScroll = dialog.IsModal();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(int(dialog.Calendar(i)->GetDate().GetMonth()), int(wxDateTime::Apr) + i);
+        }
+        EXPECT_TRUE(dialog.Months()->GetDate().IsSameDate(wxDateTime(15, wxDateTime::Mar, 2026)))
+            << "a scroll moves no selection";
+        ASSERT_TRUE(FindPoint(dialog.Calendar(1), wxCAL_HITTEST_DAY, at, &clicked));
+        Click(dialog.Calendar(1), at);
         guitest::Pump(200);
         if (dialog.IsModal()) {
             dialog.EndModal(wxID_CANCEL);
         }
     });
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
-    EXPECT_TRUE(openAfterMonth);
+    EXPECT_TRUE(openAfterScroll);
     EXPECT_EQ(dialog.GetTitle(), "Set start date");
+    EXPECT_EQ(clicked.GetMonth(), wxDateTime::May);
     EXPECT_TRUE(dialog.m_dtDate.IsSameDate(clicked));
 
-    // Enter answers OK and keeps the date.
+    // The keys move the selection over the months and scroll it into view;
+    // Enter answers OK and keeps the date all the same.
     CDateDialog keep(nullptr);
     keep.m_dtDate = wxDateTime(1, wxDateTime::Jan, 2001);  // before the range: shown clamped
     WhenOpen([&keep] {
         EXPECT_EQ(keep.Calendar()->GetDate().GetYear(), 2005);
+        const auto key = [&keep](int code, int month = 0) {
+            wxKeyEvent down(wxEVT_KEY_DOWN);
+            down.m_keyCode = code;
+            keep.Calendar(month)->GetEventHandler()->ProcessEvent(down);
+        };
+        key(WXK_LEFT);
+        key(WXK_PAGEUP);
+        EXPECT_TRUE(keep.Months()->GetDate().IsSameDate(wxDateTime(1, wxDateTime::Jan, 2005)));
+        for (int i = 0; i < 3; ++i) {
+            key(WXK_PAGEDOWN, 1);
+        }
+        key(WXK_END, 2);
+        EXPECT_TRUE(keep.Months()->GetDate().IsSameDate(wxDateTime(30, wxDateTime::Apr, 2005)));
+        EXPECT_EQ(keep.Calendar(0)->GetDate().GetMonth(), wxDateTime::Feb) << "scrolled by one";
+        EXPECT_TRUE(keep.Calendar(2)->GetDate().IsSameDate(wxDateTime(30, wxDateTime::Apr, 2005)));
         wxKeyEvent enter(wxEVT_CHAR_HOOK);
         enter.m_keyCode = WXK_RETURN;
         keep.GetEventHandler()->ProcessEvent(enter);
@@ -122,6 +200,108 @@ TEST(DistributionWindows, DateDialogClosesOnADayNotOnAMonthChange) {
     });
     EXPECT_EQ(keep.ShowModal(), wxID_OK);
     EXPECT_EQ(keep.m_dtDate.GetYear(), 2001);
+
+    // At the range's end the last month shown is December 2035.
+    CDateDialog last(nullptr);
+    last.m_dtDate = wxDateTime(20, wxDateTime::Dec, 2040);
+    WhenOpen([&last] {
+        EXPECT_EQ(last.Calendar(0)->GetDate().GetMonth(), wxDateTime::Oct);
+        EXPECT_TRUE(last.Calendar(2)->GetDate().IsSameDate(wxDateTime(31, wxDateTime::Dec, 2035)));
+        wxPoint at;
+        EXPECT_FALSE(FindPoint(last.Calendar(2), wxCAL_HITTEST_INCMONTH, at));
+        last.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(last.ShowModal(), wxID_CANCEL);
+}
+
+// A keyboard-only operator types the distribution day, steps it with the
+// arrow and page keys and picks one in the field's calendar with the
+// arrows and Return; every way stays within 2005-01-01 .. 2035-12-31.
+TEST(DistributionWindows, TheDistributionDateTakesTheKeyboard) {
+    CDistributionDialog dialog(nullptr, wxDateTime(16, wxDateTime::Dec, 2026, 10, 0));
+    dialog.m_nTiming = 1;
+    std::vector<std::string> shown;
+    bool calendarOpened = false;
+    WhenOpen([&] {
+        CDateField* field = dialog.m_time.date;
+        ASSERT_TRUE(field->IsEnabled());
+        wxTextCtrl* text = field->Text();
+        wxUIActionSimulator keys;
+        // Without a window manager the keys go to the window under the pointer.
+        keys.MouseMove(text->GetScreenRect().GetPosition() + wxPoint(4, 4));
+        text->SetFocus();
+        guitest::Pump(100);
+        const auto press = [&](int key, int modifiers = wxMOD_NONE) {
+            keys.Char(key, modifiers);
+            guitest::Pump(100);
+            shown.push_back(text->GetValue().utf8_string());
+        };
+        text->SelectAll();
+        keys.Text("2027/3/14");
+        guitest::Pump(200);
+        EXPECT_TRUE(field->GetValue().IsSameDate(wxDateTime(14, wxDateTime::Mar, 2027)));
+        press(WXK_UP);
+        press(WXK_PAGEUP);
+        press(WXK_PAGEUP);
+        press(WXK_DOWN);
+        press(WXK_PAGEDOWN);
+        EXPECT_EQ(shown,
+                  (std::vector<std::string>{Day(2027, 3, 15), Day(2027, 4, 15), Day(2027, 5, 15),
+                                            Day(2027, 5, 14), Day(2027, 4, 14)}));
+        // A day past the range becomes its last when the field is left.
+        text->SelectAll();
+        keys.Text("2040/1/1");
+        guitest::Pump(100);
+        EXPECT_TRUE(field->GetValue().IsSameDate(wxDateTime(31, wxDateTime::Dec, 2035)));
+        press(WXK_TAB);
+        EXPECT_EQ(shown.back(), Day(2035, 12, 31));
+        EXPECT_TRUE(field->Button()->HasFocus());
+
+        // Space on "..." opens the calendar; the keys move its day and
+        // Return takes it.
+        WhenModal<CDateDialog>([&](CDateDialog& calendar) {
+            calendarOpened = true;
+            EXPECT_EQ(calendar.Months()->MonthCount(), 1);
+            keys.MouseMove(calendar.GetScreenRect().GetPosition() + wxPoint(20, 40));
+            guitest::Pump(100);
+            keys.Char(WXK_PAGEUP);
+            keys.Char(WXK_LEFT);
+            keys.Char(WXK_UP);
+            guitest::Pump(200);
+            EXPECT_TRUE(
+                calendar.Months()->GetDate().IsSameDate(wxDateTime(22, wxDateTime::Nov, 2035)));
+            guitest::SaveScreenshot(&calendar, "marvik-distribution-calendar");
+            keys.Char(WXK_RETURN);
+            guitest::Pump(200);
+            if (calendar.IsModal()) {
+                calendar.EndModal(wxID_CANCEL);
+            }
+        });
+        press(WXK_SPACE);
+        guitest::Pump(200);
+        EXPECT_EQ(text->GetValue().utf8_string(), Day(2035, 11, 22));
+
+        // Return in the field answers the dialog with the day typed.
+        keys.MouseMove(text->GetScreenRect().GetPosition() + wxPoint(4, 4));
+        text->SetFocus();
+        guitest::Pump(100);
+        text->SelectAll();
+        keys.Text("2005/1/15");
+        press(WXK_PAGEDOWN);
+        EXPECT_EQ(shown.back(), Day(2005, 1, 1)) << "not before the range";
+        press(WXK_UP);
+        // The default button answers a moment after the key, as GTK
+        // activates it.
+        keys.Char(WXK_RETURN);
+        guitest::PumpUntil([&dialog] { return !dialog.IsModal(); }, 3000);
+        if (dialog.IsModal()) {
+            dialog.EndModal(wxID_CANCEL);
+        }
+    });
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(calendarOpened);
+    EXPECT_EQ(dialog.m_nTiming, 1);
+    EXPECT_TRUE(dialog.m_dtDate.IsSameDate(wxDateTime(2, wxDateTime::Jan, 2005)));
 }
 
 TEST(DistributionWindows, PanelControlCancelKeepsTheBreakInDialogOpen) {
@@ -208,6 +388,7 @@ TEST(DistributionWindows, PluginDistributionTimeFollowsItsChoice) {
     radio.SetEventObject(dialog.m_atDate);
     dialog.m_atDate->GetEventHandler()->ProcessEvent(radio);
     EXPECT_TRUE(dialog.m_time.date->IsEnabled());
+    EXPECT_TRUE(dialog.m_time.date->Text()->IsEditable()) << "the same field as the schedule's";
     EXPECT_TRUE(dialog.m_time.hours->IsEnabled());
     dialog.ReadControls();
     EXPECT_EQ(dialog.m_nTiming, 1);
