@@ -27,6 +27,9 @@ void PrintAssert(const wxString& file, int line, const wxString& func, const wxS
 bool InitWindowProgram(const std::string& name) {
     ProgramName() = name;
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    // The time before each line in digits, whatever the time locale names
+    // (the toolkit's own "%X" reads "10時05分00秒" under Japanese).
+    wxLog::SetTimestamp("%H:%M:%S");
     wxSetAssertHandler(&PrintAssert);
     return InitProgramTranslations(name);
 }

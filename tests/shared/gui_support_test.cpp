@@ -2,11 +2,13 @@
 #include <libintl.h>
 #include <stdlib.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include <wx/datetime.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -62,9 +64,23 @@ TEST(GuiSupport, JapaneseLocaleTranslatesTheToolkitsOwnButtonTexts) {
     EXPECT_EQ(std::string(std::setlocale(LC_MESSAGES, nullptr)).rfind("ja_JP", 0), 0u);
     EXPECT_NE(std::string(dgettext("gtk30", "_Cancel")), "_Cancel");
     EXPECT_EQ(std::string(std::setlocale(LC_NUMERIC, nullptr)), "C") << "numbers stay C";
+    // The toolkit's calendars name months and week days by the time locale.
+    EXPECT_EQ(std::string(std::setlocale(LC_TIME, nullptr)).rfind("ja_JP", 0), 0u);
+    EXPECT_EQ(wxDateTime::GetMonthName(wxDateTime::Dec).utf8_string(), "12\xE6\x9C\x88");
+    EXPECT_EQ(std::string(std::setlocale(LC_CTYPE, nullptr)), "C") << "characters stay C";
+    // The program's stderr keeps its times in digits.
+    InitWindowProgram("lumelle_guitest");
+    testing::internal::CaptureStderr();
+    wxLogError("a message of wx");
+    const std::string printed = testing::internal::GetCapturedStderr();
+    guitest::InstallHeadlessHandlers();
+    EXPECT_TRUE(printed.size() > 9 && std::isdigit(static_cast<unsigned char>(printed[0])) &&
+                printed[2] == ':' && printed[5] == ':')
+        << printed;
 
     wxTranslations::Set(nullptr);
     std::setlocale(LC_MESSAGES, "C");
+    std::setlocale(LC_TIME, "C");
 }
 
 TEST(GuiSupport, AProgramsOwnWxMessagesAndAssertionsGoToStderrWithItsName) {

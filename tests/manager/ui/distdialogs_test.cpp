@@ -15,6 +15,7 @@
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -465,6 +466,59 @@ TEST(JapaneseWindows, ADialogAChooserAndAPopupShowTheCatalogsTexts) {
     guitest::Pump(100);
     wxTranslations::Set(nullptr);
     unsetenv("LC_ALL");
+}
+
+// Under a Japanese screen both calendars name the months and week days in
+// Japanese, as the C library's time locale does; the date field writes the
+// day as the Japanese header does.
+TEST(JapaneseWindows, TheCalendarsNameMonthsAndDaysInJapanese) {
+    testsupport::ScopedTestEnvironment env;
+    // The locale is made in a folder of the test's own: the machine may have
+    // none but C installed.
+    testsupport::TempFolder locales;
+    const std::string made =
+        "localedef -i ja_JP -f UTF-8 '" + (locales / "ja_JP.UTF-8") + "' >/dev/null 2>&1";
+    if (std::system(made.c_str()) != 0) {
+        GTEST_SKIP() << "localedef cannot make ja_JP.UTF-8 here";
+    }
+    testsupport::ScopedVariable path("LOCPATH", locales.Path().c_str());
+    testsupport::ScopedVariable all("LC_ALL", "ja_JP.UTF-8");
+    ASSERT_TRUE(InitProgramTranslations("Marvik"));
+    auto ja = [](const char* text) { return wxString::FromUTF8(text); };
+    EXPECT_EQ(wxDateTime::GetMonthName(wxDateTime::Dec), ja("12月"));
+    EXPECT_EQ(wxDateTime::GetWeekDayName(wxDateTime::Sun, wxDateTime::Name_Abbr), ja("日"));
+
+    CDateDialog header(nullptr);
+    header.m_dtDate = wxDateTime(16, wxDateTime::Dec, 2026);
+    WhenOpen([&header] {
+        EXPECT_EQ(header.Months()->MonthCount(), 3);
+        EXPECT_EQ(header.Calendar(2)->GetDate().GetMonth(), wxDateTime::Feb);
+        guitest::SaveScreenshot(&header, "marvik-date-dialog-ja");
+        header.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(header.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(header.GetTitle(), ja("日付設定"));
+
+    CDistributionDialog distribution(nullptr, wxDateTime(16, wxDateTime::Dec, 2026, 10, 0));
+    distribution.m_nTiming = 1;
+    bool calendarShown = false;
+    WhenOpen([&] {
+        EXPECT_EQ(distribution.m_time.date->Text()->GetValue(), ja("2026 年 12月 16日"));
+        WhenModal<CDateDialog>([&](CDateDialog& calendar) {
+            calendarShown = true;
+            guitest::SaveScreenshot(&calendar, "marvik-distribution-calendar-ja");
+            calendar.EndModal(wxID_CANCEL);
+        });
+        wxCommandEvent click(wxEVT_BUTTON, distribution.m_time.date->Button()->GetId());
+        click.SetEventObject(distribution.m_time.date->Button());
+        distribution.m_time.date->Button()->GetEventHandler()->ProcessEvent(click);
+        distribution.EndModal(wxID_CANCEL);
+    });
+    distribution.ShowModal();
+    EXPECT_TRUE(calendarShown);
+    wxTranslations::Set(nullptr);
+    std::setlocale(LC_MESSAGES, "C");
+    std::setlocale(LC_TIME, "C");
 }
 
 namespace {
