@@ -14,8 +14,8 @@ namespace {
 
 // Japanese has no blanks between words: a line may break between its
 // characters, except before closing marks and after opening ones, inside a
-// katakana word ("スケジュール") and between a kanji and the kana that ends
-// it ("割り").
+// katakana word ("スケジュール"), between a kanji and the kana that ends it
+// ("割り") and inside a compound verb ("取り消し").
 bool IsCjk(wxUniChar c) {
     const unsigned u = c.GetValue();
     return (u >= 0x3000 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) ||
@@ -37,9 +37,29 @@ bool IsKanji(wxUniChar c) {
     return (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xF900 && u <= 0xFAFF) || u == 0x3005;
 }
 
-// Whether c stays on the line of the character before it.
-bool StaysWith(wxUniChar before, wxUniChar c) {
-    return (IsKatakana(before) && IsKatakana(c)) || (IsKanji(before) && IsHiragana(c));
+// The kana that join words rather than end them.
+bool IsParticle(wxUniChar c) {
+    static const wxString kParticles = wxString::FromUTF8(
+        "\xE3\x82\x92\xE3\x81\xAB\xE3\x81\xAF\xE3\x81\x8C\xE3\x81\xAE\xE3\x81\xB8"
+        "\xE3\x81\xA8\xE3\x81\xA7\xE3\x82\x82\xE3\x82\x84\xE3\x81\x8B");  // をにはがのへとでもやか
+    return kParticles.Find(c) != wxNOT_FOUND;
+}
+
+// Whether text[i] stays on the line of the character before it: inside a
+// katakana word, the kana that ends a kanji ("割り"), and the kanji of a
+// compound verb after such a kana when its own kana follows ("取り消し",
+// "割り当て"; not "手動で状態", whose kana is a particle).
+bool StaysWith(const wxString& text, size_t i) {
+    if (i == 0) {
+        return false;
+    }
+    const wxUniChar before = text[i - 1];
+    const wxUniChar c = text[i];
+    if ((IsKatakana(before) && IsKatakana(c)) || (IsKanji(before) && IsHiragana(c))) {
+        return true;
+    }
+    return i >= 2 && i + 1 < text.length() && IsKanji(text[i - 2]) && IsHiragana(before) &&
+           !IsParticle(before) && IsKanji(c) && IsHiragana(text[i + 1]);
 }
 
 bool IsClosingMark(wxUniChar c) {
@@ -67,17 +87,17 @@ std::vector<Piece> Pieces(const wxString& text) {
     std::vector<Piece> pieces;
     bool blank = false;
     bool glueNext = false;  // after an opening mark
-    for (wxUniChar c : text) {
+    for (size_t i = 0; i < text.length(); ++i) {
+        const wxUniChar c = text[i];
         if (c == ' ') {
             blank = true;
             glueNext = false;
             continue;
         }
         const bool cjk = IsCjk(c);
-        const bool joins =
-            !pieces.empty() && !blank &&
-            (glueNext || IsClosingMark(c) || StaysWith(pieces.back().text.Last(), c) ||
-             (!cjk && !IsCjk(pieces.back().text.Last())));
+        const bool joins = !pieces.empty() && !blank &&
+                           (glueNext || IsClosingMark(c) || StaysWith(text, i) ||
+                            (!cjk && !IsCjk(pieces.back().text.Last())));
         if (joins) {
             pieces.back().text += c;
         } else {

@@ -1030,15 +1030,17 @@ TEST(LabelFit, ALabelWrapsThenShrinksAndNeverLeavesItsBox) {
     EXPECT_EQ(marvik::FitText(dc, "Export", {67, 28}, font), "Export");
     EXPECT_EQ(dc.GetFont().GetPointSize(), font.GetPointSize());
 
-    // Japanese breaks between words: never inside a katakana word, nor
-    // between a kanji and the kana that ends it.
+    // Japanese breaks between words: never inside a katakana word, between
+    // a kanji and the kana that ends it, nor inside a compound verb.
     const struct {
         const char* text;
         std::vector<const char*> whole;
     } japanese[] = {
-        {"スケジュール割り当て", {"スケジュール", "割り", "当て"}},
+        {"スケジュール割り当て", {"スケジュール", "割り当て"}},
         {"配信キャンセル", {"キャンセル"}},
-        {"割り当て内容のクリア", {"割り", "当て", "クリア"}},
+        {"割り当て内容のクリア", {"割り当て", "クリア"}},
+        {"配信取り消し", {"配信", "取り消し"}},
+        {"表示用PCへの要求を取り消す", {"取り消す"}},
     };
     for (const auto& c : japanese) {
         // As a button of the main view draws it: widened until it fits.
