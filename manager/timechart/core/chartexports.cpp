@@ -208,10 +208,10 @@ bool TimeChartExports::CommitAndOpen(ExportFile& out, const std::string& path) {
 }
 
 void TimeChartExports::Report(MainWindow& main) const {
-    if (!m_failure.empty()) {
+    if (!m_failure.reason.empty()) {
         prompt::Request failure{0, "The time chart cannot be exported.", {}};
-        failure.reason = "%s";
-        failure.reasonArgs = {m_failure};
+        failure.reason = m_failure.reason;
+        failure.reasonArgs = m_failure.args;
         main.ShowFailure(failure);
     } else if (!m_written.empty()) {
         main.SetStatusPaneText(kStatusPaneGroup,
@@ -266,7 +266,7 @@ bool TimeChartExports::ForEachRow(ExportFile& out, F&& f) {
     for (size_t r = 0; r < m_in.rows.size(); ++r) {
         Row* row = LookUp(r);
         if (!row) {
-            out.Fail("a row's panel has no status record");
+            out.Fail("A panel of the chart has no status record; %s stays as it was.");
             return false;
         }
         f(*row);

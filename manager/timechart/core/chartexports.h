@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "manager/timechart/core/exportfile.h"
 #include "manager/timechart/core/seams.h"
 #include "os/datetime.h"
 
@@ -23,7 +24,6 @@ struct CTimetableInfo;
 namespace timechart {
 
 class CTimeChartModel;
-class ExportFile;
 
 // What the chart shows, as the writers read it.
 struct ChartExportInput {
@@ -99,7 +99,7 @@ private:
     ChartExportInput m_in;
     std::vector<Row> m_rows;  // looked up during one export
     std::string m_written;    // the first file written
-    std::string m_failure;    // the first failure's line
+    ExportFailure m_failure;  // the first failure
 };
 
 // The command that writes "_timechart.xml" alone.

@@ -10,11 +10,13 @@
 
 #include "os/fileio.h"
 #include "shared/dailylog.h"
+#include "shared/prompt.h"
 
 namespace timechart {
 namespace {
 
 constexpr size_t kFlushSize = 64 * 1024;
+constexpr const char* kWriteError = "Cannot write %s: %s";
 constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
 
 // Length of the valid UTF-8 sequence at text[i], 0 when it is not one.
@@ -103,13 +105,13 @@ ExportFile::~ExportFile() {
 bool ExportFile::Open(const std::string& path) {
     m_path = path;
     if (m_charset == ExportCharset::ShiftJis && !m_iconv) {
-        MarkFailed("no Shift_JIS converter for " + path);
+        MarkFailed("There is no Shift_JIS converter to write %s.", {path});
         return false;
     }
     m_temp = os::TempPathBeside(path);
     m_fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (m_fd < 0) {
-        MarkFailed("cannot create " + path + ": " + strerror(errno));
+        MarkFailed("Cannot create %s: %s", {path, strerror(errno)});
         return false;
     }
     return true;
@@ -203,22 +205,23 @@ void ExportFile::Flush() {
         return;
     }
     if (!m_failed && !os::WriteAll(m_fd, m_buffer.data(), m_buffer.size())) {
-        Fail(std::string("write error: ") + strerror(errno));
+        MarkFailed(kWriteError, {m_path, strerror(errno)});
     }
     m_buffer.clear();
 }
 
-void ExportFile::Fail(const std::string& why) {
-    if (!m_failed) {
-        MarkFailed(m_path + ": " + why);
-    }
+void ExportFile::Fail(const char* reason) {
+    MarkFailed(reason, {m_path});
 }
 
-void ExportFile::MarkFailed(const std::string& line) {
+void ExportFile::MarkFailed(const char* reason, std::vector<std::string> args) {
+    if (m_failed) {
+        return;  // the first failure says why
+    }
     m_failed = true;
-    theLog().Error("[Export] " + line);
-    if (m_errorSink && m_errorSink->empty()) {
-        *m_errorSink = line;
+    theLog().Error("[Export] " + prompt::FormatText(reason, args));
+    if (m_errorSink && m_errorSink->reason.empty()) {
+        *m_errorSink = ExportFailure{reason, std::move(args)};
     }
 }
 
@@ -228,14 +231,14 @@ bool ExportFile::Commit() {
     }
     Flush();
     if (!m_failed && fsync(m_fd) != 0) {
-        Fail(std::string("write error: ") + strerror(errno));
+        MarkFailed(kWriteError, {m_path, strerror(errno)});
     }
     if (close(m_fd) != 0 && !m_failed) {
-        Fail(std::string("write error: ") + strerror(errno));
+        MarkFailed(kWriteError, {m_path, strerror(errno)});
     }
     m_fd = -1;
     if (!m_failed && rename(m_temp.c_str(), m_path.c_str()) != 0) {
-        Fail(std::string("cannot replace the file: ") + strerror(errno));
+        MarkFailed("Cannot replace %s: %s", {m_path, strerror(errno)});
     }
     if (m_failed) {
         Discard();

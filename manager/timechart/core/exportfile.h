@@ -17,6 +17,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace timechart {
 
@@ -28,6 +29,14 @@ enum class ExportCharset {
 
 // The first line of every XML export.
 constexpr const char* kShiftJisXmlDeclaration = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>";
+
+// Why an export failed, for the operator: an English sentence whose
+// placeholders `args` fill (the file's path, the system's error), translated
+// where it is shown.
+struct ExportFailure {
+    std::string reason;
+    std::vector<std::string> args;
+};
 
 class ExportFile {
 public:
@@ -50,17 +59,19 @@ public:
     // did; also after Fail.
     bool Commit();
     // Marks the export as failed: Commit then keeps the previous file.
-    void Fail(const std::string& why);
+    // `reason`: why, in English with "%s" for the file's path.
+    void Fail(const char* reason);
     bool Failed() const { return m_failed; }
-    // The first failure's line ("path: why") also goes into *sink when that
-    // is still empty, for the operator's screen.
-    void SetErrorSink(std::string* sink) { m_errorSink = sink; }
+    // The first failure also goes into *sink when that is still empty, for
+    // the operator's screen.
+    void SetErrorSink(ExportFailure* sink) { m_errorSink = sink; }
 
 private:
     void Flush();
     void Encode(std::string_view utf8);
     void Discard();
-    void MarkFailed(const std::string& line);
+    // Logged in English; `args` fill the reason's placeholders.
+    void MarkFailed(const char* reason, std::vector<std::string> args);
 
     ExportCharset m_charset;
     std::string m_path;
@@ -70,7 +81,7 @@ private:
     bool m_failed = false;
     bool m_committed = false;
     void* m_iconv = nullptr;
-    std::string* m_errorSink = nullptr;
+    ExportFailure* m_errorSink = nullptr;
 };
 
 // The text with every C0 control other than TAB, LF and CR, and every

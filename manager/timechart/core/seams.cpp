@@ -124,8 +124,15 @@ bool ProcessLauncher::Open(const std::string& path) {
     OpenWithDesktop(
         path, [path, failed = openFailed](const std::string& reason, const std::string& subject) {
             prompt::Request failure{0, "%s cannot be opened.", {path}};
-            failure.reason = reason;
-            failure.reasonArgs = {subject};
+            if (subject == path) {
+                // A reason that names the file says it all, the reason first
+                // and the path once: a pane too short for the line cuts the
+                // path's middle, not why.
+                failure = prompt::Request{0, reason, {path}};
+            } else {
+                failure.reason = reason;
+                failure.reasonArgs = {subject};
+            }
             if (failed) {
                 failed(failure);
             }

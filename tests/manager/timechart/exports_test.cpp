@@ -88,9 +88,15 @@ TEST(ExportFileTest, FailureKeepsThePreviousFileAndLeavesNoTemporary) {
     os::ListFilesBelow(dir.Path(), files);
     EXPECT_EQ(files, std::vector<std::string>{"report.xml"});
 
+    // The first failure is the one the operator reads.
+    ExportFailure why;
     ExportFile missing(ExportCharset::Utf8);
+    missing.SetErrorSink(&why);
     EXPECT_FALSE(missing.Open(dir.Path() + "/no/such/folder/x.xml"));
     EXPECT_FALSE(missing.Commit());
+    EXPECT_EQ(why.reason, "Cannot create %s: %s");
+    ASSERT_EQ(why.args.size(), 2u);
+    EXPECT_EQ(why.args[0], dir.Path() + "/no/such/folder/x.xml");
 }
 
 TEST(ExportFileTest, ALinkAtTheTargetIsReplacedNotFollowed) {
@@ -462,35 +468,51 @@ TEST_F(ExportTest, TheStatusBarTellsTheWrittenFileOrWhyNot) {
     EXPECT_FALSE(refused.ExportTimeChartHtml());
     refused.Report(main);
     ASSERT_EQ(main.failures.size(), 1u);
-    EXPECT_EQ(main.failures[0].rfind("The time chart cannot be exported. " + Out("timechart.htm") +
-                                         ": cannot replace the file: ",
-                                     0),
-              0u)
+    EXPECT_EQ(
+        main.failures[0].rfind(
+            "The time chart cannot be exported. Cannot replace " + Out("timechart.htm") + ": ", 0),
+        0u)
         << main.failures[0];
     EXPECT_TRUE(main.panes.empty());
 }
 
 // The desktop's opener that cannot open the file says why, from its own
-// thread.
+// thread: the reason first and the file once, or, where the opener itself is
+// missing, the file and then the opener.
 TEST(ProcessLauncherTest, AnOpenerThatCannotOpenTellsWhy) {
     testsupport::TempFolder dir;
-    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
-    setenv("PATH", dir.Path().c_str(), 1);  // no xdg-open
-    std::mutex lock;
-    std::condition_variable told;
-    std::vector<std::string> lines;
-    ProcessLauncher launcher;
-    launcher.openFailed = [&](const prompt::Request& failure) {
-        std::lock_guard<std::mutex> hold(lock);
-        lines.push_back(prompt::LineOf(failure));
-        told.notify_all();
+    const std::string page = dir / "page.htm";
+    testsupport::ScopedVariable path("PATH", dir.Path().c_str());
+    const struct {
+        int exitCode;  // of the stand-in xdg-open; -1: none there
+        std::string line;
+    } cases[] = {
+        {-1, page + " cannot be opened. Not installed: xdg-open"},
+        {2, "Not found: " + page},
+        {3, "No program to open it is installed: " + page},
+        {4, "The program that opens it failed: " + page},
     };
-    EXPECT_TRUE(launcher.Open(dir / "page.htm"));
-    std::unique_lock<std::mutex> hold(lock);
-    EXPECT_TRUE(told.wait_for(hold, std::chrono::seconds(10), [&] { return !lines.empty(); }));
-    setenv("PATH", oldPath.c_str(), 1);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], dir / "page.htm" + " cannot be opened. Not installed: xdg-open");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exitCode);
+        if (c.exitCode >= 0) {
+            testsupport::WriteFile(dir / "xdg-open",
+                                   "#!/bin/sh\nexit " + std::to_string(c.exitCode) + "\n");
+            chmod((dir / "xdg-open").c_str(), 0755);
+        }
+        std::mutex lock;
+        std::condition_variable told;
+        std::vector<std::string> lines;
+        ProcessLauncher launcher;
+        launcher.openFailed = [&](const prompt::Request& failure) {
+            std::lock_guard<std::mutex> hold(lock);
+            lines.push_back(prompt::LineOf(failure));
+            told.notify_all();
+        };
+        EXPECT_TRUE(launcher.Open(page));
+        std::unique_lock<std::mutex> hold(lock);
+        EXPECT_TRUE(told.wait_for(hold, std::chrono::seconds(10), [&] { return !lines.empty(); }));
+        EXPECT_EQ(lines, std::vector<std::string>{c.line});
+    }
 }
 
 TEST_F(ExportTest, ARowWithoutStatusRecordKeepsThePreviousFile) {

@@ -289,7 +289,7 @@ TEST_F(MarvikProcess, ReportsRequestedByOtherProgramsAreWrittenWhole) {
     ASSERT_EQ(os::SendCopyData(kClass, 0, "PANELALERT:" + longName, 10000, &result),
               os::SendResult::kOk);
     EXPECT_EQ(testsupport::ReadFile(longName), "previous");
-    EXPECT_TRUE(LogHas("ERROR: [Export] cannot create " + longName));
+    EXPECT_TRUE(LogHas("ERROR: [Export] Cannot create " + longName));
 
     ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(marvik.Exit(), 0);

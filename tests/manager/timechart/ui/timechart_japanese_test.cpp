@@ -9,13 +9,17 @@
 #include <iconv.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "manager/core/marvikprogram.h"
 #include "manager/core/requests.h"
 #include "manager/timechart/core/seams.h"
 #include "manager/timechart/core/texts.h"
 #include "manager/timechart/ui/timechartformview.h"
+#include "shared/filefuncs.h"
 #include "shared/gui/i18n.h"
+#include "shared/gui/wxprompt.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testsupport.h"
 
@@ -120,6 +124,49 @@ TEST_F(TimeChartJapaneseTest, ExportsInJapanese) {
     }
 
     view->SetLauncher(nullptr);
+}
+
+// The main window as far as the chart tells it a failure: the status line
+// the frame would show.
+struct StatusLine : timechart::MainWindow {
+    int ViewMode() const override { return 1; }
+    void UpdateButtonStates() override {}
+    bool ShowDayInHourlyScale(const os::DateTime&) override { return false; }
+    bool OnScaleDaily() override { return false; }
+    bool ShowPreviousDay() override { return false; }
+    bool ShowNextDay() override { return false; }
+    void SetStatusPaneText(int, const std::string&) override {}
+    void ShowFailure(const prompt::Request& failure) override {
+        lines.push_back(FailureLine(failure).utf8_string());
+    }
+    std::vector<std::string> lines;
+};
+
+// Why an export or its opening failed reads in Japanese, the reason whole
+// and the file named once.
+TEST_F(TimeChartJapaneseTest, ExportFailuresSayWhyInJapanese) {
+    StatusLine main;
+    auto* chart = new CTimeChartFormView(frame, program, &main);
+    const std::string folder = dir / "work/export";
+    CreateFolderPath(folder + "/timechart.htm");  // a folder where the page goes
+    EXPECT_FALSE(chart->ExportTimeChartHtml());
+    ASSERT_EQ(main.lines.size(), 1u);
+    const std::string cannot = "タイムチャートをエクスポートできません。 " + folder +
+                               "/timechart.htm を置き換えられません: ";
+    EXPECT_EQ(main.lines[0].rfind(cannot, 0), 0u) << main.lines[0];
+
+    // The desktop has no program for the page.
+    rmdir((folder + "/timechart.htm").c_str());
+    testsupport::TempFolder bin;
+    testsupport::WriteFile(bin / "xdg-open", "#!/bin/sh\nexit 3\n");
+    chmod((bin / "xdg-open").c_str(), 0755);
+    testsupport::ScopedVariable path("PATH", bin.Path().c_str());
+    main.lines.clear();
+    EXPECT_TRUE(chart->ExportTimeChartHtml());
+    EXPECT_TRUE(guitest::PumpUntil([&] { return !main.lines.empty(); }, 10000));
+    EXPECT_EQ(main.lines,
+              std::vector<std::string>{"開くためのプログラムがインストールされていません: " +
+                                       folder + "/timechart.htm"});
 }
 
 }  // namespace
