@@ -58,9 +58,15 @@ bool ListMembers(const std::string& cabPath, std::vector<Member>& members);
 // alone (nothing is decoded): the headers parse, every member name is safe,
 // no member is a file where another needs a folder ("xa" and "xa\yy"), the
 // cabinet keeps within the limits and its data blocks lie in the file and
-// hold every member's data.
+// hold every member's data. Its work is bounded by the file's size: only
+// folders that hold members are followed, each data block once, and folders
+// whose data blocks overlap are refused.
 bool CheckArchive(const std::string& cabPath);
 bool CheckArchive(const std::string& cabPath, const UnpackLimits& limits);
+
+// The data-block headers that the last check (or unpack) on this thread
+// read: at most one per 8 bytes of the cabinet file.
+uint64_t BlockHeadersReadByLastCheck();
 
 // Unpacks into folder (created when missing). Existing files of the same
 // names are replaced. A cabinet over the limits is refused with a log line

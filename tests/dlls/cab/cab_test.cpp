@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "craftedcab.h"
 #include "os/fileio.h"
 #include "os/logsink.h"
 #include "os/process.h"
@@ -340,6 +341,48 @@ TEST_F(CabinetSizeCap, CabinetIniBoundsEachMemberAndTheWhole) {
             EXPECT_EQ(Entries(out).size(), c.members.size());
         }
         os::RemoveTree(out, dir.Path());
+    }
+}
+
+// Many folders may claim the same data blocks, and folders may hold no
+// member: the header check follows only the folders with members, reads each
+// block header once and refuses runs that overlap, so it never reads more
+// than one block header per 8 bytes of the file.
+TEST_F(CabinetSizeCap, TheHeaderCheckReadsEachDataBlockAtMostOnce) {
+    using craftedcab::Shape;
+    using craftedcab::SharedRun;
+    struct Case {
+        const char* name;
+        Shape shape;
+        const char* logged;  // null: the check passes
+        uint64_t reads;      // block headers read
+    };
+    const Case cases[] = {
+        {"256 folders claim one run of 65,535 blocks, half of them hold a member",
+         SharedRun(256, 65535, 128), "the data blocks of its folders overlap", 0},
+        {"256 folders claim one run, one holds a member", SharedRun(256, 65535, 1), nullptr, 65535},
+        {"4,096 folders claim one run of 4,096 blocks, none holds a member",
+         SharedRun(4096, 4096, 0), nullptr, 0},
+        {"a run starts inside another", Shape{150, {{0, 100}, {50, 100}}, {0, 1}},
+         "the data blocks of its folders overlap", 50},
+        {"runs one after the other", Shape{200, {{0, 100}, {100, 100}}, {1, 0}}, nullptr, 200},
+        {"a run claims more blocks than the file holds", Shape{100, {{0, 200}}, {0}},
+         "its data is cut off or does not hold its members", 100},
+        {"a folder without members claims part of another's run",
+         Shape{100, {{0, 100}, {0, 50}}, {0}}, nullptr, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggedLines().clear();
+        const std::string cabPath = dir / "crafted.cab";
+        const std::string bytes = craftedcab::Write(c.shape);
+        WriteFile(cabPath, bytes);
+        EXPECT_EQ(cab::CheckArchive(cabPath), c.logged == nullptr);
+        EXPECT_EQ(cab::BlockHeadersReadByLastCheck(), c.reads);
+        EXPECT_LE(cab::BlockHeadersReadByLastCheck(), bytes.size() / 8);
+        if (c.logged) {
+            EXPECT_TRUE(Logged(c.logged));
+        }
     }
 }
 
