@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -735,30 +736,102 @@ bool Extract(const std::string& cabPath, const std::string& folder, const Unpack
     return ok;
 }
 
-std::string MakeStageBeside(const std::string& folder) {
+namespace {
+
+// A path's folder and last part ("." for a bare name).
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The folder an unpack writes to, links resolved (a link to a folder
+// elsewhere, on another file system too, is unpacked where it points); a
+// missing folder through its parent. Empty when that cannot be resolved.
+std::string ResolvedTarget(const std::string& folder) {
     std::string target = folder;
     while (target.size() > 1 && target.back() == '/') {
         target.pop_back();
     }
-    const size_t slash = target.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmpl = os::JoinPath(parent, "." + leaf + ".unpack-XXXXXX");
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (target.empty() || !mkdtemp(buf.data())) {
-        LogFailure("no temporary folder can be made beside \"" + folder + "\"", nullptr);
+    char buf[PATH_MAX];
+    if (target.empty()) {
         return std::string();
     }
-    return buf.data();
+    if (realpath(target.c_str(), buf)) {
+        return buf;
+    }
+    const auto [parent, leaf] = SplitPath(target);
+    if (leaf == "." || leaf == ".." || !realpath(parent.c_str(), buf)) {
+        return std::string();
+    }
+    return os::JoinPath(buf, leaf);
+}
+
+bool IsEmptyFolder(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return false;
+    }
+    bool empty = true;
+    while (dirent* e = readdir(dir)) {
+        if (!os::IsDots(e->d_name)) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(dir);
+    return empty;
+}
+
+// Puts the finished tree in place of an empty target folder (st) with one
+// rename, keeping the folder's mode and owner; false, with the target as it
+// was, when that cannot be had (a file came meanwhile, a mount point, an
+// owner that cannot be kept).
+bool ReplaceEmptyFolder(const std::string& tree, const std::string& target, const struct stat& st) {
+    struct stat own {};
+    if (lstat(tree.c_str(), &own) != 0 ||
+        ((own.st_uid != st.st_uid || own.st_gid != st.st_gid) &&
+         lchown(tree.c_str(), st.st_uid, st.st_gid) != 0) ||
+        chmod(tree.c_str(), st.st_mode & 07777) != 0) {
+        return false;
+    }
+    // A folder that is not empty is never replaced (ENOTEMPTY).
+    return rename(tree.c_str(), target.c_str()) == 0;
+}
+
+}  // namespace
+
+// The stage lies on the target's own file system, so every move into the
+// target is a rename: beside the target with its links resolved, or inside
+// it when the target is a mount point (beside it is another file system) or
+// nothing can be made beside it.
+std::string MakeStageBeside(const std::string& folder) {
+    const std::string target = ResolvedTarget(folder);
+    std::string stage;
+    if (!target.empty()) {
+        const auto [parent, leaf] = SplitPath(target);
+        struct stat st {};
+        struct stat up {};
+        const bool isFolder = stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool mountPoint =
+            isFolder && (target == "/" || stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev);
+        if (!mountPoint) {
+            stage = os::MakeStageFolder(parent, leaf);
+        }
+        if (stage.empty() && isFolder) {
+            stage = os::MakeStageFolder(target, leaf.empty() ? std::string("root") : leaf);
+        }
+    }
+    if (stage.empty()) {
+        LogFailure("no temporary folder can be made beside \"" + folder + "\"", nullptr);
+    }
+    return stage;
 }
 
 void RemoveStage(const std::string& stage) {
-    const size_t slash = stage.rfind('/');
-    os::RemoveTree(stage, slash == std::string::npos
-                              ? std::string(".")
-                              : (slash == 0 ? std::string("/") : stage.substr(0, slash)));
+    os::DropStageFolder(stage);
 }
 
 bool MoveInAll(const std::string& folder, const std::string& stage,
@@ -788,15 +861,28 @@ bool MoveInAll(const std::string& folder, const std::string& stage,
             return false;
         }
     }
+    const std::string target = ResolvedTarget(folder);
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
-        if (rename(tree.c_str(), folder.c_str()) != 0) {
+    if (target.empty() || (lstat(target.c_str(), &st) != 0 && errno == ENOENT)) {
+        // A missing target: the tree takes its place whole, or not at all.
+        if (target.empty() || rename(tree.c_str(), target.c_str()) != 0) {
             LogFailure("the folder \"" + folder + "\" cannot be created", nullptr);
             return false;
         }
         return true;
     }
-    int root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // An empty one (the callers make the folder before they unpack) is
+    // replaced whole as well.
+    if (S_ISDIR(st.st_mode) && IsEmptyFolder(target) && ReplaceEmptyFolder(tree, target, st)) {
+        return true;
+    }
+    // Into a folder that holds files already, members move in one by one:
+    // making the merged folder apart and swapping it in would give the
+    // folder a new identity under whoever holds it open and lose what is
+    // written into it meanwhile. A crash during these renames leaves some
+    // members moved in and the rest in the stage, which the next unpack
+    // beside the target removes.
+    int root = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
         LogFailure("the folder \"" + folder + "\" cannot be opened", nullptr);
         return false;
