@@ -20,26 +20,6 @@ namespace testsupport {
 
 namespace {
 
-// The file of a program found on PATH, as execvp would find it; empty when
-// there is none.
-std::string FindOnPath(const char* program) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    for (size_t start = 0; start <= dirs.size();) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos) {
-            end = dirs.size();
-        }
-        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-        const std::string file = dir + "/" + program;
-        if (::access(file.c_str(), X_OK) == 0) {
-            return file;
-        }
-        start = end + 1;
-    }
-    return std::string();
-}
-
 volatile sig_atomic_t g_watcherStop = 0;
 
 void StopWatcher(int) {
@@ -106,7 +86,7 @@ PrivateDisplay::PrivateDisplay() {
     m_hadDisplay = old != nullptr;
     m_oldDisplay = old ? old : "";
 
-    const std::string server = FindOnPath("Xvfb");
+    const std::string server = os::FindProgram("Xvfb");
     if (server.empty()) {
         m_error = "cannot start Xvfb: it is not on PATH";
         return;
