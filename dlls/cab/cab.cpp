@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <tuple>
 
 #include "os/fileio.h"
@@ -71,8 +73,12 @@ GPtr<GCabCabinet> Load(const std::string& cabPath) {
         LogFailure("\"" + cabPath + "\" cannot be opened", error);
         return nullptr;
     }
+    // libgcab reads the tables a field at a time: unbuffered, a cabinet of
+    // 65,535 folders costs 200,000 reads.
+    GPtr<GInputStream> buffered(
+        g_buffered_input_stream_new_sized(G_INPUT_STREAM(in.get()), 64 << 10));
     GPtr<GCabCabinet> cabinet(gcab_cabinet_new());
-    if (!gcab_cabinet_load(cabinet.get(), G_INPUT_STREAM(in.get()), nullptr, &error)) {
+    if (!gcab_cabinet_load(cabinet.get(), buffered.get(), nullptr, &error)) {
         LogFailure("\"" + cabPath + "\" is not a readable cabinet", error);
         return nullptr;
     }
@@ -384,110 +390,189 @@ struct Placement {
     uint64_t size = 0;
 };
 
-uint16_t Le16(const std::string& b, size_t at) {
+uint16_t Le16(std::string_view b, size_t at) {
     return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
 }
 
-uint32_t Le32(const std::string& b, size_t at) {
+uint32_t Le32(std::string_view b, size_t at) {
     return uint32_t(Le16(b, at)) | uint32_t(Le16(b, at + 2)) << 16;
 }
 
-// Up to n bytes of the file from offset (fewer where it ends).
-std::string BytesAt(int fd, uint64_t offset, size_t n) {
-    std::string out(n, '\0');
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = pread(fd, out.data() + got, n - got, off_t(offset + got));
-        if (r < 0 && errno == EINTR) {
-            continue;
-        }
-        if (r <= 0) {
-            break;
-        }
-        got += size_t(r);
-    }
-    out.resize(got);
-    return out;
-}
+// Data-block headers read by the last check on this thread.
+thread_local uint64_t t_blockHeadersRead = 0;
 
-// Reads the file table of the cabinet format (header, folder count, file
-// entries) as libgcab lays members out when it unpacks. False when it cannot
-// be read, or when a member continues from or into another cabinet of a
-// set, which this layer never makes.
-bool ReadPlacements(const std::string& cabPath, std::vector<Placement>& out) {
-    int fd = open(cabPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
+// Where a folder's data blocks start in the file, and how many it declares.
+struct DataRun {
+    uint64_t start = 0;
+    uint32_t blocks = 0;
+};
+
+// The headers of a cabinet file, read forward through one open descriptor
+// in windows of 64 KiB: the check asks for many small pieces close
+// together.
+class CabinetHeaders {
+public:
+    explicit CabinetHeaders(const std::string& cabPath)
+        : m_fd(open(cabPath.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat st {};
+        if (m_fd >= 0 && fstat(m_fd, &st) == 0) {
+            m_size = uint64_t(st.st_size);
+        }
     }
-    const std::string head = BytesAt(fd, 0, 36);
-    bool ok = head.size() == 36 && head.compare(0, 4, "MSCF") == 0;
-    const uint64_t filesAt = ok ? Le32(head, 16) : 0;
-    const uint16_t folders = ok ? Le16(head, 26) : 0;
-    const uint16_t files = ok ? Le16(head, 28) : 0;
-    const uint16_t flags = ok ? Le16(head, 30) : 0;
-    constexpr uint16_t kPreviousCabinet = 0x0001;
-    constexpr uint16_t kNextCabinet = 0x0002;
-    ok = ok && (flags & (kPreviousCabinet | kNextCabinet)) == 0;
-    uint64_t at = filesAt;
-    for (uint32_t i = 0; ok && i < files; ++i) {
-        // cbFile, uoffFolderStart, iFolder, date, time, attribs, then the
-        // name up to its NUL.
-        const std::string entry = BytesAt(fd, at, 16 + 257);
-        const size_t nul = entry.size() > 16 ? entry.find('\0', 16) : std::string::npos;
-        ok = nul != std::string::npos && Le16(entry, 8) < folders;
-        if (ok) {
-            out.push_back(Placement{Le16(entry, 8), Le32(entry, 4), Le32(entry, 0)});
+    ~CabinetHeaders() {
+        if (m_fd >= 0) {
+            close(m_fd);
+        }
+    }
+    CabinetHeaders(const CabinetHeaders&) = delete;
+    CabinetHeaders& operator=(const CabinetHeaders&) = delete;
+
+    // Reads the header, the folder table and the file table as libgcab lays
+    // members out when it unpacks. False when they cannot be read, or when a
+    // member continues from or into another cabinet of a set, which this
+    // layer never makes.
+    bool ReadTables() {
+        const std::string_view head = At(0, 40);
+        if (head.size() < 36 || head.compare(0, 4, "MSCF") != 0) {
+            return false;
+        }
+        const uint64_t filesAt = Le32(head, 16);
+        const uint16_t folders = Le16(head, 26);
+        const uint16_t files = Le16(head, 28);
+        const uint16_t flags = Le16(head, 30);
+        constexpr uint16_t kPreviousCabinet = 0x0001;
+        constexpr uint16_t kNextCabinet = 0x0002;
+        constexpr uint16_t kReserve = 0x0004;
+        if ((flags & (kPreviousCabinet | kNextCabinet)) != 0) {
+            return false;
+        }
+        const bool reserve = (flags & kReserve) != 0;
+        if (reserve && head.size() < 40) {
+            return false;
+        }
+        const uint64_t headerReserve = reserve ? Le16(head, 36) : 0;
+        const uint64_t folderReserve = reserve ? uint8_t(head[38]) : 0;
+        m_dataReserve = reserve ? uint8_t(head[39]) : 0;
+        uint64_t at = 36 + (reserve ? 4 + headerReserve : 0);
+        for (uint32_t i = 0; i < folders; ++i, at += 8 + folderReserve) {
+            // coffCabStart, cCFData, typeCompress
+            const std::string_view entry = At(at, 8);
+            if (entry.size() < 8) {
+                return false;
+            }
+            m_runs.push_back(DataRun{Le32(entry, 0), Le16(entry, 4)});
+        }
+        at = filesAt;
+        for (uint32_t i = 0; i < files; ++i) {
+            // cbFile, uoffFolderStart, iFolder, date, time, attribs, then
+            // the name up to its NUL.
+            const std::string_view entry = At(at, 16 + 257);
+            const size_t nul = entry.size() > 16 ? entry.find('\0', 16) : std::string_view::npos;
+            if (nul == std::string_view::npos || Le16(entry, 8) >= folders) {
+                return false;
+            }
+            m_placements.push_back(Placement{Le16(entry, 8), Le32(entry, 4), Le32(entry, 0)});
             at += nul + 1;
         }
+        return true;
     }
-    close(fd);
-    return ok;
-}
 
-// Whether every folder's data blocks lie inside the file and hold, by their
-// headers, the data its members need (ends: each folder's end of its last
-// member): a cut-off cabinet fails here without decoding anything.
-bool DataBlocksFit(const std::string& cabPath, const std::map<uint32_t, uint64_t>& ends) {
-    int fd = open(cabPath.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0) {
-        if (fd >= 0) {
-            close(fd);
-        }
-        return false;
-    }
-    const uint64_t fileSize = uint64_t(st.st_size);
-    const std::string head = BytesAt(fd, 0, 40);
-    bool ok = head.size() >= 36;
-    const uint16_t folders = ok ? Le16(head, 26) : 0;
-    constexpr uint16_t kReserve = 0x0004;
-    const bool reserve = ok && (Le16(head, 30) & kReserve) != 0;
-    ok = ok && (!reserve || head.size() == 40);
-    const uint64_t headerReserve = reserve ? Le16(head, 36) : 0;
-    const uint64_t folderReserve = reserve ? uint8_t(head[38]) : 0;
-    const uint64_t dataReserve = reserve ? uint8_t(head[39]) : 0;
-    uint64_t folderAt = 36 + (reserve ? 4 + headerReserve : 0);
-    for (uint32_t i = 0; ok && i < folders; ++i, folderAt += 8 + folderReserve) {
-        const std::string entry = BytesAt(fd, folderAt, 8);
-        ok = entry.size() == 8;
-        uint64_t at = ok ? Le32(entry, 0) : 0;
-        const uint16_t blocks = ok ? Le16(entry, 4) : 0;
-        uint64_t data = 0;
-        for (uint32_t b = 0; ok && b < blocks; ++b) {
-            const std::string block = BytesAt(fd, at, 8);
-            ok = block.size() == 8;
-            if (ok) {
-                at += 8 + dataReserve + Le16(block, 4);
-                data += Le16(block, 6);
-                ok = at <= fileSize;
+    const std::vector<Placement>& Placements() const { return m_placements; }
+
+    // Why the data blocks that unpacking reads do not lie inside the file or
+    // do not hold, by their headers, the data the members need (ends: each
+    // folder's end of its last member); empty when they do. A cut-off
+    // cabinet fails here without decoding anything.
+    //
+    // The work is bounded by the file's size, however many folders claim
+    // however many blocks: only folders with member data are walked, each as
+    // far as its members need (as far as libgcab reads), and runs that
+    // overlap are refused, so every block header is read once, and each
+    // block takes at least 8 bytes of the file.
+    std::string DataBlocksMiss(const std::map<uint32_t, uint64_t>& ends) const {
+        std::vector<std::pair<uint64_t, uint32_t>> order;  // run start, folder
+        for (const auto& [folder, end] : ends) {
+            if (end > 0) {
+                order.emplace_back(m_runs[folder].start, folder);
             }
         }
-        const auto end = ends.find(i);
-        ok = ok && (end == ends.end() || end->second <= data);
+        std::sort(order.begin(), order.end());
+        const std::string cutOff = "its data is cut off or does not hold its members";
+        const std::string overlap = "the data blocks of its folders overlap";
+        for (size_t k = 0; k < order.size(); ++k) {
+            const DataRun& run = m_runs[order[k].second];
+            const uint64_t end = ends.at(order[k].second);
+            // Where the next run starts, which this one must not reach.
+            const uint64_t next = k + 1 < order.size() ? order[k + 1].first : UINT64_MAX;
+            uint64_t at = run.start;
+            uint64_t data = 0;
+            for (uint32_t b = 0; data < end; ++b) {
+                if (b == run.blocks) {
+                    return cutOff;
+                }
+                if (at >= next) {
+                    return overlap;
+                }
+                const std::string_view block = At(at, 8);
+                if (block.size() < 8) {
+                    return cutOff;
+                }
+                ++t_blockHeadersRead;
+                at += 8 + m_dataReserve + Le16(block, 4);
+                data += Le16(block, 6);
+                if (at > m_size) {
+                    return cutOff;
+                }
+                if (at > next) {
+                    return overlap;
+                }
+            }
+        }
+        return std::string();
     }
-    close(fd);
-    return ok;
-}
+
+private:
+    // Up to n bytes of the file from offset (fewer where it ends), valid
+    // until the next call.
+    std::string_view At(uint64_t offset, size_t n) const {
+        if (m_fd < 0 || offset >= m_size) {
+            return std::string_view();
+        }
+        n = size_t(std::min<uint64_t>(n, m_size - offset));
+        if (offset < m_windowAt || offset + n > m_windowAt + m_window.size()) {
+            const size_t want =
+                size_t(std::min<uint64_t>(std::max<size_t>(n, 64 << 10), m_size - offset));
+            m_window.resize(want);
+            size_t got = 0;
+            while (got < want) {
+                const ssize_t r =
+                    pread(m_fd, m_window.data() + got, want - got, off_t(offset + got));
+                if (r < 0 && errno == EINTR) {
+                    continue;
+                }
+                if (r <= 0) {
+                    break;
+                }
+                got += size_t(r);
+            }
+            m_window.resize(got);
+            m_windowAt = offset;
+        }
+        const uint64_t from = offset - m_windowAt;
+        if (from >= m_window.size()) {
+            return std::string_view();
+        }
+        return std::string_view(m_window).substr(size_t(from), n);
+    }
+
+    int m_fd = -1;
+    uint64_t m_size = 0;
+    uint64_t m_dataReserve = 0;
+    std::vector<DataRun> m_runs;
+    std::vector<Placement> m_placements;
+    mutable std::string m_window;
+    mutable uint64_t m_windowAt = 0;
+};
 
 std::string Bytes(uint64_t n) {
     return std::to_string(n) + " bytes";
@@ -521,10 +606,11 @@ bool KeepsWithinLimits(GCabCabinet* cabinet, const std::string& cabPath,
     if (total > limits.maxTotalBytes) {
         return refuse("its members would unpack to " + Bytes(total) + ", over " + totalLimit);
     }
-    std::vector<Placement> placements;
-    if (!ReadPlacements(cabPath, placements) || placements.size() != files.size()) {
+    CabinetHeaders headers(cabPath);
+    if (!headers.ReadTables() || headers.Placements().size() != files.size()) {
         return refuse("its file table cannot be read");
     }
+    std::vector<Placement> placements = headers.Placements();
     std::sort(placements.begin(), placements.end(), [](const Placement& a, const Placement& b) {
         return std::tie(a.folder, a.offset, a.size) < std::tie(b.folder, b.offset, b.size);
     });
@@ -546,8 +632,9 @@ bool KeepsWithinLimits(GCabCabinet* cabinet, const std::string& cabPath,
     if (decoded > limits.maxTotalBytes) {
         return refuse("its data would unpack to " + Bytes(decoded) + ", over " + totalLimit);
     }
-    if (!DataBlocksFit(cabPath, folderEnds)) {
-        return refuse("its data is cut off or does not hold its members");
+    const std::string miss = headers.DataBlocksMiss(folderEnds);
+    if (!miss.empty()) {
+        return refuse(miss);
     }
     return true;
 }
@@ -556,6 +643,7 @@ bool KeepsWithinLimits(GCabCabinet* cabinet, const std::string& cabPath,
 // limits; null (logged) when it is unreadable, a member would land outside
 // the target folder or the cabinet would unpack to too much.
 GPtr<GCabCabinet> LoadChecked(const std::string& cabPath, const UnpackLimits& limits) {
+    t_blockHeadersRead = 0;
     GPtr<GCabCabinet> cabinet = Load(cabPath);
     if (!cabinet) {
         return nullptr;
@@ -617,6 +705,10 @@ bool CheckArchive(const std::string& cabPath) {
     return CheckArchive(cabPath, LoadUnpackLimits());
 }
 
+uint64_t BlockHeadersReadByLastCheck() {
+    return t_blockHeadersRead;
+}
+
 bool CheckArchive(const std::string& cabPath, const UnpackLimits& limits) {
     // Names, sizes and the data blocks' places come from the headers; the
     // data is decoded once, by the unpack that follows.
@@ -644,30 +736,102 @@ bool Extract(const std::string& cabPath, const std::string& folder, const Unpack
     return ok;
 }
 
-std::string MakeStageBeside(const std::string& folder) {
+namespace {
+
+// A path's folder and last part ("." for a bare name).
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The folder an unpack writes to, links resolved (a link to a folder
+// elsewhere, on another file system too, is unpacked where it points); a
+// missing folder through its parent. Empty when that cannot be resolved.
+std::string ResolvedTarget(const std::string& folder) {
     std::string target = folder;
     while (target.size() > 1 && target.back() == '/') {
         target.pop_back();
     }
-    const size_t slash = target.rfind('/');
-    const std::string parent =
-        slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    const std::string leaf = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmpl = os::JoinPath(parent, "." + leaf + ".unpack-XXXXXX");
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    if (target.empty() || !mkdtemp(buf.data())) {
-        LogFailure("no temporary folder can be made beside \"" + folder + "\"", nullptr);
+    char buf[PATH_MAX];
+    if (target.empty()) {
         return std::string();
     }
-    return buf.data();
+    if (realpath(target.c_str(), buf)) {
+        return buf;
+    }
+    const auto [parent, leaf] = SplitPath(target);
+    if (leaf == "." || leaf == ".." || !realpath(parent.c_str(), buf)) {
+        return std::string();
+    }
+    return os::JoinPath(buf, leaf);
+}
+
+bool IsEmptyFolder(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        return false;
+    }
+    bool empty = true;
+    while (dirent* e = readdir(dir)) {
+        if (!os::IsDots(e->d_name)) {
+            empty = false;
+            break;
+        }
+    }
+    closedir(dir);
+    return empty;
+}
+
+// Puts the finished tree in place of an empty target folder (st) with one
+// rename, keeping the folder's mode and owner; false, with the target as it
+// was, when that cannot be had (a file came meanwhile, a mount point, an
+// owner that cannot be kept).
+bool ReplaceEmptyFolder(const std::string& tree, const std::string& target, const struct stat& st) {
+    struct stat own {};
+    if (lstat(tree.c_str(), &own) != 0 ||
+        ((own.st_uid != st.st_uid || own.st_gid != st.st_gid) &&
+         lchown(tree.c_str(), st.st_uid, st.st_gid) != 0) ||
+        chmod(tree.c_str(), st.st_mode & 07777) != 0) {
+        return false;
+    }
+    // A folder that is not empty is never replaced (ENOTEMPTY).
+    return rename(tree.c_str(), target.c_str()) == 0;
+}
+
+}  // namespace
+
+// The stage lies on the target's own file system, so every move into the
+// target is a rename: beside the target with its links resolved, or inside
+// it when the target is a mount point (beside it is another file system) or
+// nothing can be made beside it.
+std::string MakeStageBeside(const std::string& folder) {
+    const std::string target = ResolvedTarget(folder);
+    std::string stage;
+    if (!target.empty()) {
+        const auto [parent, leaf] = SplitPath(target);
+        struct stat st {};
+        struct stat up {};
+        const bool isFolder = stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool mountPoint =
+            isFolder && (target == "/" || stat(parent.c_str(), &up) != 0 || up.st_dev != st.st_dev);
+        if (!mountPoint) {
+            stage = os::MakeStageFolder(parent, leaf);
+        }
+        if (stage.empty() && isFolder) {
+            stage = os::MakeStageFolder(target, leaf.empty() ? std::string("root") : leaf);
+        }
+    }
+    if (stage.empty()) {
+        LogFailure("no temporary folder can be made beside \"" + folder + "\"", nullptr);
+    }
+    return stage;
 }
 
 void RemoveStage(const std::string& stage) {
-    const size_t slash = stage.rfind('/');
-    os::RemoveTree(stage, slash == std::string::npos
-                              ? std::string(".")
-                              : (slash == 0 ? std::string("/") : stage.substr(0, slash)));
+    os::DropStageFolder(stage);
 }
 
 bool MoveInAll(const std::string& folder, const std::string& stage,
@@ -697,15 +861,28 @@ bool MoveInAll(const std::string& folder, const std::string& stage,
             return false;
         }
     }
+    const std::string target = ResolvedTarget(folder);
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
-        if (rename(tree.c_str(), folder.c_str()) != 0) {
+    if (target.empty() || (lstat(target.c_str(), &st) != 0 && errno == ENOENT)) {
+        // A missing target: the tree takes its place whole, or not at all.
+        if (target.empty() || rename(tree.c_str(), target.c_str()) != 0) {
             LogFailure("the folder \"" + folder + "\" cannot be created", nullptr);
             return false;
         }
         return true;
     }
-    int root = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // An empty one (the callers make the folder before they unpack) is
+    // replaced whole as well.
+    if (S_ISDIR(st.st_mode) && IsEmptyFolder(target) && ReplaceEmptyFolder(tree, target, st)) {
+        return true;
+    }
+    // Into a folder that holds files already, members move in one by one:
+    // making the merged folder apart and swapping it in would give the
+    // folder a new identity under whoever holds it open and lose what is
+    // written into it meanwhile. A crash during these renames leaves some
+    // members moved in and the rest in the stage, which the next unpack
+    // beside the target removes.
+    int root = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {
         LogFailure("the folder \"" + folder + "\" cannot be opened", nullptr);
         return false;

@@ -58,16 +58,27 @@ bool ListMembers(const std::string& cabPath, std::vector<Member>& members);
 // alone (nothing is decoded): the headers parse, every member name is safe,
 // no member is a file where another needs a folder ("xa" and "xa\yy"), the
 // cabinet keeps within the limits and its data blocks lie in the file and
-// hold every member's data.
+// hold every member's data. Its work is bounded by the file's size: only
+// folders that hold members are followed, each data block once, and folders
+// whose data blocks overlap are refused.
 bool CheckArchive(const std::string& cabPath);
 bool CheckArchive(const std::string& cabPath, const UnpackLimits& limits);
 
-// Unpacks into folder (created when missing). Existing files of the same
-// names are replaced. A cabinet over the limits is refused with a log line
-// before anything, the folder included, is written. Members are unpacked
-// into a temporary folder beside the target and move in only when all of
-// them unpacked and every one can take its place: a failed unpack leaves
-// the target as it was.
+// The data-block headers that the last check (or unpack) on this thread
+// read: at most one per 8 bytes of the cabinet file.
+uint64_t BlockHeadersReadByLastCheck();
+
+// Unpacks into folder (created when missing; a link to a folder unpacks
+// where it points). Existing files of the same names are replaced. A
+// cabinet over the limits is refused with a log line before anything, the
+// folder included, is written. Members are unpacked into a temporary folder
+// (a stage) on the target's file system and move in only when all of them
+// unpacked and every one can take its place: a failed unpack leaves the
+// target as it was. A missing or empty target gets the whole tree in one
+// rename, so even a crash leaves it as it was or complete; into a folder
+// that holds files already, members move in one by one, and a crash then
+// can leave some of them moved in. The stage a crash leaves is removed by
+// the next unpack beside the target.
 bool Extract(const std::string& cabPath, const std::string& folder);
 bool Extract(const std::string& cabPath, const std::string& folder, const UnpackLimits& limits);
 
@@ -84,11 +95,12 @@ bool PlaceMember(const std::string& folder, const std::string& member,
                  const std::string& finishedFile);
 
 // The steps of an all-or-nothing unpack, shared with the suite's other
-// archive formats: a temporary folder beside folder (on its file system;
-// empty, logged, when none can be made), the move of the finished files
-// (member name, file in the stage) into folder when every one can take its
-// place (false, logged, with folder as it was otherwise; folder is created
-// when missing), and the removal of the stage.
+// archive formats: a stage on folder's file system (beside it, links
+// resolved, or inside it when it is a mount point; empty, logged, when none
+// can be made; stages that killed unpacks left there are removed first), the
+// move of the finished files (member name, file in the stage) into folder
+// when every one can take its place (false, logged, with folder as it was
+// otherwise; folder is created when missing), and the removal of the stage.
 std::string MakeStageBeside(const std::string& folder);
 bool MoveInAll(const std::string& folder, const std::string& stage,
                const std::vector<std::pair<std::string, std::string>>& files);

@@ -66,6 +66,19 @@ std::vector<Entry> ListFolderAt(int dirfd) {
     return entries;
 }
 
+// A folder's path without trailing "/" and "/." ("a/b/./" is "a/b").
+std::string WithoutTrailingDots(std::string path) {
+    for (;;) {
+        if (path.size() > 1 && path.back() == '/') {
+            path.pop_back();
+        } else if (path.size() > 2 && path.compare(path.size() - 2, 2, "/.") == 0) {
+            path.resize(path.size() - 2);
+        } else {
+            return path;
+        }
+    }
+}
+
 // An open folder, closed with its owner.
 class FolderHandle {
 public:
@@ -103,6 +116,32 @@ int OpenFolderInside(const std::string& folder, const std::string& root) {
         return -1;
     }
     return ::open(resolvedFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// The path of a panel's folder as the clean-up checks and then opens it:
+// without trailing "/" and "/." (with them, opening would follow a link in
+// its last part), its parent resolved, its last part as it is (opened with
+// O_NOFOLLOW, a link there is refused). Empty when it names no folder of its
+// own or does not lie inside root.
+std::string CheckedPanelFolder(const std::string& folder, const std::string& root) {
+    const std::string path = WithoutTrailingDots(folder);
+    const size_t slash = path.rfind('/');
+    const std::string parent =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    char resolvedParent[PATH_MAX];
+    char resolvedRoot[PATH_MAX];
+    if (leaf.empty() || os::IsDots(leaf.c_str()) || !::realpath(parent.c_str(), resolvedParent) ||
+        !::realpath(root.c_str(), resolvedRoot)) {
+        return std::string();
+    }
+    const std::string checked = os::JoinPath(resolvedParent, leaf);
+    const std::string r = resolvedRoot;
+    if (r == "/" || checked.size() <= r.size() + 1 || checked.compare(0, r.size(), r) != 0 ||
+        checked[r.size()] != '/') {
+        return std::string();
+    }
+    return checked;
 }
 
 }  // namespace
@@ -209,10 +248,7 @@ const std::string& PackageIdOf(const CPanelStatus& p, PackageKind kind) {
 }
 
 std::string LastComponent(const std::string& path) {
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == '/') {
-        trimmed.pop_back();
-    }
+    const std::string trimmed = WithoutTrailingDots(path);
     const size_t slash = trimmed.rfind('/');
     return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
 }
@@ -540,23 +576,24 @@ void CPurge::DeleteRetrievedFiles(DeletionBatch& batch) {
     // A panel's folder must be a real folder, not a link (opening it follows
     // none): its loose files are deleted and its old folders moved. Directly
     // in a real "Files" folder of the work folder that is all to check; any
-    // other folder's parents are resolved as well.
+    // other folder's parents are resolved as well, and the folder is opened
+    // by the path that was checked.
     const bool filesReal = IsRealFolder(files) && os::IsPathInsideFolder(files, work);
-    auto inside = [&](const std::string& folder) {
+    auto checked = [&](const std::string& folder) {
         const size_t start = files.size() + 1;
         const bool inFiles =
             filesReal && folder.size() > start && folder.compare(0, start, files + "/") == 0 &&
             folder.find('/', start) == std::string::npos && !os::IsDots(folder.c_str() + start);
-        return inFiles || os::IsPathInsideFolder(folder, work);
+        return inFiles ? folder : CheckedPanelFolder(folder, work);
     };
     std::vector<uint64_t> numbers;
     std::vector<size_t> dated;
     std::vector<char> kept;
     for (const auto& p : m_doc.Panels()) {
-        if (!p || p->FilesFolder.empty() || !inside(p->FilesFolder)) {
+        const std::string folder = p && !p->FilesFolder.empty() ? checked(p->FilesFolder) : "";
+        if (folder.empty()) {
             continue;
         }
-        const std::string& folder = p->FilesFolder;
         const FolderHandle dir(
             ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (dir.get() < 0) {

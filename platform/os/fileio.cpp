@@ -10,11 +10,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string_view>
 #include <thread>
 
@@ -22,7 +27,7 @@ namespace os {
 
 namespace {
 
-std::atomic<unsigned> g_tempCounter{0};
+std::atomic<unsigned long long> g_tempCounter{0};
 
 mode_t CurrentUmask() {
     // umask can only be read by setting it; done once, before threads matter.
@@ -300,11 +305,34 @@ std::vector<pid_t> TemporaryOwners(std::string_view rest) {
     }
 }
 
+// Whether a process of that number runs. Signal 0 only asks: EPERM means
+// it runs under another user.
+bool ProcessRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// The numbers <n> of the temporaries "<pid>-<n>..." that rest (what follows
+// "<file>.tmp-") names for this process.
+void NoteOwnNumber(std::string_view rest, std::set<unsigned long long>& own) {
+    const std::string pid = std::to_string(::getpid()) + "-";
+    if (rest.compare(0, pid.size(), pid) != 0) {
+        return;
+    }
+    rest.remove_prefix(pid.size());
+    const size_t end = std::min(rest.find_first_not_of("0123456789"), rest.size());
+    if (end > 0 && end <= 19) {
+        own.insert(std::stoull(std::string(rest.substr(0, end))));
+    }
+}
+
 // Removes the regular files "<path>.tmp-<pid>-<n>" (and the other names
 // above) whose process <pid> no longer runs: what a save cut short by kill -9
 // or a power cut left behind, with whatever the file held (passwords too). A
-// temporary of a running process, of any user, is never touched.
-void RemoveStaleTemporaries(const std::string& path) {
+// temporary of a running process, of any user, is never touched. Fills own
+// with the numbers of the names that carry this process's own number: a
+// process that ran before under the same number may have left them, and
+// they are taken.
+void RemoveStaleTemporaries(const std::string& path, std::set<unsigned long long>& own) {
     const size_t slash = path.rfind('/');
     const std::string folder =
         slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
@@ -319,10 +347,9 @@ void RemoveStaleTemporaries(const std::string& path) {
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
+        NoteOwnNumber(name.substr(prefix.size()), own);
         const std::vector<pid_t> owners = TemporaryOwners(name.substr(prefix.size()));
-        // Signal 0 only asks: EPERM means it runs under another user.
-        const auto runs = [](pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; };
-        if (owners.empty() || std::any_of(owners.begin(), owners.end(), runs)) {
+        if (owners.empty() || std::any_of(owners.begin(), owners.end(), ProcessRuns)) {
             continue;
         }
         struct stat st {};
@@ -339,9 +366,124 @@ void RemoveStaleTemporaries(const std::string& path) {
 // Every writer of a file asks for a temporary name first, so the next save
 // of a file clears what a killed save of it left.
 std::string TempPathBeside(const std::string& path) {
-    RemoveStaleTemporaries(path);
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" +
-           std::to_string(g_tempCounter.fetch_add(1));
+    std::set<unsigned long long> own;
+    RemoveStaleTemporaries(path, own);
+    unsigned long long n = 0;
+    do {
+        n = g_tempCounter.fetch_add(1);
+    } while (own.count(n) != 0);
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+}
+
+namespace {
+
+// A stage folder's name: ".<name>.unpack-<pid>-XXXXXX", or the older form
+// ".<name>.unpack-XXXXXX", which names no writer (pid 0 then).
+constexpr std::string_view kStageMark = ".unpack-";
+
+bool IsStageName(std::string_view name, pid_t& pid) {
+    const size_t mark = name.rfind(kStageMark);
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark < 2) {
+        return false;
+    }
+    const auto alnum = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(),
+                           [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+    };
+    const std::string_view rest = name.substr(mark + kStageMark.size());
+    if (rest.size() == 6 && alnum(rest)) {
+        pid = 0;
+        return true;
+    }
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash > 10 || rest.size() != dash + 7 ||
+        !alnum(rest.substr(dash + 1)) ||
+        !std::all_of(rest.begin(), rest.begin() + dash,
+                     [](char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    const long long number = std::stoll(std::string(rest.substr(0, dash)));
+    if (number <= 0 || number > INT_MAX) {
+        return false;
+    }
+    pid = pid_t(number);
+    return true;
+}
+
+// The stages this process made and has not dropped, by path, with their
+// file identity (a sweep may see them under another spelling of their
+// folder). One lock covers a sweep and the making of a stage, so no thread's
+// sweep takes another thread's new stage.
+std::mutex g_stagesLock;
+std::map<std::string, std::pair<dev_t, ino_t>> g_ownStages;
+
+// Removes the stages in folder that no running writer owns: those named for
+// a process that no longer runs; those named for this process that it did
+// not make (a process that ran before under the same number left them); and
+// those of the older form, which name no writer, once untouched for a day
+// (no unpack runs that long). A stage named for another running process
+// stays, even when that process only reuses the number of a writer that
+// died; it goes once that process has ended. Called with g_stagesLock held.
+void RemoveStaleStages(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(dir)) {
+        pid_t pid = 0;
+        struct stat st {};
+        if (!IsStageName(e->d_name, pid) ||
+            ::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        bool gone = false;
+        if (pid == 0) {
+            gone = now - st.st_mtime >= 24 * 60 * 60;
+        } else if (pid == ::getpid()) {
+            gone = std::none_of(g_ownStages.begin(), g_ownStages.end(), [&](const auto& own) {
+                return own.second.first == st.st_dev && own.second.second == st.st_ino;
+            });
+        } else {
+            gone = !ProcessRuns(pid);
+        }
+        if (gone) {
+            stale.emplace_back(e->d_name);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        RemoveTree(JoinPath(folder, name), folder);
+    }
+}
+
+}  // namespace
+
+std::string MakeStageFolder(const std::string& folder, const std::string& name) {
+    const std::lock_guard<std::mutex> lock(g_stagesLock);
+    RemoveStaleStages(folder);
+    // The name only helps a reader; a long one is cut so the stage's fits.
+    const std::string tmpl = JoinPath(folder, "." + name.substr(0, 200) + std::string(kStageMark) +
+                                                  std::to_string(::getpid()) + "-XXXXXX");
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    struct stat st {};
+    if (name.empty() || !::mkdtemp(buf.data()) || ::lstat(buf.data(), &st) != 0) {
+        return std::string();
+    }
+    g_ownStages[buf.data()] = {st.st_dev, st.st_ino};
+    return buf.data();
+}
+
+void DropStageFolder(const std::string& stage) {
+    const size_t slash = stage.rfind('/');
+    RemoveTree(stage, slash == std::string::npos
+                          ? std::string(".")
+                          : (slash == 0 ? std::string("/") : stage.substr(0, slash)));
+    const std::lock_guard<std::mutex> lock(g_stagesLock);
+    g_ownStages.erase(stage);
 }
 
 std::string WriteTempBeside(const std::string& path, std::string_view data,

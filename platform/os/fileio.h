@@ -42,8 +42,20 @@ std::string WriteTempBeside(const std::string& path, std::string_view data,
 // per save: a temporary's own temporary would be "<path>.tmp-<pid>-<n>.tmp-...".
 // Asking for one first removes what killed writers of path left: their
 // temporaries, temporaries of those, and the SQLite side files ("-wal",
-// "-shm", "-journal") of a database built in one.
+// "-shm", "-journal") of a database built in one. A name that a process
+// which ran before under this one's number left is passed over.
 std::string TempPathBeside(const std::string& path);
+
+// A new private folder ".<name>.unpack-<pid>-XXXXXX" in folder, where a
+// writer builds a tree before it moves in; empty when none can be made.
+// Making one first removes the stages in folder that a writer cut short
+// (kill -9, a power cut) left, with all they hold: those of a process that
+// no longer runs, those named for this process that it did not make (the
+// number was reused), and those of the older form ".<name>.unpack-XXXXXX"
+// once untouched for a day. DropStageFolder removes a stage when its writer
+// is done with it.
+std::string MakeStageFolder(const std::string& folder, const std::string& name);
+void DropStageFolder(const std::string& stage);
 
 // Reads a whole regular file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);

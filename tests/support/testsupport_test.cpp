@@ -1,15 +1,23 @@
 // The test support's private folders: a scoped environment's runtime folder
 // lies inside the test process's, and the folders a killed test process
-// left behind are removed by the next one.
+// left behind are removed by the next one. A private X server ends with its
+// test process however that ends.
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/xdisplay.h"
 
 namespace {
 
@@ -107,6 +115,85 @@ TEST(TestSupport, TheNextTestProcessRemovesTheFoldersOfAKilledOne) {
     EXPECT_FALSE(Exists(home));
     EXPECT_FALSE(Exists(runtime));
     EXPECT_TRUE(testsupport::ListFolder(scratch.Path()).empty());
+}
+
+// The IDs of a process's children.
+std::vector<long> Children(long pid) {
+    std::vector<long> children;
+    const std::string path =
+        "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        for (long child = 0; std::fscanf(f, "%ld", &child) == 1;) {
+            children.push_back(child);
+        }
+        std::fclose(f);
+    }
+    return children;
+}
+
+// Whether the X server of that process ID is gone (its ID unused, or used
+// by another program since).
+bool ServerGone(long pid) {
+    std::string comm;
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/comm").c_str(), "r");
+    char buffer[64] = {};
+    if (f) {
+        if (std::fgets(buffer, sizeof buffer, f)) {
+            comm = buffer;
+        }
+        std::fclose(f);
+    }
+    return comm.rfind("Xvfb", 0) != 0;
+}
+
+// A window test that dies without running destructors (a sanitizer report,
+// abort, _exit, kill -9) does not leave its private X server running.
+TEST(TestSupport, APrivateXServerEndsWithATestProcessThatDiesWithoutDestructors) {
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "kill -9" : "_exit");
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const pid_t test = ::fork();
+        if (test == 0) {
+            ::close(fds[0]);
+            testsupport::PrivateDisplay display;
+            // The server: the process named Xvfb below this one.
+            long server = 0;
+            std::vector<long> below = display.Ok() ? Children(::getpid()) : std::vector<long>();
+            for (size_t i = 0; i < below.size() && server == 0; ++i) {
+                if (!ServerGone(below[i])) {
+                    server = below[i];
+                }
+                const std::vector<long> more = Children(below[i]);
+                below.insert(below.end(), more.begin(), more.end());
+            }
+            (void)!::write(fds[1], &server, sizeof server);
+            if (killed) {
+                ::pause();
+            }
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        long server = 0;
+        const bool reported = ::read(fds[0], &server, sizeof server) == sizeof server;
+        ::close(fds[0]);
+        if (killed) {
+            ::kill(test, SIGKILL);
+        }
+        ::waitpid(test, nullptr, 0);
+        ASSERT_TRUE(reported);
+        if (server == 0) {
+            GTEST_SKIP() << "no Xvfb (or no /proc children lists) here";
+        }
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ServerGone(pid_t(server)) && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(ServerGone(pid_t(server))) << "Xvfb " << server << " still runs";
+        if (!ServerGone(pid_t(server))) {
+            ::kill(pid_t(server), SIGTERM);
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // mouse input, so the injected input never reaches windows of other tests
 // that share the outer display. While the object lives, DISPLAY of this
 // process (and so of its children, e.g. xdotool) names the private server.
+// The server ends with the object, or with the process when it dies without
+// running destructors (a sanitizer report, abort, _exit, kill -9): a small
+// watcher process between them sees the process go.
 //
 //   testsupport::PrivateDisplay display;
 //   ASSERT_TRUE(display.Ok()) << display.Error();
@@ -19,7 +22,7 @@ namespace testsupport {
 class PrivateDisplay {
 public:
     PrivateDisplay();
-    ~PrivateDisplay();  // ends the server, restores DISPLAY
+    ~PrivateDisplay();  // ends the server and waits for it, restores DISPLAY
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
@@ -28,7 +31,8 @@ public:
     const std::string& Error() const { return m_error; }
 
 private:
-    pid_t m_pid = -1;
+    pid_t m_pid = -1;  // the watcher
+    int m_life = -1;   // closed when this process ends: the watcher then ends the server
     std::string m_name;
     std::string m_error;
     std::string m_oldDisplay;

@@ -3,7 +3,11 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <libgcab.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,8 +15,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 
+#include "craftedcab.h"
 #include "os/fileio.h"
 #include "os/logsink.h"
 #include "os/process.h"
@@ -343,6 +349,48 @@ TEST_F(CabinetSizeCap, CabinetIniBoundsEachMemberAndTheWhole) {
     }
 }
 
+// Many folders may claim the same data blocks, and folders may hold no
+// member: the header check follows only the folders with members, reads each
+// block header once and refuses runs that overlap, so it never reads more
+// than one block header per 8 bytes of the file.
+TEST_F(CabinetSizeCap, TheHeaderCheckReadsEachDataBlockAtMostOnce) {
+    using craftedcab::Shape;
+    using craftedcab::SharedRun;
+    struct Case {
+        const char* name;
+        Shape shape;
+        const char* logged;  // null: the check passes
+        uint64_t reads;      // block headers read
+    };
+    const Case cases[] = {
+        {"256 folders claim one run of 65,535 blocks, half of them hold a member",
+         SharedRun(256, 65535, 128), "the data blocks of its folders overlap", 0},
+        {"256 folders claim one run, one holds a member", SharedRun(256, 65535, 1), nullptr, 65535},
+        {"4,096 folders claim one run of 4,096 blocks, none holds a member",
+         SharedRun(4096, 4096, 0), nullptr, 0},
+        {"a run starts inside another", Shape{150, {{0, 100}, {50, 100}}, {0, 1}},
+         "the data blocks of its folders overlap", 50},
+        {"runs one after the other", Shape{200, {{0, 100}, {100, 100}}, {1, 0}}, nullptr, 200},
+        {"a run claims more blocks than the file holds", Shape{100, {{0, 200}}, {0}},
+         "its data is cut off or does not hold its members", 100},
+        {"a folder without members claims part of another's run",
+         Shape{100, {{0, 100}, {0, 50}}, {0}}, nullptr, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoggedLines().clear();
+        const std::string cabPath = dir / "crafted.cab";
+        const std::string bytes = craftedcab::Write(c.shape);
+        WriteFile(cabPath, bytes);
+        EXPECT_EQ(cab::CheckArchive(cabPath), c.logged == nullptr);
+        EXPECT_EQ(cab::BlockHeadersReadByLastCheck(), c.reads);
+        EXPECT_LE(cab::BlockHeadersReadByLastCheck(), bytes.size() / 8);
+        if (c.logged) {
+            EXPECT_TRUE(Logged(c.logged));
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -396,6 +444,181 @@ TEST(Cab, UnpackingIntoAFolderWithOtherFilesAddsAndReplacesOnly) {
         Entries(dir.Path()),
         (std::vector<std::string>{"./a.cab", "./out", "./out/own.txt", "./out/sub",
                                   "./out/sub/a.txt", "./out/sub/deep", "./out/sub/deep/b.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A process number that no longer runs: a child that has ended and been
+// reaped.
+pid_t EndedProcess() {
+    const pid_t child = fork();
+    if (child == 0) {
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// What an unpack cut short by kill -9 leaves: a process makes its stage
+// beside the target, fills it and dies without removing it.
+bool UnpackKilledAfterStaging(const std::string& target) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string stage = cab::MakeStageBeside(target);
+        if (!stage.empty()) {
+            WriteFile(stage + "/0", std::string(4096, 'x'));
+        }
+        _exit(stage.empty() ? 1 : 0);
+    }
+    int status = -1;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The next unpack beside a target removes the stages of writers that are
+// gone, its own target's and others', and only those: a stage named for a
+// running process stays, as does one of the older form (no writer named)
+// until it has been untouched for a day.
+TEST(Cab, TheNextUnpackRemovesTheStagesOfKilledUnpacks) {
+    TempFolder dir;
+    const std::string out = dir / "out";
+    // The second killed unpack already removes the first one's stage.
+    ASSERT_TRUE(UnpackKilledAfterStaging(out));
+    ASSERT_TRUE(UnpackKilledAfterStaging(dir / "other"));
+    const std::vector<std::string> left = testsupport::ListFolder(dir.Path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind(".other.unpack-", 0), 0u) << left[0];
+
+    const std::string dead = std::to_string(EndedProcess());
+    const std::string own = std::to_string(getpid());
+    const std::string live = std::to_string(getppid());
+    const std::vector<std::string> removed = {
+        ".out.unpack-" + dead + "-Ab12Cd",
+        ".out.unpack-" + own + "-Ab12Cd",  // left by an earlier process of this number
+        ".out.unpack-OldOne",              // the older form, untouched for two days
+    };
+    const std::vector<std::string> kept = {
+        ".out.unpack-" + live + "-Ab12Cd", ".out.unpack-Recent",
+        ".out.unpack-" + dead + "-Ab12C",  // not a stage's name
+    };
+    for (const std::string& name : removed) {
+        ASSERT_EQ(mkdir((dir / name).c_str(), 0700), 0) << name;
+        WriteFile(dir / (name + "/0"), "stale");
+    }
+    for (const std::string& name : kept) {
+        ASSERT_EQ(mkdir((dir / name).c_str(), 0700), 0) << name;
+    }
+    const struct timeval twoDaysAgo[2] = {{time(nullptr) - 2 * 86400, 0},
+                                          {time(nullptr) - 2 * 86400, 0}};
+    ASSERT_EQ(utimes((dir / ".out.unpack-OldOne").c_str(), twoDaysAgo), 0);
+
+    WriteRawCabinet(dir / "a.cab", {{"a.txt", "a"}});
+    ASSERT_TRUE(cab::Extract(dir / "a.cab", out));
+    std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), {"a.cab", "out"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(testsupport::ListFolder(dir.Path()), expected);
+    EXPECT_EQ(ReadFile(out + "/a.txt"), "a");
+}
+
+// A missing or empty target takes the whole tree with one rename (a crash
+// leaves it as it was or complete); an empty one keeps its mode.
+TEST(Cab, AnEmptyOrMissingTargetTakesTheWholeTreeAtOnce) {
+    TempFolder dir;
+    WriteRawCabinet(dir / "a.cab", {{"a.txt", "a"}, {"sub\\b.txt", "b"}});
+    const std::string empty = dir / "empty";
+    ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(empty.c_str(), 0751), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(empty.c_str(), &before), 0);
+    for (const std::string& target : {empty, dir / "missing"}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(cab::Extract(dir / "a.cab", target));
+        EXPECT_EQ(ReadFile(target + "/sub/b.txt"), "b");
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(empty.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "the tree was renamed into its place";
+    EXPECT_EQ(after.st_mode & 07777, 0751u);
+    EXPECT_EQ(testsupport::ListFolder(dir.Path()),
+              (std::vector<std::string>{"a.cab", "empty", "missing"}));
+}
+
+// A target that is a link unpacks where the link points, on another file
+// system too (a stage beside the link would make every rename fail with
+// EXDEV): here /dev/shm where it is a file system of its own. The link
+// stays a link and no stage is left on either side.
+TEST(Cab, ALinkedTargetUnpacksWhereItPoints) {
+    TempFolder dir;
+    const bool shm = os::IsFolder("/dev/shm") && access("/dev/shm", W_OK) == 0;
+    TempFolder elsewhere(shm ? "/dev/shm" : dir.Path(), "cab-linked");
+    WriteRawCabinet(dir / "a.cab", {{"a.txt", "a"}, {"sub\\b.txt", "b"}});
+    struct stat here {};
+    struct stat there {};
+    ASSERT_EQ(stat(dir.Path().c_str(), &here), 0);
+    ASSERT_EQ(stat(elsewhere.Path().c_str(), &there), 0);
+    std::cout << "[ INFO ] the linked folder is on "
+              << (here.st_dev == there.st_dev ? "the same" : "another") << " file system\n";
+    struct Case {
+        const char* what;
+        const char* name;     // of the link in dir and of its folder elsewhere
+        bool filled;          // the target holds a file already
+        const char* spelled;  // the link as the caller names it
+    };
+    const Case cases[] = {
+        {"an empty folder", "empty", false, "empty"},
+        {"a folder with files", "full", true, "full/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string target = elsewhere / c.name;
+        ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+        if (c.filled) {
+            WriteFile(target + "/own.txt", "own");
+        }
+        ASSERT_EQ(symlink(target.c_str(), (dir / c.name).c_str()), 0);
+        ASSERT_TRUE(cab::Extract(dir / "a.cab", dir / c.spelled));
+        EXPECT_TRUE(os::IsSymlink(dir / c.name));
+        EXPECT_EQ(ReadFile(target + "/sub/b.txt"), "b");
+        EXPECT_EQ(os::PathExists(target + "/own.txt"), c.filled);
+    }
+    EXPECT_EQ(testsupport::ListFolder(dir.Path()),
+              (std::vector<std::string>{"a.cab", "empty", "full"}));
+    EXPECT_EQ(testsupport::ListFolder(elsewhere.Path()),
+              (std::vector<std::string>{"empty", "full"}));
+}
+
+// A target that is a mount point: beside it is another file system, so the
+// stage goes inside it. Shown in a mount namespace of a child of its own
+// (root, or a user namespace, needed; skipped without).
+TEST(Cab, AMountPointUnpacksThroughAStageInsideIt) {
+    TempFolder dir;
+    WriteRawCabinet(dir / "a.cab", {{"a.txt", "a"}, {"sub\\b.txt", "b"}});
+    const std::string mountPoint = dir / "mnt";
+    ASSERT_EQ(mkdir(mountPoint.c_str(), 0755), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4m") != 0) {
+            _exit(2);
+        }
+        WriteFile(mountPoint + "/own.txt", "own");
+        const bool ok =
+            cab::Extract(dir / "a.cab", mountPoint) && ReadFile(mountPoint + "/sub/b.txt") == "b" &&
+            testsupport::ListFolder(mountPoint) ==
+                std::vector<std::string>{"a.txt", "own.txt", "sub"} &&
+            testsupport::ListFolder(dir.Path()) == std::vector<std::string>{"a.cab", "mnt"};
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) {
+        GTEST_SKIP() << "no mount namespace for this test";
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

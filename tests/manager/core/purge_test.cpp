@@ -211,6 +211,36 @@ TEST_F(Purge, DailyRunKeepsPendingLogFilesAndTheTrashDeletionFollowsNoLink) {
     EXPECT_TRUE(os::PathExists(outside + "/precious"));
 }
 
+// A panel folder named with a trailing "/" or "/." passes the check of its
+// parents, and opening such a name would follow a link in its last part: a
+// link there is not worked in however it is spelled, and nothing outside the
+// work folder is touched; a real folder is cleaned under every spelling.
+TEST_F(Purge, APanelFolderIsOpenedAsItWasCheckedHoweverItIsSpelled) {
+    const std::string outside = data + "/outside";
+    const std::string linked = work + "/Files/linked";
+    Folder(work + "/Files/real");
+    Folder(outside);
+    ASSERT_EQ(symlink(outside.c_str(), linked.c_str()), 0);
+    for (const char* spelled : {"", "/", "/.", "//./", "/./."}) {
+        SCOPED_TRACE(std::string("spelled with \"") + spelled + "\"");
+        for (int i = 1; i <= 11; ++i) {
+            Folder(outside + "/202603" + (i < 10 ? "0" : "") + std::to_string(i) + "-090000");
+            Folder(work + "/Files/real/202603" + (i < 10 ? "0" : "") + std::to_string(i) +
+                   "-090000");
+        }
+        testsupport::WriteFile(outside + "/notes.txt", "keep");
+        testsupport::WriteFile(work + "/Files/real/LumelleLog.cab", "old");
+        front->FilesFolder = linked + spelled;
+        back->FilesFolder = work + "/Files/real" + spelled;
+        purge.DeleteInvalidFiles();
+        EXPECT_TRUE(os::PathExists(outside + "/notes.txt"));
+        EXPECT_EQ(testsupport::ListFolder(outside).size(), 12u);
+        EXPECT_TRUE(os::IsSymlink(linked));
+        EXPECT_FALSE(os::PathExists(work + "/Files/real/LumelleLog.cab"));
+        EXPECT_EQ(testsupport::ListFolder(work + "/Files/real").size(), 10u);
+    }
+}
+
 // The daily run takes what it deletes away at once and deletes it on a
 // worker: what panels hold stays, links go themselves, and the trash keeps
 // only the old log folders.

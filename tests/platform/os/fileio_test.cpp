@@ -186,6 +186,35 @@ TEST(StaleTemporaries, EveryNameAKilledWriterLeavesGoesAndOnlyADeadWritersOnes) 
     EXPECT_EQ(FilesIn(tmp.Path()), kept);
 }
 
+// A process that ran before under this one's number may have left
+// temporaries of that number, the very names this process is about to take:
+// a save passes over them (they stay: this process cannot tell them from
+// its own saves under way), and each save still leaves nothing of its own.
+TEST(StaleTemporaries, ASaveTakesTheNextNameWhenAnEarlierProcessOfThisNumberLeftOne) {
+    testsupport::TempFolder tmp;
+    const std::string file = tmp / "Schedule.csv";
+    // The number this process's next temporary gets.
+    const std::string probe = os::TempPathBeside(tmp / "probe");
+    const unsigned long long next = std::stoull(probe.substr(probe.rfind('-') + 1)) + 1;
+    const std::string own = file + ".tmp-" + std::to_string(getpid()) + "-";
+    const std::vector<std::string> left = {
+        own + std::to_string(next),
+        own + std::to_string(next + 1) + "-journal",
+        own + std::to_string(next + 2) + ".tmp-" + std::to_string(getpid()) + "-0",
+    };
+    for (const std::string& name : left) {
+        WriteFile(name, "left");
+    }
+    for (const char* data : {"first", "second"}) {
+        ASSERT_TRUE(os::WriteFileAtomic(file, data)) << data;
+        EXPECT_EQ(ReadFile(file), data);
+    }
+    for (const std::string& name : left) {
+        EXPECT_EQ(ReadFile(name), "left") << name;
+    }
+    EXPECT_EQ(FilesIn(tmp.Path()).size(), left.size() + 1);
+}
+
 TEST(FileIo, FileLinesAreWalkedAcrossReadPieces) {
     testsupport::TempFolder tmp;
     // Lines and CR LF pairs that straddle the 64 KiB pieces the file is read in.

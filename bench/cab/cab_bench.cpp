@@ -1,0 +1,53 @@
+// The cabinet header check on crafted cabinets whose folders all claim one
+// run of data blocks, the shapes a hostile viewer PC or download could send
+// (the check runs on the manager's and the previewer's window threads):
+// 4,096 folders x 4,096 blocks (64 KiB), 256 folders x 65,535 blocks with a
+// member in each, and 65,535 folders x 65,535 blocks (1 MiB). Goal: each
+// well under a second, its work bounded by the file's size (the counter
+// "block_headers" is at most one per 8 bytes of the file).
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "cab/cab.h"
+#include "os/logsink.h"
+#include "tests/dlls/cab/craftedcab.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+// A private folder, removed with its files when the program ends.
+const testsupport::TempFolder& Folder() {
+    static testsupport::TempFolder folder;
+    return folder;
+}
+
+struct Crafted {
+    const char* name;
+    int folders;
+    uint16_t blocks;
+    int withMembers;
+};
+
+const Crafted kCrafted[] = {
+    {"64KiB-4096x4096-one-member", 4096, 4096, 1},
+    {"256x65535-member-in-each", 256, 65535, 256},
+    {"1MiB-65535x65535-one-member", 65535, 65535, 1},
+};
+
+void BM_CheckCraftedCabinet(benchmark::State& state) {
+    const Crafted& c = kCrafted[state.range(0)];
+    const std::string path = Folder() / (std::string(c.name) + ".cab");
+    const std::string bytes =
+        craftedcab::Write(craftedcab::SharedRun(c.folders, c.blocks, c.withMembers));
+    testsupport::WriteFile(path, bytes);
+    os::SetLogSink([](os::LogLevel, const std::string&) {});  // the refusals are expected
+    state.SetLabel(std::string(c.name) + ", " + std::to_string(bytes.size()) + " bytes");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cab::CheckArchive(path));
+    }
+    state.counters["block_headers"] = double(cab::BlockHeadersReadByLastCheck());
+}
+BENCHMARK(BM_CheckCraftedCabinet)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+}  // namespace

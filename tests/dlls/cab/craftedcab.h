@@ -1,0 +1,91 @@
+// Cabinets written byte by byte in shapes libgcab never writes: many
+// folders, folders that claim the same data blocks, folders that hold no
+// member. Their data blocks are headers only (no bytes, one byte of data
+// each by their headers): what a hostile sender can make to keep a header
+// check busy. The check reads them; an unpack would fail to decode them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace craftedcab {
+
+struct Shape {
+    // Block headers written after the tables, one after another.
+    uint32_t dataBlocks = 0;
+    // Each folder: the index of its first block in that row, and how many
+    // blocks it claims.
+    std::vector<std::pair<uint32_t, uint16_t>> folders;
+    // The folder of each member; a member is the last byte of its folder's
+    // data, so it needs every block the folder claims.
+    std::vector<uint16_t> members;
+};
+
+inline void Put16(std::string& out, uint16_t v) {
+    out += char(v & 0xff);
+    out += char(v >> 8);
+}
+
+inline void Put32(std::string& out, uint32_t v) {
+    Put16(out, uint16_t(v & 0xffff));
+    Put16(out, uint16_t(v >> 16));
+}
+
+inline std::string Write(const Shape& shape) {
+    std::string files;
+    for (size_t i = 0; i < shape.members.size(); ++i) {
+        const uint16_t folder = shape.members[i];
+        Put32(files, 1);                                   // cbFile
+        Put32(files, shape.folders[folder].second - 1u);   // uoffFolderStart
+        Put16(files, folder);                              // iFolder
+        Put16(files, 0x5a21);                              // date
+        Put16(files, 0);                                   // time
+        Put16(files, 0x20);                                // attribs
+        files += "m" + std::to_string(i) + ".bin" + '\0';  // name
+    }
+    const uint32_t filesAt = uint32_t(36 + 8 * shape.folders.size());
+    const uint32_t dataAt = uint32_t(filesAt + files.size());
+    const uint32_t size = dataAt + 8 * shape.dataBlocks;
+    std::string out = "MSCF";
+    Put32(out, 0);
+    Put32(out, size);
+    Put32(out, 0);
+    Put32(out, filesAt);
+    Put32(out, 0);
+    out += char(3);  // versionMinor
+    out += char(1);  // versionMajor
+    Put16(out, uint16_t(shape.folders.size()));
+    Put16(out, uint16_t(shape.members.size()));
+    Put16(out, 0);  // flags
+    Put16(out, 0);  // setID
+    Put16(out, 0);  // iCabinet
+    for (const auto& [first, blocks] : shape.folders) {
+        Put32(out, dataAt + 8 * first);
+        Put16(out, blocks);
+        Put16(out, 1);  // MSZIP
+    }
+    out += files;
+    out.reserve(size);
+    for (uint32_t b = 0; b < shape.dataBlocks; ++b) {
+        Put32(out, 0);  // checksum
+        Put16(out, 0);  // cbData
+        Put16(out, 1);  // cbUncomp
+    }
+    return out;
+}
+
+// `folders` folders that all claim one run of `blocks` blocks; the first
+// `withMembers` of them hold a member each.
+inline Shape SharedRun(int folders, uint16_t blocks, int withMembers) {
+    Shape shape;
+    shape.dataBlocks = blocks;
+    shape.folders.assign(size_t(folders), {0u, blocks});
+    for (int i = 0; i < withMembers; ++i) {
+        shape.members.push_back(uint16_t(i));
+    }
+    return shape;
+}
+
+}  // namespace craftedcab
