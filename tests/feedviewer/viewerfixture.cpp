@@ -79,15 +79,81 @@ std::string FixturePath(const std::string& name) {
     return std::string(FEED_VIEWER_FIXTURE_DIR) + "/" + name;
 }
 
+std::string EntityFeed(const std::string& declarations, const std::string& description) {
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [" + declarations +
+           "]>\n<rss version=\"2.0\"><channel><title>T</title><item><title>I</title>"
+           "<description>" +
+           description + "</description></item></channel></rss>\n";
+}
+
 std::string FlatEntityFeed(size_t entityBytes, int references) {
     std::string refs;
     for (int i = 0; i < references; ++i) {
         refs += "&e;";
     }
-    return "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY e \"" + std::string(entityBytes, 'x') +
-           "\">]>\n<rss version=\"2.0\"><channel><title>T</title><item><title>I</title>"
-           "<description>" +
-           refs + "</description></item></channel></rss>\n";
+    return EntityFeed("<!ENTITY e \"" + std::string(entityBytes, 'x') + "\">", refs);
+}
+
+std::string EveryTextEntityFeed() {
+    std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY big \"" +
+                      std::string(16 << 10, 'b') + "\">]>\n<rss version=\"2.0\"><channel>\n";
+    for (int i = 0; i < 100; ++i) {
+        xml +=
+            "<item><title>&big;</title><description>&big;</description><link>&big;</link></item>\n";
+    }
+    return xml + "</channel></rss>\n";
+}
+
+std::string BareAmpersandEntityFeed(size_t ampersands, size_t filler) {
+    std::string text;
+    text.reserve(ampersands * 5 + filler);
+    for (size_t i = 0; i < ampersands; ++i) {
+        text += "&#38;";
+    }
+    text.append(filler, 'x');
+    return EntityFeed("<!ENTITY e \"" + text + "\">", "&e;");
+}
+
+std::string EntityOrderFeed(size_t references, size_t bytes, size_t fileBytes) {
+    std::string names;
+    for (size_t i = 0; i < references; ++i) {
+        names += "&e2;";
+    }
+    std::string feed =
+        EntityFeed("<!ENTITY e1 \"" + names + "\"><!ENTITY e2 \"&e3;\"><!ENTITY e3 \"" +
+                       std::string(bytes, 'y') + "\">",
+                   "&e1;");
+    if (feed.size() + 7 < fileBytes) {
+        feed += "<!--" + std::string(fileBytes - feed.size() - 7, ' ') + "-->";
+    }
+    return feed;
+}
+
+std::string GuidEntityFeed(int items) {
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [<!ENTITY id \"tag:example.com,\">]>\n"
+        "<rss version=\"2.0\"><channel><title>Guids</title>\n";
+    for (int i = 1; i <= items; ++i) {
+        const std::string n = std::to_string(i);
+        xml += "<item><title>Item " + n + "</title><description>Story " + n +
+               "</description><guid>&id;" + n + "</guid></item>\n";
+    }
+    return xml + "</channel></rss>\n";
+}
+
+std::string RdfParameterEntityFeed(const std::string& systemId) {
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<!DOCTYPE rdf:RDF [\n"
+           "<!ENTITY % HTMLlat1 PUBLIC \"-//W3C//ENTITIES Latin 1 for XHTML//EN\"\n \"" +
+           systemId +
+           "\">\n%HTMLlat1;\n]>\n"
+           "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"\n"
+           " xmlns=\"http://purl.org/rss/1.0/\">\n"
+           "<channel rdf:about=\"http://example.com/\"><title>Le journal</title>"
+           "<link>http://example.com/</link><description>Nouvelles</description></channel>\n"
+           "<item rdf:about=\"http://example.com/1\"><title>Caf&eacute; cr&egrave;me</title>"
+           "<link>http://example.com/1</link><description>Na&iuml;ve</description></item>\n"
+           "</rdf:RDF>\n";
 }
 
 int FakeNet::Download(const std::string& url, const std::string& file, const std::atomic<bool>&) {

@@ -46,10 +46,40 @@ bool WritePackage(const std::string& path, const Package& package);
 std::string RssFeed(const std::vector<std::pair<std::string, std::string>>& items,
                     const std::string& channelTitle = "Channel");
 
+// A feed with the DOCTYPE's internal subset `declarations` and one item
+// (title "I") whose description is `description` as written.
+std::string EntityFeed(const std::string& declarations, const std::string& description);
+
 // A feed that names one entity of `entityBytes` `references` times in an
 // item's description: small on the wire, expanded a thousandfold when the
 // text is read with its entities resolved.
 std::string FlatEntityFeed(size_t entityBytes, int references);
+
+// A feed whose 16 KiB entity is named in the title, description and link of
+// each of its 100 items: 24 KB that fill 4.8 MiB of kept texts.
+std::string EveryTextEntityFeed();
+
+// A feed whose one entity holds `ampersands` bare "&" (written as character
+// references) and then `filler` bytes, named in the item's description:
+// not well-formed once expanded, and long to scan for the references in it.
+std::string BareAmpersandEntityFeed(size_t ampersands, size_t filler);
+
+// A feed whose entity e1 names e2 `references` times, e2 names e3, and e3
+// holds `bytes` bytes of 'y', each declared before the one it names; the
+// item's description names e1 (2,560 x 16 KiB: 40 MiB). A comment pads the
+// feed to `fileBytes` (149 KB by default).
+std::string EntityOrderFeed(size_t references = 2560, size_t bytes = 16 << 10,
+                            size_t fileBytes = 149000);
+
+// A feed of `items` items, each with a title ("Item <n>"), a description and
+// a guid that names a 16-byte entity.
+std::string GuidEntityFeed(int items);
+
+// An RSS 1.0 (RDF) feed whose DOCTYPE declares and names the XHTML Latin 1
+// entity set, an outside parameter entity at systemId, and whose item uses
+// its entities: title "Caf&eacute; cr&egrave;me", description "Na&iuml;ve".
+std::string RdfParameterEntityFeed(
+    const std::string& systemId = "http://www.w3.org/TR/xhtml1/DTD/xhtml-lat1.ent");
 
 // A network the tests drive: connected or not, each download answers
 // `result` and, when that is a success, writes `feed`. Downloads are recorded
