@@ -14,13 +14,15 @@
 // fetches on a thread of their own (fetchrunner.h), so a slow feed never
 // holds its window, and a stop ends the parse too. The XML is read from
 // memory, as it arrived: a compressed file is never unpacked, only refused.
-// There is no network access, no DTD loading and no external entity. The
-// entities a document declares are expanded while all their references
-// together stay small (64 KiB, and no more than the document itself); a
-// document whose entities expand to more is refused, as is one that
-// declares parameter entities. In a feed whose DOCTYPE names a DTD (RSS
-// 0.91's), the HTML 4 character entities stand for their characters and any
-// other undeclared reference stays as its text.
+//
+// The document is read as a stream (feedread.h): no tree is built, and
+// what a fetch keeps (the channel's and image's texts, the first
+// kMaxFeedItems items, every text cut at kMaxItemTextBytes) is gathered as
+// the parse goes. There is no network access, no DTD loading and no
+// outside entity; entity references are expanded only into kept texts and
+// only as far as their cut, within a bound for all of them together. A
+// feed that passes a bound (entity text, markup on which libxml2 works
+// more than linearly) is refused with the reason.
 //
 // Tests replace the network with their own FeedNet (connection check and
 // download); everything else is the real code.
@@ -32,19 +34,15 @@
 #include <string_view>
 #include <vector>
 
-struct _xmlNode;
-
 namespace newsglass {
 
 inline constexpr const char* kFeedFileName = "RssFeed.xml";
 inline constexpr uint64_t kMaxFeedBytes = 16ull << 20;
 // What a fetch keeps of a feed: the ticker shows a few items at a time, and
 // every kept item goes to the page. The first kMaxFeedItems items are kept,
-// and of those only as many as have together at most kMaxFeedItemText bytes
-// of titles and descriptions; a longer title or description than
-// kMaxItemTextBytes is cut there (at a character's start).
+// in order; a text longer than kMaxItemTextBytes is cut there (at a
+// character's start), so a fetch keeps a few MiB at most.
 inline constexpr size_t kMaxFeedItems = 100;
-inline constexpr size_t kMaxFeedItemText = 64u << 10;
 inline constexpr size_t kMaxItemTextBytes = 16u << 10;
 inline constexpr long kFeedConnectTimeoutMs = 10000;
 inline constexpr long kFeedTotalTimeoutMs = 20000;
@@ -128,15 +126,11 @@ public:
     void Fetch(const std::string& url);
     void Fetch(const std::string& url, const std::atomic<bool>& stop);
     // Reads a downloaded file; false (with m_strParseError) when it is not
-    // well-formed XML or its entities are refused.
+    // well-formed XML or is refused.
     bool ParseFile(const std::string& path);
     // The same from memory; setting stop (from any thread) ends the parse
     // soon, as a refused one.
     bool ParseMemory(std::string_view xml, const std::atomic<bool>* stop = nullptr);
-
-    void WalkNode(_xmlNode* node);
-    void ParseImage(_xmlNode* node);
-    void ParseItem(_xmlNode* node);
 
     int m_nConnected = 0;
     std::string m_strUrl;
@@ -144,12 +138,14 @@ public:
     std::vector<CFeedItem> m_items;
     int m_nDownloaded = 0;
     std::string m_strFolder;
+    // Element depth while a parse runs (the document is 1), 0 outside it.
     int m_nDepth = 0;
     // The download's result of the last fetch that got that far (0: none).
     int m_nLastResult = 0;
-    // Why the last parse refused the document (empty after a good one).
+    // Why the last fetch's parse refused the document (empty after a good
+    // one and after a fetch that did not get that far).
     std::string m_strParseError;
-    // Items the last parse left out beyond the bounds above.
+    // Items the last fetch's parse left out beyond kMaxFeedItems.
     size_t m_nItemsLeftOut = 0;
 
 private:

@@ -126,7 +126,8 @@ void CFeedViewer::OnFeedFetched(CFeed fetched) {
     bool rearm = true;
     if (!m_feed.m_nDownloaded) {
         m_log.Error(m_texts.downloadFailed + "\n" + f[feed::kFieldUrlFlag]);
-        if (m_feed.m_nLastResult != 0) {
+        // Only what this fetch did: offline, it downloaded nothing.
+        if (m_feed.m_nConnected && m_feed.m_nLastResult != 0) {
             m_log.Trace(std::string("Download: ") + QVXHTTP_ResultText(m_feed.m_nLastResult));
         }
         if (!m_feed.m_strParseError.empty()) {

@@ -41,50 +41,137 @@ TEST(FeedWalk, ChannelImageAndItemsComeFromTheirOwnElements) {
     EXPECT_EQ(feed.m_nDepth, 0);
 }
 
+// What the parse refuses, and why (the viewer logs the reason).
 TEST(FeedWalk, DocumentsThatAreNoFeedOrAttackTheParserAreRefused) {
-    CFeed feed;
-    EXPECT_FALSE(feed.ParseFile(viewertest::FixturePath("error.html")));
-    EXPECT_FALSE(feed.ParseFile(viewertest::FixturePath("laughs.xml")));
-    EXPECT_FALSE(feed.ParseMemory(""));
-    EXPECT_TRUE(feed.m_items.empty());
+    const std::string kTooMuch = "the feed's entities expand to too much text";
+    auto repeat = [](const std::string& unit, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) {
+            out += unit;
+        }
+        return out;
+    };
+    auto numbered = [](const std::string& before, const std::string& after, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) {
+            out += before + std::to_string(i) + after;
+        }
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string document;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"an HTML page", testsupport::ReadFile(viewertest::FixturePath("error.html")),
+         "the feed is not well-formed XML"},
+        {"nothing", "", "the feed is not well-formed XML"},
+        {"an entity that names itself",
+         viewertest::EntityFeed("<!ENTITY a \"x&b;\"><!ENTITY b \"&a;\">", "&a;"), kTooMuch},
+        {"an entity named in every kept text", viewertest::EveryTextEntityFeed(), kTooMuch},
+        {"an entity whose text is not well-formed", viewertest::BareAmpersandEntityFeed(3, 10),
+         "the feed is not well-formed XML"},
+        {"an internal parameter entity",
+         "<!DOCTYPE rss [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><rss/>",
+         "the feed declares parameter entities"},
+        {"a tag of 129 attributes",
+         viewertest::EntityFeed("", "<a" + numbered(" b", "=''", 129) + "/>"),
+         "a tag of the feed has too many attributes"},
+        {"an entity's tag of 129 attributes",
+         viewertest::EntityFeed("<!ENTITY e \"&#60;a" + numbered(" b", "=''", 129) + "/>\">",
+                                "&e;"),
+         "a tag of the feed has too many attributes"},
+        {"65 namespaces in scope",
+         viewertest::EntityFeed("", numbered("<n xmlns:p", "='u'>", 65) + repeat("</n>", 65)),
+         "the feed declares too many namespaces"},
+        {"10,001 declarations", viewertest::EntityFeed(numbered("<!ENTITY e", " ''>", 10001), "d"),
+         "the feed's DOCTYPE makes too many declarations"},
+        {"10,001 undeclared references beside a DTD",
+         "<!DOCTYPE rss SYSTEM 'http://127.0.0.1:9/rss.dtd'><rss><item><title>" +
+             numbered("&u", ";", 10001) + "</title></item></rss>",
+         "the feed names too many undeclared entities"},
+        {"60,000 distinct names", viewertest::EntityFeed("", numbered("<n", "/>", 60000)),
+         "the feed uses too many distinct names"},
+        {"a zstd file", std::string("\x28\xb5\x2f\xfd\x04\x00", 6) + "<rss/>",
+         "the feed was sent compressed (zstd) without Content-Encoding and is never unpacked"},
+        {"a bzip2 file", "BZh91AY&SY<rss/>",
+         "the feed was sent compressed (bzip2) without Content-Encoding and is never unpacked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFeed feed;
+        EXPECT_FALSE(feed.ParseMemory(c.document));
+        EXPECT_EQ(feed.m_strParseError, c.why);
+        EXPECT_TRUE(feed.m_items.empty());
+        EXPECT_EQ(feed.m_source.m_strTitle, "");
+    }
+}
 
-    // External entities are never loaded, neither the file nor the URL:
-    // their references stay as text.
+// Outside entities are never loaded, neither the file nor the URL, nor an
+// outside parameter entity that the DOCTYPE names: their references stay
+// as text.
+TEST(FeedWalk, OutsideEntitiesAreNeverLoaded) {
+    CFeed feed;
     ASSERT_TRUE(feed.ParseFile(viewertest::FixturePath("xxe.xml")));
     EXPECT_EQ(feed.m_source.m_strTitle, "x&secret;y&remote;z");
     ASSERT_EQ(feed.m_items.size(), 1u);
     EXPECT_EQ(feed.m_items[0].m_strTitle, "item&secret;");
+
+    // The entity set an RDF feed names, here a file that would declare its
+    // own texts: the HTML characters come from the viewer's table.
+    testsupport::TempFolder folder;
+    testsupport::WriteFile(folder / "lat1.ent", "<!ENTITY eacute \"E\"><!ENTITY leak \"secret\">");
+    std::string rdf = viewertest::RdfParameterEntityFeed("file://" + (folder / "lat1.ent"));
+    rdf.replace(rdf.find("Na&iuml;ve"), 10, "Na&iuml;ve &leak;");
+    CFeed rdfFeed;
+    ASSERT_TRUE(rdfFeed.ParseMemory(rdf)) << rdfFeed.m_strParseError;
+    ASSERT_EQ(rdfFeed.m_items.size(), 1u);
+    EXPECT_EQ(rdfFeed.m_items[0].m_strTitle, "Caf\u00e9 cr\u00e8me");
+    EXPECT_EQ(rdfFeed.m_items[0].m_strDescription, "Na\u00efve &leak;");
 }
 
 TEST(FeedWalk, WhatIsKeptOfAFeedIsBounded) {
+    auto items = [](int count, size_t descriptionBytes) {
+        std::vector<std::pair<std::string, std::string>> list;
+        for (int i = 1; i <= count; ++i) {
+            list.emplace_back("Post " + std::to_string(i), std::string(descriptionBytes, 'w'));
+        }
+        return list;
+    };
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> items;
         size_t kept;
     };
     const Case cases[] = {
-        {"more items than are kept",
-         std::vector<std::pair<std::string, std::string>>(150, {"Title", "Text"}), 100},
-        {"more text than is kept",
-         std::vector<std::pair<std::string, std::string>>(6, {"T", std::string(15000, 'x')}), 4},
+        {"more items than are kept", items(150, 4), 100},
+        // Full-text blogs: all of them, not only the first 64 KiB.
+        {"15 KiB descriptions", items(120, 15 << 10), 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CFeed feed;
         ASSERT_TRUE(feed.ParseMemory(viewertest::RssFeed(c.items)));
-        EXPECT_EQ(feed.m_items.size(), c.kept);
+        ASSERT_EQ(feed.m_items.size(), c.kept);
         EXPECT_EQ(feed.m_nItemsLeftOut, c.items.size() - c.kept);
+        for (size_t i = 0; i < c.kept; ++i) {
+            EXPECT_EQ(feed.m_items[i].m_strTitle, c.items[i].first);  // the first, in order
+            EXPECT_EQ(feed.m_items[i].m_strDescription, c.items[i].second);
+        }
     }
-    // A long description is cut at a character's start.
+    // A long description is cut at a character's start, and so is every
+    // other text.
     std::string longText = "x";
     while (longText.size() < 20000) {
         longText += "\xc3\xa9";
     }
     CFeed feed;
-    ASSERT_TRUE(feed.ParseMemory(viewertest::RssFeed({{"Long", longText}})));
+    ASSERT_TRUE(feed.ParseMemory(viewertest::RssFeed({{"Long", longText}}, longText)));
     ASSERT_EQ(feed.m_items.size(), 1u);
     EXPECT_EQ(feed.m_items[0].m_strDescription,
               longText.substr(0, newsglass::kMaxItemTextBytes - 1));
+    EXPECT_EQ(feed.m_source.m_strTitle, feed.m_items[0].m_strDescription);
 }
 
 TEST(FeedWalk, LoopbackHostsAreKnown) {

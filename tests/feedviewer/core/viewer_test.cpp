@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -211,6 +212,54 @@ TEST_F(ViewerTest, ARefreshReplacesTheItemsAndTheirCount) {
     EXPECT_EQ(*refresh.contentHtml, DataInputs({"A", "a", "B", "b", "C", "c "}));
 }
 
+TEST_F(ViewerTest, FullTextFeedsShowTheirFirstItemsInOrder) {
+    m_package.fields[1] = "7";  // seven items on the page
+    std::vector<std::pair<std::string, std::string>> posts;
+    for (int i = 1; i <= 10; ++i) {
+        posts.emplace_back("Post " + std::to_string(i),
+                           "Story " + std::to_string(i) + std::string(15 << 10, '.'));
+    }
+    m_net.feed = viewertest::RssFeed(posts);
+    Start();
+    RunUntil(3000);
+    std::vector<std::string> shown;
+    for (const auto& [title, description] : posts) {
+        shown.push_back(title);
+        shown.push_back(description);
+    }
+    EXPECT_EQ(m_viewer->DisplayList(), shown);
+    ASSERT_TRUE(m_page.applied.back().bodyHtml);
+    EXPECT_NE(m_page.applied.back().bodyHtml->find("id=\"total_count\" value=\"10\""),
+              std::string::npos);
+}
+
+// Each fetch logs what it did: the items left out, the download's failure,
+// the reason a feed was refused; never again what a fetch before did.
+TEST_F(ViewerTest, AFetchLogsOnlyWhatItDid) {
+    m_package.fields[18] = "1";
+    m_net.feed = viewertest::RssFeed(
+        std::vector<std::pair<std::string, std::string>>(150, {"Title", "Text"}));
+    Start();
+    RunUntil(3000);
+    m_net.connected = false;
+    RunUntil(65000);  // the refresh finds no network
+    m_net.connected = true;
+    m_net.result = QVXHTTP_E_STATUS;
+    RunUntil(130000);  // the retry's download fails
+    m_net.result = QVXHTTP_OK;
+    m_net.feed = "<rss";
+    RunUntil(190000);  // the next one is refused
+    m_net.connected = false;
+    RunUntil(250000);  // and the next finds no network
+    EXPECT_EQ(m_net.fetches, (std::vector<int64_t>{2010, 124020, 186030}));
+    EXPECT_EQ(CountLogged("Trace: The feed has 50 items more than are shown; the first 100 are "
+                          "shown."),
+              1u);
+    EXPECT_EQ(CountLogged("Trace: Download: "), 1u);
+    EXPECT_EQ(CountLogged("The downloaded feed was not read: the feed is not well-formed XML"), 1u);
+    EXPECT_EQ(CountLogged("ERROR: Please check the Network connection"), 1u);
+}
+
 TEST_F(ViewerTest, ABuildThePageCannotTakeYetIsRepeated) {
     m_page.ready = false;
     Start();
@@ -275,31 +324,51 @@ TEST_F(ViewerTest, CleaningRemovesTheUnpackFolder) {
     EXPECT_TRUE(fs::exists(m_folder / "Show.tkp"));
 }
 
+// A kilobyte line of this process's status ("VmHWM:", "VmRSS:"), in
+// megabytes.
+long StatusMb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::atol(line.c_str() + std::strlen(key)) / 1024;
+        }
+    }
+    return -1;
+}
+
+// How far the resident memory rises above what it is now, from here on
+// (other tests of the process had their own peaks).
+class PeakGrowth {
+public:
+    PeakGrowth() {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        m_start = StatusMb("VmRSS:");
+    }
+    long Mb() const { return StatusMb("VmHWM:") - m_start; }
+
+private:
+    long m_start;
+};
+
 // Feeds and servers that attack the viewer: what it logs, and that the
 // window's thread goes on while a fetch takes long.
 class HostileFeed : public ViewerTest {};
 
-TEST_F(HostileFeed, EntityExpansionAndRedirectLoopsEndInALogLine) {
+TEST_F(HostileFeed, EntityAttacksAndRedirectLoopsEndInALogLine) {
     struct Case {
         const char* name;
         std::string feed;
         int result;
         const char* logged;
     };
-    const char* const kTooMuch =
-        "ERROR: The downloaded feed was not read: the feed's entities expand to too much text";
     const Case cases[] = {
-        // 93 KB that expand to 655 MB.
-        {"one large entity named often", viewertest::FlatEntityFeed(32768, 20000), QVXHTTP_OK,
-         kTooMuch},
-        // Within the document's size, but over 64 KiB.
-        {"a small entity named often", viewertest::FlatEntityFeed(2, 40000), QVXHTTP_OK, kTooMuch},
-        {"nested entities", testsupport::ReadFile(viewertest::FixturePath("laughs.xml")),
-         QVXHTTP_OK, kTooMuch},
+        // 2.1 MB: one entity of 16,384 bare "&" and 2 MB after them.
+        {"an entity of bare ampersands", viewertest::BareAmpersandEntityFeed(16384, 2000000),
+         QVXHTTP_OK, "ERROR: The downloaded feed was not read: the feed is not well-formed XML"},
         {"an entity that names itself",
-         "<!DOCTYPE rss [<!ENTITY a \"x&b;\"><!ENTITY b \"&a;\">]><rss><channel><item>"
-         "<title>&a;</title></item></channel></rss>",
-         QVXHTTP_OK, "ERROR: The downloaded feed was not read:"},
+         viewertest::EntityFeed("<!ENTITY a \"x&b;\"><!ENTITY b \"&a;\">", "&a;"), QVXHTTP_OK,
+         "ERROR: The downloaded feed was not read: the feed's entities expand to too much text"},
         {"a parameter entity that declares one",
          "<!DOCTYPE rss [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><rss><channel><item>"
          "<title>&e;</title></item></channel></rss>",
@@ -325,7 +394,20 @@ TEST_F(HostileFeed, EntityExpansionAndRedirectLoopsEndInALogLine) {
     }
 }
 
-TEST_F(HostileFeed, EntitiesRealFeedsUseAreShown) {
+// Entities are expanded where a kept text takes them, and only as far as
+// its 16 KiB cut.
+TEST_F(HostileFeed, EntitiesAreShownAsFarAsTheirTextIsKept) {
+    const std::string cut(newsglass::kMaxItemTextBytes, 'x');
+    std::vector<std::string> guidItems;
+    for (int i = 1; i <= 100; ++i) {
+        guidItems.push_back("Item " + std::to_string(i));
+        guidItems.push_back("Story " + std::to_string(i));
+    }
+    std::string laughs;
+    while (laughs.size() < newsglass::kMaxItemTextBytes) {
+        laughs += "lol";
+    }
+    laughs.resize(newsglass::kMaxItemTextBytes);
     struct Case {
         const char* name;
         std::string feed;
@@ -339,20 +421,43 @@ TEST_F(HostileFeed, EntitiesRealFeedsUseAreShown) {
          "<rss version=\"0.91\"><channel><title>Caf&eacute;</title><item>"
          "<title>Caf&eacute; &amp; cr&egrave;me &mdash; &euro;5</title>"
          "<description>&nbsp;&lt;b&gt;&unknown; &#233;</description></item></channel></rss>",
-         {"Café & crème — €5", "\xc2\xa0<b>&unknown; é</b>"}},
+         {"Caf\u00e9 & cr\u00e8me \u2014 \u20ac5", "\xc2\xa0<b>&unknown; \u00e9</b>"}},
         {"one harmless internal entity",
          "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY id \"tag:example.com,\">]>"
          "<rss version=\"2.0\"><channel><item><title>&id;2005:1</title>"
          "<description>&id;2005:2</description></item></channel></rss>",
          {"tag:example.com,2005:1", "tag:example.com,2005:2"}},
+        {"RDF that names the XHTML entity set, an outside parameter entity",
+         viewertest::RdfParameterEntityFeed(),
+         {"Caf\u00e9 cr\u00e8me", "Na\u00efve"}},
+        {"5,000 items that name an entity in every guid", viewertest::GuidEntityFeed(5000),
+         guidItems},
+        {"one use of a 33 KiB entity", viewertest::FlatEntityFeed(33 << 10, 1), {"I", cut}},
+        {"one use of a 22 KiB entity inside another",
+         viewertest::EntityFeed(
+             "<!ENTITY inner \"" + std::string(22 << 10, 'x') + "\"><!ENTITY outer \"&inner;\">",
+             "&outer;"),
+         {"I", cut}},
+        // 149 KB whose description named 40 MiB.
+        {"an entity declared before the one it names",
+         viewertest::EntityOrderFeed(),
+         {"I", std::string(newsglass::kMaxItemTextBytes, 'y')}},
+        // 93 KB that name 655 MB.
+        {"one large entity named often", viewertest::FlatEntityFeed(32768, 20000), {"I", cut}},
+        {"a billion laughs",
+         testsupport::ReadFile(viewertest::FixturePath("laughs.xml")),
+         {laughs, ""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        m_log.DeleteLogFile();
         m_timers = FakeTimers();
         m_net.feed = c.feed;
+        const PeakGrowth peak;
         Start();
         RunUntil(3000);
         EXPECT_EQ(m_viewer->DisplayList(), c.shown) << Log();
+        EXPECT_LT(peak.Mb(), 32) << "expanded no further than kept";
     }
 }
 
@@ -453,18 +558,6 @@ TEST_F(HostileFeed, ASlowFetchRunsBesideTheTimersAndAStoppedOneHandsNothingBack)
     EXPECT_EQ(handOvers.RunAll(), 0u);
 }
 
-// Peak resident memory of this process so far, in megabytes.
-long PeakResidentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::atol(line.c_str() + 6) / 1024;
-        }
-    }
-    return -1;
-}
-
 // 256 MiB of items in a gzip file of about 256 KB.
 void WriteGzipBomb(const std::string& path) {
     gzFile out = gzopen(path.c_str(), "wb9");
@@ -495,23 +588,37 @@ TEST_F(HostileFeed, CompressedFeedsAreNeverUnpackedPastTheCapAndACloseEndsTheirF
         const char* path;
         const char* logged;
     };
+    // Without Content-Encoding, compressed files are named and never
+    // unpacked (these two by their first bytes only).
+    testsupport::WriteFile(served / "feed.zst", std::string("\x28\xb5\x2f\xfd\x04\x58", 6));
+    testsupport::WriteFile(served / "feed.bz2", "BZh91AY&SY");
     const Case cases[] = {
         {"gzip without a header", "/bomb.gz",
-         "The downloaded feed was not read: the feed is not well-formed XML"},
+         "The downloaded feed was not read: the feed was sent compressed (gzip) without "
+         "Content-Encoding and is never unpacked"},
         {"gzip with Content-Encoding", "/encoded.gz", "Download: the file is larger than allowed"},
-        {"xz", "/bomb.xml.xz", "The downloaded feed was not read: the feed is not well-formed XML"},
+        {"xz", "/bomb.xml.xz",
+         "The downloaded feed was not read: the feed was sent compressed (xz) without "
+         "Content-Encoding and is never unpacked"},
+        {"zstd", "/feed.zst",
+         "The downloaded feed was not read: the feed was sent compressed (zstd) without "
+         "Content-Encoding and is never unpacked"},
+        {"bzip2", "/feed.bz2",
+         "The downloaded feed was not read: the feed was sent compressed (bzip2) without "
+         "Content-Encoding and is never unpacked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_log.DeleteLogFile();
         m_timers = FakeTimers();
         m_package.url = server.Url(c.path);
+        const PeakGrowth peak;
         Start(&net);
         RunUntil(3000);
         EXPECT_TRUE(Logged(c.logged)) << Log();
         EXPECT_TRUE(m_viewer->DisplayList().empty());
         EXPECT_FALSE(fs::exists(Unpack() + "/RssFeed.xml")) << "the compressed download goes";
-        EXPECT_LT(PeakResidentMb(), 300);
+        EXPECT_LT(peak.Mb(), 300);
     }
 
     // A close while the encoded feed is fetched ends the fetch within a
@@ -543,6 +650,29 @@ TEST_F(HostileFeed, AStopEndsARunningParse) {
     stop = false;
     EXPECT_TRUE(parsed.ParseMemory(feed, &stop));
     EXPECT_EQ(parsed.m_items.size(), newsglass::kMaxFeedItems);
+
+    // A stop while the parse runs, in a long DOCTYPE (the 9.3 MB entity of
+    // bare "&") or in 16 MiB of small nodes, ends it within a second.
+    std::string nodes = "<rss><channel><item><description>";
+    while (nodes.size() < newsglass::kMaxFeedBytes - 100) {
+        nodes += "<a/>";
+    }
+    nodes += "</description></item></channel></rss>";
+    for (const std::string& hostile :
+         {viewertest::BareAmpersandEntityFeed(65537, 9000000), nodes}) {
+        CFeed running;
+        std::atomic<bool> stopping{false};
+        bool read = true;
+        std::thread parse([&] { read = running.ParseMemory(hostile, &stopping); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));  // past the DOCTYPE
+        const auto stopped = std::chrono::steady_clock::now();
+        stopping = true;
+        parse.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(1));
+        if (!read) {
+            EXPECT_TRUE(running.m_items.empty());
+        }
+    }
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ protected:
 };
 
 TEST_F(HostileFeed, AnEntityBombIsRefusedWithALogLineAndTheWindowAnswers) {
-    testsupport::WriteFile(served / "feed.xml", viewertest::FlatEntityFeed(32768, 20000));
+    testsupport::WriteFile(served / "feed.xml", viewertest::EveryTextEntityFeed());
     CNewsglassDlg* dlg = Open();
     ASSERT_TRUE(PumpUntil([&] {
         return Log().find("the feed's entities expand to too much text") != std::string::npos;

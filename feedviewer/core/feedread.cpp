@@ -1,0 +1,842 @@
+#include "feedviewer/core/feedread.h"
+
+#include <libxml/SAX2.h>
+#include <libxml/dict.h>
+#include <libxml/entities.h>
+#include <libxml/hash.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/valid.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace newsglass {
+
+namespace {
+
+// No network, no DTD loading; errors are not printed. libxml2 never
+// substitutes an entity (no XML_PARSE_NOENT): every reference in the text
+// comes to OnReference. XML_PARSE_HUGE stays off, so the parser's own
+// limits hold as well (an entity's text, for one, up to 10 MB).
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+
+// A kept text is cut at kMaxItemTextBytes; one byte more tells that it was
+// longer and where a character starts.
+constexpr size_t kTextWanted = kMaxItemTextBytes + 1;
+
+// What entity expansions may copy in all, into the kept texts and into the
+// text of an entity that names others: more than entities filling every
+// kept title and description need, little enough to bound what a bomb
+// costs.
+constexpr size_t kMaxEntityText = 4u << 20;
+// How deep entities may name one another.
+constexpr size_t kMaxEntityDepth = 16;
+
+// Bounds where libxml2 works more than linearly: it checks each attribute
+// of a tag against the tag's others, looks an element's namespace up among
+// all declared around it, keeps every declaration and every undeclared
+// entity we stand in for, and its dictionary of names slows down as it
+// fills (a million distinct names take it a minute). Feeds use a few of
+// each.
+constexpr size_t kMaxAttributes = 128;
+constexpr size_t kMaxNamespaces = 64;
+constexpr size_t kMaxDeclarations = 10000;
+constexpr size_t kMaxNameBytes = 256u << 10;
+
+const char* const kNotWellFormed = "the feed is not well-formed XML";
+const char* const kTooMuchEntityText = "the feed's entities expand to too much text";
+const char* const kCrowdedTag = "a tag of the feed has too many attributes";
+const char* const kTooManyNames = "the feed uses too many distinct names";
+
+// The character entities of HTML 4, which RSS 0.91 feeds take from the DTD
+// their DOCTYPE names; that DTD is never fetched.
+struct HtmlEntity {
+    const char* name;
+    unsigned code;
+};
+constexpr HtmlEntity kHtmlEntities[] = {
+    {"AElig", 0xC6},     {"Aacute", 0xC1},    {"Acirc", 0xC2},    {"Agrave", 0xC0},
+    {"Alpha", 0x391},    {"Aring", 0xC5},     {"Atilde", 0xC3},   {"Auml", 0xC4},
+    {"Beta", 0x392},     {"Ccedil", 0xC7},    {"Chi", 0x3A7},     {"Dagger", 0x2021},
+    {"Delta", 0x394},    {"ETH", 0xD0},       {"Eacute", 0xC9},   {"Ecirc", 0xCA},
+    {"Egrave", 0xC8},    {"Epsilon", 0x395},  {"Eta", 0x397},     {"Euml", 0xCB},
+    {"Gamma", 0x393},    {"Iacute", 0xCD},    {"Icirc", 0xCE},    {"Igrave", 0xCC},
+    {"Iota", 0x399},     {"Iuml", 0xCF},      {"Kappa", 0x39A},   {"Lambda", 0x39B},
+    {"Mu", 0x39C},       {"Ntilde", 0xD1},    {"Nu", 0x39D},      {"OElig", 0x152},
+    {"Oacute", 0xD3},    {"Ocirc", 0xD4},     {"Ograve", 0xD2},   {"Omega", 0x3A9},
+    {"Omicron", 0x39F},  {"Oslash", 0xD8},    {"Otilde", 0xD5},   {"Ouml", 0xD6},
+    {"Phi", 0x3A6},      {"Pi", 0x3A0},       {"Prime", 0x2033},  {"Psi", 0x3A8},
+    {"Rho", 0x3A1},      {"Scaron", 0x160},   {"Sigma", 0x3A3},   {"THORN", 0xDE},
+    {"Tau", 0x3A4},      {"Theta", 0x398},    {"Uacute", 0xDA},   {"Ucirc", 0xDB},
+    {"Ugrave", 0xD9},    {"Upsilon", 0x3A5},  {"Uuml", 0xDC},     {"Xi", 0x39E},
+    {"Yacute", 0xDD},    {"Yuml", 0x178},     {"Zeta", 0x396},    {"aacute", 0xE1},
+    {"acirc", 0xE2},     {"acute", 0xB4},     {"aelig", 0xE6},    {"agrave", 0xE0},
+    {"alefsym", 0x2135}, {"alpha", 0x3B1},    {"amp", 0x26},      {"and", 0x2227},
+    {"ang", 0x2220},     {"aring", 0xE5},     {"asymp", 0x2248},  {"atilde", 0xE3},
+    {"auml", 0xE4},      {"bdquo", 0x201E},   {"beta", 0x3B2},    {"brvbar", 0xA6},
+    {"bull", 0x2022},    {"cap", 0x2229},     {"ccedil", 0xE7},   {"cedil", 0xB8},
+    {"cent", 0xA2},      {"chi", 0x3C7},      {"circ", 0x2C6},    {"clubs", 0x2663},
+    {"cong", 0x2245},    {"copy", 0xA9},      {"crarr", 0x21B5},  {"cup", 0x222A},
+    {"curren", 0xA4},    {"dArr", 0x21D3},    {"dagger", 0x2020}, {"darr", 0x2193},
+    {"deg", 0xB0},       {"delta", 0x3B4},    {"diams", 0x2666},  {"divide", 0xF7},
+    {"eacute", 0xE9},    {"ecirc", 0xEA},     {"egrave", 0xE8},   {"empty", 0x2205},
+    {"emsp", 0x2003},    {"ensp", 0x2002},    {"epsilon", 0x3B5}, {"equiv", 0x2261},
+    {"eta", 0x3B7},      {"eth", 0xF0},       {"euml", 0xEB},     {"euro", 0x20AC},
+    {"exist", 0x2203},   {"fnof", 0x192},     {"forall", 0x2200}, {"frac12", 0xBD},
+    {"frac14", 0xBC},    {"frac34", 0xBE},    {"frasl", 0x2044},  {"gamma", 0x3B3},
+    {"ge", 0x2265},      {"gt", 0x3E},        {"hArr", 0x21D4},   {"harr", 0x2194},
+    {"hearts", 0x2665},  {"hellip", 0x2026},  {"iacute", 0xED},   {"icirc", 0xEE},
+    {"iexcl", 0xA1},     {"igrave", 0xEC},    {"image", 0x2111},  {"infin", 0x221E},
+    {"int", 0x222B},     {"iota", 0x3B9},     {"iquest", 0xBF},   {"isin", 0x2208},
+    {"iuml", 0xEF},      {"kappa", 0x3BA},    {"lArr", 0x21D0},   {"lambda", 0x3BB},
+    {"lang", 0x2329},    {"laquo", 0xAB},     {"larr", 0x2190},   {"lceil", 0x2308},
+    {"ldquo", 0x201C},   {"le", 0x2264},      {"lfloor", 0x230A}, {"lowast", 0x2217},
+    {"loz", 0x25CA},     {"lrm", 0x200E},     {"lsaquo", 0x2039}, {"lsquo", 0x2018},
+    {"lt", 0x3C},        {"macr", 0xAF},      {"mdash", 0x2014},  {"micro", 0xB5},
+    {"middot", 0xB7},    {"minus", 0x2212},   {"mu", 0x3BC},      {"nabla", 0x2207},
+    {"nbsp", 0xA0},      {"ndash", 0x2013},   {"ne", 0x2260},     {"ni", 0x220B},
+    {"not", 0xAC},       {"notin", 0x2209},   {"nsub", 0x2284},   {"ntilde", 0xF1},
+    {"nu", 0x3BD},       {"oacute", 0xF3},    {"ocirc", 0xF4},    {"oelig", 0x153},
+    {"ograve", 0xF2},    {"oline", 0x203E},   {"omega", 0x3C9},   {"omicron", 0x3BF},
+    {"oplus", 0x2295},   {"or", 0x2228},      {"ordf", 0xAA},     {"ordm", 0xBA},
+    {"oslash", 0xF8},    {"otilde", 0xF5},    {"otimes", 0x2297}, {"ouml", 0xF6},
+    {"para", 0xB6},      {"part", 0x2202},    {"permil", 0x2030}, {"perp", 0x22A5},
+    {"phi", 0x3C6},      {"pi", 0x3C0},       {"piv", 0x3D6},     {"plusmn", 0xB1},
+    {"pound", 0xA3},     {"prime", 0x2032},   {"prod", 0x220F},   {"prop", 0x221D},
+    {"psi", 0x3C8},      {"quot", 0x22},      {"rArr", 0x21D2},   {"radic", 0x221A},
+    {"rang", 0x232A},    {"raquo", 0xBB},     {"rarr", 0x2192},   {"rceil", 0x2309},
+    {"rdquo", 0x201D},   {"real", 0x211C},    {"reg", 0xAE},      {"rfloor", 0x230B},
+    {"rho", 0x3C1},      {"rlm", 0x200F},     {"rsaquo", 0x203A}, {"rsquo", 0x2019},
+    {"sbquo", 0x201A},   {"scaron", 0x161},   {"sdot", 0x22C5},   {"sect", 0xA7},
+    {"shy", 0xAD},       {"sigma", 0x3C3},    {"sigmaf", 0x3C2},  {"sim", 0x223C},
+    {"spades", 0x2660},  {"sub", 0x2282},     {"sube", 0x2286},   {"sum", 0x2211},
+    {"sup", 0x2283},     {"sup1", 0xB9},      {"sup2", 0xB2},     {"sup3", 0xB3},
+    {"supe", 0x2287},    {"szlig", 0xDF},     {"tau", 0x3C4},     {"there4", 0x2234},
+    {"theta", 0x3B8},    {"thetasym", 0x3D1}, {"thinsp", 0x2009}, {"thorn", 0xFE},
+    {"tilde", 0x2DC},    {"times", 0xD7},     {"trade", 0x2122},  {"uArr", 0x21D1},
+    {"uacute", 0xFA},    {"uarr", 0x2191},    {"ucirc", 0xFB},    {"ugrave", 0xF9},
+    {"uml", 0xA8},       {"upsih", 0x3D2},    {"upsilon", 0x3C5}, {"uuml", 0xFC},
+    {"weierp", 0x2118},  {"xi", 0x3BE},       {"yacute", 0xFD},   {"yen", 0xA5},
+    {"yuml", 0xFF},      {"zeta", 0x3B6},     {"zwj", 0x200D},    {"zwnj", 0x200C},
+};
+
+std::string Utf8(unsigned code) {
+    std::string out;
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+const HtmlEntity* FindHtmlEntity(std::string_view name) {
+    for (const HtmlEntity& e : kHtmlEntities) {
+        if (name == e.name) {
+            return &e;
+        }
+    }
+    return nullptr;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// At most `bytes` bytes of text, cut before a UTF-8 continuation byte.
+std::string CutText(std::string text, size_t bytes) {
+    if (text.size() > bytes) {
+        while (bytes > 0 && (uint8_t(text[bytes]) & 0xC0) == 0x80) {
+            --bytes;
+        }
+        text.resize(bytes);
+    }
+    return text;
+}
+
+// Whether a tag in `xml` has more than kMaxAttributes attributes (one tag of
+// a million would keep libxml2 busy for hours): a look at the raw bytes
+// before the parser sees them, skipping quoted values, comments, CDATA
+// sections and processing instructions.
+bool HasCrowdedTag(std::string_view xml) {
+    size_t i = 0;
+    while ((i = xml.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = xml.substr(i);
+        std::string_view end;
+        if (rest.substr(0, 4) == "<!--") {
+            end = "-->";
+        } else if (rest.substr(0, 9) == "<![CDATA[") {
+            end = "]]>";
+        } else if (rest.substr(0, 2) == "<?") {
+            end = "?>";
+        }
+        if (!end.empty()) {
+            i = xml.find(end, i + 2);
+            if (i == std::string_view::npos) {
+                return false;
+            }
+            i += end.size();
+            continue;
+        }
+        size_t attributes = 0;
+        char quote = 0;
+        for (++i; i < xml.size(); ++i) {
+            const char c = xml[i];
+            if (quote) {
+                quote = c == quote ? 0 : quote;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '=' && ++attributes > kMaxAttributes) {
+                return true;
+            } else if (c == '>' || c == '<') {
+                break;  // a '<' starts the next look
+            }
+        }
+    }
+    return false;
+}
+
+// What an element sets, by its name: a channel text (wherever it is, or
+// only as the channel's child), an image text (as an image's child), an
+// item text (as a kept item's child).
+struct ElementTexts {
+    const char* name;
+    std::string CFeedSource::*channel;
+    bool channelChildOnly;
+    std::string CFeedSource::*image;
+    std::string CFeedItem::*item;
+};
+constexpr ElementTexts kElements[] = {
+    {"copyright", &CFeedSource::m_strCopyright, false, nullptr, nullptr},
+    {"title", &CFeedSource::m_strTitle, true, &CFeedSource::m_strImageTitle,
+     &CFeedItem::m_strTitle},
+    {"link", &CFeedSource::m_strLink, true, &CFeedSource::m_strImageLink, &CFeedItem::m_strLink},
+    {"description", &CFeedSource::m_strDescription, true, &CFeedSource::m_strImageDescription,
+     &CFeedItem::m_strDescription},
+    {"language", &CFeedSource::m_strLanguage, false, nullptr, nullptr},
+    {"webMaster", &CFeedSource::m_strWebMaster, false, nullptr, nullptr},
+    {"lastBuildDate", &CFeedSource::m_strLastBuildDate, false, nullptr, nullptr},
+    {"ttl", &CFeedSource::m_strTtl, false, nullptr, nullptr},
+    {"generator", &CFeedSource::m_strGenerator, false, nullptr, nullptr},
+    {"url", nullptr, false, &CFeedSource::m_strImageUrl, nullptr},
+    {"width", nullptr, false, &CFeedSource::m_strImageWidth, nullptr},
+    {"height", nullptr, false, &CFeedSource::m_strImageHeight, nullptr},
+    {"author", nullptr, false, nullptr, &CFeedItem::m_strAuthor},
+    {"category", nullptr, false, nullptr, &CFeedItem::m_strCategory},
+    {"pubDate", nullptr, false, nullptr, &CFeedItem::m_strPubDate},
+    {"subject", nullptr, false, nullptr, &CFeedItem::m_strSubject},
+    {"image", nullptr, false, nullptr, nullptr},
+    {"item", nullptr, false, nullptr, nullptr},
+};
+constexpr int kElementCount = int(std::size(kElements));
+constexpr int kImage = kElementCount - 2;
+constexpr int kItem = kElementCount - 1;
+
+// The row of kElements for an element's name, -1 for any other. A prefixed
+// element ("dc:subject") is none of them.
+int ElementOf(const xmlChar* localname, const xmlChar* prefix) {
+    const char* name = reinterpret_cast<const char*>(localname);
+    for (int row = 0; !prefix && row < kElementCount; ++row) {
+        if (kElements[row].name[0] == name[0] && std::strcmp(kElements[row].name, name) == 0) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+// A channel or image text's place in the walk: that of the element that
+// sets it, or for an image's text, the image's and the child's index (the
+// walk sets an image's texts when it reaches the image).
+using WalkKey = std::pair<uint64_t, uint32_t>;
+
+// One kept text being gathered: the character data of an element, with the
+// text of the entities named in it, up to kTextWanted bytes.
+struct Capture {
+    std::string text;
+    std::string CFeedSource::*sourceText = nullptr;  // a channel or image text,
+    int slot = 0;                                    // at this index of sourceKey,
+    std::string CFeedItem::*itemText = nullptr;      // or a text of
+    size_t item = 0;                                 // an item of the parse
+    bool abandoned = false;                          // an element later in the walk sets the text
+
+    bool Wants() const { return !abandoned && text.size() < kTextWanted; }
+    // Takes what it still wants of chunk, leaving out the blanks the text
+    // starts with; the bytes looked at.
+    size_t Take(std::string_view chunk) {
+        size_t blanks = 0;
+        if (text.empty()) {
+            while (blanks < chunk.size() && IsBlank(chunk[blanks])) {
+                ++blanks;
+            }
+        }
+        const size_t taken = std::min(chunk.size() - blanks, kTextWanted - text.size());
+        text.append(chunk.data() + blanks, taken);
+        return blanks + taken;
+    }
+    // The text kept: cut at kMaxItemTextBytes, without trailing blanks.
+    std::string Kept() {
+        std::string kept = CutText(std::move(text), kMaxItemTextBytes);
+        while (!kept.empty() && IsBlank(kept.back())) {
+            kept.pop_back();
+        }
+        return kept;
+    }
+};
+
+// An element open in the document.
+struct OpenElement {
+    int element = -1;       // its row of kElements
+    uint64_t order = 0;     // its place in the walk
+    uint32_t children = 0;  // child elements so far
+    long item = -1;         // a kept item: its index among the parse's items
+    size_t captures = 0;    // the capture stack's size before its own
+};
+
+// The text an entity stands for. A plain one (no markup, no reference)
+// stands for its declared text; another is expanded on its first use, as
+// far as a kept text can take, and that stays for its later uses.
+struct Expansion {
+    const xmlChar* content = nullptr;
+    size_t length = 0;
+    bool plain = false;
+    bool building = false;
+    bool built = false;
+    std::string text;
+
+    std::string_view Text() const {
+        return plain ? std::string_view(reinterpret_cast<const char*>(content),
+                                        std::min(length, kTextWanted))
+                     : std::string_view(text);
+    }
+};
+
+// A parse in progress: the document's, or the expansion of an entity's
+// text (libxml2 hands the handlers the context of either). Expansions nest,
+// so the handlers running are always the last one's.
+struct Level {
+    Expansion* expansion = nullptr;    // null for the document
+    bool full = false;                 // stopped: the expansion has all it keeps
+    std::vector<uint32_t> namespaces;  // declared by each open element
+    size_t inScope = 0;
+};
+
+// The parse running on this thread: set by ReadFeed, read by the handlers
+// below.
+struct ParseState {
+    CFeed& feed;
+    xmlParserCtxtPtr ctxt = nullptr;
+    const std::atomic<bool>* stop = nullptr;
+    std::string refused;             // why the parse was stopped
+    bool hasDtd = false;             // the DOCTYPE names an outside DTD or parameter entity
+    size_t budget = kMaxEntityText;  // what expansions may still copy
+    size_t declarations = 0;
+    size_t ownEntities = 0;
+    std::set<std::string> external;  // outside general entities, not declared
+    std::unordered_map<const xmlEntity*, Expansion> expansions;
+    std::vector<Level> levels{Level()};
+    xmlSAXHandler sax{};  // libxml2's own handlers
+
+    // What the walk has found; the feed takes it once the document was read
+    // to its end.
+    CFeedSource source;
+    std::vector<CFeedItem> items;
+    size_t itemsLeftOut = 0;
+    std::vector<OpenElement> open;
+    std::vector<Capture> captures;
+    size_t wanting = 0;  // captures that want more text
+    uint64_t order = 0;
+    // Per channel text (by row) and image text (kElementCount + row): the
+    // key of the element that sets it so far, and its open capture.
+    std::array<WalkKey, 2 * kElementCount> sourceKey{};
+    std::array<long, 2 * kElementCount> sourceCapture;
+
+    explicit ParseState(CFeed& f) : feed(f), source(f.m_source) { sourceCapture.fill(-1); }
+
+    void Refuse(void* ctx, const char* why) {
+        if (refused.empty()) {
+            refused = why;
+        }
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+        xmlStopParser(ctxt);
+    }
+    // Whether the parse goes on; stops it once the fetch is stopped.
+    bool Going(void* ctx) {
+        if (refused.empty() && stop && stop->load(std::memory_order_relaxed)) {
+            Refuse(ctx, "the fetch was stopped");
+        }
+        return refused.empty();
+    }
+    bool Expanding() const { return levels.size() > 1; }
+    // Whether text here goes anywhere.
+    bool Wants() const { return Expanding() ? !levels.back().full : wanting > 0; }
+    void Charge(void* ctx, size_t bytes) {
+        if (bytes > budget) {
+            Refuse(ctx, kTooMuchEntityText);
+        } else {
+            budget -= bytes;
+        }
+    }
+
+    // Hands text to where text goes: the captures open in the document, or
+    // the entity being expanded. What comes of an entity is charged.
+    void Put(void* ctx, std::string_view text, bool fromEntity) {
+        size_t looked = 0;
+        if (Expanding()) {
+            Level& level = levels.back();
+            std::string& out = level.expansion->text;
+            looked = std::min(text.size(), kTextWanted - out.size());
+            out.append(text.data(), looked);
+            if (out.size() == kTextWanted) {
+                level.full = true;
+                xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
+            }
+            fromEntity = true;
+        } else {
+            for (Capture& capture : captures) {
+                if (capture.Wants()) {
+                    looked += capture.Take(text);
+                    wanting -= capture.Wants() ? 0 : 1;
+                }
+            }
+        }
+        if (fromEntity) {
+            Charge(ctx, looked);
+        }
+    }
+
+    // Keeps an internal general entity for OnReference. libxml2 takes it
+    // as checked, with content of its own (a placeholder child), so it
+    // neither parses its text nor expands it into attribute values, and
+    // hands each reference in the text to OnReference.
+    Expansion* Keep(xmlEntityPtr entity) {
+        if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY || entity->children) {
+            return nullptr;
+        }
+        xmlNodePtr placeholder = xmlNewDocText(ctxt->myDoc, BAD_CAST "");
+        if (!placeholder) {
+            return nullptr;
+        }
+        placeholder->parent = reinterpret_cast<xmlNodePtr>(entity);
+        entity->children = entity->last = placeholder;
+        entity->owner = 1;
+        Expansion& x = expansions[entity];
+        x.content = entity->content ? entity->content : BAD_CAST "";
+        x.length = size_t(std::max(entity->length, 0));
+        const std::string_view text(reinterpret_cast<const char*>(x.content), x.length);
+        x.plain = text.find_first_of("<&") == std::string_view::npos &&
+                  text.find("]]>") == std::string_view::npos;
+        // libxml2's mark of a checked entity, with its flag for a '<' (not
+        // allowed in attribute values).
+        entity->checked = 2 | (text.find('<') != std::string_view::npos ? 1 : 0);
+        return &x;
+    }
+
+    // Declares an entity of our own in the document that stands for text.
+    xmlEntityPtr OwnEntity(void* ctx, const std::string& name, const std::string& text) {
+        if (++ownEntities > kMaxDeclarations) {
+            Refuse(ctx, "the feed names too many undeclared entities");
+            return nullptr;
+        }
+        xmlDocPtr doc = ctxt->myDoc;
+        if (!doc || (!doc->intSubset && !xmlCreateIntSubset(doc, nullptr, nullptr, nullptr))) {
+            return nullptr;
+        }
+        xmlEntityPtr entity =
+            xmlAddDocEntity(doc, BAD_CAST name.c_str(), XML_INTERNAL_GENERAL_ENTITY, nullptr,
+                            nullptr, BAD_CAST text.c_str());
+        if (Expansion* x = Keep(entity)) {
+            x->plain = false;
+            x->built = true;
+            x->text = text.substr(0, kTextWanted);
+        }
+        return entity;
+    }
+
+    // The text an entity stands for, as far as a kept text can take.
+    std::string_view Expand(void* ctx, Expansion& x) {
+        if (x.plain || x.built) {
+            return x.Text();
+        }
+        if (x.building || levels.size() > kMaxEntityDepth) {
+            Refuse(ctx, kTooMuchEntityText);  // it names itself, or nests too deep
+            return {};
+        }
+        if (HasCrowdedTag(std::string_view(reinterpret_cast<const char*>(x.content), x.length))) {
+            Refuse(ctx, kCrowdedTag);
+            return {};
+        }
+        x.building = true;
+        levels.emplace_back().expansion = &x;
+        const int result = xmlParseBalancedChunkMemory(ctxt->myDoc, ctxt->sax, nullptr,
+                                                       int(levels.size()), x.content, nullptr);
+        const bool full = levels.back().full;
+        levels.pop_back();
+        x.building = false;
+        x.built = true;
+        if (result != 0 && !full && refused.empty()) {
+            Refuse(ctx,
+                   xmlDictGetUsage(ctxt->dict) >= kMaxNameBytes ? kTooManyNames : kNotWellFormed);
+        }
+        return x.text;
+    }
+
+    // Counts the namespaces an element declares; false (the parse refused)
+    // when too many are in scope.
+    bool OpenNamespaces(void* ctx, int count) {
+        Level& level = levels.back();
+        level.namespaces.push_back(uint32_t(std::max(count, 0)));
+        level.inScope += level.namespaces.back();
+        if (level.inScope > kMaxNamespaces) {
+            Refuse(ctx, "the feed declares too many namespaces");
+            return false;
+        }
+        return true;
+    }
+    void CloseNamespaces() {
+        Level& level = levels.back();
+        if (!level.namespaces.empty()) {
+            level.inScope -= level.namespaces.back();
+            level.namespaces.pop_back();
+        }
+    }
+
+    void OpenCapture(Capture capture) {
+        captures.push_back(std::move(capture));
+        ++wanting;
+    }
+    // A channel or image text that the element at `key` of the walk sets,
+    // unless an element later in the walk sets it already.
+    void OpenSourceCapture(std::string CFeedSource::*text, int slot, WalkKey key) {
+        if (key <= sourceKey[slot]) {
+            return;
+        }
+        sourceKey[slot] = key;
+        if (sourceCapture[slot] >= 0) {
+            Capture& earlier = captures[size_t(sourceCapture[slot])];
+            wanting -= earlier.Wants() ? 1 : 0;
+            earlier.abandoned = true;
+        }
+        sourceCapture[slot] = long(captures.size());
+        Capture capture;
+        capture.sourceText = text;
+        capture.slot = slot;
+        OpenCapture(std::move(capture));
+    }
+
+    // The walk's step at an element's start: which texts it sets, and
+    // whether it is an item kept.
+    void StartElement(int row) {
+        const size_t depth = open.size() + 2;  // the document is 1
+        OpenElement element;
+        element.element = row;
+        element.order = ++order;
+        element.captures = captures.size();
+        OpenElement* parent = open.empty() ? nullptr : &open.back();
+        const uint32_t index = parent ? ++parent->children : 0;
+        if (row >= 0) {
+            const ElementTexts& texts = kElements[row];
+            if (texts.channel && (!texts.channelChildOnly || depth == 4)) {
+                OpenSourceCapture(texts.channel, row, {element.order, 0});
+            }
+            if (texts.image && parent && parent->element == kImage) {
+                OpenSourceCapture(texts.image, kElementCount + row, {parent->order, index});
+            }
+            if (texts.item && parent && parent->item >= 0) {
+                Capture capture;
+                capture.itemText = texts.item;
+                capture.item = size_t(parent->item);
+                OpenCapture(std::move(capture));
+            }
+        }
+        if (row == kItem) {
+            if (feed.m_items.size() + items.size() < kMaxFeedItems) {
+                element.item = long(items.size());
+                items.emplace_back();
+            } else {
+                ++itemsLeftOut;
+            }
+        }
+        open.push_back(element);
+        feed.m_nDepth = int(open.size()) + 1;
+    }
+
+    // The element's texts are complete.
+    void EndElement() {
+        if (open.empty()) {
+            return;
+        }
+        const size_t first = open.back().captures;
+        open.pop_back();
+        feed.m_nDepth = int(open.size()) + 1;
+        while (captures.size() > first) {
+            Capture& capture = captures.back();
+            wanting -= capture.Wants() ? 1 : 0;
+            if (capture.sourceText) {
+                if (sourceCapture[capture.slot] == long(captures.size() - 1)) {
+                    sourceCapture[capture.slot] = -1;
+                }
+                if (!capture.abandoned) {
+                    source.*capture.sourceText = capture.Kept();
+                }
+            } else {
+                items[capture.item].*capture.itemText = capture.Kept();
+            }
+            captures.pop_back();
+        }
+    }
+};
+thread_local ParseState* t_parse = nullptr;
+
+// Counts a declaration of the DOCTYPE; false (the parse refused) past the
+// bound.
+bool Declared(void* ctx) {
+    ParseState& state = *t_parse;
+    if (++state.declarations > kMaxDeclarations) {
+        state.Refuse(ctx, "the feed's DOCTYPE makes too many declarations");
+    }
+    return state.Going(ctx);
+}
+
+// Internal parameter entities refuse the feed (a feed has no use for them,
+// and they can declare further entities). An outside parameter entity (RDF
+// feeds name the XHTML entity sets so) is declared, so that naming it is no
+// error, but never loaded. Internal general entities are kept for
+// OnReference; outside general ones are left undeclared, so they are never
+// loaded and their references stay as text.
+void OnEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
+                  const xmlChar* systemId, xmlChar* content) {
+    ParseState& state = *t_parse;
+    if (!Declared(ctx)) {
+        return;
+    }
+    switch (type) {
+        case XML_INTERNAL_PARAMETER_ENTITY:
+            state.Refuse(ctx, "the feed declares parameter entities");
+            return;
+        case XML_EXTERNAL_PARAMETER_ENTITY:
+            state.hasDtd = true;
+            state.sax.entityDecl(ctx, name, type, publicId, systemId, content);
+            return;
+        case XML_INTERNAL_GENERAL_ENTITY:
+            state.sax.entityDecl(ctx, name, type, publicId, systemId, content);
+            state.Keep(xmlGetDocEntity(state.ctxt->myDoc, name));
+            return;
+        default:
+            state.external.insert(reinterpret_cast<const char*>(name));
+            return;
+    }
+}
+
+void OnUnparsedEntityDecl(void* ctx, const xmlChar* name, const xmlChar* publicId,
+                          const xmlChar* systemId, const xmlChar* notationName) {
+    if (Declared(ctx)) {
+        t_parse->sax.unparsedEntityDecl(ctx, name, publicId, systemId, notationName);
+    }
+}
+
+void OnNotationDecl(void* ctx, const xmlChar* name, const xmlChar* publicId,
+                    const xmlChar* systemId) {
+    if (Declared(ctx)) {
+        t_parse->sax.notationDecl(ctx, name, publicId, systemId);
+    }
+}
+
+void OnElementDecl(void* ctx, const xmlChar* name, int type, xmlElementContentPtr content) {
+    if (Declared(ctx)) {
+        t_parse->sax.elementDecl(ctx, name, type, content);
+    }
+}
+
+void OnAttributeDecl(void* ctx, const xmlChar* element, const xmlChar* name, int type, int def,
+                     const xmlChar* defaultValue, xmlEnumerationPtr tree) {
+    if (Declared(ctx)) {
+        t_parse->sax.attributeDecl(ctx, element, name, type, def, defaultValue, tree);
+    } else {
+        xmlFreeEnumeration(tree);
+    }
+}
+
+// Comes after the internal subset.
+void OnExternalSubset(void* ctx, const xmlChar*, const xmlChar* externalId,
+                      const xmlChar* systemId) {
+    ParseState& state = *t_parse;
+    state.hasDtd = state.hasDtd || externalId || systemId;
+    // Attribute defaults the DOCTYPE declares are of no use here, and libxml2
+    // would add them to every start tag of their element, each checked
+    // against all the tag's attributes.
+    xmlParserCtxtPtr ctxt = static_cast<xmlParserCtxtPtr>(ctx);
+    if (ctxt->attsDefault) {
+        xmlHashFree(ctxt->attsDefault, xmlHashDefaultDeallocator);
+        ctxt->attsDefault = nullptr;
+    }
+}
+
+xmlParserInputPtr OnResolveEntity(void*, const xmlChar*, const xmlChar*) {
+    return nullptr;
+}
+
+// Every entity reference is looked up here, in the text and in attribute
+// values. A reference to an outside general entity stays as its text. In a
+// feed whose DOCTYPE names a DTD or an outside parameter entity (neither
+// loaded), an undeclared HTML character entity stands for its character
+// and any other undeclared reference for its own text.
+xmlEntityPtr OnGetEntity(void* ctx, const xmlChar* name) {
+    ParseState& state = *t_parse;
+    if (!state.Going(ctx)) {
+        return nullptr;
+    }
+    if (xmlEntityPtr entity = xmlSAX2GetEntity(ctx, name)) {
+        return entity;
+    }
+    const std::string key = reinterpret_cast<const char*>(name);
+    if (state.external.count(key)) {
+        return state.OwnEntity(ctx, key, "&" + key + ";");
+    }
+    if (!state.hasDtd) {
+        return nullptr;
+    }
+    const HtmlEntity* html = FindHtmlEntity(key);
+    return state.OwnEntity(ctx, key, html ? Utf8(html->code) : "&" + key + ";");
+}
+
+// A reference in the text: the entity's text goes where text goes now, and
+// when nothing takes text, it is not even expanded.
+void OnReference(void* ctx, const xmlChar* name) {
+    ParseState& state = *t_parse;
+    if (!state.Going(ctx) || !state.Wants()) {
+        return;
+    }
+    const xmlEntity* entity = xmlGetDocEntity(state.ctxt->myDoc, name);
+    const auto expansion = entity ? state.expansions.find(entity) : state.expansions.end();
+    if (expansion == state.expansions.end()) {
+        return;
+    }
+    const std::string_view text = state.Expand(ctx, expansion->second);
+    state.Charge(ctx, 1);
+    if (state.Going(ctx)) {
+        state.Put(ctx, text, true);
+    }
+}
+
+void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, const xmlChar*,
+                    int namespaces, const xmlChar**, int, int, const xmlChar**) {
+    ParseState& state = *t_parse;
+    if (state.Going(ctx) && state.OpenNamespaces(ctx, namespaces) && !state.Expanding()) {
+        state.StartElement(ElementOf(localname, prefix));
+    }
+}
+
+void OnEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
+    ParseState& state = *t_parse;
+    if (state.Going(ctx)) {
+        state.CloseNamespaces();
+        if (!state.Expanding()) {
+            state.EndElement();
+        }
+    }
+}
+
+// Character data and CDATA alike.
+void OnCharacters(void* ctx, const xmlChar* text, int length) {
+    ParseState& state = *t_parse;
+    if (state.Going(ctx) && state.Wants()) {
+        state.Put(ctx, std::string_view(reinterpret_cast<const char*>(text), size_t(length)),
+                  false);
+    }
+}
+
+// The document as libxml2 reads it: in pieces, as from a file, so the
+// parser holds only a window of it, and a stop is seen between pieces even
+// where no handler runs (a long DOCTYPE).
+struct FeedInput {
+    std::string_view rest;
+    ParseState* state;
+};
+
+int ReadInput(void* context, char* buffer, int length) {
+    FeedInput& input = *static_cast<FeedInput*>(context);
+    ParseState& state = *input.state;
+    if (state.refused.empty() && state.stop && state.stop->load(std::memory_order_relaxed)) {
+        state.refused = "the fetch was stopped";
+    }
+    if (!state.refused.empty()) {
+        return -1;
+    }
+    const size_t n = std::min(input.rest.size(), size_t(std::max(length, 0)));
+    std::memcpy(buffer, input.rest.data(), n);
+    input.rest.remove_prefix(n);
+    return int(n);
+}
+
+}  // namespace
+
+bool ReadFeed(CFeed& feed, std::string_view xml, const std::atomic<bool>* stop) {
+    if (HasCrowdedTag(xml)) {
+        feed.m_strParseError = kCrowdedTag;
+        return false;
+    }
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        feed.m_strParseError = "the XML parser cannot be set up";
+        return false;
+    }
+    xmlDictSetLimit(ctxt->dict, kMaxNameBytes);
+    ParseState state(feed);
+    state.ctxt = ctxt;
+    state.stop = stop;
+    state.sax = *ctxt->sax;
+    xmlSAXHandler& sax = *ctxt->sax;
+    sax.entityDecl = &OnEntityDecl;
+    sax.unparsedEntityDecl = &OnUnparsedEntityDecl;
+    sax.notationDecl = &OnNotationDecl;
+    sax.elementDecl = &OnElementDecl;
+    sax.attributeDecl = &OnAttributeDecl;
+    sax.externalSubset = &OnExternalSubset;
+    sax.resolveEntity = &OnResolveEntity;
+    sax.getEntity = &OnGetEntity;
+    sax.reference = &OnReference;
+    sax.startElementNs = &OnStartElement;
+    sax.endElementNs = &OnEndElement;
+    sax.characters = &OnCharacters;
+    sax.ignorableWhitespace = &OnCharacters;
+    sax.cdataBlock = &OnCharacters;
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    t_parse = &state;
+    FeedInput input{xml, &state};
+    xmlDoc* doc =
+        xmlCtxtReadIO(ctxt, &ReadInput, nullptr, &input, "RssFeed.xml", nullptr, kParseOptions);
+    t_parse = nullptr;
+    // A full dictionary is the one way libxml2 runs out of memory here.
+    const bool namesFull = xmlDictGetUsage(ctxt->dict) >= kMaxNameBytes;
+    const bool wellFormed = doc != nullptr;
+    xmlFreeParserCtxt(ctxt);
+    xmlFreeDoc(doc);  // it holds the DOCTYPE only
+    feed.m_nDepth = 0;
+    if (!state.refused.empty() || !wellFormed) {
+        feed.m_strParseError = !state.refused.empty() ? state.refused
+                               : namesFull            ? kTooManyNames
+                                                      : kNotWellFormed;
+        return false;
+    }
+    feed.m_source = std::move(state.source);
+    feed.m_items.insert(feed.m_items.end(), std::make_move_iterator(state.items.begin()),
+                        std::make_move_iterator(state.items.end()));
+    feed.m_nItemsLeftOut = state.itemsLeftOut;
+    return true;
+}
+
+}  // namespace newsglass
