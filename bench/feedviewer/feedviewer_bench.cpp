@@ -3,7 +3,8 @@
 // 500 ms, peak memory under 10x the file), the data block, cleaning and
 // link-inerting of 1,000 items (under 20 ms), unpacking a package of 50
 // files and 20 MB (under 1 s), a zip bomb refused (under 100 ms), and 1,000
-// refresh-and-build cycles growing the resident memory by under 20 MB.
+// refresh-and-build cycles growing the resident memory by under 20 MB; a
+// refresh and full page build of 100 full-text posts.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -186,5 +187,35 @@ void BM_RefreshAndBuildCycles(benchmark::State& state) {
     state.counters["rss_growth_kb"] = static_cast<double>(growth) / 1024;
 }
 BENCHMARK(BM_RefreshAndBuildCycles)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A refresh that brings 100 full-text posts (16 KiB descriptions, the kept
+// texts at their largest) and the full page build that shows them, with
+// the page script made: the window thread's share of showing them.
+void BM_FullTextRefreshAndBuild(benchmark::State& state) {
+    testsupport::TempFolder folder;
+    viewertest::Package package;
+    viewertest::WritePackage(folder / "Show.tkp", package);
+    CLog log(CLog::Base::kProgramFolder);
+    log.SetFilePath(folder / "Newsglass.log");
+    std::string text;
+    while (text.size() < kMaxItemTextBytes) {
+        text += "<p>A long post as a blog gives it whole, with <b>some</b> markup in it.</p>\n";
+    }
+    std::vector<std::pair<std::string, std::string>> posts(100, {"Post", text});
+    NoNet net;
+    net.feed = viewertest::RssFeed(posts);
+    NoTimers timers;
+    TakingPage page;
+    CFeedViewer viewer(StartViewer({folder / "Show.tkp", "0", "0", "500", "600"}, log), log, timers,
+                       page, ViewerTexts{}, "/opt/lumelle", net);
+    viewer.Begin();
+    for (auto _ : state) {
+        viewer.OnFeedTimer(TIMER_RETRY);  // the next page build is a full one
+        viewer.OnFeedTimer(TIMER_REFRESH);
+        viewer.OnFeedTimer(TIMER_PAGE);
+    }
+    state.counters["shown"] = double(viewer.DisplayList().size() / 2);
+}
+BENCHMARK(BM_FullTextRefreshAndBuild)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The viewer's window (under xvfb-run) given a feed just under the download
-// cap: 15.6 MB, 60,000 items of about 270 bytes. From the idle viewer (its
-// page built with one item), a retry brings the large feed with a full page
-// build, as after a start or a lost connection. Measured:
+// The viewer's window (under xvfb-run) given large feeds: one just under the
+// download cap (15.6 MB, 60,000 items of about 270 bytes), and one of
+// full-text posts (600 items with 16 KiB descriptions: the kept texts at
+// their largest, 3.2 MB of them). From the idle viewer (its page built with
+// one item), a retry brings each feed with a full page build, as after a
+// start or a lost connection. Measured:
 //   - parse-to-first-frame: from the refresh that fetches the feed (the fake
 //     download, the parse, the display list, the page script) to the first
 //     frame the page draws with it;
@@ -28,6 +30,7 @@
 
 #include "archive/log.h"
 #include "bench/support/resident.h"
+#include "bench/support/smoke.h"
 #include "bench/support/toolkit.h"
 #include "feedviewer/core/feed.h"
 #include "feedviewer/ui/newsglassdlg.h"
@@ -48,6 +51,21 @@ std::string Feed(int items) {
                               " in a few sentences of plain text, as a news feed gives it: who "
                               "did what, where and when, what it means for the town, and what "
                               "comes next by tonight.");
+    }
+    return viewertest::RssFeed(list);
+}
+
+std::string FullTextFeed(int items) {
+    const std::string paragraph =
+        "<p>A long post as a blog gives it whole, paragraph after paragraph, with <b>some</b> "
+        "markup in it.</p>\n";
+    std::string text;
+    while (text.size() + paragraph.size() <= newsglass::kMaxItemTextBytes) {
+        text += paragraph;
+    }
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int i = 0; i < items; ++i) {
+        list.emplace_back("Post number " + std::to_string(i), text);
     }
     return viewertest::RssFeed(list);
 }
@@ -88,35 +106,10 @@ std::string WatchFirstFrame(size_t count) {
            "return '1';})()";
 }
 
-int Run() {
-    testsupport::ScopedTestEnvironment env;
-    testsupport::TempFolder feeds;
-    ResetDataFolderCacheForTest();
-    viewertest::Package package;
-    const std::string path = feeds / "Show.tkp";
-    if (!viewertest::WritePackage(path, package)) {
-        std::fprintf(stderr, "cannot write the package\n");
-        return 1;
-    }
-    const std::string large = Feed(60000);
-    viewertest::FakeNet net;
-    net.feed = Feed(1);
-    CLog log(CLog::Base::kProgramFolder);
-    auto* dlg = new CNewsglassDlg(log, {path, "0", "0", "900", "300"}, net);
-    if (!dlg->OnInitDialog()) {
-        std::fprintf(stderr, "the viewer did not start\n");
-        return 1;
-    }
-    dlg->Show();
-    if (!guitest::PumpUntil(
-            [&] { return Eval(dlg, "document.getElementById('total_count').value") == "1"; },
-            60000)) {
-        std::fprintf(stderr, "the first feed never reached the page\n");
-        return 1;
-    }
-    guitest::Pump(2000);
-    const long idleKb = benchsupport::TreeResidentKb(::getpid()).Total();
-
+// Brings `feed` to the idle viewer by a retry and a refresh, and prints the
+// figures; false when no frame showed it.
+bool Measure(CNewsglassDlg* dlg, viewertest::FakeNet& net, const std::string& feed,
+             const std::string& what, long idleKb) {
     std::atomic<bool> sampling{true};
     std::atomic<long> peakKb{idleKb};
     std::thread sampler([&] {
@@ -125,7 +118,7 @@ int Run() {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    net.feed = large;
+    net.feed = feed;
     Eval(dlg, WatchFirstFrame(newsglass::kMaxFeedItems));
     GapTimer gaps;
     gaps.Start(5);
@@ -162,14 +155,48 @@ int Run() {
     sampler.join();
     const double waited = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf(
-        "feed of %.1f MB, 60,000 items (%zu kept): parse-to-first-frame %.0f ms; peak resident "
-        "above the idle viewer %.1f MB (viewer and browser processes, idle %.1f MB; goal < 200 "
-        "MB); longest gap in the window thread's answers %.1f ms (goal < 100 ms; over %.1f s)\n",
-        double(large.size()) / 1e6, dlg->Viewer().DisplayList().size() / 2, firstFrame,
+        "feed of %.1f MB, %s (%zu kept): parse-to-first-frame %.0f ms; peak resident above the "
+        "idle viewer %.1f MB (viewer and browser processes, idle %.1f MB; goal < 200 MB); "
+        "longest gap in the window thread's answers %.1f ms (goal < 100 ms; over %.1f s)\n",
+        double(feed.size()) / 1e6, what.c_str(), dlg->Viewer().DisplayList().size() / 2, firstFrame,
         double(peakKb - idleKb) / 1024.0, double(idleKb) / 1024.0, longestGap, waited);
+    return frameMs > 0;
+}
+
+int Run() {
+    testsupport::ScopedTestEnvironment env;
+    testsupport::TempFolder feeds;
+    ResetDataFolderCacheForTest();
+    viewertest::Package package;
+    const std::string path = feeds / "Show.tkp";
+    if (!viewertest::WritePackage(path, package)) {
+        std::fprintf(stderr, "cannot write the package\n");
+        return 1;
+    }
+    viewertest::FakeNet net;
+    net.feed = Feed(1);
+    CLog log(CLog::Base::kProgramFolder);
+    auto* dlg = new CNewsglassDlg(log, {path, "0", "0", "900", "300"}, net);
+    if (!dlg->OnInitDialog()) {
+        std::fprintf(stderr, "the viewer did not start\n");
+        return 1;
+    }
+    dlg->Show();
+    if (!guitest::PumpUntil(
+            [&] { return Eval(dlg, "document.getElementById('total_count').value") == "1"; },
+            60000)) {
+        std::fprintf(stderr, "the first feed never reached the page\n");
+        return 1;
+    }
+    guitest::Pump(2000);
+    const long idleKb = benchsupport::TreeResidentKb(::getpid()).Total();
+    const int posts = benchsupport::SmokeOr(600, 100);
+    const bool shown =
+        Measure(dlg, net, Feed(60000), "60,000 items", idleKb) &&
+        Measure(dlg, net, FullTextFeed(posts), std::to_string(posts) + " full-text posts", idleKb);
     dlg->Destroy();
     guitest::Pump(200);
-    return frameMs > 0 ? 0 : 1;
+    return shown ? 0 : 1;
 }
 
 }  // namespace
