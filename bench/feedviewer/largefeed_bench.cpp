@@ -29,6 +29,7 @@
 #include <wx/webview.h>
 
 #include "archive/log.h"
+#include "bench/feedviewer/viewerwindow.h"
 #include "bench/support/resident.h"
 #include "bench/support/smoke.h"
 #include "bench/support/toolkit.h"
@@ -167,21 +168,13 @@ int Run() {
     testsupport::ScopedTestEnvironment env;
     testsupport::TempFolder feeds;
     ResetDataFolderCacheForTest();
-    viewertest::Package package;
-    const std::string path = feeds / "Show.tkp";
-    if (!viewertest::WritePackage(path, package)) {
-        std::fprintf(stderr, "cannot write the package\n");
-        return 1;
-    }
     viewertest::FakeNet net;
     net.feed = Feed(1);
     CLog log(CLog::Base::kProgramFolder);
-    auto* dlg = new CNewsglassDlg(log, {path, "0", "0", "900", "300"}, net);
-    if (!dlg->OnInitDialog()) {
-        std::fprintf(stderr, "the viewer did not start\n");
+    auto* dlg = benchviewer::ShowViewer(feeds / "Show.tkp", viewertest::Package(), net, log);
+    if (!dlg) {
         return 1;
     }
-    dlg->Show();
     if (!guitest::PumpUntil(
             [&] { return Eval(dlg, "document.getElementById('total_count').value") == "1"; },
             60000)) {

@@ -21,6 +21,7 @@
 #include <wx/webview.h>
 
 #include "archive/log.h"
+#include "bench/feedviewer/viewerwindow.h"
 #include "bench/support/resident.h"
 #include "bench/support/smoke.h"
 #include "bench/support/toolkit.h"
@@ -77,20 +78,13 @@ int Run() {
     viewertest::Package package;
     package.fields[15] = "1";  // switch every second
     package.fields[27] = "0";  // no transition: the step alone
-    const std::string path = feeds / "Show.tkp";
-    if (!viewertest::WritePackage(path, package)) {
-        std::fprintf(stderr, "cannot write the package\n");
-        return 1;
-    }
     viewertest::FakeNet net;
     net.feed = Feed(1000);
     CLog log(CLog::Base::kProgramFolder);
-    auto* dlg = new CNewsglassDlg(log, {path, "0", "0", "900", "300"}, net);
-    if (!dlg->OnInitDialog()) {
-        std::fprintf(stderr, "the viewer did not start\n");
+    auto* dlg = benchviewer::ShowViewer(feeds / "Show.tkp", package, net, log);
+    if (!dlg) {
         return 1;
     }
-    dlg->Show();
     // The viewer keeps the first items of a feed only.
     const std::string kept = std::to_string(std::min<size_t>(1000, newsglass::kMaxFeedItems));
     if (!guitest::PumpUntil(

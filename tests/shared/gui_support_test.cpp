@@ -45,12 +45,8 @@ TEST(GuiSupport, JapaneseLocaleTranslatesPromptTextsBeforeFillingThem) {
 // its own catalog, by the C library's message locale: a Japanese screen
 // showed "Cancel" beside Japanese texts while that locale stayed "C".
 TEST(GuiSupport, JapaneseLocaleTranslatesTheToolkitsOwnButtonTexts) {
-    // The locale is made in a folder of the test's own: the machine may have
-    // none but C installed.
     testsupport::TempFolder locales;
-    const std::string made =
-        "localedef -i ja_JP -f UTF-8 '" + (locales / "ja_JP.UTF-8") + "' >/dev/null 2>&1";
-    if (std::system(made.c_str()) != 0) {
+    if (!testsupport::MakeJapaneseLocale(locales.Path())) {
         GTEST_SKIP() << "localedef cannot make ja_JP.UTF-8 here";
     }
     testsupport::ScopedVariable path("LOCPATH", locales.Path().c_str());

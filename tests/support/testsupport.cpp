@@ -157,6 +157,12 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     return names;
 }
 
+bool MakeJapaneseLocale(const std::string& folder) {
+    const std::string command =
+        "localedef -i ja_JP -f UTF-8 '" + folder + "/ja_JP.UTF-8' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
 std::string BinaryDir() {
     const char* dir = std::getenv("LUMELLE_TEST_BINARY_DIR");
     if (dir && *dir) {

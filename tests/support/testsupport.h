@@ -73,6 +73,10 @@ private:
 // other names stay.
 void RemoveFoldersOfEndedProcesses(const std::string& base, const std::string& stem);
 
+// Makes the locale ja_JP.UTF-8 in `folder`, for LOCPATH: the machine may
+// have none but C installed. False where localedef cannot make it.
+bool MakeJapaneseLocale(const std::string& folder);
+
 // Folder of the test programs (and the helper programs built with them).
 std::string BinaryDir();
 std::string HelperPath(const std::string& name);

@@ -473,12 +473,8 @@ TEST(JapaneseWindows, ADialogAChooserAndAPopupShowTheCatalogsTexts) {
 // day as the Japanese header does.
 TEST(JapaneseWindows, TheCalendarsNameMonthsAndDaysInJapanese) {
     testsupport::ScopedTestEnvironment env;
-    // The locale is made in a folder of the test's own: the machine may have
-    // none but C installed.
     testsupport::TempFolder locales;
-    const std::string made =
-        "localedef -i ja_JP -f UTF-8 '" + (locales / "ja_JP.UTF-8") + "' >/dev/null 2>&1";
-    if (std::system(made.c_str()) != 0) {
+    if (!testsupport::MakeJapaneseLocale(locales.Path())) {
         GTEST_SKIP() << "localedef cannot make ja_JP.UTF-8 here";
     }
     testsupport::ScopedVariable path("LOCPATH", locales.Path().c_str());
