@@ -4,10 +4,12 @@
 // 4,096 folders x 4,096 blocks (64 KiB), 256 folders x 65,535 blocks with a
 // member in each, and 65,535 folders x 65,535 blocks (1 MiB). Goal: each
 // well under a second, its work bounded by the file's size (the counter
-// "block_headers" is at most one per 8 bytes of the file).
+// "block_headers" is at most one per 8 bytes of the file). Then names of
+// many parts.
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "cab/cab.h"
 #include "os/logsink.h"
@@ -49,5 +51,28 @@ void BM_CheckCraftedCabinet(benchmark::State& state) {
     state.counters["block_headers"] = double(cab::BlockHeadersReadByLastCheck());
 }
 BENCHMARK(BM_CheckCraftedCabinet)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// Member names of many parts: one of 524,288 parts (a 1 MiB cabinet), and
+// 3,800 of 126 parts each (1 MiB). Goal: each checked well under a second.
+void BM_CheckNamesOfManyParts(benchmark::State& state) {
+    std::vector<craftedcab::StoredMember> members;
+    std::string part = "a";
+    for (int i = 1; i < (state.range(0) == 0 ? 1 << 19 : 126); ++i) {
+        part += "\\a";
+    }
+    for (int i = 0; i < (state.range(0) == 0 ? 1 : 3800); ++i) {
+        members.push_back({part + "\\" + std::to_string(i), 0, 1});
+    }
+    const std::string path = Folder() / "parts.cab";
+    const std::string bytes = craftedcab::WriteStored(members, 1, 1);
+    testsupport::WriteFile(path, bytes);
+    os::SetLogSink([](os::LogLevel, const std::string&) {});
+    state.SetLabel(std::to_string(members.size()) + " members, " + std::to_string(bytes.size()) +
+                   " bytes");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cab::CheckArchive(path));
+    }
+}
+BENCHMARK(BM_CheckNamesOfManyParts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -187,20 +187,22 @@ bool CanPlaceAt(int root, const std::vector<std::string>& parts) {
 }
 
 // The first member that names a file where another member needs a folder
-// ("xa" beside "xa\yy"); empty when there is none.
+// ("xa" beside "xa\yy"); empty when there is none. Each name is looked up
+// once among the sorted names, never split into its folders: a name of many
+// parts would make that quadratic in its length.
 std::string FirstClash(const std::vector<std::string>& names) {
-    std::set<std::string> files;
-    std::set<std::string> folders;
+    std::vector<std::string> joined;
+    joined.reserve(names.size());
     for (const std::string& name : names) {
-        const std::string joined = JoinedMember(name);
-        files.insert(joined);
-        for (size_t at = joined.find('/'); at != std::string::npos; at = joined.find('/', at + 1)) {
-            folders.insert(joined.substr(0, at));
-        }
+        joined.push_back(JoinedMember(name));
     }
-    for (const std::string& name : names) {
-        if (folders.count(JoinedMember(name))) {
-            return name;
+    const std::set<std::string> sorted(joined.begin(), joined.end());
+    for (size_t i = 0; i < names.size(); ++i) {
+        // The names below "xa" are the ones that begin with "xa/".
+        const std::string below = joined[i] + "/";
+        const auto next = sorted.lower_bound(below);
+        if (next != sorted.end() && next->compare(0, below.size(), below) == 0) {
+            return names[i];
         }
     }
     return std::string();

@@ -411,6 +411,9 @@ TEST(Cab, AnUnpackThatCannotFinishLeavesTheTargetAsItWas) {
          {{"xa\\yy", "inside"}, {"d1.txt", "one"}, {"xa", "file"}},
          false},
         {"a member where the target holds a folder", {{"d1.txt", "one"}, {"old", "file"}}, true},
+        {"names that sort between a folder's and its members'",
+         {{"xa", "file"}, {"xa b", "b"}, {"xa.txt", "t"}, {"xa\\yy", "inside"}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
