@@ -5,13 +5,16 @@
 // member in each, and 65,535 folders x 65,535 blocks (1 MiB). Goal: each
 // well under a second, its work bounded by the file's size (the counter
 // "block_headers" is at most one per 8 bytes of the file). Then names of
-// many parts.
+// many parts, and an unpack whose empty members could make libgcab decode a
+// folder again and again.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "cab/cab.h"
+#include "os/fileio.h"
 #include "os/logsink.h"
 #include "tests/dlls/cab/craftedcab.h"
 #include "tests/support/testsupport.h"
@@ -74,5 +77,34 @@ void BM_CheckNamesOfManyParts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CheckNamesOfManyParts)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+// An unpack of 8,000 members of 2 bytes, each beside an empty member at its
+// own offset (a cabinet of 500 KB). Goal: as fast as the same members without
+// the empty ones: the folder is decoded once.
+void BM_UnpackEmptyMembersBesideEach(benchmark::State& state) {
+    constexpr uint32_t kPairs = 8000;
+    std::vector<craftedcab::StoredMember> members = craftedcab::EmptyMembersBesideEach(kPairs);
+    if (state.range(0) == 1) {
+        members.erase(std::remove_if(members.begin(), members.end(),
+                                     [](const auto& m) { return m.size == 0; }),
+                      members.end());
+    }
+    const std::string path = Folder() / "empty-members.cab";
+    const std::string bytes = craftedcab::WriteStored(members, 2 * kPairs, 1);
+    testsupport::WriteFile(path, bytes);
+    state.SetLabel(std::string(state.range(0) == 0 ? "with" : "without") + " the empty members, " +
+                   std::to_string(bytes.size()) + " bytes");
+    int n = 0;
+    for (auto _ : state) {
+        const std::string out = Folder() / ("out" + std::to_string(n++));
+        if (!cab::Extract(path, out)) {
+            state.SkipWithError("the unpack failed");
+        }
+        state.PauseTiming();
+        os::RemoveTree(out, Folder().Path());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UnpackEmptyMembersBesideEach)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

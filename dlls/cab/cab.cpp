@@ -99,9 +99,16 @@ std::vector<GCabFile*> FilesOf(GCabCabinet* cabinet) {
     return files;
 }
 
+gboolean HasData(GCabFile* file, gpointer) {
+    return gcab_file_get_size(file) > 0;
+}
+
 // Unpacks every member into a fresh folder under names of our own ("0",
 // "1", ...), so libgcab never sees a member name; fills placed with each
-// member's name and the file it was unpacked to.
+// member's name and the file it was unpacked to. Empty members are written
+// here and never given to libgcab: it decodes a folder again from its start
+// for a member that begins before the data it has reached, which an empty
+// member may do at no cost to the cabinet, once per member.
 bool UnpackToTemp(GCabCabinet* cabinet, const std::string& tempFolder,
                   std::vector<std::pair<std::string, std::string>>& placed,
                   const std::string& cabPath) {
@@ -110,10 +117,21 @@ bool UnpackToTemp(GCabCabinet* cabinet, const std::string& tempFolder,
         std::string temp = std::to_string(i);
         gcab_file_set_extract_name(files[i], temp.c_str());
         placed.emplace_back(gcab_file_get_name(files[i]), tempFolder + "/" + temp);
+        if (!HasData(files[i], nullptr)) {
+            const int fd =
+                open(placed.back().second.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                LogFailure("\"" + cabPath + "\" cannot be unpacked: \"" + placed.back().second +
+                               "\" cannot be created",
+                           nullptr);
+                return false;
+            }
+            close(fd);
+        }
     }
     GPtr<GFile> dest(g_file_new_for_path(tempFolder.c_str()));
     GError* error = nullptr;
-    if (!gcab_cabinet_extract_simple(cabinet, dest.get(), nullptr, nullptr, nullptr, &error)) {
+    if (!gcab_cabinet_extract_simple(cabinet, dest.get(), HasData, nullptr, nullptr, &error)) {
         LogFailure("\"" + cabPath + "\" cannot be unpacked", error);
         return false;
     }

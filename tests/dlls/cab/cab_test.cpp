@@ -433,6 +433,24 @@ TEST(Cab, AnUnpackThatCannotFinishLeavesTheTargetAsItWas) {
     EXPECT_TRUE(cab::IsSafeMemberName("xa\\yy"));
 }
 
+// Empty members come out as empty files, also those at the offset of a
+// member that ends in a later data block (which libgcab would reach by
+// decoding the folder again).
+TEST(Cab, EmptyMembersAreUnpackedBesideTheMembersAtTheirOffset) {
+    TempFolder dir;
+    std::vector<craftedcab::StoredMember> members = craftedcab::EmptyMembersBesideEach(3);
+    members.push_back({"sub\\empty", 6, 0});
+    WriteFile(dir / "e.cab", craftedcab::WriteStored(members, 6, 1));
+    const std::string out = dir / "out";
+    ASSERT_TRUE(cab::Extract(dir / "e.cab", out));
+    for (const craftedcab::StoredMember& m : members) {
+        std::string name = m.name;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        EXPECT_EQ(ReadFile(out + "/" + name), std::string(m.size, 'x')) << name;
+    }
+    EXPECT_EQ(Entries(out).size(), members.size() + 1);
+}
+
 TEST(Cab, UnpackingIntoAFolderWithOtherFilesAddsAndReplacesOnly) {
     TempFolder dir;
     const std::string out = dir / "out";

@@ -152,6 +152,19 @@ inline std::string WriteStored(const std::vector<StoredMember>& members, uint32_
     return out + files + data;
 }
 
+// Members of 2 bytes each over blocks of 1 byte, so each one ends in a later
+// block than it starts, every one with an empty member at its own offset
+// listed before it: an unpack that gave the empty ones to libgcab would decode
+// the folder again from its start for each.
+inline std::vector<StoredMember> EmptyMembersBesideEach(uint32_t pairs) {
+    std::vector<StoredMember> members;
+    for (uint32_t i = 0; i < pairs; ++i) {
+        members.push_back({"e" + std::to_string(i), 2 * i, 0});
+        members.push_back({"m" + std::to_string(i), 2 * i, 2});
+    }
+    return members;
+}
+
 // `folders` folders that all claim one run of `blocks` blocks; the first
 // `withMembers` of them hold a member each.
 inline Shape SharedRun(int folders, uint16_t blocks, int withMembers) {
