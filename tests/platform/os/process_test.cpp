@@ -102,9 +102,10 @@ TEST(FindProgram, FindsWhatTheStartStarts) {
         std::string found;  // "*": some path ending in "/" + program
     };
     const Case cases[] = {
-        {std::nullopt, "sh", "*"},  // the default folders
-        {"/nonexistent:", "sh", ""},
-        {bin, "sh", ""},
+        // "true": what is started here must not wait for input on a terminal.
+        {std::nullopt, "true", "*"},  // the default folders
+        {"/nonexistent:", "true", ""},
+        {bin, "true", ""},
         {bin, "tool", bin + "/tool"},
         {"/nonexistent:" + bin, "tool", bin + "/tool"},
         {bin, "notes", ""},
