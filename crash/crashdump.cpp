@@ -116,24 +116,8 @@ void PrepareRebootCommand(const std::string& command) {
     }
     std::string program = argv[0];
     if (program.find('/') == std::string::npos) {
-        const char* path = std::getenv("PATH");
-        std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
-        std::string found;
-        size_t start = 0;
-        while (found.empty() && start <= dirs.size()) {
-            size_t colon = dirs.find(':', start);
-            std::string dir =
-                dirs.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-            std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-            if (os::IsRegularFile(candidate) && ::access(candidate.c_str(), X_OK) == 0) {
-                found = candidate;
-            }
-            if (colon == std::string::npos) {
-                break;
-            }
-            start = colon + 1;
-        }
-        program = found;
+        // PATH unset: the folders reboot commands live in as well.
+        program = os::FindProgram(program, "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin");
     }
     if (program.empty() ||
         !crash::CopyString(g.rebootProgram, sizeof g.rebootProgram, program.c_str())) {

@@ -177,7 +177,7 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
     return pid;
 }
 
-std::string FindProgram(const std::string& program) {
+std::string FindProgram(const std::string& program, const char* whenPathUnset) {
     const auto runnable = [](const std::string& path) {
         struct stat st {};
         return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
@@ -189,9 +189,9 @@ std::string FindProgram(const std::string& program) {
     if (program.find('/') != std::string::npos) {
         return runnable(program) ? program : std::string();
     }
-    // posix_spawnp's search: glibc's default when PATH is unset.
+    // posix_spawnp's search.
     const char* variable = std::getenv("PATH");
-    const std::string_view folders = variable ? variable : "/bin:/usr/bin";
+    const std::string_view folders = variable ? variable : whenPathUnset;
     for (size_t from = 0;;) {
         const size_t colon = folders.find(':', from);
         std::string folder(

@@ -28,9 +28,11 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& opt
 // The file SpawnProcess starts for argv[0] = `program`: a name with a '/'
 // is that path itself (relative to the current folder); any other name is
 // looked up as posix_spawnp does, in the folders of PATH in order (PATH
-// unset: "/bin:/usr/bin"; an empty folder: the current one), and the first
-// executable regular file of that name is the one. Empty when there is none.
-std::string FindProgram(const std::string& program);
+// unset: `whenPathUnset`, posix_spawnp's "/bin:/usr/bin" unless a caller
+// that runs the file itself names others; an empty folder: the current
+// one), and the first executable regular file of that name is the one.
+// Empty when there is none.
+std::string FindProgram(const std::string& program, const char* whenPathUnset = "/bin:/usr/bin");
 
 // The one splitter for command lines that users configure (an application
 // and its arguments in a settings file). Rules, with no expansion of any kind

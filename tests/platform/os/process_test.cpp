@@ -129,6 +129,13 @@ TEST(FindProgram, FindsWhatTheStartStarts) {
         EXPECT_EQ(os::SpawnProcess({c.program}, options) > 0, !found.empty())
             << "the start and the search agree";
     }
+    // A caller that runs the file itself may name other folders for an
+    // unset PATH; a set PATH still decides.
+    testsupport::ScopedVariable unset("PATH", nullptr);
+    EXPECT_EQ(os::FindProgram("tool", bin.c_str()), bin + "/tool");
+    EXPECT_EQ(os::FindProgram("tool"), "");
+    testsupport::ScopedVariable set("PATH", "/nonexistent");
+    EXPECT_EQ(os::FindProgram("tool", bin.c_str()), "");
 }
 
 TEST(SplitCommandLine, Rules) {
