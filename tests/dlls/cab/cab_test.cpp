@@ -573,6 +573,10 @@ TEST(Cab, AnEmptyOrMissingTargetTakesTheWholeTreeAtOnce) {
 TEST(Cab, ALinkedTargetUnpacksWhereItPoints) {
     TempFolder dir;
     const bool shm = os::IsFolder("/dev/shm") && access("/dev/shm", W_OK) == 0;
+    if (shm) {
+        // Outside the test's own folder: what a killed run left goes first.
+        testsupport::RemoveFoldersOfEndedProcesses("/dev/shm", "cab-linked");
+    }
     TempFolder elsewhere(shm ? "/dev/shm" : dir.Path(), "cab-linked");
     WriteRawCabinet(dir / "a.cab", {{"a.txt", "a"}, {"sub\\b.txt", "b"}});
     struct stat here {};
