@@ -3,6 +3,8 @@
 // helper program built beside the tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <set>
 #include <string>
 #include <string_view>
@@ -72,6 +74,10 @@ private:
 // whose process has ended; those of running processes, of other users and
 // other names stay.
 void RemoveFoldersOfEndedProcesses(const std::string& base, const std::string& stem);
+
+// The number of a process that no longer runs: a child that has ended and
+// been waited for.
+pid_t EndedProcess();
 
 // Makes the locale ja_JP.UTF-8 in `folder`, for LOCPATH: the machine may
 // have none but C installed. False where localedef cannot make it.

@@ -26,16 +26,6 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The ID of a process that has ended (and been waited for).
-pid_t EndedProcess() {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(pid, nullptr, 0);
-    return pid;
-}
-
 TEST(TestSupport, AScopedRuntimeFolderLiesInsideTheProcesssOwn) {
     const std::string process = std::getenv("LUMELLE_RUNTIME_DIR");
     std::string scoped;
@@ -52,7 +42,7 @@ TEST(TestSupport, AScopedRuntimeFolderLiesInsideTheProcesssOwn) {
 
 TEST(TestSupport, OnlyFoldersOfEndedProcessesAreRemoved) {
     testsupport::TempFolder base;
-    const std::string ended = std::to_string(EndedProcess());
+    const std::string ended = std::to_string(testsupport::EndedProcess());
     const std::string running = std::to_string(::getpid());
     const std::string names[] = {
         "probe-" + ended + "-abc123",    // removed

@@ -471,17 +471,6 @@ TEST(Cab, UnpackingIntoAFolderWithOtherFilesAddsAndReplacesOnly) {
 
 namespace {
 
-// A process number that no longer runs: a child that has ended and been
-// reaped.
-pid_t EndedProcess() {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
 // What an unpack cut short by kill -9 leaves: a process makes its stage
 // beside the target, fills it and dies without removing it.
 bool UnpackKilledAfterStaging(const std::string& target) {
@@ -511,7 +500,7 @@ TEST(Cab, TheNextUnpackRemovesTheStagesOfKilledUnpacks) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].rfind(".other.unpack-", 0), 0u) << left[0];
 
-    const std::string dead = std::to_string(EndedProcess());
+    const std::string dead = std::to_string(testsupport::EndedProcess());
     const std::string own = std::to_string(getpid());
     const std::string live = std::to_string(getppid());
     const std::vector<std::string> removed = {

@@ -136,21 +136,10 @@ TEST(StaleTemporaries, TheNextWriterRemovesThoseOfKilledSavesOnly) {
     EXPECT_EQ(FilesIn(tmp.Path()).size(), 6u);
 }
 
-// A process number that no longer runs: a child that has ended and been
-// reaped.
-pid_t EndedProcess() {
-    const pid_t child = fork();
-    if (child == 0) {
-        _exit(0);
-    }
-    waitpid(child, nullptr, 0);
-    return child;
-}
-
 TEST(StaleTemporaries, EveryNameAKilledWriterLeavesGoesAndOnlyADeadWritersOnes) {
     testsupport::TempFolder tmp;
     const std::string db = tmp / "PanelDB.db";
-    const pid_t dead = EndedProcess();
+    const pid_t dead = testsupport::EndedProcess();
     ASSERT_GT(dead, 0);
     ASSERT_NE(kill(dead, 0), 0);
     const pid_t live = getppid();  // runs as long as this test does
