@@ -4,8 +4,9 @@
 // one), and how soon a stop ends a running parse (goal: well under 1 s).
 // The shapes: entities of bare "&", entities declared before the ones they
 // name, entity bombs in every kept text, many small nodes, references and
-// entity texts of many references, tags of many attributes, many
-// namespaces, attribute defaults and declarations, and ordinary large feeds.
+// entity texts of many references, kept texts nested deep and fed blanks
+// piece by piece, tags of many attributes, many namespaces, attribute
+// defaults and declarations, and ordinary large feeds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -166,6 +167,25 @@ std::string DistinctNames() {
     }
     return viewertest::EntityFeed("", nodes);
 }
+// Texts kept by elements nested in one another (100 items, each in the
+// title of the one before; 250 copyrights, each giving up the one around it),
+// and then only blanks, one character reference at a time.
+std::string NestedTextsOfBlanks() {
+    std::string open, close;
+    for (int i = 0; i < 100; ++i) {
+        open += "<item><title>";
+        close += "</title></item>";
+    }
+    return viewertest::EntityFeed("", open + Repeat("&#9;", RoomBeside(2 * open.size())) + close);
+}
+std::string DeepTextsOfBlanks() {
+    std::string open, close;
+    for (int i = 0; i < 250; ++i) {
+        open += "<copyright>";
+        close += "</copyright>";
+    }
+    return viewertest::EntityFeed("", open + Repeat("&#9;", RoomBeside(2 * open.size())) + close);
+}
 std::string TagsOf128Attributes() {
     return viewertest::EntityFeed("", Repeat("<a" + AttributeList(128) + "/>", Room()));
 }
@@ -283,6 +303,12 @@ BENCHMARK_CAPTURE(BM_HostileFeed, many_names_16mb, &ManyNames)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HostileFeed, distinct_names_16mb, &DistinctNames)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileFeed, nested_texts_of_blanks_16mb, &NestedTextsOfBlanks)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileFeed, deep_texts_of_blanks_16mb, &DeepTextsOfBlanks)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HostileFeed, tags_of_128_attributes_16mb, &TagsOf128Attributes)

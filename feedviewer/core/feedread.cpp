@@ -273,18 +273,13 @@ struct Capture {
     bool abandoned = false;                          // an element later in the walk sets the text
 
     bool Wants() const { return !abandoned && text.size() < kTextWanted; }
-    // Takes what it still wants of chunk, leaving out the blanks the text
-    // starts with; the bytes looked at.
-    size_t Take(std::string_view chunk) {
-        size_t blanks = 0;
-        if (text.empty()) {
-            while (blanks < chunk.size() && IsBlank(chunk[blanks])) {
-                ++blanks;
-            }
-        }
+    // Takes what it still wants of chunk, whose first `blanks` bytes are
+    // blanks, left out where the text starts; the bytes taken.
+    size_t Take(std::string_view chunk, size_t blanks) {
+        blanks = text.empty() ? blanks : 0;
         const size_t taken = std::min(chunk.size() - blanks, kTextWanted - text.size());
         text.append(chunk.data() + blanks, taken);
-        return blanks + taken;
+        return taken;
     }
     // The text kept: cut at kMaxItemTextBytes, without trailing blanks.
     std::string Kept() {
@@ -356,7 +351,13 @@ struct ParseState {
     size_t itemsLeftOut = 0;
     std::vector<OpenElement> open;
     std::vector<Capture> captures;
-    size_t wanting = 0;  // captures that want more text
+    // The captures that want more text, by index in the order they opened:
+    // the first `filling` have text, the others (all opened since the last
+    // text that was not only blanks) have none yet. Text goes to these
+    // only, and blanks to the first ones only, so neither the captures that
+    // are done nor those that saw only blanks cost a look at each piece.
+    std::vector<size_t> wanting;
+    size_t filling = 0;
     uint64_t order = 0;
     // Per channel text (by row) and image text (kElementCount + row): the
     // key of the element that sets it so far, and its open capture.
@@ -381,7 +382,7 @@ struct ParseState {
     }
     bool Expanding() const { return levels.size() > 1; }
     // Whether text here goes anywhere.
-    bool Wants() const { return Expanding() ? !levels.back().full : wanting > 0; }
+    bool Wants() const { return Expanding() ? !levels.back().full : !wanting.empty(); }
     void Charge(void* ctx, size_t bytes) {
         if (bytes > budget) {
             Refuse(ctx, kTooMuchEntityText);
@@ -405,12 +406,20 @@ struct ParseState {
             }
             fromEntity = true;
         } else {
-            for (Capture& capture : captures) {
+            const size_t blanks = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+            const bool onlyBlanks = blanks == text.size();
+            const size_t takers = onlyBlanks ? filling : wanting.size();
+            size_t still = 0;  // takers that want more
+            for (size_t i = 0; i < takers; ++i) {
+                Capture& capture = captures[wanting[i]];
+                looked += capture.Take(text, blanks);
                 if (capture.Wants()) {
-                    looked += capture.Take(text);
-                    wanting -= capture.Wants() ? 0 : 1;
+                    wanting[still++] = wanting[i];
                 }
             }
+            wanting.erase(wanting.begin() + long(still), wanting.begin() + long(takers));
+            filling = onlyBlanks ? still : wanting.size();
+            looked += blanks;
         }
         if (fromEntity) {
             Charge(ctx, looked);
@@ -515,7 +524,17 @@ struct ParseState {
 
     void OpenCapture(Capture capture) {
         captures.push_back(std::move(capture));
-        ++wanting;
+        wanting.push_back(captures.size() - 1);
+    }
+    // Takes a capture out of wanting; the one closing or given up is one of
+    // the last opened.
+    void StopWanting(size_t capture) {
+        const auto at = std::find(wanting.rbegin(), wanting.rend(), capture);
+        if (at != wanting.rend()) {
+            const size_t index = size_t(wanting.rend() - at) - 1;
+            filling -= index < filling ? 1 : 0;
+            wanting.erase(wanting.begin() + long(index));
+        }
     }
     // A channel or image text that the element at `key` of the walk sets,
     // unless an element later in the walk sets it already.
@@ -525,9 +544,8 @@ struct ParseState {
         }
         sourceKey[slot] = key;
         if (sourceCapture[slot] >= 0) {
-            Capture& earlier = captures[size_t(sourceCapture[slot])];
-            wanting -= earlier.Wants() ? 1 : 0;
-            earlier.abandoned = true;
+            captures[size_t(sourceCapture[slot])].abandoned = true;
+            StopWanting(size_t(sourceCapture[slot]));
         }
         sourceCapture[slot] = long(captures.size());
         Capture capture;
@@ -583,7 +601,7 @@ struct ParseState {
         feed.m_nDepth = int(open.size()) + 1;
         while (captures.size() > first) {
             Capture& capture = captures.back();
-            wanting -= capture.Wants() ? 1 : 0;
+            StopWanting(captures.size() - 1);
             if (capture.sourceText) {
                 if (sourceCapture[capture.slot] == long(captures.size() - 1)) {
                     sourceCapture[capture.slot] = -1;

@@ -41,6 +41,28 @@ TEST(FeedWalk, ChannelImageAndItemsComeFromTheirOwnElements) {
     EXPECT_EQ(feed.m_nDepth, 0);
 }
 
+// A text is all the character data inside its element, also where elements
+// whose texts are kept nest, and where blanks come in many pieces first.
+TEST(FeedWalk, NestedTextsEachHoldAllTheirCharacterData) {
+    const std::string full(newsglass::kMaxItemTextBytes, 'x');
+    CFeed feed;
+    ASSERT_TRUE(feed.ParseMemory(
+        "<rss><channel>\n"
+        "<item><title> &#9;<!--c--> <?p?>\n<item><title>&#32;<!--c-->Inner</title></item>"
+        " <?p?>Outer</title></item>\n"
+        "<item><title>A" +
+        full +
+        "<item><title> <?p?>Third</title></item></title></item>\n"
+        "<copyright> <copyright> <?p?> Last</copyright> tail</copyright>\n"
+        "</channel></rss>"));
+    ASSERT_EQ(feed.m_items.size(), 4u);
+    EXPECT_EQ(feed.m_items[0].m_strTitle, "Inner Outer");
+    EXPECT_EQ(feed.m_items[1].m_strTitle, "Inner");
+    EXPECT_EQ(feed.m_items[2].m_strTitle, "A" + full.substr(1));  // cut, the inner one not
+    EXPECT_EQ(feed.m_items[3].m_strTitle, "Third");
+    EXPECT_EQ(feed.m_source.m_strCopyright, "Last");  // the later element in the walk
+}
+
 // What the parse refuses, and why (the viewer logs the reason).
 TEST(FeedWalk, DocumentsThatAreNoFeedOrAttackTheParserAreRefused) {
     const std::string kTooMuch = "the feed's entities expand to too much text";
