@@ -12,9 +12,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -339,8 +339,9 @@ struct ParseState {
     size_t budget = kMaxEntityText;  // what expansions may still copy
     size_t declarations = 0;
     size_t ownEntities = 0;
-    std::set<std::string> external;  // outside general entities, not declared
-    std::unordered_map<const xmlEntity*, Expansion> expansions;
+    std::set<std::string> external;        // outside general entities, not declared
+    std::deque<Expansion> expansions;      // of the entities kept, each one's _private
+    const xmlEntity* lastFound = nullptr;  // by OnGetEntity: the one a reference names
     std::vector<Level> levels{Level()};
     xmlSAXHandler sax{};  // libxml2's own handlers
 
@@ -441,7 +442,8 @@ struct ParseState {
         placeholder->parent = reinterpret_cast<xmlNodePtr>(entity);
         entity->children = entity->last = placeholder;
         entity->owner = 1;
-        Expansion& x = expansions[entity];
+        Expansion& x = expansions.emplace_back();
+        entity->_private = &x;
         x.content = entity->content ? entity->content : BAD_CAST "";
         x.length = size_t(std::max(entity->length, 0));
         const std::string_view text(reinterpret_cast<const char*>(x.content), x.length);
@@ -711,7 +713,7 @@ xmlParserInputPtr OnResolveEntity(void*, const xmlChar*, const xmlChar*) {
 // feed whose DOCTYPE names a DTD or an outside parameter entity (neither
 // loaded), an undeclared HTML character entity stands for its character
 // and any other undeclared reference for its own text.
-xmlEntityPtr OnGetEntity(void* ctx, const xmlChar* name) {
+xmlEntityPtr GetEntity(void* ctx, const xmlChar* name) {
     ParseState& state = *t_parse;
     if (!state.Going(ctx)) {
         return nullptr;
@@ -730,6 +732,14 @@ xmlEntityPtr OnGetEntity(void* ctx, const xmlChar* name) {
     return state.OwnEntity(ctx, key, html ? Utf8(html->code) : "&" + key + ";");
 }
 
+// A reference in the text is looked up just before OnReference runs: the
+// entity found saves OnReference a second look-up.
+xmlEntityPtr OnGetEntity(void* ctx, const xmlChar* name) {
+    xmlEntityPtr entity = GetEntity(ctx, name);
+    t_parse->lastFound = entity;
+    return entity;
+}
+
 // A reference in the text: the entity's text goes where text goes now, and
 // when nothing takes text, it is not even expanded.
 void OnReference(void* ctx, const xmlChar* name) {
@@ -737,12 +747,14 @@ void OnReference(void* ctx, const xmlChar* name) {
     if (!state.Going(ctx) || !state.Wants()) {
         return;
     }
-    const xmlEntity* entity = xmlGetDocEntity(state.ctxt->myDoc, name);
-    const auto expansion = entity ? state.expansions.find(entity) : state.expansions.end();
-    if (expansion == state.expansions.end()) {
+    const xmlEntity* entity = state.lastFound && state.lastFound->name == name
+                                  ? state.lastFound
+                                  : xmlGetDocEntity(state.ctxt->myDoc, name);
+    Expansion* expansion = entity ? static_cast<Expansion*>(entity->_private) : nullptr;
+    if (!expansion) {
         return;
     }
-    const std::string_view text = state.Expand(ctx, expansion->second);
+    const std::string_view text = state.Expand(ctx, *expansion);
     state.Charge(ctx, 1);
     if (state.Going(ctx)) {
         state.Put(ctx, text, true);
