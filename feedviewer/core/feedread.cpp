@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "os/text.h"
+
 namespace newsglass {
 
 namespace {
@@ -152,21 +154,6 @@ const HtmlEntity* FindHtmlEntity(std::string_view name) {
     return nullptr;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// At most `bytes` bytes of text, cut before a UTF-8 continuation byte.
-std::string CutText(std::string text, size_t bytes) {
-    if (text.size() > bytes) {
-        while (bytes > 0 && (uint8_t(text[bytes]) & 0xC0) == 0x80) {
-            --bytes;
-        }
-        text.resize(bytes);
-    }
-    return text;
-}
-
 // Whether a tag in `xml` has more than kMaxAttributes attributes (one tag of
 // a million would keep libxml2 busy for hours): a look at the raw bytes
 // before the parser sees them, skipping quoted values, comments, CDATA
@@ -281,13 +268,11 @@ struct Capture {
         text.append(chunk.data() + blanks, taken);
         return taken;
     }
-    // The text kept: cut at kMaxItemTextBytes, without trailing blanks.
-    std::string Kept() {
-        std::string kept = CutText(std::move(text), kMaxItemTextBytes);
-        while (!kept.empty() && IsBlank(kept.back())) {
-            kept.pop_back();
-        }
-        return kept;
+    // The text kept: cut at kMaxItemTextBytes (at a character's start),
+    // without trailing blanks.
+    std::string Kept() const {
+        return std::string(os::TrimLine(
+            std::string_view(text).substr(0, os::Utf8CutLength(text, kMaxItemTextBytes))));
     }
 };
 
@@ -407,7 +392,7 @@ struct ParseState {
             }
             fromEntity = true;
         } else {
-            const size_t blanks = std::min(text.find_first_not_of(" \t\r\n"), text.size());
+            const size_t blanks = text.size() - os::TrimLineStart(text).size();
             const bool onlyBlanks = blanks == text.size();
             const size_t takers = onlyBlanks ? filling : wanting.size();
             size_t still = 0;  // takers that want more
