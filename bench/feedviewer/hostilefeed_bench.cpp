@@ -123,6 +123,17 @@ std::string References() {
 size_t EntityRoom() {
     return std::min<size_t>(Room(), 9000000);
 }
+// Five entities of small nodes, each naming the next first: 9 MB of
+// expansions, one inside the other (libxml2 takes a DOCTYPE up to 10 MB).
+std::string ExpansionsInside() {
+    std::string declarations;
+    for (int i = 1; i <= 5; ++i) {
+        declarations += "<!ENTITY e" + std::to_string(i) + " \"" +
+                        (i < 5 ? "&e" + std::to_string(i + 1) + ";" : "") +
+                        Repeat("<a/>", SmokeOr<size_t>(1900000, 1000)) + "\">";
+    }
+    return viewertest::EntityFeed(declarations, "&e1;");
+}
 std::string EntityOfReferences() {
     return viewertest::EntityFeed(
         "<!ENTITY z \"x\"><!ENTITY a \"" + Repeat("&z;", EntityRoom()) + "\">", "&a;");
@@ -290,6 +301,9 @@ BENCHMARK_CAPTURE(BM_HostileFeed, references_16mb, &References)
 BENCHMARK_CAPTURE(BM_HostileFeed, entity_of_references_9mb, &EntityOfReferences)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileFeed, expansions_inside_9mb, &ExpansionsInside)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HostileFeed, entity_of_small_nodes_16mb, &EntityOfSmallNodes)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
@@ -365,6 +379,12 @@ void BM_StopDuringParse(benchmark::State& state, std::string (*make)()) {
 BENCHMARK_CAPTURE(BM_StopDuringParse, bare_ampersands_9mb, &BareAmpersands)
     ->Arg(50)
     ->Arg(500)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+// Into the expansions, where an entity named inside another is expanded.
+BENCHMARK_CAPTURE(BM_StopDuringParse, expansions_inside_9mb, &ExpansionsInside)
+    ->Arg(200)
+    ->Arg(250)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StopDuringParse, small_nodes_16mb, &SmallNodes)

@@ -265,10 +265,14 @@ struct ParseState {
         xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
         xmlStopParser(ctxt);
     }
-    // Whether the parse goes on; stops it once the fetch is stopped.
+    // Whether the parse goes on; stops it once the fetch is stopped. Once
+    // refused, an expansion that named the one refused stops here too.
     bool Going(void* ctx) {
         if (refused.empty() && stop && stop->load(std::memory_order_relaxed)) {
             Refuse(ctx, "the fetch was stopped");
+        }
+        if (!refused.empty()) {
+            xmlStopParser(static_cast<xmlParserCtxtPtr>(ctx));
         }
         return refused.empty();
     }
