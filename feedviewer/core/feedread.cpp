@@ -9,6 +9,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/valid.h>
+#include <libxml/xmlerror.h>
 
 #include <algorithm>
 #include <array>
@@ -713,6 +714,25 @@ int ReadInput(void* context, char* buffer, int length) {
     return int(n);
 }
 
+// libxml2 prints some faults of a feed (a predefined entity declared again)
+// on stderr whatever the parse options say: a hostile feed could fill it
+// with thousands of lines a fetch. The parse's own result says what went
+// wrong, so those lines are dropped on this thread while it runs.
+class QuietGenericErrors {
+public:
+    QuietGenericErrors() : m_func(xmlGenericError), m_context(xmlGenericErrorContext) {
+        xmlSetGenericErrorFunc(nullptr, &Drop);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_func); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    static void Drop(void*, const char*, ...) {}
+    xmlGenericErrorFunc m_func;
+    void* m_context;
+};
+
 }  // namespace
 
 bool ReadFeed(CFeed& feed, std::string_view xml, const std::atomic<bool>* stop) {
@@ -726,6 +746,7 @@ bool ReadFeed(CFeed& feed, std::string_view xml, const std::atomic<bool>* stop) 
         return false;
     }
     xmlDictSetLimit(ctxt->dict, kMaxNameBytes);
+    const QuietGenericErrors quiet;
     ParseState state(feed);
     state.ctxt = ctxt;
     state.stop = stop;

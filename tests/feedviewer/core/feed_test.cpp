@@ -153,6 +153,23 @@ TEST(FeedWalk, OutsideEntitiesAreNeverLoaded) {
     EXPECT_EQ(rdfFeed.m_items[0].m_strDescription, "Na\u00efve &leak;");
 }
 
+// libxml2 reports some faults on stderr whatever the options: thousands of
+// lines a fetch from a hostile feed. The parse keeps them to itself.
+TEST(FeedWalk, AFeedThatDeclaresPredefinedEntitiesAgainLeavesStderrAlone) {
+    std::string declarations;
+    for (int i = 0; i < 200; ++i) {
+        declarations += "<!ENTITY amp \"x\"><!ENTITY lt \"y\">";
+    }
+    testing::internal::CaptureStderr();
+    CFeed feed;
+    const bool read = feed.ParseMemory(viewertest::EntityFeed(declarations, "a &amp; b"));
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "");
+    ASSERT_TRUE(read) << feed.m_strParseError;
+    ASSERT_EQ(feed.m_items.size(), 1u);
+    EXPECT_EQ(feed.m_items[0].m_strDescription, "a & b");
+}
+
 TEST(FeedWalk, WhatIsKeptOfAFeedIsBounded) {
     auto items = [](int count, size_t descriptionBytes) {
         std::vector<std::pair<std::string, std::string>> list;
