@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -159,19 +160,28 @@ public:
     }
 };
 
-void BM_RefreshAndBuildCycles(benchmark::State& state) {
+// A viewer started over a package of its own, its downloads answered with
+// one feed, no timers run, each page script made and dropped.
+struct BenchViewer {
+    explicit BenchViewer(std::string feed) {
+        viewertest::WritePackage(folder / "Show.tkp", viewertest::Package());
+        log.SetFilePath(folder / "Newsglass.log");
+        net.feed = std::move(feed);
+        viewer.emplace(StartViewer({folder / "Show.tkp", "0", "0", "500", "600"}, log), log, timers,
+                       page, ViewerTexts{}, "/opt/lumelle", net);
+        viewer->Begin();
+    }
     testsupport::TempFolder folder;
-    viewertest::Package package;
-    viewertest::WritePackage(folder / "Show.tkp", package);
-    CLog log(CLog::Base::kProgramFolder);
-    log.SetFilePath(folder / "Newsglass.log");
+    CLog log{CLog::Base::kProgramFolder};
     NoNet net;
-    net.feed = Feed(100);
     NoTimers timers;
     TakingPage page;
-    CFeedViewer viewer(StartViewer({folder / "Show.tkp", "0", "0", "500", "600"}, log), log, timers,
-                       page, ViewerTexts{}, "/opt/lumelle", net);
-    viewer.Begin();
+    std::optional<CFeedViewer> viewer;
+};
+
+void BM_RefreshAndBuildCycles(benchmark::State& state) {
+    BenchViewer bench(Feed(100));
+    CFeedViewer& viewer = *bench.viewer;
     viewer.OnFeedTimer(TIMER_START);
     long growth = 0;
     for (auto _ : state) {
@@ -192,23 +202,13 @@ BENCHMARK(BM_RefreshAndBuildCycles)->Unit(benchmark::kMillisecond)->Iterations(1
 // texts at their largest) and the full page build that shows them, with
 // the page script made: the window thread's share of showing them.
 void BM_FullTextRefreshAndBuild(benchmark::State& state) {
-    testsupport::TempFolder folder;
-    viewertest::Package package;
-    viewertest::WritePackage(folder / "Show.tkp", package);
-    CLog log(CLog::Base::kProgramFolder);
-    log.SetFilePath(folder / "Newsglass.log");
     std::string text;
     while (text.size() < kMaxItemTextBytes) {
         text += "<p>A long post as a blog gives it whole, with <b>some</b> markup in it.</p>\n";
     }
     std::vector<std::pair<std::string, std::string>> posts(100, {"Post", text});
-    NoNet net;
-    net.feed = viewertest::RssFeed(posts);
-    NoTimers timers;
-    TakingPage page;
-    CFeedViewer viewer(StartViewer({folder / "Show.tkp", "0", "0", "500", "600"}, log), log, timers,
-                       page, ViewerTexts{}, "/opt/lumelle", net);
-    viewer.Begin();
+    BenchViewer bench(viewertest::RssFeed(posts));
+    CFeedViewer& viewer = *bench.viewer;
     for (auto _ : state) {
         viewer.OnFeedTimer(TIMER_RETRY);  // the next page build is a full one
         viewer.OnFeedTimer(TIMER_REFRESH);

@@ -242,15 +242,7 @@ std::string Declarations() {
     return viewertest::EntityFeed(declarations, "d");
 }
 std::string Items60000() {
-    std::vector<std::pair<std::string, std::string>> list;
-    for (int i = 0; i < SmokeOr(60000, 100); ++i) {
-        list.emplace_back("Headline number " + std::to_string(i) + " of the day",
-                          "The story number " + std::to_string(i) +
-                              " in a few sentences of plain text, as a news feed gives it: who "
-                              "did what, where and when, what it means for the town, and what "
-                              "comes next by tonight.");
-    }
-    return viewertest::RssFeed(list);
+    return viewertest::NewsFeed(SmokeOr(60000, 100));
 }
 std::string Descriptions15KiB() {
     std::vector<std::pair<std::string, std::string>> list;

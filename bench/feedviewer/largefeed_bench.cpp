@@ -44,18 +44,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Feed(int items) {
-    std::vector<std::pair<std::string, std::string>> list;
-    for (int i = 0; i < items; ++i) {
-        list.emplace_back("Headline number " + std::to_string(i) + " of the day",
-                          "The story number " + std::to_string(i) +
-                              " in a few sentences of plain text, as a news feed gives it: who "
-                              "did what, where and when, what it means for the town, and what "
-                              "comes next by tonight.");
-    }
-    return viewertest::RssFeed(list);
-}
-
 std::string FullTextFeed(int items) {
     const std::string paragraph =
         "<p>A long post as a blog gives it whole, paragraph after paragraph, with <b>some</b> "
@@ -169,7 +157,7 @@ int Run() {
     testsupport::TempFolder feeds;
     ResetDataFolderCacheForTest();
     viewertest::FakeNet net;
-    net.feed = Feed(1);
+    net.feed = viewertest::NewsFeed(1);
     CLog log(CLog::Base::kProgramFolder);
     auto* dlg = benchviewer::ShowViewer(feeds / "Show.tkp", viewertest::Package(), net, log);
     if (!dlg) {
@@ -185,7 +173,7 @@ int Run() {
     const long idleKb = benchsupport::TreeResidentKb(::getpid()).Total();
     const int posts = benchsupport::SmokeOr(600, 100);
     const bool shown =
-        Measure(dlg, net, Feed(60000), "60,000 items", idleKb) &&
+        Measure(dlg, net, viewertest::NewsFeed(60000), "60,000 items", idleKb) &&
         Measure(dlg, net, FullTextFeed(posts), std::to_string(posts) + " full-text posts", idleKb);
     dlg->Destroy();
     guitest::Pump(200);

@@ -79,6 +79,18 @@ std::string FixturePath(const std::string& name) {
     return std::string(FEED_VIEWER_FIXTURE_DIR) + "/" + name;
 }
 
+std::string NewsFeed(int items) {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int i = 0; i < items; ++i) {
+        list.emplace_back("Headline number " + std::to_string(i) + " of the day",
+                          "The story number " + std::to_string(i) +
+                              " in a few sentences of plain text, as a news feed gives it: who "
+                              "did what, where and when, what it means for the town, and what "
+                              "comes next by tonight.");
+    }
+    return RssFeed(list);
+}
+
 std::string EntityFeed(const std::string& declarations, const std::string& description) {
     return "<?xml version=\"1.0\"?>\n<!DOCTYPE rss [" + declarations +
            "]>\n<rss version=\"2.0\"><channel><title>T</title><item><title>I</title>"

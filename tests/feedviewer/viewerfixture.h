@@ -46,6 +46,10 @@ bool WritePackage(const std::string& path, const Package& package);
 std::string RssFeed(const std::vector<std::pair<std::string, std::string>>& items,
                     const std::string& channelTitle = "Channel");
 
+// A news feed of `items` plain items of about 270 bytes each, as a news
+// site gives them (60,000 of them come just under the download cap).
+std::string NewsFeed(int items);
+
 // A feed with the DOCTYPE's internal subset `declarations` and one item
 // (title "I") whose description is `description` as written.
 std::string EntityFeed(const std::string& declarations, const std::string& description);
