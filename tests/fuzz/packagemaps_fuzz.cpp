@@ -84,10 +84,14 @@ void UrlMap(const std::string& catalog) {
     }
     os::WriteFileAtomic(contents + "/Catalog.csv", catalog, std::nullopt, os::WriteSync::kNoSync);
     const std::vector<std::string> before = FilesBelow(contents);
+    // A catalog may name UrlMap.csv itself as a content file, so the map can
+    // be there, written above, before the builder runs.
+    const std::string map = contents + "/UrlMap.csv";
+    std::string mapBefore;
+    const bool mapWasThere = os::ReadWholeFile(map, mapBefore);
 
     CMarvikDocModel model;
     CPackageBuilder builder(model);
-    const std::string map = contents + "/UrlMap.csv";
     const int result = builder.CopyContentsToPackage(contents + "/Catalog.csv", map);
     std::string secret;
     if (!os::ReadWholeFile(package + "/secret.txt", secret) || secret != "outside" ||
@@ -95,7 +99,9 @@ void UrlMap(const std::string& catalog) {
         Die("something outside the contents folder changed");
     }
     if (result < 0) {
-        if (os::PathExists(map) || FilesBelow(contents) != before) {
+        std::string mapAfter;
+        if (os::ReadWholeFile(map, mapAfter) != mapWasThere || mapAfter != mapBefore ||
+            FilesBelow(contents) != before) {
             Die("a refused catalog moved or wrote something");
         }
         return;
