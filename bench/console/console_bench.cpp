@@ -21,6 +21,7 @@
 #include "qvxmarvik/qvxmarvik.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -161,17 +162,7 @@ BENCHMARK(BM_FileList)
 // The peak resident size of this process's memory since it started
 // (VmHWM; getrusage would also count what the forked child held before exec).
 long PeakResidentKb() {
-    long kb = -1;
-    if (FILE* f = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) {
-                break;
-            }
-        }
-        std::fclose(f);
-    }
-    return kb;
+    return testsupport::ProcessStatusKb("VmHWM:");
 }
 
 // The child's side of BM_FileList: lists, then prints the seconds it took

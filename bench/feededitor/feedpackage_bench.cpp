@@ -7,7 +7,6 @@
 // everything, resets its peak resident size (/proc/self/clear_refs), runs the
 // one operation and reports the time and how far the peak rose above the
 // resident size it started from. The best of three runs is printed.
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "feedshared/feedpackage.h"
 #include "os/fileio.h"
 #include "shared/filefuncs.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
@@ -33,25 +33,6 @@ struct Result {
     long peakRiseKb = 0;
     bool ok = false;
 };
-
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::atol(line.c_str() + std::string(key).size());
-        }
-    }
-    return -1;
-}
-
-void ResetPeak() {
-    int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        (void)!write(fd, "5", 1);
-        close(fd);
-    }
-}
 
 void WriteFile(const std::string& path, const std::string& data) {
     std::ofstream(path, std::ios::binary) << data;
@@ -101,13 +82,13 @@ Result InChild(Operation operation) {
 
 template <typename Run>
 Result Measure(Run run) {
-    ResetPeak();
-    const long before = StatusKb("VmRSS:");
+    testsupport::ResetResidentPeak();
+    const long before = testsupport::ProcessStatusKb("VmRSS:");
     const auto start = std::chrono::steady_clock::now();
     Result r;
     r.ok = run();
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.peakRiseKb = StatusKb("VmHWM:") - before;
+    r.peakRiseKb = testsupport::ProcessStatusKb("VmHWM:") - before;
     return r;
 }
 

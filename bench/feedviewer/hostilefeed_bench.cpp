@@ -8,15 +8,12 @@
 // piece by piece, tags of many attributes, many namespaces, attribute
 // defaults and declarations, and ordinary large feeds.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,33 +21,12 @@
 #include "bench/support/smoke.h"
 #include "feedviewer/core/feed.h"
 #include "tests/feedviewer/viewerfixture.h"
+#include "tests/support/testsupport.h"
 
 namespace {
 
 using namespace newsglass;
 using benchsupport::SmokeOr;
-
-// A kilobyte line of /proc/self/status ("VmHWM:", "VmRSS:"), in MB.
-double StatusMb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::atof(line.c_str() + std::strlen(key)) / 1024;
-        }
-    }
-    return -1;
-}
-
-// Starts a new peak: freed memory goes back to the system, and the kernel
-// takes the resident size now as the peak so far.
-void ResetPeak() {
-    malloc_trim(0);
-    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-        std::fputs("5", f);
-        std::fclose(f);
-    }
-}
 
 // The bytes a shape may fill: the download's cap, a little less for the
 // feed around it.
@@ -259,13 +235,13 @@ void BM_HostileFeed(benchmark::State& state, std::string (*make)()) {
     size_t items = 0;
     std::string refused;
     for (auto _ : state) {
-        ResetPeak();
-        const double before = StatusMb("VmRSS:");
+        testsupport::ResetResidentPeak();
+        const double before = testsupport::ProcessStatusKb("VmRSS:") / 1024.0;
         CFeed feed;
         read = feed.ParseMemory(xml);
         items = feed.m_items.size();
         refused = feed.m_strParseError;
-        peak = StatusMb("VmHWM:");
+        peak = testsupport::ProcessStatusKb("VmHWM:") / 1024.0;
         grown = peak - before;
     }
     state.counters["file_mb"] = double(xml.size()) / (1 << 20);

@@ -75,6 +75,14 @@ private:
 // other names stay.
 void RemoveFoldersOfEndedProcesses(const std::string& base, const std::string& stem);
 
+// A line of this process's /proc/self/status in kilobytes ("VmHWM:",
+// "VmRSS:"); -1 when it is missing.
+long ProcessStatusKb(const char* key);
+// Starts a new peak of this process's resident memory: freed memory goes
+// back to the system, and the kernel takes the resident size now as the
+// peak so far (VmHWM).
+void ResetResidentPeak();
+
 // The number of a process that no longer runs: a child that has ended and
 // been waited for.
 pid_t EndedProcess();

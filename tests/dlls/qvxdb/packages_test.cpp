@@ -210,11 +210,7 @@ TEST(QvxdbPackages, APluginHookPacksAndUnpacksInsteadOfTheCabinetLayer) {
 // The peak resident memory a child process gains while it runs `work`, in
 // KiB; -1 when the child fails.
 long PeakGrowthKb(const std::function<bool()>& work) {
-    auto peakKb = [] {
-        std::string status = ReadFile("/proc/self/status");
-        size_t at = status.find("VmHWM:");
-        return at == std::string::npos ? -1L : std::atol(status.c_str() + at + 6);
-    };
+    auto peakKb = [] { return testsupport::ProcessStatusKb("VmHWM:"); };
     int fds[2];
     if (pipe(fds) != 0) {
         return -1;

@@ -324,28 +324,15 @@ TEST_F(ViewerTest, CleaningRemovesTheUnpackFolder) {
     EXPECT_TRUE(fs::exists(m_folder / "Show.tkp"));
 }
 
-// A kilobyte line of this process's status ("VmHWM:", "VmRSS:"), in
-// megabytes.
-long StatusMb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) {
-            return std::atol(line.c_str() + std::strlen(key)) / 1024;
-        }
-    }
-    return -1;
-}
-
 // How far the resident memory rises above what it is now, from here on
 // (other tests of the process had their own peaks).
 class PeakGrowth {
 public:
     PeakGrowth() {
-        std::ofstream("/proc/self/clear_refs") << "5";
-        m_start = StatusMb("VmRSS:");
+        testsupport::ResetResidentPeak();
+        m_start = testsupport::ProcessStatusKb("VmRSS:");
     }
-    long Mb() const { return StatusMb("VmHWM:") - m_start; }
+    long Mb() const { return (testsupport::ProcessStatusKb("VmHWM:") - m_start) / 1024; }
 
 private:
     long m_start;
