@@ -119,8 +119,9 @@ void UrlMap(const std::string& catalog) {
             Die("a UrlMap.csv line names a file that is not there");
         }
         // The file holds its old path below contents; the line must give it
-        // as Catalog.csv did, with '\' between folders.
-        std::string mapped = content;
+        // as Catalog.csv did, with '\' between folders. A line may name
+        // Catalog.csv itself, whose text is the catalog, written last.
+        std::string mapped = content == catalog ? std::string("Catalog.csv") : content;
         std::replace(mapped.begin(), mapped.end(), '/', '\\');
         if (line[1] != Blanked(mapped)) {
             Die("a UrlMap.csv line sends the viewer to another file");
