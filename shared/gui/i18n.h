@@ -3,8 +3,9 @@
 // "locale/ja/LC_MESSAGES" beside the program, with wx's own catalog for
 // its stock texts, and the C library's message and time locales are set
 // from the environment, so the toolkit's own texts (stock buttons, message
-// boxes, the calendars' month and week-day names) are Japanese too. Call once in the app's OnInit,
-// before any window exists. English needs nothing: the texts in the code are the English ones.
+// boxes, the calendars' month and week-day names) are Japanese too. Call
+// once in the app's OnInit, before any window exists. English needs
+// nothing: the texts in the code are the English ones.
 #pragma once
 
 #include <string>
