@@ -6,10 +6,7 @@
 // refresh-and-build cycles growing the resident memory by under 20 MB; a
 // refresh and full page build of 100 full-text posts.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -40,14 +37,7 @@ std::string Feed(int items) {
 
 // Resident memory of the process now, in bytes.
 long ResidentBytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
-            resident = 0;
-        }
-        std::fclose(f);
-    }
-    return resident * ::sysconf(_SC_PAGESIZE);
+    return testsupport::ProcessStatusKb("VmRSS:") * 1024;
 }
 
 class NoNet : public FeedNet {

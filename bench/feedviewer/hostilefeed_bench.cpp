@@ -157,21 +157,19 @@ std::string DistinctNames() {
 // Texts kept by elements nested in one another (100 items, each in the
 // title of the one before; 250 copyrights, each giving up the one around it),
 // and then only blanks, one character reference at a time.
-std::string NestedTextsOfBlanks() {
+std::string BlanksInside(int depth, const std::string& openTags, const std::string& closeTags) {
     std::string open, close;
-    for (int i = 0; i < 100; ++i) {
-        open += "<item><title>";
-        close += "</title></item>";
+    for (int i = 0; i < depth; ++i) {
+        open += openTags;
+        close += closeTags;
     }
     return viewertest::EntityFeed("", open + Repeat("&#9;", RoomBeside(2 * open.size())) + close);
 }
+std::string NestedTextsOfBlanks() {
+    return BlanksInside(100, "<item><title>", "</title></item>");
+}
 std::string DeepTextsOfBlanks() {
-    std::string open, close;
-    for (int i = 0; i < 250; ++i) {
-        open += "<copyright>";
-        close += "</copyright>";
-    }
-    return viewertest::EntityFeed("", open + Repeat("&#9;", RoomBeside(2 * open.size())) + close);
+    return BlanksInside(250, "<copyright>", "</copyright>");
 }
 std::string TagsOf128Attributes() {
     return viewertest::EntityFeed("", Repeat("<a" + AttributeList(128) + "/>", Room()));
