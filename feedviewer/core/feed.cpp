@@ -135,6 +135,7 @@ void CFeed::Fetch(const std::string& url, const std::atomic<bool>& stop) {
     // What a fetch before found is not this one's to report.
     m_strParseError.clear();
     m_nItemsLeftOut = 0;
+    m_nTextsCutByEntities = 0;
     m_nConnected = m_net->IsConnected(url) ? 1 : 0;
     if (!m_nConnected) {
         return;
@@ -177,6 +178,7 @@ bool CFeed::ParseFile(const std::string& path) {
 bool CFeed::ParseMemory(std::string_view xml, const std::atomic<bool>* stop) {
     m_strParseError.clear();
     m_nItemsLeftOut = 0;
+    m_nTextsCutByEntities = 0;
     if (xml.size() > kMaxFeedBytes) {
         m_strParseError = "the feed is too large";
         return false;

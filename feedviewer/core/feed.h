@@ -147,6 +147,26 @@ public:
     std::string m_strParseError;
     // Items the last fetch's parse left out beyond kMaxFeedItems.
     size_t m_nItemsLeftOut = 0;
+    // Kept texts of the last fetch's parse that an entity's text ran past
+    // kMaxItemTextBytes, so they are cut there.
+    size_t m_nTextsCutByEntities = 0;
+
+    // The walk over the document, step by step as the reader (feedread.h)
+    // meets each element's start tag; no tree is built. Walk, the state of
+    // a read, lives in feedread.cpp.
+    struct Walk;
+    // An element's step at its depth: m_nDepth grows by one for it (the
+    // reader lowers it again at its end tag), and by its name (a prefixed
+    // one matches none) it sets a channel text, is an image's or an item's
+    // child, or begins an item.
+    void WalkNode(Walk& walk, std::string_view name);
+    // The element just begun as an image's child: "title", "url", "link",
+    // "width", "height" and "description" set the image text of that name.
+    void ParseImage(Walk& walk);
+    // The element just begun as a kept item's child: "title",
+    // "description", "link", "author", "category", "pubDate" and "subject"
+    // set the item text of that name (a later one of a name sets it again).
+    void ParseItem(Walk& walk);
 
 private:
     FeedNet* m_net;

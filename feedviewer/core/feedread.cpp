@@ -141,10 +141,9 @@ constexpr int kItem = kElementCount - 1;
 
 // The row of kElements for an element's name, -1 for any other. A prefixed
 // element ("dc:subject") is none of them.
-int ElementOf(const xmlChar* localname, const xmlChar* prefix) {
-    const char* name = reinterpret_cast<const char*>(localname);
-    for (int row = 0; !prefix && row < kElementCount; ++row) {
-        if (kElements[row].name[0] == name[0] && std::strcmp(kElements[row].name, name) == 0) {
+int ElementOf(std::string_view name) {
+    for (int row = 0; !name.empty() && row < kElementCount; ++row) {
+        if (kElements[row].name[0] == name[0] && kElements[row].name == name) {
             return row;
         }
     }
@@ -165,14 +164,16 @@ struct Capture {
     std::string CFeedItem::*itemText = nullptr;      // or a text of
     size_t item = 0;                                 // an item of the parse
     bool abandoned = false;                          // an element later in the walk sets the text
+    bool cutByEntity = false;                        // an entity's text ran past the cut
 
     bool Wants() const { return !abandoned && text.size() < kTextWanted; }
     // Takes what it still wants of chunk, whose first `blanks` bytes are
     // blanks, left out where the text starts; the bytes taken.
-    size_t Take(std::string_view chunk, size_t blanks) {
+    size_t Take(std::string_view chunk, size_t blanks, bool fromEntity) {
         blanks = text.empty() ? blanks : 0;
         const size_t taken = std::min(chunk.size() - blanks, kTextWanted - text.size());
         text.append(chunk.data() + blanks, taken);
+        cutByEntity = cutByEntity || (fromEntity && text.size() == kTextWanted);
         return taken;
     }
     // The text kept: cut at kMaxItemTextBytes (at a character's start),
@@ -220,9 +221,11 @@ struct Level {
     size_t inScope = 0;
 };
 
-// The parse running on this thread: set by ReadFeed, read by the handlers
-// below.
-struct ParseState {
+}  // namespace
+
+// A read in progress: the walk's state (what is open, what is kept) and
+// libxml2's, for the handlers below and the walk's steps (CFeed::WalkNode).
+struct CFeed::Walk {
     CFeed& feed;
     xmlParserCtxtPtr ctxt = nullptr;
     const std::atomic<bool>* stop = nullptr;
@@ -242,6 +245,7 @@ struct ParseState {
     CFeedSource source;
     std::vector<CFeedItem> items;
     size_t itemsLeftOut = 0;
+    size_t textsCutByEntities = 0;
     std::vector<OpenElement> open;
     std::vector<Capture> captures;
     // The captures that want more text, by index in the order they opened:
@@ -257,7 +261,7 @@ struct ParseState {
     std::array<WalkKey, 2 * kElementCount> sourceKey{};
     std::array<long, 2 * kElementCount> sourceCapture;
 
-    explicit ParseState(CFeed& f) : feed(f), source(f.m_source) { sourceCapture.fill(-1); }
+    explicit Walk(CFeed& f) : feed(f), source(f.m_source) { sourceCapture.fill(-1); }
 
     void Refuse(void* ctx, const char* why) {
         if (refused.empty()) {
@@ -309,7 +313,7 @@ struct ParseState {
             size_t still = 0;  // takers that want more
             for (size_t i = 0; i < takers; ++i) {
                 Capture& capture = captures[wanting[i]];
-                looked += capture.Take(text, blanks);
+                looked += capture.Take(text, blanks, fromEntity);
                 if (capture.Wants()) {
                     wanting[still++] = wanting[i];
                 }
@@ -452,44 +456,33 @@ struct ParseState {
         OpenCapture(std::move(capture));
     }
 
-    // The walk's step at an element's start: which texts it sets, and
-    // whether it is an item kept.
-    void StartElement(int row) {
-        const size_t depth = open.size() + 2;  // the document is 1
+    // Opens an element of kElements' row (-1: none of them) as the child
+    // of the one open; the feed's depth is now the element's.
+    void Enter(int row) {
         OpenElement element;
         element.element = row;
         element.order = ++order;
         element.captures = captures.size();
-        OpenElement* parent = open.empty() ? nullptr : &open.back();
-        const uint32_t index = parent ? ++parent->children : 0;
-        if (row >= 0) {
-            const ElementTexts& texts = kElements[row];
-            if (texts.channel && (!texts.channelChildOnly || depth == 4)) {
-                OpenSourceCapture(texts.channel, row, {element.order, 0});
-            }
-            if (texts.image && parent && parent->element == kImage) {
-                OpenSourceCapture(texts.image, kElementCount + row, {parent->order, index});
-            }
-            if (texts.item && parent && parent->item >= 0) {
-                Capture capture;
-                capture.itemText = texts.item;
-                capture.item = size_t(parent->item);
-                OpenCapture(std::move(capture));
-            }
-        }
-        if (row == kItem) {
-            if (feed.m_items.size() + items.size() < kMaxFeedItems) {
-                element.item = long(items.size());
-                items.emplace_back();
-            } else {
-                ++itemsLeftOut;
-            }
+        if (!open.empty()) {
+            ++open.back().children;
         }
         open.push_back(element);
-        feed.m_nDepth = int(open.size()) + 1;
+        feed.m_nDepth = int(open.size()) + 1;  // the document is 1
+    }
+    // The element open around the one just begun, null for the root.
+    const OpenElement* Parent() const { return open.size() > 1 ? &open[open.size() - 2] : nullptr; }
+    // The element just begun is an item: one more kept, or one left out.
+    void BeginItem() {
+        if (feed.m_items.size() + items.size() < kMaxFeedItems) {
+            open.back().item = long(items.size());
+            items.emplace_back();
+        } else {
+            ++itemsLeftOut;
+        }
     }
 
-    // The element's texts are complete.
+    // The element's end: its texts are complete, and the depth is its
+    // parent's again.
     void EndElement() {
         if (open.empty()) {
             return;
@@ -500,6 +493,7 @@ struct ParseState {
         while (captures.size() > first) {
             Capture& capture = captures.back();
             StopWanting(captures.size() - 1);
+            textsCutByEntities += capture.cutByEntity && !capture.abandoned ? 1 : 0;
             if (capture.sourceText) {
                 if (sourceCapture[capture.slot] == long(captures.size() - 1)) {
                     sourceCapture[capture.slot] = -1;
@@ -514,6 +508,54 @@ struct ParseState {
         }
     }
 };
+
+void CFeed::WalkNode(Walk& walk, std::string_view name) {
+    const int row = ElementOf(name);
+    walk.Enter(row);
+    const OpenElement& element = walk.open.back();
+    const OpenElement* parent = walk.Parent();
+    // "title", "link" and "description" are the channel's only as its
+    // children (document 1, rss 2, channel 3, child 4); the others wherever
+    // they are.
+    if (row >= 0 && kElements[row].channel && (!kElements[row].channelChildOnly || m_nDepth == 4)) {
+        walk.OpenSourceCapture(kElements[row].channel, row, {element.order, 0});
+    }
+    if (parent && parent->element == kImage) {
+        ParseImage(walk);
+    }
+    if (parent && parent->item >= 0) {
+        ParseItem(walk);
+    }
+    if (row == kItem) {
+        walk.BeginItem();
+    }
+}
+
+void CFeed::ParseImage(Walk& walk) {
+    const OpenElement& child = walk.open.back();
+    const OpenElement& image = *walk.Parent();
+    if (child.element >= 0 && kElements[child.element].image) {
+        // Its place in the walk is the image's: the walk reads an image's
+        // texts when it reaches the image.
+        walk.OpenSourceCapture(kElements[child.element].image, kElementCount + child.element,
+                               {image.order, image.children});
+    }
+}
+
+void CFeed::ParseItem(Walk& walk) {
+    const OpenElement& child = walk.open.back();
+    if (child.element >= 0 && kElements[child.element].item) {
+        Capture capture;
+        capture.itemText = kElements[child.element].item;
+        capture.item = size_t(walk.Parent()->item);
+        walk.OpenCapture(std::move(capture));
+    }
+}
+
+namespace {
+
+using ParseState = CFeed::Walk;
+
 thread_local ParseState* t_parse = nullptr;
 
 // Counts a declaration of the DOCTYPE; false (the parse refused) past the
@@ -668,7 +710,14 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
                     int namespaces, const xmlChar**, int, int, const xmlChar**) {
     ParseState& state = *t_parse;
     if (state.Going(ctx) && state.OpenNamespaces(ctx, namespaces) && !state.Expanding()) {
-        state.StartElement(ElementOf(localname, prefix));
+        const char* local = reinterpret_cast<const char*>(localname);
+        if (prefix) {
+            // The name as written: "dc:subject" is not "subject".
+            state.feed.WalkNode(state,
+                                reinterpret_cast<const char*>(prefix) + std::string(":") + local);
+        } else {
+            state.feed.WalkNode(state, local);
+        }
     }
 }
 
@@ -789,6 +838,7 @@ bool ReadFeed(CFeed& feed, std::string_view xml, const std::atomic<bool>* stop) 
     feed.m_items.insert(feed.m_items.end(), std::make_move_iterator(state.items.begin()),
                         std::make_move_iterator(state.items.end()));
     feed.m_nItemsLeftOut = state.itemsLeftOut;
+    feed.m_nTextsCutByEntities = state.textsCutByEntities;
     return true;
 }
 

@@ -148,6 +148,13 @@ void CFeedViewer::OnFeedFetched(CFeed fetched) {
                     " items more than are shown; the first " +
                     std::to_string(m_feed.m_items.size()) + " are shown.");
     }
+    if (m_feed.m_nTextsCutByEntities > 0) {
+        const size_t cut = m_feed.m_nTextsCutByEntities;
+        m_log.Trace("The feed's entities make " + std::to_string(cut) +
+                    (cut == 1 ? " text" : " texts") + " longer than " +
+                    std::to_string(kMaxItemTextBytes >> 10) + " KiB; " +
+                    (cut == 1 ? "it is" : "they are") + " cut there.");
+    }
     for (const CFeedItem& item : m_feed.m_items) {
         m_displayList.push_back(item.m_strTitle);
         m_displayList.push_back(DisplayDescription(item.m_strDescription));

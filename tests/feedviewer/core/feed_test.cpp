@@ -211,6 +211,7 @@ TEST(FeedWalk, WhatIsKeptOfAFeedIsBounded) {
     EXPECT_EQ(feed.m_items[0].m_strDescription,
               longText.substr(0, newsglass::kMaxItemTextBytes - 1));
     EXPECT_EQ(feed.m_source.m_strTitle, feed.m_items[0].m_strDescription);
+    EXPECT_EQ(feed.m_nTextsCutByEntities, 0u);  // cut, but by no entity
 }
 
 TEST(FeedWalk, LoopbackHostsAreKnown) {

@@ -382,7 +382,7 @@ TEST_F(HostileFeed, EntityAttacksAndRedirectLoopsEndInALogLine) {
 }
 
 // Entities are expanded where a kept text takes them, and only as far as
-// its 16 KiB cut.
+// its 16 KiB cut; a line of the fetch's log tells how many texts they cut.
 TEST_F(HostileFeed, EntitiesAreShownAsFarAsTheirTextIsKept) {
     const std::string cut(newsglass::kMaxItemTextBytes, 'x');
     std::vector<std::string> guidItems;
@@ -395,10 +395,13 @@ TEST_F(HostileFeed, EntitiesAreShownAsFarAsTheirTextIsKept) {
         laughs += "lol";
     }
     laughs.resize(newsglass::kMaxItemTextBytes);
+    const char* const kOneCut =
+        "Trace: The feed's entities make 1 text longer than 16 KiB; it is cut there.";
     struct Case {
         const char* name;
         std::string feed;
         std::vector<std::string> shown;
+        const char* cutLine = nullptr;
     };
     const Case cases[] = {
         {"RSS 0.91 with the HTML entities of its DTD, which is not fetched",
@@ -419,21 +422,31 @@ TEST_F(HostileFeed, EntitiesAreShownAsFarAsTheirTextIsKept) {
          {"Caf\u00e9 cr\u00e8me", "Na\u00efve"}},
         {"5,000 items that name an entity in every guid", viewertest::GuidEntityFeed(5000),
          guidItems},
-        {"one use of a 33 KiB entity", viewertest::FlatEntityFeed(33 << 10, 1), {"I", cut}},
+        {"one use of a 33 KiB entity",
+         viewertest::FlatEntityFeed(33 << 10, 1),
+         {"I", cut},
+         kOneCut},
         {"one use of a 22 KiB entity inside another",
          viewertest::EntityFeed(
              "<!ENTITY inner \"" + std::string(22 << 10, 'x') + "\"><!ENTITY outer \"&inner;\">",
              "&outer;"),
-         {"I", cut}},
+         {"I", cut},
+         kOneCut},
         // 149 KB whose description named 40 MiB.
         {"an entity declared before the one it names",
          viewertest::EntityOrderFeed(),
-         {"I", std::string(newsglass::kMaxItemTextBytes, 'y')}},
+         {"I", std::string(newsglass::kMaxItemTextBytes, 'y')},
+         kOneCut},
         // 93 KB that name 655 MB.
-        {"one large entity named often", viewertest::FlatEntityFeed(32768, 20000), {"I", cut}},
+        {"one large entity named often",
+         viewertest::FlatEntityFeed(32768, 20000),
+         {"I", cut},
+         kOneCut},
         {"a billion laughs",
          testsupport::ReadFile(viewertest::FixturePath("laughs.xml")),
-         {laughs, ""}},
+         {laughs, ""},
+         // The channel's title and the item's.
+         "Trace: The feed's entities make 2 texts longer than 16 KiB; they are cut there."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -445,6 +458,10 @@ TEST_F(HostileFeed, EntitiesAreShownAsFarAsTheirTextIsKept) {
         RunUntil(3000);
         EXPECT_EQ(m_viewer->DisplayList(), c.shown) << Log();
         EXPECT_LT(peak.Mb(), 32) << "expanded no further than kept";
+        EXPECT_EQ(CountLogged("The feed's entities make"), c.cutLine ? 1u : 0u) << Log();
+        if (c.cutLine) {
+            EXPECT_TRUE(Logged(c.cutLine)) << Log();
+        }
     }
 }
 
