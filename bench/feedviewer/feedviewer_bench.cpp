@@ -73,7 +73,7 @@ void BM_DataBlockOf1000Items(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<std::string> list;
         for (const CFeedItem& item : feed.m_items) {
-            list.push_back(item.m_strTitle);
+            list.push_back(DisplayTitle(item.m_strTitle));
             list.push_back(DisplayDescription(item.m_strDescription));
         }
         benchmark::DoNotOptimize(DataBlock(list, fields, "/opt/lumelle"));

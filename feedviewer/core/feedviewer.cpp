@@ -156,7 +156,7 @@ void CFeedViewer::OnFeedFetched(CFeed fetched) {
                     (cut == 1 ? "it is" : "they are") + " cut there.");
     }
     for (const CFeedItem& item : m_feed.m_items) {
-        m_displayList.push_back(item.m_strTitle);
+        m_displayList.push_back(DisplayTitle(item.m_strTitle));
         m_displayList.push_back(DisplayDescription(item.m_strDescription));
     }
     if (!m_displayList.empty()) {

@@ -73,13 +73,9 @@ std::string WithoutQuotes(std::string text) {
     return text;
 }
 
-// A display-list entry as a cell shows it: titles (even places) are text,
-// descriptions are already clean HTML.
+// A display-list entry as a cell shows it (clean HTML already).
 std::string CellText(const std::vector<std::string>& list, size_t index) {
-    if (index >= list.size()) {
-        return std::string();
-    }
-    return index % 2 == 0 ? EscapeHtmlText(list[index]) : list[index];
+    return index < list.size() ? list[index] : std::string();
 }
 
 std::string N(int value) {
@@ -192,6 +188,10 @@ std::string InertLinks(std::string text) {
     feed::ReplaceAll(text, "href=", "href  ");
     feed::ReplaceAll(text, "href", "");
     return text;
+}
+
+std::string DisplayTitle(std::string_view title) {
+    return SanitizeDescription(title);
 }
 
 std::string DisplayDescription(std::string_view description) {

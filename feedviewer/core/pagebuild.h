@@ -4,13 +4,13 @@
 // Pure functions; CFeedViewer (feedviewer.h) reads and writes the files and
 // hands the result to the page.
 //
-// The display list holds texts in pairs, title then description. Titles are
-// plain text and are escaped wherever they are written. Descriptions are
-// HTML, made link-inert and cleaned (InertLinks, SanitizeDescription) when
-// they enter the list, so they are written as they stand into cells and
-// escaped into the inputs' values. Every config value written into the page
-// is escaped for the attribute it stands in; image paths are written as
-// percent-encoded file URLs.
+// The display list holds texts in pairs, title then description, both HTML
+// cleaned when they enter the list (DisplayTitle, DisplayDescription): feeds
+// send references and markup in titles too ("Tom&#8217;s", "AT&amp;T",
+// "<b>"). They are written as they stand into cells and escaped into the
+// inputs' values. Every config value written into the page is escaped for
+// the attribute it stands in; image paths are written as percent-encoded
+// file URLs.
 #pragma once
 
 #include <string>
@@ -30,8 +30,9 @@ std::string InertLinks(std::string text);
 // with their content, unknown elements leave their text, attributes go
 // except an image's http(s) src, alt, width and height.
 std::string SanitizeDescription(std::string_view html);
-// What a feed item adds to the display list: its description made link-inert
-// and cleaned.
+// What a feed item adds to the display list: its title cleaned, and its
+// description made link-inert and cleaned.
+std::string DisplayTitle(std::string_view title);
 std::string DisplayDescription(std::string_view description);
 
 // The status message box that fills the page.

@@ -6,8 +6,8 @@ namespace newsglass {
 
 namespace {
 
-// The script in plain DOM code: lookups by id, input values, text and inner
-// HTML, attributes.
+// The script in plain DOM code: lookups by id, input values, inner HTML,
+// attributes.
 constexpr const char* kScript = R"js(
 (function () {
   'use strict';
@@ -127,7 +127,7 @@ constexpr const char* kScript = R"js(
       if (position >= texts.length) { position = 0; }
       var title = el('title_content_' + k);
       var description = el('description_content_' + k);
-      if (title) { title.textContent = texts[position]; }
+      if (title) { title.innerHTML = texts[position]; }
       if (description) {
         var d = texts[position + 1].split('<doublequote>').join('"');
         description.innerHTML = d === '' ? ' ' : d;

@@ -7,7 +7,7 @@
 // writes, then, every switch interval, hides the slot tables with the
 // item's transition effect, fills the slots with the next items and shows
 // them again. The effects are CSS transitions, each half taking field 28 / 2
-// seconds. Titles are set as text; descriptions (cleaned by the builder) as
+// seconds. Titles and descriptions (cleaned by the builder) are set as
 // HTML.
 //
 // The page also reports Esc and a right double-click made while the left

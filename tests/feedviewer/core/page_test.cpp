@@ -2,6 +2,7 @@
 // texts can and cannot do to the page.
 #include <gtest/gtest.h>
 
+#include "feedviewer/core/feed.h"
 #include "feedviewer/core/feedviewer.h"
 #include "feedviewer/core/pagebuild.h"
 #include "tests/feedviewer/viewerfixture.h"
@@ -67,6 +68,50 @@ TEST(Sanitizer, OnlySimpleFormattingReachesThePage) {
     const std::string flat = SanitizeDescription(deep + "x");
     EXPECT_TRUE(Contains(flat, "x"));
     EXPECT_LT(flat.size(), 2000u);
+}
+
+// Feeds send titles with references and markup, escaped once or twice in
+// the XML: the cells show them as HTML, cleaned as descriptions are, and the
+// inputs the script reads carry them inside their values.
+TEST(Titles, ShowAsCleanedHtmlInBothLayoutsAndStayInsideTheirValues) {
+    struct Case {
+        const char* what;
+        const char* xml;    // the title element's content in the feed
+        const char* html;   // what a cell holds
+        const char* value;  // the input's value attribute
+    };
+    const Case cases[] = {
+        {"a character reference", "Tom&amp;#8217;s", "Tom&#8217;s", "Tom&amp;#8217;s"},
+        {"a double-escaped entity", "AT&amp;amp;T", "AT&amp;T", "AT&amp;amp;T"},
+        {"a bare ampersand", "Q &amp; A", "Q &amp; A", "Q &amp;amp; A"},
+        {"bold", "&lt;b&gt;Big&lt;/b&gt; news", "<b>Big</b> news", "&lt;b&gt;Big&lt;/b&gt; news"},
+        {"bold left open in CDATA", "<![CDATA[<b>Open & shut]]>", "<b>Open &amp; shut</b>",
+         "&lt;b&gt;Open &amp;amp; shut&lt;/b&gt;"},
+        {"a script", "&lt;script&gt;alert(1)&lt;/script&gt;Safe", "Safe", "Safe"},
+        {"an image that runs", "&lt;img src=x onerror=alert(1)&gt;Pic", "Pic", "Pic"},
+        {"a link", "&lt;a href=\"http://x/\"&gt;Link&lt;/a&gt;", "Link", "Link"},
+        {"quotes", "\"Quoted\" &amp;quot;twice&amp;quot; 'single'",
+         "\"Quoted\" &quot;twice&quot; 'single'",
+         "&quot;Quoted&quot; &amp;quot;twice&amp;quot; 'single'"},
+    };
+    const Fields f = StartedFields();
+    const std::vector<std::string> rows = {"<td class=\"HeaderOpa\">t</td>"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFeed feed;
+        ASSERT_TRUE(feed.ParseMemory(std::string("<rss><channel><item><title>") + c.xml +
+                                     "</title></item></channel></rss>"));
+        ASSERT_EQ(feed.m_items.size(), 1u);
+        const std::vector<std::string> list = {DisplayTitle(feed.m_items[0].m_strTitle), "d"};
+        EXPECT_EQ(list[0], c.html);
+        EXPECT_TRUE(Contains(BuiltInLayout(f, BuiltInLayoutNumbers(500, 600, 1), list).table,
+                             std::string("id=\"title_content_1\">") + c.html + "</td>"));
+        size_t index = 0;
+        EXPECT_TRUE(Contains(ThemeTable(rows, f, ThemeLayoutNumbers(500, 600, 1), list, index),
+                             std::string("id=\"title_content_1\">") + c.html + "</div></td>"));
+        EXPECT_TRUE(
+            Contains(DataInputs(list), std::string("id=\"title_1\" value=\"") + c.value + "\" />"));
+    }
 }
 
 TEST(NoticeBox, FillsThePageWithTheMessage) {
@@ -166,16 +211,16 @@ TEST(ThemeLayout, SlotsCycleThroughTheItemsAndTheNextBuildGoesOn) {
     const std::vector<std::string> rows = {"<div style=\"height:5px\">", "<table id=\"tableid\" x>",
                                            "<td class=\"HeaderOpa\">title</td>",
                                            "<td class=\"DescOpa\">desc</td>", "</table></div>"};
-    const std::vector<std::string> list = {"One <b>", "d1", "Two", "d2"};
+    const std::vector<std::string> list = {"One <b>1</b>", "d1", "Two", "d2"};
     size_t index = 0;
     const std::string table = ThemeTable(rows, f, ThemeLayoutNumbers(500, 600, 3), list, index);
     EXPECT_EQ(index, 2u);
     EXPECT_TRUE(Contains(table, "<table id=\"tableid1\" bgcolor=\"#0000FF\" width=\"490\""));
     EXPECT_TRUE(Contains(table, "<div id=\"div_id2\" style=\"overflow:hidden; height:196px;\">"));
     EXPECT_TRUE(Contains(table, "<table id=\"table3\" width=\"100%\""));
-    EXPECT_TRUE(Contains(table, "id=\"title_content_1\">One &lt;b&gt;</div></td>"));
+    EXPECT_TRUE(Contains(table, "id=\"title_content_1\">One <b>1</b></div></td>"));
     EXPECT_TRUE(Contains(table, "id=\"title_content_2\">Two</div></td>"));
-    EXPECT_TRUE(Contains(table, "id=\"title_content_3\">One &lt;b&gt;</div></td>"));
+    EXPECT_TRUE(Contains(table, "id=\"title_content_3\">One <b>1</b></div></td>"));
     EXPECT_TRUE(Contains(table,
                          "<div style=\"overflow:hidden; height:131px;\" "
                          "id=\"description_content_3\">d1</div></td>\n"));
@@ -255,14 +300,12 @@ TEST(BuiltInLayout, PackageValuesNeverLeaveTheirAttributes) {
     f[9] = "red\" onclick=\"x";
     f[3] = "x' ); background:url(http://e/";
     const std::string text =
-        BuiltInLayout(f, BuiltInLayoutNumbers(500, 600, 1), {"<b>T</b>", "d"}).table +
-        WrapPage("x", f);
+        BuiltInLayout(f, BuiltInLayoutNumbers(500, 600, 1), {"T", "d"}).table + WrapPage("x", f);
     EXPECT_FALSE(Contains(text, "\"onmouseover")) << text;
     EXPECT_FALSE(Contains(text, "<script")) << text;
     EXPECT_FALSE(Contains(text, "\" onclick")) << text;
     // An image name cannot end its url('...').
     EXPECT_TRUE(Contains(text, "url('x%27%20%29%3B%20background")) << text;
-    EXPECT_TRUE(Contains(text, "&lt;b&gt;T&lt;/b&gt;"));
 }
 
 TEST(BuiltInLayout, AOneCharacterThemeWrapsThePage) {

@@ -411,7 +411,7 @@ TEST_F(HostileFeed, EntitiesAreShownAsFarAsTheirTextIsKept) {
          "<rss version=\"0.91\"><channel><title>Caf&eacute;</title><item>"
          "<title>Caf&eacute; &amp; cr&egrave;me &mdash; &euro;5</title>"
          "<description>&nbsp;&lt;b&gt;&unknown; &#233;</description></item></channel></rss>",
-         {"Caf\u00e9 & cr\u00e8me \u2014 \u20ac5", "\xc2\xa0<b>&unknown; \u00e9</b>"}},
+         {"Caf\u00e9 &amp; cr\u00e8me \u2014 \u20ac5", "\xc2\xa0<b>&unknown; \u00e9</b>"}},
         {"one harmless internal entity",
          "<?xml version=\"1.0\"?><!DOCTYPE rss [<!ENTITY id \"tag:example.com,\">]>"
          "<rss version=\"2.0\"><channel><item><title>&id;2005:1</title>"

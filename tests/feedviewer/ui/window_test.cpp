@@ -1,7 +1,8 @@
 // The viewer's window under a display: a built-in-layout package and a
 // theme package fed from a loopback server, the titles cycling through the
-// slots, a hostile title shown as text, and Esc ending the viewer, its work
-// folder, the player and raising the editor.
+// slots, titles shown as cleaned HTML (references, markup, a hostile title
+// that runs nothing), and Esc ending the viewer, its work folder, the player
+// and raising the editor.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -34,6 +35,8 @@ using testsupport::TempFolder;
 
 constexpr const char* kHostileTitle =
     "<img src=x onerror=\"document.title='owned'\">Bad <b>news</b>";
+// What the hostile title shows: its image is dropped, its bold kept.
+constexpr const char* kHostileTitleShown = "Bad news";
 
 class NewsglassWindow : public ::testing::Test {
 protected:
@@ -53,9 +56,9 @@ protected:
     }
     void TearDown() override { ResetDataFolderCacheForTest(); }
 
-    CNewsglassDlg* Open() {
+    CNewsglassDlg* Open(const std::string& height = "320") {
         EXPECT_TRUE(viewertest::WritePackage(packagePath, package));
-        auto* dlg = new CNewsglassDlg(log, {packagePath, "20", "30", "640", "320"});
+        auto* dlg = new CNewsglassDlg(log, {packagePath, "20", "30", "640", height});
         EXPECT_TRUE(dlg->OnInitDialog());
         dlg->Show();
         return dlg;
@@ -77,8 +80,8 @@ TEST_F(NewsglassWindow, BuiltInLayoutShowsTheFeedCyclesItsTitlesAndKeepsHostileT
     ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == "Item 1"; }));
     EXPECT_EQ(dlg->GetPosition(), wxPoint(20, 30));
     EXPECT_EQ(dlg->GetSize(), wxSize(640, 320));
-    // The hostile title is text: no element made from it, nothing it ran.
-    EXPECT_EQ(SlotTitle(dlg, 2), kHostileTitle);
+    // The hostile title is cleaned: no image made from it, nothing it ran.
+    EXPECT_EQ(SlotTitle(dlg, 2), kHostileTitleShown);
     EXPECT_EQ(Eval(dlg, "String(document.getElementsByTagName('img').length)"), "0");
     EXPECT_EQ(Eval(dlg, "String(document.getElementsByTagName('script').length)"), "1");
     EXPECT_NE(Eval(dlg, "document.title"), "owned");
@@ -93,7 +96,7 @@ TEST_F(NewsglassWindow, BuiltInLayoutShowsTheFeedCyclesItsTitlesAndKeepsHostileT
     ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == "Item 4"; }, 5000));
     EXPECT_EQ(SlotTitle(dlg, 2), "Item 5");
     EXPECT_EQ(SlotTitle(dlg, 3), "Item 1");
-    ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == kHostileTitle; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return SlotTitle(dlg, 1) == kHostileTitleShown; }, 5000));
     EXPECT_EQ(SlotTitle(dlg, 3), "Item 4");
     EXPECT_EQ(Eval(dlg, "String(document.getElementsByTagName('img').length)"), "0");
 
@@ -119,6 +122,56 @@ TEST_F(NewsglassWindow, BuiltInLayoutShowsTheFeedCyclesItsTitlesAndKeepsHostileT
     EXPECT_EQ(closed[0].message, os::WM_CLOSE);
     EXPECT_EQ(closed[1].message, os::WM_KEYDOWN);
     EXPECT_EQ(closed[1].wParam, os::VK_ESCAPE);
+}
+
+// Titles as feeds send them, with references, entities escaped twice and
+// markup: shown as HTML, cleaned, on the page the viewer builds and on the
+// page the script fills.
+TEST_F(NewsglassWindow, TitlesShowAsCleanedHtml) {
+    const std::pair<std::string, std::string> titles[] = {
+        {"Tom&#8217;s diner", "Tom\u2019s diner"},
+        {"AT&amp;T", "AT&T"},
+        {"<b>Bold</b> news", "Bold news"},
+        {"<script>document.title='owned'</script>Safe", "Safe"},
+        {"\"Quoted\" &quot;twice&quot; 'single'", "\"Quoted\" \"twice\" 'single'"},
+    };
+    std::vector<std::pair<std::string, std::string>> items;
+    for (const auto& [title, shown] : titles) {
+        items.emplace_back(title, "Story");
+    }
+    // RssFeed escapes them once more: "Tom&amp;#8217;s", "AT&amp;amp;T".
+    testsupport::WriteFile(served / "feed.xml", viewertest::RssFeed(items));
+    package.fields[1] = "5";        // all five on the page
+    package.fields[10] = "normal";  // so that the bold title stands out
+    CNewsglassDlg* dlg = Open("480");
+    const auto showsTitles = [&] {
+        for (int k = 1; k <= 5; ++k) {
+            if (SlotTitle(dlg, k) != titles[k - 1].second) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto checkMarkup = [&] {
+        EXPECT_EQ(Eval(dlg, "document.getElementById('title_content_3').innerHTML"),
+                  "<b>Bold</b> news");
+        EXPECT_EQ(Eval(dlg,
+                       "getComputedStyle(document.querySelector('#title_content_3 b'))"
+                       ".fontWeight"),
+                  "700");
+        EXPECT_EQ(Eval(dlg, "String(document.getElementsByTagName('script').length)"), "1");
+        EXPECT_NE(Eval(dlg, "document.title"), "owned");
+    };
+    ASSERT_TRUE(PumpUntil(showsTitles));
+    checkMarkup();
+    // The script's next page (the same five again) fills the slots anew.
+    Eval(dlg,
+         "for (var k = 1; k <= 5; ++k) "
+         "document.getElementById('title_content_' + k).innerHTML = 'stale';");
+    ASSERT_TRUE(PumpUntil(showsTitles, 5000));
+    checkMarkup();
+    guitest::Pump(200);
+    guitest::SaveScreenshot(dlg, "newsglass-titles");
 }
 
 TEST_F(NewsglassWindow, ThemePackageUsesItsStyleSheetAndAnimates) {
