@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
 
 #include "os/fileio.h"
+#include "os/logsink.h"
 #include "os/text.h"
 #include "shared/datafolder.h"
 
@@ -22,11 +24,36 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+// The log that takes the platform layer's lines, if any.
+std::atomic<CLog*> g_platformLog{nullptr};
+
+void ToPlatformLog(os::LogLevel level, const std::string& message) {
+    CLog* log = g_platformLog.load();
+    if (!log) {
+        std::fprintf(stderr, "%s: %s\n", level == os::LogLevel::kError ? "ERROR" : "Trace",
+                     message.c_str());
+    } else if (level == os::LogLevel::kError) {
+        log->Error(message);
+    } else {
+        log->Trace(message);
+    }
+}
+
 }  // namespace
 
 CLog::CLog(Base base) : m_base(base), m_mutex(logfile::kLogMutexName) {}
 
-CLog::~CLog() = default;
+CLog::~CLog() {
+    CLog* self = this;
+    if (g_platformLog.compare_exchange_strong(self, nullptr)) {
+        os::SetLogSink(nullptr);
+    }
+}
+
+void CLog::TakePlatformLines() {
+    g_platformLog.store(this);
+    os::SetLogSink(&ToPlatformLog);
+}
 
 void CLog::SetFilePath(const char* path) {
     m_filePath = path ? path : "";

@@ -54,6 +54,12 @@ public:
     const std::string& FilePath() const { return m_filePath; }
     // Where lines go while no path is set; null restores stderr. Not owned.
     void SetPrompt(CLogPrompt* prompt) { m_prompt = prompt; }
+    // Makes this log the platform layer's log sink (os/logsink.h), so what
+    // the platform layer and the libraries writing through it log (the
+    // communication library's transfer details, say) lands here. Until
+    // another log takes the lines or this one is destroyed; then they go
+    // to stderr again. Lines may come from any thread.
+    void TakePlatformLines();
 
     void Trace(const std::string& message);
     void Error(const std::string& message);

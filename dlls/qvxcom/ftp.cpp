@@ -14,8 +14,47 @@
 #include <mutex>
 
 #include "os/fileio.h"
+#include "os/logsink.h"
 
 namespace qvxcom {
+
+const char* TransferFailureReason(int curlCode) {
+    switch (curlCode) {
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_CONNECT:
+            return "cannot connect to the viewer PC.";
+        case CURLE_OPERATION_TIMEDOUT:
+        case CURLE_FTP_ACCEPT_TIMEOUT:
+            return "the viewer PC did not answer in time.";
+        case CURLE_LOGIN_DENIED:
+            return "the viewer PC refused the login.";
+        case CURLE_REMOTE_FILE_NOT_FOUND:
+            return "the file is not on the viewer PC.";
+        case CURLE_FTP_COULDNT_RETR_FILE:
+        case CURLE_UPLOAD_FAILED:
+        case CURLE_REMOTE_ACCESS_DENIED:
+        case CURLE_QUOTE_ERROR:
+        case CURLE_REMOTE_DISK_FULL:
+        case CURLE_REMOTE_FILE_EXISTS:
+            return "the viewer PC refused the file.";
+        default:
+            return "the transfer failed (details in the log).";
+    }
+}
+
+std::string TransferFailureDetail(int curlCode, const char* errorBuffer) {
+    const std::string text = curl_easy_strerror(CURLcode(curlCode));
+    std::string buffer = errorBuffer ? errorBuffer : "";
+    while (!buffer.empty() && (buffer.back() == '\n' || buffer.back() == '\r')) {
+        buffer.pop_back();
+    }
+    if (buffer.empty()) {
+        return text;
+    }
+    // libcurl often ends its buffer with the code's own text already.
+    return buffer.find(text) != std::string::npos ? buffer : text + " (" + buffer + ")";
+}
 
 namespace {
 
@@ -174,6 +213,13 @@ void FtpClient::Fail(const std::string& text) {
     m_error = Scrub(text, m_target.password);
 }
 
+void FtpClient::FailTransfer(const std::string& failed, int curlCode, const char* errorBuffer) {
+    // libcurl's own words are for the log; the caller gets a reason it can
+    // put in the user's language.
+    os::LogError(Scrub(failed + TransferFailureDetail(curlCode, errorBuffer), m_target.password));
+    Fail(failed + TransferFailureReason(curlCode));
+}
+
 bool FtpClient::CheckTarget() {
     m_loginRefused = false;
     m_error.clear();
@@ -237,19 +283,6 @@ void SetCommonOptions(CURL* h, CURLU* url, const FtpTarget& target, const Settin
     }
 }
 
-std::string CurlText(CURLcode rc, const char* errorBuffer) {
-    std::string text = curl_easy_strerror(rc);
-    if (errorBuffer[0]) {
-        text += " (";
-        text += errorBuffer;
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-            text.pop_back();
-        }
-        text += ")";
-    }
-    return text;
-}
-
 }  // namespace
 
 bool FtpClient::Fetch(const std::string& remotePath, const std::string& localPath,
@@ -298,7 +331,7 @@ bool FtpClient::Fetch(const std::string& remotePath, const std::string& localPat
         Fail("Fetching " + what + " failed: " + localPath + " cannot be replaced (" +
              std::strerror(renameError) + ").");
     } else {
-        Fail("Fetching " + what + " failed: " + CurlText(rc, errorBuffer));
+        FailTransfer("Fetching " + what + " failed: ", rc, errorBuffer);
     }
     return false;
 }
@@ -376,7 +409,7 @@ bool FtpClient::Store(const std::string& remoteFolder, const std::string& name, 
         return true;
     }
     m_loginRefused = rc == CURLE_LOGIN_DENIED;
-    Fail("Storing " + finalPath + " on " + m_target.host + " failed: " + CurlText(rc, errorBuffer));
+    FailTransfer("Storing " + finalPath + " on " + m_target.host + " failed: ", rc, errorBuffer);
     return false;
 }
 

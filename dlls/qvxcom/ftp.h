@@ -2,8 +2,10 @@
 // temporary file beside the target, then renamed; stores of data or files,
 // optionally under a temporary name that is renamed once complete.
 // Credentials go through curl's options, never into a URL; no verbose
-// output; the error texts never hold the password. Each call logs in
-// afresh and closes its connection when done.
+// output; the error texts never hold the password. A failed transfer's
+// error ends in a short fixed reason (TransferFailureReason) and libcurl's
+// own text goes to the platform log. Each call logs in afresh and closes
+// its connection when done.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +49,9 @@ private:
                bool viaTempName);
     bool CheckTarget();
     void Fail(const std::string& text);
+    // A failed libcurl transfer: `failed` ("Storing x on y failed: ") with
+    // the short reason as the error, with libcurl's detail to the log.
+    void FailTransfer(const std::string& failed, int curlCode, const char* errorBuffer);
 
     FtpTarget m_target;
     Settings m_settings;

@@ -11,6 +11,10 @@
 // - after a failure QVXCOM_GetErrorMessage gives the reason, per thread, so
 //   a power command on the UI thread never reads the watch thread's text;
 //   error texts never hold the FTP password;
+// - a failed FTP transfer's text ends in a short fixed reason (cannot
+//   connect, no answer in time, login refused, file refused, ...; see
+//   TransferFailureReason) that a program may translate; libcurl's own
+//   account goes to the platform log (os/logsink.h) as one error line;
 // - every call works without QVXCOM_Initialize and from any thread; each
 //   call blocks until it is done (see PROTOCOL.md for the time-outs).
 //

@@ -85,8 +85,8 @@ PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& p
                                const std::vector<CWatchPanel*>& selected, int kind);
 
 // A power command's result text as the communication DLL wrote it, in the
-// program's language when it is one of the DLL's known forms; any other
-// text as it is.
+// program's language when it is one of the DLL's known forms (a failed
+// transfer's short reason too); any other text as it is.
 std::string PowerResultText(const char* text);
 
 // A result text on one line: every CR and LF a blank, at most 519 bytes

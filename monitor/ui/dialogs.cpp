@@ -1,6 +1,7 @@
 #include "monitor/ui/dialogs.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -51,6 +52,37 @@ void ReadChoice(const wxChoice* choice, int& value) {
     if (choice->GetSelection() != wxNOT_FOUND) {
         value = choice->GetSelection() + 1;
     }
+}
+
+// The window of a list that draws its rows (below its header) and that the
+// list scrolls: the pointer and a row's tip belong there.
+wxWindow* RowsWindow(wxListCtrl* list) {
+    return list->GetTargetWindow();
+}
+
+// The row under the pointer shows tipOf(row) as its tip; no tip elsewhere or
+// for an empty text. A tip is set anew only when its text changes, so one
+// that shows stays while the pointer moves on its row.
+void BindRowTips(wxListCtrl* list, std::function<wxString(long row)> tipOf) {
+    wxWindow* rows = RowsWindow(list);
+    rows->Bind(wxEVT_MOTION, [list, rows, tipOf = std::move(tipOf)](wxMouseEvent& event) {
+        event.Skip();
+        int flags = 0;
+        const long row = list->HitTest(event.GetPosition(), flags);
+        const wxString tip = row >= 0 && row < list->GetItemCount() ? tipOf(row) : wxString();
+        if (tip == rows->GetToolTipText()) {
+            return;
+        }
+        if (tip.empty()) {
+            rows->UnsetToolTip();
+        } else {
+            rows->SetToolTip(tip);
+        }
+    });
+    rows->Bind(wxEVT_LEAVE_WINDOW, [rows](wxMouseEvent& event) {
+        rows->UnsetToolTip();
+        event.Skip();
+    });
 }
 
 }  // namespace
@@ -171,12 +203,12 @@ CDialogOutOfControl::CDialogOutOfControl(wxWindow* parent, CWatchPanelList& pane
         m_lists[list]->AppendColumn(_("Group"), wxLIST_FORMAT_LEFT, 90);
         m_lists[list]->Bind(wxEVT_LIST_COL_CLICK,
                             [this, list](wxListEvent& event) { OnColumnClick(event, list); });
-        RowsWindow(list)->Bind(wxEVT_MOTION,
-                               [this, list](wxMouseEvent& event) { OnRowsMotion(event, list); });
-        RowsWindow(list)->Bind(wxEVT_LEAVE_WINDOW, [this, list](wxMouseEvent& event) {
-            m_tipRow[list] = -1;
-            RowsWindow(list)->UnsetToolTip();
-            event.Skip();
+        BindRowTips(m_lists[list], [this, list](long row) {
+            if (row >= long(m_rows[list].size())) {
+                return wxString();
+            }
+            const CWatchPanel* panel = m_rows[list][size_t(row)];
+            return U(monitor::OutOfControlTip(*panel, m_panels.GetGroupName(panel->GroupId)));
         });
         column->Add(m_lists[list], 1, wxEXPAND);
         row->Add(column, 1, wxEXPAND | wxALL, 8);
@@ -214,36 +246,13 @@ CDialogOutOfControl::CDialogOutOfControl(wxWindow* parent, CWatchPanelList& pane
 }
 
 wxWindow* CDialogOutOfControl::RowsWindow(int list) const {
-    // The toolkit's list control draws its rows in a window of its own, the
-    // one it scrolls; the pointer and a row's tip belong there.
-    return m_lists[list]->GetTargetWindow();
-}
-
-void CDialogOutOfControl::OnRowsMotion(wxMouseEvent& event, int list) {
-    event.Skip();
-    int flags = 0;
-    long row = m_lists[list]->HitTest(event.GetPosition(), flags);
-    if (row >= long(m_rows[list].size())) {
-        row = -1;
-    }
-    if (row == m_tipRow[list]) {
-        return;
-    }
-    m_tipRow[list] = row;
-    if (row < 0) {
-        RowsWindow(list)->UnsetToolTip();
-        return;
-    }
-    const CWatchPanel* panel = m_rows[list][size_t(row)];
-    RowsWindow(list)->SetToolTip(
-        U(monitor::OutOfControlTip(*panel, m_panels.GetGroupName(panel->GroupId))));
+    return ::RowsWindow(m_lists[list]);
 }
 
 void CDialogOutOfControl::Fill(int list) {
     wxListCtrl* ctrl = m_lists[list];
     ctrl->DeleteAllItems();
     // The rows moved: a tip shown stays only once the pointer moves again.
-    m_tipRow[list] = -1;
     RowsWindow(list)->UnsetToolTip();
     for (size_t i = 0; i < m_rows[list].size(); ++i) {
         const CWatchPanel* panel = m_rows[list][i];
@@ -365,6 +374,18 @@ CDialogResult::CDialogResult(wxWindow* parent, const wxString& message, int comp
         }
         Fill();
     });
+    // Where the list cannot show a row's detail whole (a line wider than
+    // the screen, or scrolled aside), the row's tip has it.
+    BindRowTips(m_list, [this](long row) {
+        const wxString text = m_list->GetItemText(row, 2);
+        wxRect detail;
+        if (!m_list->GetSubItemRect(row, 2, detail)) {
+            return wxString();
+        }
+        const int textRight = detail.x + m_list->GetTextExtent(text).x + 8;
+        const bool whole = detail.x >= 0 && textRight <= RowsWindow()->GetClientSize().x;
+        return whole ? wxString() : text;
+    });
     top->Add(m_list, 1, wxEXPAND | wxALL, 8);
     auto* close = new wxButton(this, wxID_CANCEL, _("&Close"));
     top->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
@@ -385,10 +406,15 @@ CDialogResult::CDialogResult(wxWindow* parent, const wxString& message, int comp
     SetSizerAndFit(top);
 }
 
+wxWindow* CDialogResult::RowsWindow() const {
+    return ::RowsWindow(m_list);
+}
+
 void CDialogResult::Fill() {
     long selected = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
     const long selectedRecord = selected >= 0 ? long(m_list->GetItemData(selected)) : -1;
     m_list->DeleteAllItems();
+    RowsWindow()->UnsetToolTip();  // the rows moved: a tip comes again as the pointer moves
     const std::vector<int> order = monitor::SortResults(m_records, m_column, m_ascending);
     for (size_t row = 0; row < order.size(); ++row) {
         const QVXCOM_POWER_CONTROL_DATA& r = m_records[size_t(order[row])];

@@ -18,7 +18,6 @@ class wxCheckBox;
 class wxChoice;
 class wxListCtrl;
 class wxListEvent;
-class wxMouseEvent;
 struct VigiloObjects;
 
 // Dialog 135, "Setting of operation environment".
@@ -67,7 +66,6 @@ public:
 
 private:
     void Fill(int list);
-    void OnRowsMotion(wxMouseEvent& event, int list);
     void OnColumnClick(wxListEvent& event, int list);
     bool TransferDataFromWindow() override;
 
@@ -78,7 +76,6 @@ private:
     wxButton* m_move[2] = {nullptr, nullptr};
     int m_sortColumn[2] = {1, 1};
     bool m_ascending[2] = {true, true};
-    long m_tipRow[2] = {-1, -1};
 };
 
 // Dialog 137, "Panel property".
@@ -87,12 +84,16 @@ public:
     CDialogPanelProperty(wxWindow* parent, const monitor::PanelProperty& property);
 };
 
-// Dialog 138, "Result of distribution".
+// Dialog 138, "Result of distribution". A row's detail is read whole: its
+// column is as wide as the longest text, and a row whose detail the list
+// cannot show whole shows it as the tip while the pointer rests on it.
 class CDialogResult : public wxDialog {
 public:
     CDialogResult(wxWindow* parent, const wxString& message, int completed, int notCompleted,
                   const std::vector<QVXCOM_POWER_CONTROL_DATA>& records);
     wxListCtrl* List() const { return m_list; }
+    // The window of the list that holds its rows, where the tip shows.
+    wxWindow* RowsWindow() const;
 
 private:
     void Fill();

@@ -66,6 +66,9 @@ bool CVigiloApp::OnInit() {
     // The program's one log, before anything may write to it.
     objects.log = std::make_shared<CLog>(CLog::Base::kDataFolder);
     objects.log->SetFilePath("Log/Vigilo.log");
+    // What the platform layer and the libraries log goes there too: the
+    // communication library's detail of a failed transfer, say.
+    objects.log->TakePlatformLines();
     objects.prompt = m_prompt.get();
 
     // A second start brings the first one's window, found by class and this

@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     // write to it until the process ends.
     static CLog* const log = new CLog(CLog::Base::kDataFolder);
     log->SetFilePath("Log/Tempora.log");
+    // Beside a failed call's reason, the libraries' own detail (libcurl's
+    // text for a failed transfer, say).
+    log->TakePlatformLines();
     CTemporaApp::SetLog(log);
     const int result = wxEntry(argc, argv);
     // A second start that brought the first one forward ends normally.

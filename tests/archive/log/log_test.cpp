@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "os/datetime.h"
 #include "os/fileio.h"
+#include "os/logsink.h"
 #include "os/program_path.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
@@ -270,4 +272,29 @@ TEST_F(LogTest, ReadAllLinesTrimsEachLineAndEndsItWithCrLf) {
 
     log.DeleteLogFile();
     EXPECT_FALSE(os::PathExists(data + "/Log/Tempora.log"));
+}
+
+TEST_F(LogTest, ThePlatformLinesGoToTheLogThatTookThemWhileItLives) {
+    const std::string vigilo = data + "/Log/Vigilo.log";
+    const std::string other = data + "/Log/Other.log";
+    {
+        CLog log;
+        log.SetFilePath("Log/Vigilo.log");
+        log.TakePlatformLines();
+        os::LogError("transfer detail");
+        std::thread([] { os::LogTrace("from a worker"); }).join();
+        {
+            CLog second;
+            second.SetFilePath("Log/Other.log");
+            second.TakePlatformLines();
+            os::LogError("to the second");
+            log.TakePlatformLines();
+        }  // not the sink's log any more: the first keeps the lines
+        os::LogError("back to the first");
+    }
+    os::LogError("after the log went: stderr");  // must not reach a destroyed log
+    EXPECT_EQ(ReadFile(vigilo), std::string(kStamp) + ": ERROR: transfer detail\r\n" + kStamp +
+                                    ": Trace: from a worker\r\n" + kStamp +
+                                    ": ERROR: back to the first\r\n");
+    EXPECT_EQ(ReadFile(other), std::string(kStamp) + ": ERROR: to the second\r\n");
 }

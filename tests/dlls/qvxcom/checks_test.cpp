@@ -1,6 +1,8 @@
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "qvxcom/internal.h"
 #include "qvxcom/qvxcom.h"
@@ -50,6 +52,39 @@ TEST(QvxComChecks, RemoteNamesCannotCarryCommandsOrPaths) {
         EXPECT_FALSE(qvxcom::IsSafeRemoteName(bad)) << bad;
     }
     EXPECT_EQ(qvxcom::Scrub("530 user pw pw", "pw"), "530 user **** ****");
+}
+
+// A failed transfer ends its error in a short reason the programs
+// translate; libcurl's own text goes to the log, each part once.
+TEST(QvxComChecks, ATransferFailureHasAShortReasonAndLibcurlsDetailOnce) {
+    const char* const connect = "cannot connect to the viewer PC.";
+    const char* const refused = "the viewer PC refused the file.";
+    const char* const other = "the transfer failed (details in the log).";
+    const std::pair<CURLcode, const char*> reasons[] = {
+        {CURLE_COULDNT_CONNECT, connect},
+        {CURLE_COULDNT_RESOLVE_HOST, connect},
+        {CURLE_OPERATION_TIMEDOUT, "the viewer PC did not answer in time."},
+        {CURLE_LOGIN_DENIED, "the viewer PC refused the login."},
+        {CURLE_UPLOAD_FAILED, refused},  // STOR answered 550
+        {CURLE_QUOTE_ERROR, refused},    // the rename after the upload
+        {CURLE_REMOTE_ACCESS_DENIED, refused},
+        {CURLE_REMOTE_FILE_NOT_FOUND, "the file is not on the viewer PC."},
+        {CURLE_RECV_ERROR, other},
+        {CURLE_WEIRD_SERVER_REPLY, other},
+        {CURLE_PEER_FAILED_VERIFICATION, other},
+    };
+    for (const auto& [code, reason] : reasons) {
+        EXPECT_STREQ(qvxcom::TransferFailureReason(code), reason) << curl_easy_strerror(code);
+    }
+
+    const std::string couldNot = curl_easy_strerror(CURLE_COULDNT_CONNECT);
+    const std::string buffer = "Failed to connect to 127.0.0.9 port 2121 after 0 ms: " + couldNot;
+    EXPECT_EQ(qvxcom::TransferFailureDetail(CURLE_COULDNT_CONNECT, (buffer + "\n").c_str()), buffer)
+        << "libcurl's text for the code is in its buffer already";
+    EXPECT_EQ(qvxcom::TransferFailureDetail(CURLE_UPLOAD_FAILED, "Failed FTP upload: 550"),
+              std::string(curl_easy_strerror(CURLE_UPLOAD_FAILED)) + " (Failed FTP upload: 550)");
+    EXPECT_EQ(qvxcom::TransferFailureDetail(CURLE_LOGIN_DENIED, ""),
+              curl_easy_strerror(CURLE_LOGIN_DENIED));
 }
 
 TEST(QvxComChecks, EchoRepliesMatchOnlyOurRequest) {

@@ -1,6 +1,7 @@
 #include "qvxcom/qvxcom.h"
 
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -13,6 +14,7 @@
 
 #include "cab/cab.h"
 #include "os/fileio.h"
+#include "os/logsink.h"
 #include "os/profile.h"
 #include "qvxcom/internal.h"
 #include "shared/datafolder.h"
@@ -201,8 +203,8 @@ TEST_F(QvxComTest, FetchesWriteTheWholeFileOrLeaveTheOldOneAlone) {
     };
     const Failure failures[] = {
         {kLive, kPassword, "Status/Capture.jpg"},  // not on the viewer
-        {kLive, "wrong-pass", "Login denied"},    {kNoLogin, kPassword, "Login denied"},
-        {kSleeping, kPassword, "onnect"},         {"@viewer01", kPassword, "not a host name"},
+        {kLive, "wrong-pass", "refused the login"}, {kNoLogin, kPassword, "refused the login"},
+        {kSleeping, kPassword, "onnect"},           {"@viewer01", kPassword, "not a host name"},
     };
     for (const Failure& f : failures) {
         EXPECT_EQ(QVXCOM_GetScreenCapture(capture.c_str(), f.host, "viewer", f.password, Port(), 0),
@@ -263,6 +265,48 @@ TEST_F(QvxComTest, SendsTellARefusedLoginFromOtherFailures) {
     EXPECT_EQ(std::string(QVXCOM_GetErrorMessage()).find(kPassword), std::string::npos);
 }
 
+// The common failures of a request end in a short reason the programs can
+// translate; libcurl's own account goes to the log, once and without the
+// password.
+TEST_F(QvxComTest, ACommonFailureEndsInItsReasonAndLogsLibcurlsDetail) {
+    static std::vector<std::string> logged;
+    logged.clear();
+    os::SetLogSink([](os::LogLevel level, const std::string& message) {
+        if (level == os::LogLevel::kError) {
+            logged.push_back(message);
+        }
+    });
+    WriteFile(DataFolder() + "/QVXCom.ini",
+              "[Echo]\r\nMethod=tcp\r\n[FTP]\r\nResponseTimeout=1\r\nFetchTimeout=2\r\n");
+    const struct {
+        const char* host;
+        CURLcode code;
+        const char* reason;
+    } cases[] = {
+        {kSleeping, CURLE_COULDNT_CONNECT, "cannot connect to the viewer PC."},
+        {kNoLogin, CURLE_LOGIN_DENIED, "the viewer PC refused the login."},
+        {kReadOnly, CURLE_UPLOAD_FAILED, "the viewer PC refused the file."},
+        {kSlow, CURLE_OPERATION_TIMEDOUT, "the viewer PC did not answer in time."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        logged.clear();
+        EXPECT_EQ(QVXCOM_PowerOff("Group", "Panel", c.host, "viewer", kPassword, Port(), 0), 0);
+        const std::string failed =
+            "Storing Control/PowerOff.req on " + std::string(c.host) + " failed: ";
+        EXPECT_EQ(QVXCOM_GetErrorMessage(), failed + c.reason);
+        ASSERT_EQ(logged.size(), 1u);
+        const std::string& line = logged[0];
+        EXPECT_EQ(line.rfind(failed, 0), 0u) << line;
+        const std::string libcurl = curl_easy_strerror(c.code);
+        const size_t first = line.find(libcurl);
+        EXPECT_NE(first, std::string::npos) << line;
+        EXPECT_EQ(line.find(libcurl, first + 1), std::string::npos) << "said twice: " << line;
+        EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
+    }
+    os::SetLogSink(nullptr);
+}
+
 TEST_F(QvxComTest, ASentScheduleArrivesAsOneCabinetWithItsRequest) {
     const std::string schedule = Local("Spring");
     CreateFolderPath(schedule + "/programs");
@@ -313,8 +357,9 @@ TEST_F(QvxComTest, PowerCommandsThroughTheArraySwitchViewersOffAndOn) {
     EXPECT_EQ(off[1].Result, 0);
     EXPECT_NE(std::string(off[1].ResultText).find("not a host name"), std::string::npos);
     EXPECT_EQ(off[2].Result, 0);
-    EXPECT_NE(std::string(off[2].ResultText).find("Login denied"), std::string::npos)
-        << off[2].ResultText;
+    EXPECT_STREQ(off[2].ResultText,
+                 "Storing Control/PowerOff.req on 127.0.0.3 failed: the viewer PC refused the "
+                 "login.");
     EXPECT_TRUE(Fake().WaitForJournal(std::string(kPowered) + " OFF"));
     EXPECT_EQ(Echo(kPowered), 0) << "a viewer that is off does not answer";
 

@@ -1,5 +1,6 @@
 #include "monitor/core/viewmodel.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "monitor/core/texts.h"
 #include "os/fileio.h"
+#include "qvxcom/internal.h"
 #include "tests/monitor/core/monitorfixture.h"
 #include "viewer/fake_viewer.h"
 
@@ -234,6 +236,9 @@ protected:
         m_fake->Add(kLive, "0011223344A2");
         m_fake->Add(kOff, "0011223344A3").on = false;
         m_fake->Add(kLive2, "0011223344A4");  // a reboot keeps kLive off a moment
+        m_fake->Add(kNoLogin).refuseLogin = true;
+        m_fake->Add(kReadOnly).refuseUpload = true;
+        m_fake->Add(kSlow).delayMs = 2500;
         ASSERT_TRUE(m_fake->Start(60, 300));
         m_fake->WriteQvxComIni(DataFolder());
     }
@@ -242,6 +247,9 @@ protected:
     static constexpr const char* kLive = "127.0.0.2";
     static constexpr const char* kOff = "127.0.0.3";
     static constexpr const char* kLive2 = "127.0.0.4";
+    static constexpr const char* kNoLogin = "127.0.0.5";
+    static constexpr const char* kReadOnly = "127.0.0.6";
+    static constexpr const char* kSlow = "127.0.0.7";
     std::unique_ptr<fakes::FakeViewer> m_fake;
 };
 
@@ -253,9 +261,9 @@ TEST_F(PowerResultTexts, EveryFormInEnglishAndInJapanese) {
         const char* mac;
         const char* text;  // kind 0 only
         int result;
-        const char* english;      // the text as the DLL wrote it
-        const char* japanese;     // as the result list shows it under Japanese
-        bool systemEnds = false;  // the last part is the system's, not compared
+        const char* english;             // the text as the DLL wrote it
+        const char* japanese;            // as the result list shows it under Japanese
+        const char* settings = nullptr;  // QVXCom.ini for this case
     };
     const Case cases[] = {
         {QVXCOM_POWER_ON, kLive, 0, "0011223344A2", nullptr, 1, "The power-on packet was sent.",
@@ -286,8 +294,35 @@ TEST_F(PowerResultTexts, EveryFormInEnglishAndInJapanese) {
         {QVXCOM_POWER_OFF, kLive, -1, "", nullptr, 0,
          "The FTP port 0 of 127.0.0.2 is not a port number.",
          "FTPポート 0（127.0.0.2）はポート番号ではありません。"},
-        {QVXCOM_REBOOT, kOff, 0, "", nullptr, 0, "Storing Control/Reboot.req on 127.0.0.3 failed: ",
-         "Control/Reboot.req を 127.0.0.3 に置けませんでした: ", true},
+        // A failed request: the short reason, libcurl's words only in the log.
+        {QVXCOM_REBOOT, kOff, 0, "", nullptr, 0,
+         "Storing Control/Reboot.req on 127.0.0.3 failed: cannot connect to the viewer PC.",
+         "Control/Reboot.req を 127.0.0.3 に置けませんでした: ビューアPCに接続できません。"},
+        {QVXCOM_POWER_OFF, kNoLogin, 0, "", nullptr, 0,
+         "Storing Control/PowerOff.req on 127.0.0.5 failed: the viewer PC refused the login.",
+         "Control/PowerOff.req を 127.0.0.5 に置けませんでした: "
+         "ビューアPCがログインを拒否しました。"},
+        {QVXCOM_REBOOT, kReadOnly, 0, "", nullptr, 0,
+         "Storing Control/Reboot.req on 127.0.0.6 failed: the viewer PC refused the file.",
+         "Control/Reboot.req を 127.0.0.6 に置けませんでした: "
+         "ビューアPCがファイルを拒否しました。"},
+        {QVXCOM_POWER_OFF, kSlow, 0, "", nullptr, 0,
+         "Storing Control/PowerOff.req on 127.0.0.7 failed: the viewer PC did not answer in time.",
+         "Control/PowerOff.req を 127.0.0.7 に置けませんでした: "
+         "ビューアPCが時間内に応答しませんでした。",
+         "[FTP]\r\nResponseTimeout=1\r\nFetchTimeout=2\r\n"},
+        {0, nullptr, 0, nullptr,
+         "Storing Control/Reboot.req on 127.0.0.9 failed: the transfer failed (details in the "
+         "log).",
+         0,
+         "Storing Control/Reboot.req on 127.0.0.9 failed: the transfer failed (details in the "
+         "log).",
+         "Control/Reboot.req を 127.0.0.9 に置けませんでした: "
+         "転送に失敗しました（詳しくはログにあります）。"},
+        // A reason of no known form (an older DLL's) as it came.
+        {0, nullptr, 0, nullptr, "Storing Control/Reboot.req on h failed: Login denied", 0,
+         "Storing Control/Reboot.req on h failed: Login denied",
+         "Control/Reboot.req を h に置けませんでした: Login denied"},
         // No form: as it is, also a known form with more after it.
         {0, nullptr, 0, nullptr, "Login refused.", 0, "Login refused.", "Login refused."},
         {0, nullptr, 0, nullptr, "The power-on packet was sent. Twice.", 1,
@@ -301,6 +336,9 @@ TEST_F(PowerResultTexts, EveryFormInEnglishAndInJapanese) {
             record.Result = c.result;
         } else {
             const bool wakeTarget = c.kind == QVXCOM_POWER_ON;
+            if (c.settings) {
+                WriteFile(DataFolder() + "/QVXCom.ini", c.settings);
+            }
             if (wakeTarget && std::string(c.host) != kLive) {
                 WriteFile(DataFolder() + "/QVXCom.ini",
                           std::string("[PowerOn]\r\nTarget=") + c.host + "\r\nPort=9\r\n");
@@ -321,18 +359,47 @@ TEST_F(PowerResultTexts, EveryFormInEnglishAndInJapanese) {
         SetTranslator(Japanese);
         const std::string japanese = PowerResultText(written.c_str());
         SetTranslator(nullptr);
-        if (c.systemEnds) {
-            EXPECT_EQ(written.substr(0, std::strlen(c.english)), c.english);
-            EXPECT_GT(written.size(), std::strlen(c.english)) << "the system's reason follows";
-            EXPECT_EQ(english, written);
-            EXPECT_EQ(japanese.substr(0, std::strlen(c.japanese)), c.japanese) << japanese;
-            EXPECT_EQ(japanese.substr(std::strlen(c.japanese)),
-                      written.substr(std::strlen(c.english)))
-                << "the system's reason as it came";
-        } else {
-            EXPECT_EQ(written, c.english);
-            EXPECT_EQ(english, c.english);
-            EXPECT_EQ(japanese, c.japanese);
-        }
+        EXPECT_EQ(written, c.english);
+        EXPECT_EQ(english, c.english);
+        EXPECT_EQ(japanese, c.japanese);
     }
+
+    // Every reason the DLL may give for a failed transfer has its Japanese.
+    SetTranslator(Japanese);
+    for (int code = 1; code < CURL_LAST; ++code) {
+        const std::string reason = qvxcom::TransferFailureReason(code);
+        SCOPED_TRACE(reason);
+        EXPECT_NE(Japanese(reason.c_str()), reason);
+        EXPECT_EQ(PowerResultText(("Storing Control/Reboot.req on h failed: " + reason).c_str()),
+                  "Control/Reboot.req を h に置けませんでした: " + Japanese(reason.c_str()));
+    }
+}
+
+// What the result list shows in short, the program's log has in full: the
+// DLL writes libcurl's account of the failure to the log that takes the
+// platform's lines, as Vigilo's does.
+TEST_F(PowerResultTexts, TheLogHasTheNetworkLibrarysDetailOfAFailure) {
+    CLog log(CLog::Base::kDataFolder);
+    log.SetFilePath("Log/Vigilo.log");
+    log.TakePlatformLines();
+    QVXCOM_POWER_CONTROL_DATA record{};
+    QVXCOM_SetText(record.PanelName, "Lobby");
+    QVXCOM_SetText(record.Host, kOff);
+    QVXCOM_SetText(record.FtpUser, "viewer");
+    QVXCOM_SetText(record.FtpPassword, "Pw-0f-viewer");
+    record.FtpPort = m_fake->Port();
+    EXPECT_EQ(QVXCOM_PowerControlArray(nullptr, QVXCOM_POWER_OFF, &record, 1), 0);
+    EXPECT_STREQ(record.ResultText,
+                 "Storing Control/PowerOff.req on 127.0.0.3 failed: cannot connect to the viewer "
+                 "PC.");
+    const std::string text = testsupport::ReadFile(DataFolder() + "/Log/Vigilo.log");
+    const std::string detail =
+        "ERROR: Storing Control/PowerOff.req on 127.0.0.3 failed: Failed to "
+        "connect to 127.0.0.3 port " +
+        std::to_string(m_fake->Port());
+    EXPECT_NE(text.find(detail), std::string::npos) << text;
+    const size_t reason = text.find("Couldn't connect to server");
+    EXPECT_NE(reason, std::string::npos) << text;
+    EXPECT_EQ(text.find("Couldn't connect to server", reason + 1), std::string::npos)
+        << "libcurl's words once: " << text;
 }

@@ -135,7 +135,7 @@ TEST_F(WatchRunTest, ARunRecordsEveryMarkedPanelInItsCacheFolderAndTheLog) {
     // Answers the echo, refuses the login: the first fetch ends its check.
     const CWatchPanel& noLogin = *Panel(kNoLogin);
     EXPECT_EQ(noLogin.Responding, 1);
-    EXPECT_NE(noLogin.LastError.find("Login denied"), std::string::npos) << noLogin.LastError;
+    EXPECT_NE(noLogin.LastError.find("refused the login"), std::string::npos) << noLogin.LastError;
     EXPECT_EQ(noLogin.LastError.find("Pw-0f-viewer"), std::string::npos);
     EXPECT_EQ(ListFolder(noLogin.CacheFolder), std::vector<std::string>{"PanelInfo.ini"});
     EXPECT_EQ(Info(noLogin, "Status", "Active"), "1");

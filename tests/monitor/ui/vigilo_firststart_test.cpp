@@ -4,11 +4,16 @@
 // control whole, a Japanese screen keeps no English, and a plug-in folder
 // without its module and a missing desktop opener say why in the log and
 // the status bar. Screenshots of both languages.
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -148,6 +153,91 @@ protected:
         result->Destroy();
     }
 
+    // A reboot that cannot reach its viewer PC: the result list gives the
+    // short reason in the screen's language and shows the line whole. A
+    // line wider than the screen is read whole in its row's tip.
+    void CheckPowerFailure(const std::string& language, bool japanese) {
+        std::vector<QVXCOM_POWER_CONTROL_DATA> records(1);
+        std::snprintf(records[0].PanelName, sizeof records[0].PanelName, "Lobby");
+        std::snprintf(records[0].Host, sizeof records[0].Host, "127.0.0.9");
+        records[0].FtpPort = UnusedPort("127.0.0.9");
+        ASSERT_GT(records[0].FtpPort, 0);
+        QVXCOM_PowerControlArray(nullptr, QVXCOM_REBOOT, records.data(), 1);
+        ASSERT_EQ(records[0].Result, 0);
+        const std::string line =
+            japanese ? "Control/Reboot.req を 127.0.0.9 に置けませんでした: "
+                       "ビューアPCに接続できません。"
+                     : "Storing Control/Reboot.req on 127.0.0.9 failed: cannot connect to the "
+                       "viewer PC.";
+        const std::set<std::string> keeps = [&] {
+            std::set<std::string> words = kNames;
+            words.insert({"Control", "Reboot", "req"});  // the file on the viewer PC
+            return words;
+        }();
+        auto* result = new CDialogResult(
+            frame, _("Distribution process of control command has been completed."), 0, 1, records);
+        result->Show();
+        guitest::ExpectWhole(result, "vigilo-power-failure-" + language,
+                             japanese ? &keeps : nullptr);
+        wxListCtrl* list = result->List();
+        EXPECT_EQ(list->GetItemText(0, 1), _("Failed"));
+        EXPECT_EQ(list->GetItemText(0, 2).utf8_string(), line);
+        EXPECT_GE(list->GetColumnWidth(2), list->GetTextExtent(list->GetItemText(0, 2)).x);
+        EXPECT_GE(list->GetClientSize().x,
+                  list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2));
+        EXPECT_EQ(RestOnDetail(result), wxString()) << "a line in view needs no tip";
+        result->Destroy();
+
+        // The same reason after a path too long for any screen.
+        const std::string path = "Control/" + std::string(150, 'x') + ".req";
+        std::snprintf(records[0].ResultText, sizeof records[0].ResultText,
+                      "Storing %s on 127.0.0.9 failed: cannot connect to the viewer PC.",
+                      path.c_str());
+        result = new CDialogResult(
+            frame, _("Distribution process of control command has been completed."), 0, 1, records);
+        result->Show();
+        ASSERT_TRUE(guitest::WaitFramed(result));
+        const wxString whole = result->List()->GetItemText(0, 2);
+        EXPECT_THAT(whole.utf8_string(), HasSubstr(japanese ? "ビューアPCに接続できません。"
+                                                            : "cannot connect to the viewer PC."));
+        EXPECT_LT(result->RowsWindow()->GetClientSize().x, result->List()->GetTextExtent(whole).x)
+            << "wider than the list can show";
+        EXPECT_EQ(RestOnDetail(result), whole);
+        guitest::Pump(1500);  // the tip comes up after the toolkit's delay
+        const wxRect area = result->GetScreenRect();
+        guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
+                                "vigilo-power-failure-tip-" + language);
+        result->Destroy();
+    }
+
+    // A TCP port of the address that nothing listens on.
+    static int UnusedPort(const char* address) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        ::inet_pton(AF_INET, address, &addr.sin_addr);
+        socklen_t length = sizeof addr;
+        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                           ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+        ::close(fd);
+        return bound ? ntohs(addr.sin_port) : 0;
+    }
+
+    // The pointer rests on the first row's detail; the tip the rows then
+    // have ("" for none).
+    static wxString RestOnDetail(CDialogResult* result) {
+        wxRect detail;
+        EXPECT_TRUE(result->List()->GetSubItemRect(0, 2, detail));
+        wxUIActionSimulator mouse;
+        const wxPoint at =
+            result->List()->ClientToScreen(detail.GetPosition() + wxPoint(40, detail.height / 2));
+        mouse.MouseMove(at - wxPoint(4, 0));
+        guitest::Pump(100);
+        mouse.MouseMove(at);
+        guitest::PumpUntil([&] { return !result->RowsWindow()->GetToolTipText().empty(); }, 1500);
+        return result->RowsWindow()->GetToolTipText();
+    }
+
     // The plug-in that did not load, then "Show image..." without an opener.
     void CheckFailuresSayWhy(const std::string& cannotShow, const std::string& notInstalled) {
         const std::string module = m_folder.Common() + "/Broken/";
@@ -207,12 +297,20 @@ TEST_F(VigiloFirstStart, TheWindowsHoldEveryControlWhole) {
     CheckWindows("en", false);
 }
 
+TEST_F(VigiloFirstStart, APowerFailureSaysWhyInShortAndIsReadWhole) {
+    CheckPowerFailure("en", false);
+}
+
 TEST_F(VigiloFirstStart, AMissingModuleAndAMissingOpenerSayWhy) {
     CheckFailuresSayWhy("The image cannot be shown.", "Not installed");
 }
 
 TEST_F(VigiloFirstStartJapanese, TheWindowsAreWholeAndJapanese) {
     CheckWindows("ja", true);
+}
+
+TEST_F(VigiloFirstStartJapanese, APowerFailureSaysWhyInShortJapaneseAndIsReadWhole) {
+    CheckPowerFailure("ja", true);
 }
 
 TEST_F(VigiloFirstStartJapanese, AMissingModuleAndAMissingOpenerSayWhyInJapanese) {
