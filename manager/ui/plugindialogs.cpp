@@ -300,8 +300,11 @@ void CPluginPanelInfoDlg::OnOK(wxCommandEvent&) {
 
 // ------------------------------------------- plug-in distribution dialog
 
-CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, const wxDateTime& now)
-    : wxDialog(parent, wxID_ANY, _("Distribution Date and Options")), m_dtDate(now) {
+CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, prompt::Prompt& prompt,
+                                                     const wxDateTime& now)
+    : wxDialog(parent, wxID_ANY, _("Distribution Date and Options")),
+      m_dtDate(now),
+      m_prompt(prompt) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(
         new wxStaticText(this, wxID_ANY, _("Please specify distribution date-time and options.")),
@@ -334,6 +337,10 @@ CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, const wxD
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
+            // Return in the date field comes here too, as the default button.
+            if (!m_time.ConfirmDate(m_prompt, GetTitle())) {
+                return;
+            }
             ReadControls();
             EndModal(wxID_OK);
         },
