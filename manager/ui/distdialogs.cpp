@@ -35,8 +35,14 @@ wxChoice* NumberList(wxWindow* parent, int id, int last, int step) {
     return list;
 }
 
-// OK and Cancel; Cancel with the program's text, since the toolkit's stock
-// label has no Japanese catalog here.
+int CheckValue(wxCheckBox* box) {
+    return box->GetValue() ? 1 : 0;
+}
+
+}  // namespace
+
+// Cancel with the program's text, since the toolkit's stock label has no
+// Japanese catalog here.
 wxSizer* OkCancel(wxDialog* dialog) {
     wxSizer* sizer = dialog->CreateSeparatedButtonSizer(wxOK | wxCANCEL);
     if (wxWindow* cancel = dialog->FindWindow(wxID_CANCEL)) {
@@ -44,12 +50,6 @@ wxSizer* OkCancel(wxDialog* dialog) {
     }
     return sizer;
 }
-
-int CheckValue(wxCheckBox* box) {
-    return box->GetValue() ? 1 : 0;
-}
-
-}  // namespace
 
 // The picker, the hour and the 5-minute lists with the current slot chosen.
 TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime& now,
@@ -295,12 +295,14 @@ int CDateDialog::ShowModal() {
         // Three months side by side, as the calendar's smallest month sets.
         const wxSize one = m_calendar->MonthSize();
         SetSize(one.x * 3 + 31, one.y + 64);
+        // The client size set even where it is large enough already: the
+        // toolkit then shows the dialog at once (GTK). A first dialog of the
+        // run, before the window manager told the size of a dialog's frame,
+        // would otherwise be shown late, where the window manager puts it
+        // (the screen's top-left corner) and not where it was centred.
         const wxSize need = m_calendar->GetBestSize();
         const wxSize client = GetClientSize();
-        if (client.x < need.x || client.y < need.y) {
-            SetClientSize(client.x < need.x ? need.x : client.x,
-                          client.y < need.y ? need.y : client.y);
-        }
+        SetClientSize(std::max(client.x, need.x), std::max(client.y, need.y));
         Layout();
     } else {
         Fit();

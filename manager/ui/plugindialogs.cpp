@@ -322,7 +322,7 @@ CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, prompt::P
     m_merge = new wxCheckBox(this, 1017,
                              _("Merge new schedule data into the schedule data of viewer PC.(&P)"));
     top->Add(m_merge, 0, wxALL, 10);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 
     (m_nTiming == 1 ? m_atDate : m_atRequest)->SetValue(true);

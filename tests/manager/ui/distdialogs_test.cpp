@@ -1,10 +1,11 @@
 // The distribution dialogs and the popups on the screen: the date dialog
-// shows three months and answers a day click and not a month change, the
-// distribution date takes the keyboard, and a text that is no day is
-// refused (a message box in English and in Japanese) and nothing is booked;
-// Cancel in the panel-control dialog keeps the break-in dialog open, the
-// pull-mode distribution dialog, the plug-in distribution dialog's time,
-// and a message popup near the screen's right edge stays on the screen.
+// shows three months and answers a day click and not a month change, and
+// opens centred on the main window the first time too; the distribution
+// date takes the keyboard, and a text that is no day is refused (a message
+// box in English and in Japanese) and nothing is booked; Cancel in the
+// panel-control dialog keeps the break-in dialog open, the pull-mode
+// distribution dialog, the plug-in distribution dialog's time, and a
+// message popup near the screen's right edge stays on the screen.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
@@ -580,6 +581,8 @@ TEST(JapaneseWindows, ADialogAChooserAndAPopupShowTheCatalogsTexts) {
         EXPECT_EQ(distribution.GetTitle(), ja("配信設定"));
         EXPECT_EQ(distribution.m_now->GetLabelText(), ja("今すぐ配信(N)"));
         EXPECT_EQ(distribution.FindWindow(wxID_CANCEL)->GetLabel(), ja("キャンセル"));
+        CPluginDistributionDialog plugin(owner, prompt);
+        EXPECT_EQ(plugin.FindWindow(wxID_CANCEL)->GetLabel(), ja("キャンセル"));
         EXPECT_EQ(chooser.GetTitle(), ja("スケジュールの割り当て"));
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT);
@@ -706,6 +709,49 @@ TEST(PanelOptionDialogs, PushAndPullShowTheirNotesWhole) {
         wxTranslations::Set(nullptr);
     }
     unsetenv("LC_ALL");
+}
+
+// Under a window manager the header's date dialog opens centred on the main
+// window, the first time in a run too: then the toolkit has not yet heard
+// how large the window manager's frames of a dialog are (the main window,
+// maximised, taught it nothing).
+class DateDialogPlacement : public guitest::WindowManagerSuite<> {
+protected:
+    void SetUp() override { ASSERT_TRUE(WindowManagerOk()); }
+};
+
+TEST_F(DateDialogPlacement, TheFirstOpeningIsCentredOnTheMainWindow) {
+    // Off the screen's centre; without a frame of its own, as the maximised
+    // main window tells nothing of a dialog's frame either.
+    auto* owner =
+        new wxFrame(nullptr, wxID_ANY, "Marvik", wxPoint(40, 30), wxSize(1000, 800), wxBORDER_NONE);
+    owner->Show();
+    guitest::Pump(300);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        CDateDialog dialog(owner);
+        wxRect placed;
+        WhenOpen([&] {
+            EXPECT_TRUE(guitest::WaitFramed(&dialog));
+            guitest::Pump(300);
+            placed = dialog.GetScreenRect();
+            if (opening == 1) {
+                const wxRect area = wxDisplay(0u).GetClientArea();
+                guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
+                                        "marvik-date-dialog-first-opening");
+            }
+            dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        const wxRect parent = owner->GetScreenRect();
+        const wxPoint centre(parent.x + parent.width / 2, parent.y + parent.height / 2);
+        const wxPoint middle(placed.x + placed.width / 2, placed.y + placed.height / 2);
+        // Within a title bar: the frames' own sizes may differ.
+        EXPECT_LE(std::abs(middle.x - centre.x), 20) << middle.x << " vs " << centre.x;
+        EXPECT_LE(std::abs(middle.y - centre.y), 20) << middle.y << " vs " << centre.y;
+    }
+    owner->Destroy();
+    guitest::Pump(100);
 }
 
 // The refused date as the operator meets it, under a window manager and in
