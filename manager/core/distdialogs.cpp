@@ -1,7 +1,10 @@
 #include "manager/core/distdialogs.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 
+#include "manager/core/prompttexts.h"
 #include "pluginhost/xmlplugin.h"
 
 namespace marvik {
@@ -105,37 +108,127 @@ os::DateTime StepCalendarDay(const os::DateTime& day, int days, int months) {
     return ClampCalendarDate(os::DateTime(year, month, d).AddDays(span)).Date();
 }
 
-os::DateTime ParseCalendarDay(std::string_view text) {
-    std::vector<long> numbers;
-    bool inNumber = false;
+namespace {
+
+// The text as one ASCII mark per character: digits as they are (full-width
+// ones too), '/' and '-' (full-width too), 'Y', 'M' and 'D' for the Japanese
+// year, month and day marks, ' ' for a blank (the ideographic one too) and
+// '?' for anything else.
+std::string DayMarks(std::string_view text) {
+    static const struct {
+        std::string_view utf8;
+        char mark;
+    } kWide[] = {
+        {"\xEF\xBC\x8F", '/'},  // U+FF0F FULLWIDTH SOLIDUS
+        {"\xEF\xBC\x8D", '-'},  // U+FF0D FULLWIDTH HYPHEN-MINUS
+        {"\xE3\x80\x80", ' '},  // U+3000 IDEOGRAPHIC SPACE
+        {"\xE5\xB9\xB4", 'Y'},  // 年
+        {"\xE6\x9C\x88", 'M'},  // 月
+        {"\xE6\x97\xA5", 'D'},  // 日
+    };
+    std::string marks;
     for (size_t i = 0; i < text.size();) {
-        int digit = -1;
         const auto c = static_cast<unsigned char>(text[i]);
+        if ((c >= '0' && c <= '9') || c == '/' || c == '-') {
+            marks += char(c);
+            ++i;
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            marks += ' ';
+            ++i;
+            continue;
+        }
+        const std::string_view rest = text.substr(i);
+        // U+FF10..U+FF19, what a Japanese input method types.
+        if (rest.size() >= 3 && c == 0xEF && static_cast<unsigned char>(rest[1]) == 0xBC &&
+            static_cast<unsigned char>(rest[2]) >= 0x90 &&
+            static_cast<unsigned char>(rest[2]) <= 0x99) {
+            marks += char('0' + (static_cast<unsigned char>(rest[2]) - 0x90));
+            i += 3;
+            continue;
+        }
+        char mark = '?';
         size_t length = 1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (c == 0xEF && i + 2 < text.size() &&
-                   static_cast<unsigned char>(text[i + 1]) == 0xBC &&
-                   static_cast<unsigned char>(text[i + 2]) >= 0x90 &&
-                   static_cast<unsigned char>(text[i + 2]) <= 0x99) {
-            // U+FF10..U+FF19, what a Japanese input method types.
-            digit = static_cast<unsigned char>(text[i + 2]) - 0x90;
-            length = 3;
-        }
-        if (digit >= 0) {
-            if (!inNumber) {
-                numbers.push_back(0);
+        for (const auto& wide : kWide) {
+            if (rest.substr(0, wide.utf8.size()) == wide.utf8) {
+                mark = wide.mark;
+                length = wide.utf8.size();
+                break;
             }
-            // Five digits already make no calendar year.
-            numbers.back() = std::min(numbers.back() * 10 + digit, 99999L);
         }
-        inNumber = digit >= 0;
+        marks += mark;
         i += length;
     }
-    if (numbers.size() != 3) {
+    return marks;
+}
+
+}  // namespace
+
+os::DateTime ParseCalendarDay(std::string_view text) {
+    // Numbers (their value and digit count) and the marks between them,
+    // blanks dropped.
+    struct Part {
+        char mark = 0;  // 0 for a number
+        int value = 0;
+        int digits = 0;
+    };
+    std::vector<Part> parts;
+    const std::string marks = DayMarks(text);
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const char m = marks[i];
+        if (m == ' ') {
+            continue;
+        }
+        if (m < '0' || m > '9') {
+            parts.push_back({m, 0, 0});
+            continue;
+        }
+        Part number;
+        for (; i < marks.size() && marks[i] >= '0' && marks[i] <= '9'; ++i) {
+            if (++number.digits <= 4) {
+                number.value = number.value * 10 + (marks[i] - '0');
+            }
+        }
+        --i;
+        parts.push_back(number);
+    }
+    // year a month b day [c]
+    static const char* const kForms[] = {"//", "--", "YMD"};
+    const auto isForm = [&parts](const char* form) {
+        const size_t length = std::char_traits<char>::length(form);
+        if (parts.size() != 3 + length) {
+            return false;
+        }
+        for (size_t k = 0; k < parts.size(); ++k) {
+            const char want = k % 2 == 0 ? 0 : form[k / 2];
+            if (parts[k].mark != want) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (std::none_of(std::begin(kForms), std::end(kForms), isForm)) {
         return os::DateTime::Invalid();
     }
-    return os::DateTime(int(numbers[0]), int(numbers[1]), int(numbers[2]));
+    const Part& year = parts[0];
+    const Part& month = parts[2];
+    const Part& day = parts[4];
+    if (year.digits != 4 || month.digits > 2 || day.digits > 2 ||
+        !os::IsValidCivilDate(year.value, month.value, day.value)) {
+        return os::DateTime::Invalid();
+    }
+    const os::DateTime date(year.value, month.value, day.value);
+    if (date < FirstCalendarDate() || date > LastCalendarDate()) {
+        return os::DateTime::Invalid();
+    }
+    return date;
+}
+
+prompt::Request NotACalendarDayRequest(const std::string& text) {
+    const char* kDay = "%Y/%m/%d";
+    return PromptRequestOf(kNotACalendarDayText, {text, FirstCalendarDate().Format(kDay),
+                                                  LastCalendarDate().Format(kDay)});
 }
 
 }  // namespace marvik

@@ -1,7 +1,8 @@
 // The rules of the small distribution dialogs, without windows: which
 // controls the schedule distribution and break-in dialogs enable for pull
 // viewers and plug-in terminals, the break-in duration, the panel-control
-// input sources and the date range of the calendars.
+// input sources, the date range of the calendars and the days a date field
+// takes.
 //
 //   marvik::DistributionOptions o;
 //   marvik::DistributionControls c = marvik::InitDistribution(o, pull,
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "os/datetime.h"
+#include "shared/prompt.h"
 
 struct XmlScheduleDialogOptions;
 struct XmlInterruptDialogOptions;
@@ -89,10 +91,15 @@ os::DateTime ClampCalendarDate(const os::DateTime& date);
 // The day `days` and `months` away from `day` (a month on from Jan 31 is the
 // last day of February), kept within the calendars' range; midnight.
 os::DateTime StepCalendarDay(const os::DateTime& day, int days, int months);
-// A day typed into a date field: the text's numbers are year, month and day
-// in this order, whatever stands between them ("2026 / 12 / 16",
-// "2026 年 12月 16日", "2026-12-16"; full-width digits too). Invalid unless
-// there are exactly three and they make a real day; not clamped.
+// A day typed into a date field, read strictly: year, month and day as the
+// header writes them ("2026 / 12 / 16", "2026 年 12月 16日") or as
+// "2026/12/16" or "2026-12-16", with full-width digits too and blanks
+// around any part; a four-digit year. Invalid for any other text, for a day
+// the calendar lacks and for a day outside the calendars' range: the field
+// books only a day the operator sees written.
 os::DateTime ParseCalendarDay(std::string_view text);
+// What a date field says when its text is no such day (the text quoted,
+// then the range).
+prompt::Request NotACalendarDayRequest(const std::string& text);
 
 }  // namespace marvik

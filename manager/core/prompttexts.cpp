@@ -116,6 +116,7 @@ const std::vector<PromptText>& Table() {
         {0, kMaybeLargePackageText, Buttons::YesNo, Icon::Warning},
         {0, kDistributionCanceledText, Buttons::Ok, Icon::Information},
         {0, kIntegerRangeText, Buttons::Ok, Icon::Warning},
+        {0, kNotACalendarDayText, Buttons::Ok, Icon::Warning},
         {0, kStoreDamagedText, Buttons::Ok, Icon::Error},
         {0, kStoreFailedText, Buttons::Ok, Icon::Error},
     };

@@ -48,6 +48,9 @@ inline constexpr const char* kMaybeLargePackageText =
 inline constexpr const char* kDistributionCanceledText = "Distribution has been canceled.";
 // A number typed outside its field's range (the lowest and highest).
 inline constexpr const char* kIntegerRangeText = "Please enter an integer between %d and %d.";
+// A date field's text that is no day it can book (the text, then the first
+// and the last day of the range).
+inline constexpr const char* kNotACalendarDayText = "\"%s\" is not a date from %s to %s.";
 
 // The request of one of the texts without a number.
 prompt::Request PromptRequestOf(const char* text, std::vector<std::string> args = {});

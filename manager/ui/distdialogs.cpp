@@ -35,8 +35,14 @@ wxChoice* NumberList(wxWindow* parent, int id, int last, int step) {
     return list;
 }
 
-// OK and Cancel; Cancel with the program's text, since the toolkit's stock
-// label has no Japanese catalog here.
+int CheckValue(wxCheckBox* box) {
+    return box->GetValue() ? 1 : 0;
+}
+
+}  // namespace
+
+// Cancel with the program's text, since the toolkit's stock label has no
+// Japanese catalog here.
 wxSizer* OkCancel(wxDialog* dialog) {
     wxSizer* sizer = dialog->CreateSeparatedButtonSizer(wxOK | wxCANCEL);
     if (wxWindow* cancel = dialog->FindWindow(wxID_CANCEL)) {
@@ -44,12 +50,6 @@ wxSizer* OkCancel(wxDialog* dialog) {
     }
     return sizer;
 }
-
-int CheckValue(wxCheckBox* box) {
-    return box->GetValue() ? 1 : 0;
-}
-
-}  // namespace
 
 // The picker, the hour and the 5-minute lists with the current slot chosen.
 TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime& now,
@@ -295,12 +295,14 @@ int CDateDialog::ShowModal() {
         // Three months side by side, as the calendar's smallest month sets.
         const wxSize one = m_calendar->MonthSize();
         SetSize(one.x * 3 + 31, one.y + 64);
+        // The client size set even where it is large enough already: the
+        // toolkit then shows the dialog at once (GTK). A first dialog of the
+        // run, before the window manager told the size of a dialog's frame,
+        // would otherwise be shown late, where the window manager puts it
+        // (the screen's top-left corner) and not where it was centred.
         const wxSize need = m_calendar->GetBestSize();
         const wxSize client = GetClientSize();
-        if (client.x < need.x || client.y < need.y) {
-            SetClientSize(client.x < need.x ? need.x : client.x,
-                          client.y < need.y ? need.y : client.y);
-        }
+        SetClientSize(std::max(client.x, need.x), std::max(client.y, need.y));
         Layout();
     } else {
         Fit();
@@ -340,8 +342,9 @@ CDateField::CDateField(wxWindow* parent, int id, const wxDateTime& date)
                 e.Skip();
         }
     });
-    // Leaving the field writes the typed day as the header does, or puts
-    // back the last day when the text is none.
+    // Leaving the field writes a typed day as the header does; any other
+    // text stays as typed, for OK to refuse rather than book a day the
+    // operator never saw.
     m_text->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
         SetValue(GetValue());
         e.Skip();
@@ -369,7 +372,29 @@ wxDateTime CDateField::Clamped(const wxDateTime& date) const {
 
 wxDateTime CDateField::GetValue() const {
     const os::DateTime typed = marvik::ParseCalendarDay(m_text->GetValue().utf8_string());
-    return typed.IsValid() ? Clamped(ToWx(typed)) : m_date;
+    if (!typed.IsValid()) {
+        return wxDateTime();
+    }
+    // A narrower range than the calendars' own, where one is set.
+    const wxDateTime day = ToWx(typed);
+    return day == Clamped(day) ? day : wxDateTime();
+}
+
+wxDateTime CDateField::DayOrLast() const {
+    const wxDateTime typed = GetValue();
+    return typed.IsValid() ? typed : m_date;
+}
+
+bool CDateField::Confirm(prompt::Prompt& prompt, const wxString& title) {
+    if (GetValue().IsValid()) {
+        return true;
+    }
+    prompt::Request request = marvik::NotACalendarDayRequest(m_text->GetValue().utf8_string());
+    request.title = title.utf8_string();
+    prompt.Ask(request);
+    m_text->SetFocus();
+    m_text->SelectAll();
+    return false;
 }
 
 void CDateField::SetValue(const wxDateTime& date) {
@@ -398,7 +423,7 @@ bool CDateField::GetRange(wxDateTime* first, wxDateTime* last) const {
 }
 
 void CDateField::Step(int days, int months) {
-    SetValue(ToWx(marvik::StepCalendarDay(FromWx(GetValue()), days, months)));
+    SetValue(ToWx(marvik::StepCalendarDay(FromWx(DayOrLast()), days, months)));
     m_text->SetInsertionPointEnd();
 }
 
@@ -407,7 +432,7 @@ void CDateField::Pick() {
     // selected.
     CDateDialog dialog(this, wxString(), 1);
     dialog.m_bReturnTakesDay = 1;
-    dialog.m_dtDate = GetValue();
+    dialog.m_dtDate = DayOrLast();
     if (dialog.ShowModal() == wxID_OK) {
         SetValue(dialog.m_dtDate);
     }
@@ -437,10 +462,18 @@ wxDateTime TimeControls::Date() const {
     return picked.IsValid() ? picked : wxDateTime::Now();
 }
 
+bool TimeControls::ConfirmDate(prompt::Prompt& prompt, const wxString& title) const {
+    return !date || !date->IsEnabled() || date->Confirm(prompt, title);
+}
+
 // --- schedule distribution ---
 
-CDistributionDialog::CDistributionDialog(wxWindow* parent, const wxDateTime& now)
-    : wxDialog(parent, wxID_ANY, _("Distribution Settings")), m_dtDate(now), m_nowTime(now) {
+CDistributionDialog::CDistributionDialog(wxWindow* parent, prompt::Prompt& prompt,
+                                         const wxDateTime& now)
+    : wxDialog(parent, wxID_ANY, _("Distribution Settings")),
+      m_dtDate(now),
+      m_nowTime(now),
+      m_prompt(prompt) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(this, wxID_ANY, _("Please specify distribution date and options.")),
              0, wxALL, 10);
@@ -529,6 +562,10 @@ void CDistributionDialog::ReadControls() {
 
 void CDistributionDialog::OnOK(wxCommandEvent&) {
     ReadControls();
+    // Return in the date field comes here too, as the default button.
+    if (!m_time.ConfirmDate(m_prompt, GetTitle())) {
+        return;
+    }
     m_dtDate = m_time.Date();
     m_nHour = m_time.Hour();
     m_nMinute = m_time.Minute();

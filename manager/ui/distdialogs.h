@@ -83,16 +83,22 @@ private:
 // (year, month, day in the program's language, not the toolkit's locale
 // format). The day can be typed in that form (or as "2026/12/16"); Up and
 // Down step a day, Page Up and Page Down a month, and the button opens the
-// calendar (CDateDialog) to pick another. Always within its range.
+// calendar (CDateDialog) to pick another. A typed text that is no day within
+// the range stays as it was typed: the dialog refuses it (Confirm) rather
+// than book another day.
 class CDateField : public wxPanel {
 public:
     CDateField(wxWindow* parent, int id, const wxDateTime& date);
-    // The day shown, or the one being typed when that is a day.
+    // The day the text shows; invalid when it is no day within the range.
     wxDateTime GetValue() const;
     // Kept within the range.
     void SetValue(const wxDateTime& date);
     void SetRange(const wxDateTime& first, const wxDateTime& last);
     bool GetRange(wxDateTime* first, wxDateTime* last) const;
+    // True when the text is a day; otherwise says why through `prompt`
+    // (with the dialog's `title`), then selects the text in the focused
+    // field, and answers false.
+    bool Confirm(prompt::Prompt& prompt, const wxString& title);
     wxTextCtrl* Text() const { return m_text; }
     wxButton* Button() const { return m_button; }
 
@@ -100,6 +106,8 @@ private:
     void Pick();
     void Step(int days, int months);
     wxDateTime Clamped(const wxDateTime& date) const;
+    // The typed day, or the last day the field held while the text is none.
+    wxDateTime DayOrLast() const;
 
     wxDateTime m_date;
     wxDateTime m_first, m_last;
@@ -118,7 +126,14 @@ struct TimeControls {
     int Minute() const;
     // The picked day, or today where the picker has none.
     wxDateTime Date() const;
+    // False, after the date field said why, while the field is enabled and
+    // its text is no day (CDateField::Confirm); true otherwise.
+    bool ConfirmDate(prompt::Prompt& prompt, const wxString& title) const;
 };
+
+// The separated OK and Cancel buttons of a dialog, Cancel in the program's
+// language.
+wxSizer* OkCancel(wxDialog* dialog);
 
 // Makes the controls in a row added to `into`, the slot of `now` chosen;
 // `withDate` false leaves the date picker out.
@@ -127,8 +142,10 @@ TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime&
 
 class CDistributionDialog : public wxDialog {
 public:
-    // `now`: the local time the lists preselect.
-    explicit CDistributionDialog(wxWindow* parent, const wxDateTime& now = wxDateTime::Now());
+    // `now`: the local time the lists preselect; `prompt` tells why a typed
+    // date is refused.
+    CDistributionDialog(wxWindow* parent, prompt::Prompt& prompt,
+                        const wxDateTime& now = wxDateTime::Now());
 
     int ShowModal() override;
 
@@ -160,6 +177,7 @@ public:
 private:
     void ReadControls();
     wxDateTime m_nowTime;
+    prompt::Prompt& m_prompt;
 };
 
 class CInterruptDialog : public wxDialog {

@@ -377,7 +377,8 @@ void CMarvikView::OnHeaderClick(const wxPoint& point) {
         chart->RebuildColumns();
     } else if (first) {
         os::DateTime date = s.CurrentDate();
-        if (!chooseDate(Tr("Change display area(Date)"), date)) {
+        // The dialog's own caption: the box's tool tip is no title.
+        if (!chooseDate(wxString(), date)) {
             return;
         }
         s.SetCurrentDate(date);

@@ -59,9 +59,9 @@ public:
     wxRect FirstBox() const { return m_rcFirstBox; }
     wxRect SecondBox() const { return m_rcSecondBox; }
 
-    // The header's dialogs: a date (caption, date in and out) and the
-    // hourly interval (first and end hour in and out); false when
-    // cancelled. Tests replace them.
+    // The header's dialogs: a date (caption, empty for the dialog's own
+    // "Date Setting"; date in and out) and the hourly interval (first and
+    // end hour in and out); false when cancelled. Tests replace them.
     struct Dialogs {
         std::function<bool(const wxString& caption, os::DateTime& date)> chooseDate;
         std::function<bool(int& firstHour, int& endHour)> chooseHours;

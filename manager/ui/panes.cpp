@@ -175,7 +175,7 @@ public:
         return ScheduleSettings(pullKind, xmlKind, false, options);
     }
     bool PluginDistributionSettings(CScheduleOptions& options) override {
-        CPluginDistributionDialog dialog(nullptr);
+        CPluginDistributionDialog dialog(nullptr, m_doc->Model().Prompt());
         if (dialog.ShowModal() != wxID_OK) {
             return false;
         }
@@ -226,7 +226,7 @@ public:
 private:
     bool ScheduleSettings(int pullKind, int xmlKind, bool resend, CScheduleOptions& options) {
         CMarvikDocModel& model = m_doc->Model();
-        CDistributionDialog dialog(nullptr);
+        CDistributionDialog dialog(nullptr, model.Prompt());
         dialog.m_bHideContentOptions = resend ? 1 : 0;
         dialog.m_pPullKind = model.BuiltInPlugins.GetAtOneBased(pullKind);
         if (CXmlPlugin* plugin = model.XmlPlugins.GetAtOneBased(xmlKind)) {

@@ -300,8 +300,11 @@ void CPluginPanelInfoDlg::OnOK(wxCommandEvent&) {
 
 // ------------------------------------------- plug-in distribution dialog
 
-CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, const wxDateTime& now)
-    : wxDialog(parent, wxID_ANY, _("Distribution Date and Options")), m_dtDate(now) {
+CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, prompt::Prompt& prompt,
+                                                     const wxDateTime& now)
+    : wxDialog(parent, wxID_ANY, _("Distribution Date and Options")),
+      m_dtDate(now),
+      m_prompt(prompt) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(
         new wxStaticText(this, wxID_ANY, _("Please specify distribution date-time and options.")),
@@ -319,7 +322,7 @@ CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, const wxD
     m_merge = new wxCheckBox(this, 1017,
                              _("Merge new schedule data into the schedule data of viewer PC.(&P)"));
     top->Add(m_merge, 0, wxALL, 10);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 
     (m_nTiming == 1 ? m_atDate : m_atRequest)->SetValue(true);
@@ -334,6 +337,10 @@ CPluginDistributionDialog::CPluginDistributionDialog(wxWindow* parent, const wxD
     Bind(
         wxEVT_BUTTON,
         [this](wxCommandEvent&) {
+            // Return in the date field comes here too, as the default button.
+            if (!m_time.ConfirmDate(m_prompt, GetTitle())) {
+                return;
+            }
             ReadControls();
             EndModal(wxID_OK);
         },

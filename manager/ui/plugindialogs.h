@@ -96,8 +96,10 @@ private:
 
 class CPluginDistributionDialog : public wxDialog {
 public:
-    // `now` is the local time the hour and minute lists start from.
-    CPluginDistributionDialog(wxWindow* parent, const wxDateTime& now = wxDateTime::Now());
+    // `now` is the local time the hour and minute lists start from;
+    // `prompt` tells why a typed date is refused.
+    CPluginDistributionDialog(wxWindow* parent, prompt::Prompt& prompt,
+                              const wxDateTime& now = wxDateTime::Now());
 
     int m_bPowerOffAfter = 0;
     int m_bPowerOnBefore = 0;
@@ -115,6 +117,9 @@ public:
     wxRadioButton* m_atRequest = nullptr;
     wxRadioButton* m_atDate = nullptr;
     wxCheckBox* m_merge = nullptr;
+
+private:
+    prompt::Prompt& m_prompt;
 };
 
 class CSelectTerminalTypeDialog : public wxDialog {

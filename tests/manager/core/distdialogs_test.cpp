@@ -124,22 +124,43 @@ TEST(DistributionDialogs, SteppingADayOrAMonthStaysInTheRange) {
     }
 }
 
-// A typed day: three numbers in the order the header writes them.
-TEST(DistributionDialogs, ATypedDayIsReadAsTheHeaderWritesIt) {
+// A typed day: the header's written form or "2026/12/16", nothing else and
+// nothing more, a real day within the calendars' range.
+TEST(DistributionDialogs, ATypedDayIsReadStrictly) {
     const struct {
         const char* text;
-        os::DateTime day;  // invalid: not a day
+        os::DateTime day;  // invalid: the field books nothing
     } cases[] = {
         {"2026 / 12 / 16", os::DateTime(2026, 12, 16)},
-        {"2026 \xE5\xB9\xB4 12\xE6\x9C\x88 16\xE6\x97\xA5", os::DateTime(2026, 12, 16)},
+        {"2026 /  1 /  6", os::DateTime(2026, 1, 6)},
+        {"2026 \xE5\xB9\xB4 12\xE6\x9C\x88  6\xE6\x97\xA5", os::DateTime(2026, 12, 6)},
+        {"2026\xE5\xB9\xB4"
+         "12\xE6\x9C\x88"
+         "16\xE6\x97\xA5",
+         os::DateTime(2026, 12, 16)},
         {"2026-1-5", os::DateTime(2026, 1, 5)},
         {"  2026/03/09 ", os::DateTime(2026, 3, 9)},
         {"\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x92\xEF\xBC\x96/7/8", os::DateTime(2026, 7, 8)},
-        {"2040/1/1", os::DateTime(2040, 1, 1)},  // a real day; the field clamps it
+        {"\xEF\xBC\x92\xEF\xBC\x90\xEF\xBC\x92\xEF\xBC\x96\xEF\xBC\x8F"
+         "7\xEF\xBC\x8F"
+         "8",
+         os::DateTime(2026, 7, 8)},
+        {"2005/1/1", os::DateTime(2005, 1, 1)},
+        {"2035/12/31", os::DateTime(2035, 12, 31)},
+        // What the field once booked as another day.
         {"2026/2/30", os::DateTime()},
+        {"26/12/16", os::DateTime()},
+        {"2026/12/3O", os::DateTime()},  // a letter O
+        {"2036/1/5", os::DateTime()},
+        {"2004/12/31", os::DateTime()},
         {"2026/13/1", os::DateTime()},
         {"2026/12", os::DateTime()},
         {"2026/12/16/1", os::DateTime()},
+        {"2026/12-16", os::DateTime()},
+        {"2026 12 16", os::DateTime()},
+        {"2026/012/16", os::DateTime()},
+        {"2026\xE5\xB9\xB4 12\xE6\x9C\x88 16", os::DateTime()},
+        {"2026/12/16 10:00", os::DateTime()},
         {"", os::DateTime()},
         {"tomorrow", os::DateTime()},
         {"99999999999/1/1", os::DateTime()},

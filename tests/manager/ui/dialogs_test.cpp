@@ -981,7 +981,8 @@ TEST(PluginWindows, ThePluginDistributionDialogPreselectsTheSlotAndReadsMergeOnO
         const char *hourText, *minuteText;
     } times[] = {{10, 58, "10", "55"}, {23, 0, "23", "00"}};
     for (const auto& t : times) {
-        CPluginDistributionDialog dialog(nullptr,
+        testsupport::ScriptedPrompt prompt;
+        CPluginDistributionDialog dialog(nullptr, prompt,
                                          wxDateTime(3, wxDateTime::Feb, 2026, t.hour, t.minute));
         EXPECT_EQ(dialog.m_time.hours->GetStringSelection(), t.hourText);
         EXPECT_EQ(dialog.m_time.minutes->GetStringSelection(), t.minuteText);

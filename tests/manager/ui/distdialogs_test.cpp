@@ -1,16 +1,21 @@
 // The distribution dialogs and the popups on the screen: the date dialog
-// shows three months and answers a day click and not a month change, the
-// distribution date takes the keyboard, Cancel in the panel-control
-// dialog keeps the break-in dialog open, the pull-mode distribution dialog,
-// the plug-in distribution dialog's time, and a message popup near the
-// screen's right edge stays on the screen.
+// shows three months and answers a day click and not a month change, and
+// opens centred on the main window the first time too; the distribution
+// date takes the keyboard, and a text that is no day is refused (a message
+// box in English and in Japanese) and nothing is booked; Cancel in the
+// panel-control dialog keeps the break-in dialog open, the pull-mode
+// distribution dialog, the plug-in distribution dialog's time, and a
+// message popup near the screen's right edge stays on the screen.
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
 #include <wx/translation.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -18,6 +23,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +37,9 @@
 #include "pluginhost/xmlplugin.h"
 #include "shared/filefuncs.h"
 #include "shared/gui/i18n.h"
+#include "shared/gui/wxprompt.h"
+#include "tests/support/closetest.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -219,7 +228,8 @@ TEST(DistributionWindows, TheDateDialogShowsThreeMonthsAndClosesOnADay) {
 // arrow and page keys and picks one in the field's calendar with the
 // arrows and Return; every way stays within 2005-01-01 .. 2035-12-31.
 TEST(DistributionWindows, TheDistributionDateTakesTheKeyboard) {
-    CDistributionDialog dialog(nullptr, wxDateTime(16, wxDateTime::Dec, 2026, 10, 0));
+    testsupport::ScriptedPrompt prompt;
+    CDistributionDialog dialog(nullptr, prompt, wxDateTime(16, wxDateTime::Dec, 2026, 10, 0));
     dialog.m_nTiming = 1;
     std::vector<std::string> shown;
     bool calendarOpened = false;
@@ -249,11 +259,17 @@ TEST(DistributionWindows, TheDistributionDateTakesTheKeyboard) {
         EXPECT_EQ(shown,
                   (std::vector<std::string>{Day(2027, 3, 15), Day(2027, 4, 15), Day(2027, 5, 15),
                                             Day(2027, 5, 14), Day(2027, 4, 14)}));
-        // A day past the range becomes its last when the field is left.
+        // A day past the range is none the field books: leaving the field
+        // keeps it as typed. A day is written as the header writes it.
         text->SelectAll();
         keys.Text("2040/1/1");
         guitest::Pump(100);
-        EXPECT_TRUE(field->GetValue().IsSameDate(wxDateTime(31, wxDateTime::Dec, 2035)));
+        EXPECT_FALSE(field->GetValue().IsValid());
+        press(WXK_TAB);
+        EXPECT_EQ(shown.back(), "2040/1/1");
+        text->SetFocus();
+        text->SelectAll();
+        keys.Text("2035/12/31");
         press(WXK_TAB);
         EXPECT_EQ(shown.back(), Day(2035, 12, 31));
         EXPECT_TRUE(field->Button()->HasFocus());
@@ -305,6 +321,112 @@ TEST(DistributionWindows, TheDistributionDateTakesTheKeyboard) {
     EXPECT_TRUE(dialog.m_dtDate.IsSameDate(wxDateTime(2, wxDateTime::Jan, 2005)));
 }
 
+namespace {
+
+// The four texts that the date field once booked as another day: the last
+// day of February, a two-digit year, a letter O for a zero, a day past the
+// range.
+const char* const kNoDays[] = {"2026/2/30", "26/12/16", "2026/12/3O", "2036/1/5"};
+
+// Each text that is no day, then Return in the field: the dialog stays
+// open, says why, and keeps the text as typed, selected in the focused
+// field; a day typed then is booked. `name` names the screenshot.
+void RefuseEachTextThenBookADay(wxDialog& dialog, CDateField& field,
+                                testsupport::ScriptedPrompt& prompt, const std::string& name) {
+    wxTextCtrl* text = field.Text();
+    wxUIActionSimulator keys;
+    keys.MouseMove(text->GetScreenRect().GetPosition() + wxPoint(4, 4));
+    text->SetFocus();
+    guitest::Pump(100);
+    for (size_t i = 0; i < std::size(kNoDays); ++i) {
+        const std::string typed = kNoDays[i];
+        SCOPED_TRACE(typed);
+        text->SelectAll();
+        keys.Text(typed.c_str());
+        guitest::Pump(100);
+        keys.Char(WXK_RETURN);
+        ASSERT_TRUE(guitest::PumpUntil(
+            [&] { return prompt.Asked().size() == i + 1 || !dialog.IsModal(); }, 3000));
+        guitest::Pump(100);
+        ASSERT_TRUE(dialog.IsModal());
+        EXPECT_EQ(prompt::TextOf(prompt.Asked().back()),
+                  "\"" + typed + "\" is not a date from 2005/01/01 to 2035/12/31.");
+        EXPECT_EQ(text->GetValue().utf8_string(), typed);
+        EXPECT_TRUE(text->HasFocus());
+        long from = -1, to = -1;
+        text->GetSelection(&from, &to);
+        EXPECT_EQ(from, 0);
+        EXPECT_EQ(to, text->GetLastPosition());
+    }
+    guitest::SaveScreenshot(&dialog, name);
+    text->SelectAll();
+    keys.Text("2027/3/14");
+    keys.Char(WXK_RETURN);
+    guitest::PumpUntil([&dialog] { return !dialog.IsModal(); }, 3000);
+}
+
+}  // namespace
+
+// Return (as OK) refuses a date field's text that is no day within
+// 2005-01-01 .. 2035-12-31 in both timed dialogs of a schedule: nothing is
+// booked until a day is typed.
+TEST(DistributionWindows, ATextThatIsNoDayIsRefusedAndNothingIsBooked) {
+    const wxDateTime now(16, wxDateTime::Dec, 2026, 10, 0);
+    {
+        testsupport::ScriptedPrompt prompt(
+            {prompt::Answer::Ok, prompt::Answer::Ok, prompt::Answer::Ok, prompt::Answer::Ok});
+        CDistributionDialog dialog(nullptr, prompt, now);
+        dialog.m_nTiming = 1;
+        WhenOpen([&] {
+            RefuseEachTextThenBookADay(dialog, *dialog.m_time.date, prompt,
+                                       "marvik-distribution-date-refused");
+            if (dialog.IsModal()) {
+                dialog.EndModal(wxID_CANCEL);
+            }
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        ASSERT_EQ(prompt.Asked().size(), std::size(kNoDays));
+        EXPECT_EQ(prompt.Asked().front().title, "Distribution Settings");
+        EXPECT_TRUE(dialog.m_dtDate.IsSameDate(wxDateTime(14, wxDateTime::Mar, 2027)));
+    }
+    {
+        testsupport::ScriptedPrompt prompt(
+            {prompt::Answer::Ok, prompt::Answer::Ok, prompt::Answer::Ok, prompt::Answer::Ok});
+        CPluginDistributionDialog dialog(nullptr, prompt, now);
+        dialog.m_atDate->SetValue(true);
+        wxCommandEvent radio(wxEVT_RADIOBUTTON, dialog.m_atDate->GetId());
+        radio.SetEventObject(dialog.m_atDate);
+        dialog.m_atDate->GetEventHandler()->ProcessEvent(radio);
+        WhenOpen([&] {
+            RefuseEachTextThenBookADay(dialog, *dialog.m_time.date, prompt,
+                                       "plugin-distribution-date-refused");
+            if (dialog.IsModal()) {
+                dialog.EndModal(wxID_CANCEL);
+            }
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(prompt.Asked().size(), std::size(kNoDays));
+        EXPECT_EQ(dialog.m_nTiming, 1);
+        EXPECT_TRUE(dialog.m_dtDate.IsSameDate(wxDateTime(14, wxDateTime::Mar, 2027)));
+    }
+    {
+        // "Now" leaves the date unused: a text left in the disabled field
+        // holds nothing up.
+        testsupport::ScriptedPrompt prompt;
+        CDistributionDialog dialog(nullptr, prompt, now);
+        WhenOpen([&] {
+            dialog.m_time.date->Text()->ChangeValue("2026/2/30");
+            Press(&dialog, wxID_OK);
+            if (dialog.IsModal()) {
+                dialog.EndModal(wxID_CANCEL);
+            }
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(dialog.m_nTiming, 0);
+        EXPECT_TRUE(prompt.Asked().empty());
+    }
+}
+
 TEST(DistributionWindows, PanelControlCancelKeepsTheBreakInDialogOpen) {
     testsupport::ScriptedPrompt prompt;
     CInterruptDialog dialog(nullptr, prompt, wxDateTime(1, wxDateTime::Jan, 2026, 10, 57));
@@ -344,14 +466,16 @@ TEST(DistributionWindows, PanelControlCancelKeepsTheBreakInDialogOpen) {
 }
 
 TEST(DistributionWindows, TheTimingChoicesShowTheirWholeText) {
-    CDistributionDialog dialog(nullptr, wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
+    testsupport::ScriptedPrompt prompt;
+    CDistributionDialog dialog(nullptr, prompt, wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
     EXPECT_EQ(dialog.m_now->GetLabelText().utf8_string(), "Distribute Now");
     EXPECT_EQ(dialog.m_atDate->GetLabelText().utf8_string(),
               "Distribute at the specified date & time");
 }
 
 TEST(DistributionWindows, PullViewersGetTheTimedChoiceOnly) {
-    CDistributionDialog dialog(nullptr, wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
+    testsupport::ScriptedPrompt prompt;
+    CDistributionDialog dialog(nullptr, prompt, wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
     int pullKind = 0;
     dialog.m_pPullKind = &pullKind;
     XmlScheduleDialogOptions plugin;
@@ -381,7 +505,8 @@ TEST(DistributionWindows, PullViewersGetTheTimedChoiceOnly) {
 // Plug-in terminals: the date and time wait for "after the following
 // date-time" and start at the 5-minute slot of the given time.
 TEST(DistributionWindows, PluginDistributionTimeFollowsItsChoice) {
-    CPluginDistributionDialog dialog(nullptr, wxDateTime(3, wxDateTime::Feb, 2026, 14, 21));
+    testsupport::ScriptedPrompt prompt;
+    CPluginDistributionDialog dialog(nullptr, prompt, wxDateTime(3, wxDateTime::Feb, 2026, 14, 21));
     EXPECT_FALSE(dialog.m_time.date->IsEnabled());
     EXPECT_FALSE(dialog.m_time.minutes->IsEnabled());
     dialog.m_atDate->SetValue(true);
@@ -439,7 +564,9 @@ TEST(JapaneseWindows, ADialogAChooserAndAPopupShowTheCatalogsTexts) {
     const wxRect area = wxDisplay(0u).GetClientArea();
     auto* owner = new wxFrame(nullptr, wxID_ANY, "owner", area.GetPosition(), wxSize(10, 10));
     {
-        CDistributionDialog distribution(owner, wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
+        testsupport::ScriptedPrompt prompt;
+        CDistributionDialog distribution(owner, prompt,
+                                         wxDateTime(1, wxDateTime::Jan, 2026, 10, 0));
         distribution.Init();
         distribution.Move(area.GetPosition());
         COpenSchDlg chooser(owner, data.Path());
@@ -454,6 +581,8 @@ TEST(JapaneseWindows, ADialogAChooserAndAPopupShowTheCatalogsTexts) {
         EXPECT_EQ(distribution.GetTitle(), ja("配信設定"));
         EXPECT_EQ(distribution.m_now->GetLabelText(), ja("今すぐ配信(N)"));
         EXPECT_EQ(distribution.FindWindow(wxID_CANCEL)->GetLabel(), ja("キャンセル"));
+        CPluginDistributionDialog plugin(owner, prompt);
+        EXPECT_EQ(plugin.FindWindow(wxID_CANCEL)->GetLabel(), ja("キャンセル"));
         EXPECT_EQ(chooser.GetTitle(), ja("スケジュールの割り当て"));
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT);
@@ -495,7 +624,8 @@ TEST(JapaneseWindows, TheCalendarsNameMonthsAndDaysInJapanese) {
     EXPECT_EQ(header.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(header.GetTitle(), ja("日付設定"));
 
-    CDistributionDialog distribution(nullptr, wxDateTime(16, wxDateTime::Dec, 2026, 10, 0));
+    testsupport::ScriptedPrompt prompt;
+    CDistributionDialog distribution(nullptr, prompt, wxDateTime(16, wxDateTime::Dec, 2026, 10, 0));
     distribution.m_nTiming = 1;
     bool calendarShown = false;
     WhenOpen([&] {
@@ -579,4 +709,130 @@ TEST(PanelOptionDialogs, PushAndPullShowTheirNotesWhole) {
         wxTranslations::Set(nullptr);
     }
     unsetenv("LC_ALL");
+}
+
+// Under a window manager the header's date dialog opens centred on the main
+// window, the first time in a run too: then the toolkit has not yet heard
+// how large the window manager's frames of a dialog are (the main window,
+// maximised, taught it nothing).
+class DateDialogPlacement : public guitest::WindowManagerSuite<> {
+protected:
+    void SetUp() override { ASSERT_TRUE(WindowManagerOk()); }
+};
+
+TEST_F(DateDialogPlacement, TheFirstOpeningIsCentredOnTheMainWindow) {
+    // Off the screen's centre; without a frame of its own, as the maximised
+    // main window tells nothing of a dialog's frame either.
+    auto* owner =
+        new wxFrame(nullptr, wxID_ANY, "Marvik", wxPoint(40, 30), wxSize(1000, 800), wxBORDER_NONE);
+    owner->Show();
+    guitest::Pump(300);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        CDateDialog dialog(owner);
+        wxRect placed;
+        WhenOpen([&] {
+            EXPECT_TRUE(guitest::WaitFramed(&dialog));
+            guitest::Pump(300);
+            placed = dialog.GetScreenRect();
+            if (opening == 1) {
+                const wxRect area = wxDisplay(0u).GetClientArea();
+                guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
+                                        "marvik-date-dialog-first-opening");
+            }
+            dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        const wxRect parent = owner->GetScreenRect();
+        const wxPoint centre(parent.x + parent.width / 2, parent.y + parent.height / 2);
+        const wxPoint middle(placed.x + placed.width / 2, placed.y + placed.height / 2);
+        // Within a title bar: the frames' own sizes may differ.
+        EXPECT_LE(std::abs(middle.x - centre.x), 20) << middle.x << " vs " << centre.x;
+        EXPECT_LE(std::abs(middle.y - centre.y), 20) << middle.y << " vs " << centre.y;
+    }
+    owner->Destroy();
+    guitest::Pump(100);
+}
+
+// The refused date as the operator meets it, under a window manager and in
+// the screen's language: the message box over the distribution dialog, then
+// the dialog with the text selected. Screenshots of both.
+class RefusedDate : public guitest::WindowManagerSuite<> {
+protected:
+    static constexpr const char* kProgram = "Marvik";
+    void SetUp() override {
+        ASSERT_TRUE(WindowManagerOk());
+        // In a run the schedule chooser always comes before a distribution's
+        // settings: by then the toolkit knows the frame of a dialog.
+        wxDialog chooser(nullptr, wxID_ANY, "Assign Schedule");
+        chooser.Show();
+        ASSERT_TRUE(guitest::WaitFramed(&chooser));
+    }
+
+    void ShowRefusal(const std::string& language, const wxString& message) {
+        WxPrompt boxes([]() -> wxWindow* { return nullptr; }, "Marvik");
+        CDistributionDialog dialog(nullptr, boxes, wxDateTime(16, wxDateTime::Dec, 2026, 10, 0));
+        dialog.m_nTiming = 1;
+        wxTextCtrl* text = dialog.m_time.date->Text();
+        const wxRect area = wxDisplay(0u).GetClientArea();
+        wxString shown;
+        bool keptOpen = false;
+        long from = -1, to = -1;
+        closetest::Script script;
+        script.Then([&] { return dialog.IsModal(); })
+            .Pause(500)
+            .Then([&] {
+                text->ChangeValue("2026/2/30");
+                // The box runs a loop of its own: not inside the script's tick.
+                dialog.CallAfter([&dialog] { Press(&dialog, wxID_OK); });
+                return true;
+            })
+            .Then([] { return closetest::ModalDepth() == 2; })
+            .Pause(700)
+            .Then([&] {
+                if (auto* box = dynamic_cast<wxMessageDialogBase*>(closetest::InnermostModal())) {
+                    shown = box->GetMessage();
+                }
+                guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
+                                        "marvik-distribution-date-refused-box-" + language);
+                return closetest::EndInnermostModal(wxID_OK);
+            })
+            .Then([] { return closetest::ModalDepth() == 1; })
+            .Pause(500)
+            .Then([&] {
+                keptOpen = dialog.IsModal();
+                text->GetSelection(&from, &to);
+                guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
+                                        "marvik-distribution-date-refused-" + language);
+                dialog.EndModal(wxID_CANCEL);
+                return true;
+            });
+        // Ends whatever is still up should a step never come true.
+        wxStopWatch watch;
+        wxTimer safety;
+        safety.Bind(wxEVT_TIMER, [&watch](wxTimerEvent&) {
+            if (watch.Time() > 30000) {
+                closetest::EndInnermostModal(wxID_CANCEL);
+            }
+        });
+        safety.Start(500);
+        wxTheApp->CallAfter([&dialog] { dialog.ShowModal(); });
+        EXPECT_TRUE(script.Run(40000)) << "stuck at step " << script.Step();
+        safety.Stop();
+        EXPECT_EQ(shown, message);
+        EXPECT_TRUE(keptOpen);
+        EXPECT_EQ(text->GetValue(), "2026/2/30");
+        EXPECT_EQ(from, 0);
+        EXPECT_EQ(to, text->GetLastPosition());
+    }
+};
+using RefusedDateJapanese = guitest::JapaneseSuite<RefusedDate>;
+
+TEST_F(RefusedDate, TheBoxSaysWhyOverTheDialog) {
+    ShowRefusal("en", "\"2026/2/30\" is not a date from 2005/01/01 to 2035/12/31.");
+}
+
+TEST_F(RefusedDateJapanese, TheBoxSaysWhyOverTheDialog) {
+    ShowRefusal("ja", wxString::FromUTF8(
+                          "「2026/2/30」は2005/01/01から2035/12/31までの日付ではありません。"));
 }

@@ -134,7 +134,7 @@ protected:
             ExpectColumnsWhole(chooser.m_list);
             chooser.Hide();
         }
-        CDistributionDialog settings(frame);
+        CDistributionDialog settings(frame, prompt);
         settings.Init();
         settings.Show();
         guitest::ExpectWhole(&settings, "firststart-marvik-distribution-" + language,

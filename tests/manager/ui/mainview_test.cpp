@@ -334,6 +334,27 @@ TEST_F(MainView, TheHeaderBoxesCarryTheirToolTips) {
     EXPECT_EQ(tipOver(view->SecondBox()), "Change display area(Time range)");
 }
 
+// The hourly date box opens the date dialog with the dialog's own caption
+// (the box's tool tip is no title); Cancel keeps the chart's date.
+TEST_F(MainView, TheHourlyDateBoxOpensTheDateSetting) {
+    doc->Model().TabVisible = {1, 0, 0, 0, 0, 0, 0, 0};
+    view->RebuildTabs();
+    Click(IDC_SCALE_HOUR1000);
+    ASSERT_TRUE(guitest::PumpUntil([&] { return view->FirstBox().x >= 0; }));
+    const os::DateTime before = Chart().CurrentDate();
+    wxString caption;
+    wxTheApp->CallAfter([&] {
+        guitest::PumpUntil([] { return ModalDialog<CDateDialog>() != nullptr; }, 5000);
+        if (CDateDialog* dialog = ModalDialog<CDateDialog>()) {
+            caption = dialog->GetTitle();
+            dialog->EndModal(wxID_CANCEL);
+        }
+    });
+    view->OnHeaderClick(view->FirstBox().GetPosition() + wxPoint(3, 3));
+    EXPECT_EQ(caption, "Date Setting");
+    EXPECT_EQ(Chart().CurrentDate(), before);
+}
+
 // The hourly time-range box opens the display interval dialog: 5:00 to 3:00
 // is refused with message 344 and the dialog stays open; 3:00 to 5:00 is
 // taken.
