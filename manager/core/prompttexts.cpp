@@ -118,6 +118,7 @@ const std::vector<PromptText>& Table() {
         {0, kIntegerRangeText, Buttons::Ok, Icon::Warning},
         {0, kStoreDamagedText, Buttons::Ok, Icon::Error},
         {0, kStoreFailedText, Buttons::Ok, Icon::Error},
+        {0, kStoreBusyText, Buttons::Ok, Icon::Error},
     };
     return table;
 }
