@@ -293,8 +293,17 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
         LogFailure("the folder \"" + folder + "\" to pack does not exist", nullptr);
         return false;
     }
+    // A folder that cannot be read would leave its files out of a cabinet
+    // that looks whole: a package without its catalog would go out as done.
     std::vector<std::string> files;
-    os::ListFilesBelow(folder, files);
+    os::ListingProblem problem;
+    if (!os::ListFilesBelow(folder, files, &problem)) {
+        const std::string where = problem.path.empty() ? folder : folder + "/" + problem.path;
+        LogFailure("\"" + cabPath + "\" is not made: \"" + where +
+                       "\" cannot be read: " + std::strerror(problem.error),
+                   nullptr);
+        return false;
+    }
     std::string temp = os::TempPathBeside(cabPath);
     std::string realCab = RealPathOf(cabPath);
     std::string realTemp = RealPathOf(temp);

@@ -33,7 +33,9 @@ using PackProgress = std::function<bool(uint64_t memberSize)>;
 // Packs every regular file below folder, sub-folders included, into a new
 // cabinet at cabPath (replaced atomically). Links are not followed and not
 // packed. A cabinet path inside the folder is left out of the cabinet.
-// False with a log line on failure; an old cabinet then stays as it was.
+// False with a log line on failure, a folder or entry below folder that
+// cannot be read included (the line names it); an old cabinet then stays
+// as it was.
 // When progress stops it, false with *cancelled set (when given) and no
 // cabinet written.
 bool CreateFromFolder(const std::string& cabPath, const std::string& folder,

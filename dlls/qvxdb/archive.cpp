@@ -117,8 +117,16 @@ bool WriteLargeArchive(const std::string& archivePath, const std::string& folder
                        const ArchiveProgress& progress, bool* cancelled) {
     if (cancelled)
         *cancelled = false;
+    // A folder that cannot be read would leave its files out of an archive
+    // that looks whole.
     std::vector<std::string> files;
-    os::ListFilesBelow(folder, files);
+    os::ListingProblem problem;
+    if (!os::ListFilesBelow(folder, files, &problem)) {
+        const std::string where = problem.path.empty() ? folder : folder + "/" + problem.path;
+        Fail("The archive \"" + archivePath + "\" is not made: \"" + where +
+             "\" cannot be read: " + std::strerror(problem.error) + ".");
+        return false;
+    }
     std::string temp = os::TempPathBeside(archivePath);
     int out = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (out < 0) {

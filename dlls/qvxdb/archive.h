@@ -19,6 +19,8 @@ using ArchiveProgress = std::function<bool(uint64_t bytes, bool memberDone)>;
 
 // Packs the regular files below folder accepted by include ('\' names).
 // When progress stops it: false, *cancelled set (when given), no archive.
+// A folder or entry below folder that cannot be read fails it, named in
+// the last error.
 bool WriteLargeArchive(const std::string& archivePath, const std::string& folder,
                        const std::function<bool(const std::string&)>& include,
                        const ArchiveProgress& progress = nullptr, bool* cancelled = nullptr);

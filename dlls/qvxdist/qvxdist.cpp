@@ -12,6 +12,9 @@
 // or fetched as a whole even while the distributor works in its own process.
 #include "qvxdist/qvxdist.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
 #include <climits>
 #include <cstdio>
 #include <iterator>
@@ -27,7 +30,9 @@
 
 namespace {
 
+// How long a call waits for another program's lock on the store.
 constexpr int kBusyTimeoutMs = 10000;
+std::atomic<int> g_busyTimeoutMs{kBusyTimeoutMs};
 constexpr const char* kStoreFileName = "QVXDist.db";
 // Lines of the integrity check a damaged store's log line names.
 constexpr int kProblemsLogged = 5;
@@ -168,38 +173,80 @@ private:
     Statement& m_s;
 };
 
+// A store file refused as damaged, as it was then: while the file at its
+// path is still that one, unchanged, nothing opens it again. Only looked at,
+// never opened, so neither it nor its side files are touched; a file
+// restored from a backup or one moved aside is another one.
+class RefusedFile {
+public:
+    RefusedFile() = default;
+    explicit RefusedFile(const std::string& path)
+        : m_path(path), m_held(stat(path.c_str(), &m_st) == 0) {}
+
+    bool Holds(const std::string& path) const {
+        struct stat now {};
+        return m_held && path == m_path && stat(path.c_str(), &now) == 0 &&
+               now.st_dev == m_st.st_dev && now.st_ino == m_st.st_ino &&
+               now.st_size == m_st.st_size && now.st_mtim.tv_sec == m_st.st_mtim.tv_sec &&
+               now.st_mtim.tv_nsec == m_st.st_mtim.tv_nsec;
+    }
+
+private:
+    std::string m_path;
+    struct stat m_st {};
+    bool m_held = false;
+};
+
 class Store {
 public:
     ~Store() { Close(); }
 
     bool Open(const std::string& path) {
         Close();
-        m_damaged = false;
+        m_failure = qvxdist::OpenFailure::kNone;
         if (path.empty()) {
             os::LogError("[QVXDist] no data folder for the store");
+            m_failure = qvxdist::OpenFailure::kFailed;
             return false;
         }
-        if (!m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                       kBusyTimeoutMs)) {
-            Close();
+        // Damage does not pass: a refused store is not opened, checked and
+        // logged again on every call (its log line said all there is).
+        if (m_refused.Holds(path)) {
+            m_failure = qvxdist::OpenFailure::kDamaged;
             return false;
+        }
+        const int busyTimeoutMs = g_busyTimeoutMs.load();
+        if (!m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                       busyTimeoutMs)) {
+            return Unusable(path, m_db.ErrorCode(), std::string(), busyTimeoutMs);
         }
         // A damaged file can take an add and then not find it (rows out of
         // order, an index that misses rows), so a distribution reported as
         // queued would be lost: such a store is not used at all, and it is
         // left as it is for inspection. Checked before anything is written.
-        const std::vector<std::string> problems = m_db.IntegrityProblems(kProblemsLogged);
-        if (!problems.empty()) {
+        // A lock held past the time-out or a failed read says nothing of the
+        // file: such a store is not called damaged, and a later call tries
+        // again.
+        const sqlitedb::IntegrityReport report = m_db.CheckIntegrity(kProblemsLogged);
+        if (report.Damaged()) {
             std::string list;
-            for (const std::string& p : problems) {
+            for (const std::string& p : report.problems) {
                 list += (list.empty() ? "" : "; ") + p;
+            }
+            if (list.empty()) {
+                list = report.errorText;
             }
             os::LogError(
                 "[QVXDist] the store \"" + path +
                 "\" is damaged and is not used; it is left as it is for inspection: " + list);
             Close();
-            m_damaged = true;
+            m_refused = RefusedFile(path);
+            m_failure = qvxdist::OpenFailure::kDamaged;
             return false;
+        }
+        if (report.error != SQLITE_OK) {
+            return Unusable(path, report.error, "it cannot be checked: " + report.errorText,
+                            busyTimeoutMs);
         }
         const char* setup =
             "PRAGMA journal_mode=WAL;"
@@ -214,11 +261,17 @@ public:
             " UNIQUE(type, side, id));"
             "CREATE INDEX IF NOT EXISTS changed_order ON changed(type, side, seq);";
         if (!m_db.Exec(setup)) {
-            Close();
-            return false;
+            return Unusable(path, m_db.ErrorCode(), std::string(), busyTimeoutMs);
         }
         m_path = path;
         return true;
+    }
+
+    // Forgets a refusal too: what is opened next is checked afresh.
+    void Uninitialize() {
+        Close();
+        m_refused = RefusedFile();
+        m_failure = qvxdist::OpenFailure::kNone;
     }
 
     void Close() {
@@ -229,8 +282,8 @@ public:
     }
 
     bool IsOpen() const { return m_db.IsOpen(); }
-    // Whether the last open found the file damaged.
-    bool Damaged() const { return m_damaged; }
+    // Why the last open failed.
+    qvxdist::OpenFailure Failure() const { return m_failure; }
 
     // The connection, for a transaction around several operations.
     sqlitedb::Db& Connection() { return m_db; }
@@ -438,6 +491,25 @@ public:
     }
 
 private:
+    // Closes a store that cannot be used now and says why in the words of
+    // what happened (why: empty when the failure was logged already); false.
+    bool Unusable(const std::string& path, int error, const std::string& why, int busyTimeoutMs) {
+        Close();
+        if (error == SQLITE_BUSY || error == SQLITE_LOCKED) {
+            os::LogError("[QVXDist] the store \"" + path +
+                         "\" is in use: another program held it locked for longer than " +
+                         std::to_string(busyTimeoutMs) +
+                         " ms; it is not opened now and is tried again at the next call");
+            m_failure = qvxdist::OpenFailure::kBusy;
+        } else {
+            if (!why.empty()) {
+                os::LogError("[QVXDist] the store \"" + path + "\" is not opened: " + why);
+            }
+            m_failure = qvxdist::OpenFailure::kFailed;
+        }
+        return false;
+    }
+
     // Logs a failed step; the caller's transaction rolls back as it ends.
     bool Fail() {
         m_db.LogFailure("store error");
@@ -466,7 +538,8 @@ private:
     std::string m_path;
     std::vector<std::pair<const char*, std::unique_ptr<Statement>>> m_stmts;
     Walk m_walk;
-    bool m_damaged = false;
+    RefusedFile m_refused;
+    qvxdist::OpenFailure m_failure = qvxdist::OpenFailure::kNone;
 };
 
 std::mutex g_mutex;
@@ -661,7 +734,7 @@ int QVXDIST_Initialize(int /*mode*/) {
 
 void QVXDIST_Uninitialize() {
     std::lock_guard lock(g_mutex);
-    g_store.Close();
+    g_store.Uninitialize();
 }
 
 int QVXDIST_AddReserveArray(int pull, QVXDIST_RESERVE_DATA* records, int count) {
@@ -791,9 +864,13 @@ std::string StorePath() {
     return os::JoinPath(folder, kStoreFileName);
 }
 
-bool StoreDamaged() {
+OpenFailure StoreOpenFailure() {
     std::lock_guard lock(g_mutex);
-    return g_store.Damaged();
+    return g_store.Failure();
+}
+
+void SetBusyTimeoutForTest(int ms) {
+    g_busyTimeoutMs = ms > 0 ? ms : kBusyTimeoutMs;
 }
 
 const char* StatusName(uint32_t status) {

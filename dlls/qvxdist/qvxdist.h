@@ -7,7 +7,8 @@
 //
 // The store is one SQLite file, "QVXDist.db" in the data folder, shared by
 // every process of the user (WAL journal, busy timeout). Every call opens it
-// on first use; QVXDIST_Initialize opens (or reopens) it explicitly.
+// on first use; QVXDIST_Initialize opens (or reopens) it explicitly. A store
+// found damaged when it opens is refused, once, for the run.
 //
 // Guarantees callers rely on:
 //   - identifiers are positive, unique per data type over both sides, and
@@ -169,10 +170,11 @@ static_assert(offsetof(QVXDIST_COMMAND_DATA, Reserved3) == 984);
 
 // Opens the store (reopens it when already open, so a changed data folder
 // takes effect). The argument is 1 in every call of the suite. 0 when the
-// store cannot be opened or created, or when SQLite's integrity check finds
-// it damaged (then no call uses it).
+// store cannot be opened or created, when another program holds it locked
+// past the busy time-out, or when SQLite's integrity check finds it damaged
+// (then no call uses it); qvxdist::StoreOpenFailure says which.
 int QVXDIST_Initialize(int mode);
-// Closes the store; the next call opens it again.
+// Closes the store and forgets a refusal; the next call opens it again.
 void QVXDIST_Uninitialize();
 
 // Adds `count` records to a side. On success (nonzero) every element's Id is
@@ -246,9 +248,26 @@ namespace qvxdist {
 // The store's file: "QVXDist.db" in the data folder.
 std::string StorePath();
 
-// Whether the last open of the store refused it as damaged (the log names
-// what is wrong; the file is left as it is).
-bool StoreDamaged();
+// Why the last open of the store failed. Every failure is logged once, in
+// its own words.
+enum class OpenFailure {
+    kNone,
+    // SQLite's integrity check found damage. The store is refused for the
+    // run: while the file at its path stays the same, no call opens it again
+    // (nor writes it or its side files); the log names what is wrong.
+    kDamaged,
+    // Another program held the store locked for longer than the busy
+    // time-out. A lock passes: the next call tries again.
+    kBusy,
+    // It could not be opened, read or set up (no data folder, permissions,
+    // I/O); the next call tries again.
+    kFailed,
+};
+OpenFailure StoreOpenFailure();
+
+// The busy time-out of the opens that follow, in ms (10,000 unless a test
+// sets a shorter one); 0 or less restores it.
+void SetBusyTimeoutForTest(int ms);
 
 // The status word used in log lines ("WAITING" .. "DELAY4SHUTTING", "OTHER").
 const char* StatusName(uint32_t status);

@@ -40,10 +40,21 @@ CMarvikProgram::StartResult CMarvikProgram::Start(CStartSite& site, const StartO
     m_databaseOpen = true;
     if (QVXDIST_Initialize(1) == 0) {
         theLog().Error("[InitInstance] QVXDIST_Initialize failed; the manager ends");
-        prompt::Request why{
-            0,
-            qvxdist::StoreDamaged() ? marvik::kStoreDamagedText : marvik::kStoreFailedText,
-            {qvxdist::StorePath()}};
+        // Only damage asks the operator to give the queued distributions up;
+        // a lock passes.
+        const char* text = marvik::kStoreFailedText;
+        switch (qvxdist::StoreOpenFailure()) {
+            case qvxdist::OpenFailure::kDamaged:
+                text = marvik::kStoreDamagedText;
+                break;
+            case qvxdist::OpenFailure::kBusy:
+                text = marvik::kStoreBusyText;
+                break;
+            case qvxdist::OpenFailure::kNone:
+            case qvxdist::OpenFailure::kFailed:
+                break;
+        }
+        prompt::Request why{0, text, {qvxdist::StorePath()}};
         why.icon = prompt::Icon::Error;
         site.ReportStoreFailure(why);
         return StartResult::kStoreFailed;

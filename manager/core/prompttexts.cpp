@@ -119,6 +119,7 @@ const std::vector<PromptText>& Table() {
         {0, kNotACalendarDayText, Buttons::Ok, Icon::Warning},
         {0, kStoreDamagedText, Buttons::Ok, Icon::Error},
         {0, kStoreFailedText, Buttons::Ok, Icon::Error},
+        {0, kStoreBusyText, Buttons::Ok, Icon::Error},
     };
     return table;
 }

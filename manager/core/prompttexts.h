@@ -29,13 +29,18 @@ const std::vector<PromptText>& PromptTexts();
 prompt::Request PromptRequest(int id, std::vector<std::string> args = {});
 
 // The messages that have no string number.
-// The distribution store refused at start-up (%s: its file).
+// The distribution store refused at start-up (%s: its file): damaged, not
+// opened, or locked by another program.
 inline constexpr const char* kStoreDamagedText =
     "The distribution store is damaged and cannot be used; the manager ends.\n%s\n\n"
     "The file is left as it is for inspection, and the log names what is wrong. Restore it "
     "from a backup, or move it aside to start with an empty store.";
 inline constexpr const char* kStoreFailedText =
     "The distribution store cannot be opened; the manager ends.\n%s\n\nThe log says why.";
+inline constexpr const char* kStoreBusyText =
+    "The distribution store is locked by another program and cannot be opened now; the manager "
+    "ends.\n%s\n\nThe store is not damaged. Start the manager again when that program has "
+    "finished with it.";
 inline constexpr const char* kLargePackageText =
     "Total size of the data you send is larger than 2GB.\n"
     "If the version of KOVA Viewer is 4.2 or before, this distribution will fail.\n"

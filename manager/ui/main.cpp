@@ -1,6 +1,9 @@
 // Marvik, the manager: takes the data folder (made when missing) and starts
-// the application; a second start only brings the first one's window up.
+// the application; a second start only brings the first one's window up
+// and ends with 0, a start that failed ends with a non-zero status.
 #include <wx/app.h>
+
+#include <cstdlib>
 
 #include "manager/ui/marvikapp.h"
 #include "shared/dailylog.h"
@@ -11,5 +14,8 @@ int main(int argc, char** argv) {
     GetDataFolder(data, os::MAX_PATH_LONG, true);
     theLog();
     int result = wxEntry(argc, argv);
-    return CMarvikApp::EndedAsSecondStart() ? 0 : result;
+    if (CMarvikApp::EndedAsSecondStart()) {
+        return 0;
+    }
+    return CMarvikApp::StartFailed() ? EXIT_FAILURE : result;
 }

@@ -33,6 +33,7 @@ wxIMPLEMENT_APP_NO_MAIN(CMarvikApp);
 namespace {
 
 bool g_secondStart = false;
+bool g_startFailed = false;
 
 std::function<void(const std::string&)>& FolderLauncher() {
     static std::function<void(const std::string&)> launcher = [](const std::string& folder) {
@@ -87,6 +88,10 @@ private:
 
 bool CMarvikApp::EndedAsSecondStart() {
     return g_secondStart;
+}
+
+bool CMarvikApp::StartFailed() {
+    return g_startFailed;
 }
 
 void CMarvikApp::SetFolderLauncher(std::function<void(const std::string&)> launcher) {
@@ -178,6 +183,7 @@ bool CMarvikApp::OnInit() {
                                                marvik::kInstanceMutex, marvik::kMainWndClass};
     const CMarvikProgram::StartResult result = m_program->Start(*this, options);
     g_secondStart = result == CMarvikProgram::StartResult::kSecondStart;
+    g_startFailed = result != CMarvikProgram::StartResult::kStarted && !g_secondStart;
     return result == CMarvikProgram::StartResult::kStarted;
 }
 

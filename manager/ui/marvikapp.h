@@ -60,6 +60,10 @@ public:
     CSplashWnd* Splash() const { return m_splash; }
     // A second start that only activated the first ends with 0.
     static bool EndedAsSecondStart();
+    // A start that ended early for any other reason (a distribution store
+    // damaged, locked or unreadable, the instance lock, the imaging kit,
+    // the windows) ends with a non-zero status.
+    static bool StartFailed();
 
 private:
     std::string DataFolder();

@@ -39,14 +39,30 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-void ListFilesBelowAt(const std::string& root, const std::string& rel,
-                      std::vector<std::string>& out) {
+bool ListFilesBelowAt(const std::string& root, const std::string& rel,
+                      std::vector<std::string>& out, ListingProblem* problem) {
+    const auto fail = [&](const std::string& where, int error) {
+        if (problem && problem->error == 0) {
+            problem->path = where;
+            problem->error = error;
+        }
+        return false;
+    };
     DIR* dir = ::opendir(rel.empty() ? root.c_str() : (root + "/" + rel).c_str());
     if (!dir) {
-        return;
+        return errno == ENOENT || fail(rel, errno);
     }
+    bool ok = true;
     std::vector<std::string> names;
-    while (dirent* e = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e) {
+            if (errno != 0) {
+                ok = fail(rel, errno);
+            }
+            break;
+        }
         if (!IsDots(e->d_name)) {
             names.emplace_back(e->d_name);
         }
@@ -57,14 +73,20 @@ void ListFilesBelowAt(const std::string& root, const std::string& rel,
         std::string relName = rel.empty() ? n : rel + "/" + n;
         struct stat st {};
         if (::lstat((root + "/" + relName).c_str(), &st) != 0) {
+            // A folder that can be read but not searched names its entries
+            // and hides what they are.
+            if (errno != ENOENT) {
+                ok = fail(relName, errno);
+            }
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            ListFilesBelowAt(root, relName, out);
+            ok = ListFilesBelowAt(root, relName, out, problem) && ok;
         } else if (S_ISREG(st.st_mode)) {
             out.push_back(relName);
         }
     }
+    return ok;
 }
 
 // Removes everything inside the directory fd (which it closes), never
@@ -229,8 +251,12 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-void ListFilesBelow(const std::string& root, std::vector<std::string>& out) {
-    ListFilesBelowAt(root, "", out);
+bool ListFilesBelow(const std::string& root, std::vector<std::string>& out,
+                    ListingProblem* problem) {
+    if (problem) {
+        *problem = ListingProblem();
+    }
+    return ListFilesBelowAt(root, "", out, problem);
 }
 
 bool IsDots(const char* name) {

@@ -104,9 +104,21 @@ bool LockFileExclusive(int fd, int retries, int delayMs);
 // called, so it is async-signal-safe.
 bool WriteAll(int fd, const void* data, size_t size);
 
+// What a listing below a folder could not read: the folder or entry
+// (relative to the root, empty for the root itself) and errno.
+struct ListingProblem {
+    std::string path;
+    int error = 0;
+};
+
 // Relative names (with '/') of the regular files below root, sorted per
-// folder, depth first. Links are skipped, never followed.
-void ListFilesBelow(const std::string& root, std::vector<std::string>& out);
+// folder, depth first. Links are skipped, never followed. False, with the
+// first place in *problem (when given), when a folder below root cannot be
+// listed or an entry in one cannot be examined: out then lacks what lies
+// there, while the rest is listed. Entries that vanish meanwhile, and a
+// missing root, are no problem.
+bool ListFilesBelow(const std::string& root, std::vector<std::string>& out,
+                    ListingProblem* problem = nullptr);
 
 // True when `path` lies strictly inside `folder` once both are resolved
 // (links in the parents followed, the last component of path not).

@@ -8,9 +8,11 @@ namespace sqlitedb {
 
 bool Db::Open(const std::string& path, int flags, int busyTimeoutMs) {
     Close();
-    if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+    m_openError = SQLITE_OK;
+    if (const int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr); rc != SQLITE_OK) {
         LogFailure("cannot open \"" + path + "\"");
         Close();
+        m_openError = rc & 0xFF;
         return false;
     }
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
@@ -43,17 +45,25 @@ void Db::LogFailure(const std::string& what) const {
     os::LogError(m_prefix + what + ": " + (m_db ? sqlite3_errmsg(m_db) : "out of memory"));
 }
 
-std::vector<std::string> Db::IntegrityProblems(int max) const {
+int Db::ErrorCode() const {
+    return m_db ? sqlite3_extended_errcode(m_db) & 0xFF : m_openError;
+}
+
+IntegrityReport Db::CheckIntegrity(int max) const {
+    IntegrityReport report;
     if (!m_db) {
-        return {"no connection"};
+        report.error = SQLITE_MISUSE;
+        report.errorText = "no connection";
+        return report;
     }
     sqlite3_stmt* st = nullptr;
     const std::string sql = "PRAGMA integrity_check(" + std::to_string(max) + ")";
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
         sqlite3_finalize(st);
-        return {sqlite3_errmsg(m_db)};
+        report.error = ErrorCode();
+        report.errorText = sqlite3_errmsg(m_db);
+        return report;
     }
-    std::vector<std::string> problems;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         // A row may hold several lines, the first naming the schema.
@@ -64,15 +74,16 @@ std::vector<std::string> Db::IntegrityProblems(int max) const {
             const std::string_view line = text.substr(0, end);
             text.remove_prefix(std::min(end + 1, text.size()));
             if (line != "ok" && line.rfind("*** in database", 0) != 0) {
-                problems.emplace_back(line);
+                report.problems.emplace_back(line);
             }
         }
     }
     if (rc != SQLITE_DONE) {
-        problems.push_back(sqlite3_errmsg(m_db));
+        report.error = rc & 0xFF;
+        report.errorText = sqlite3_errmsg(m_db);
     }
     sqlite3_finalize(st);
-    return problems;
+    return report;
 }
 
 Stmt::Stmt(Db& db, std::string_view sql, bool persistent) : m_db(db) {

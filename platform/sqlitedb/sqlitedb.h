@@ -13,6 +13,25 @@
 
 namespace sqlitedb {
 
+// What SQLite's integrity check says of a file.
+struct IntegrityReport {
+    // What the check found wrong, at most the lines asked for.
+    std::vector<std::string> problems;
+    // When the check could not run to its end: SQLite's primary result code
+    // and message; SQLITE_OK when it ran.
+    int error = SQLITE_OK;
+    std::string errorText;
+
+    // The file is damaged: the check found problems, or the file is no
+    // database or its structure cannot be read.
+    bool Damaged() const {
+        return !problems.empty() || error == SQLITE_CORRUPT || error == SQLITE_NOTADB;
+    }
+    // Another connection held the file locked past the busy time-out; this
+    // says nothing of its state.
+    bool Busy() const { return error == SQLITE_BUSY || error == SQLITE_LOCKED; }
+};
+
 class Db {
 public:
     // prefix starts every log line, e.g. "[QVXDist] ".
@@ -32,14 +51,17 @@ public:
     int Changes() const;
     // "<prefix><what>: <SQLite's last error>".
     void LogFailure(const std::string& what) const;
-    // What SQLite's integrity check finds wrong with the file, at most `max`
-    // lines; empty when it is sound. A file that cannot be checked at all
-    // (not a database) gives the reason as its one line.
-    std::vector<std::string> IntegrityProblems(int max) const;
+    // SQLite's primary result code of the last failure: of the connection,
+    // or of the Open that failed.
+    int ErrorCode() const;
+    // Runs SQLite's integrity check, keeping at most `max` lines of what it
+    // finds wrong.
+    IntegrityReport CheckIntegrity(int max) const;
 
 private:
     std::string m_prefix;
     sqlite3* m_db = nullptr;
+    int m_openError = SQLITE_OK;
 };
 
 // One prepared statement of a connection.

@@ -8,13 +8,15 @@
 // Besides crashes, hangs and leaks (the sanitizers), it stops when a record
 // comes out with a text field that lacks its terminator, an added entry
 // gets an identifier that is not positive or was in use, an added entry
-// cannot be found, or a deleted one still is.
+// cannot be found, or a deleted one still is; and when a store is refused as
+// damaged, when a later call opens it again or anything changes its bytes.
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -178,6 +180,11 @@ void InsertRows(const std::string& path, std::string_view in) {
     sqlite3_close(db);
 }
 
+std::string ReadStore(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -205,7 +212,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QVXDIST_Uninitialize();
         InsertRows(path, rest);
     }
-    if (QVXDIST_Initialize(1)) {
+    const std::string before = ReadStore(path);
+    if (!QVXDIST_Initialize(1)) {
+        if (qvxdist::StoreOpenFailure() == qvxdist::OpenFailure::kDamaged) {
+            QVXDIST_RESERVE_DATA r{};
+            if (QVXDIST_AddReserveArray(1, &r, 1) || QVXDIST_EnumReserveData(0, 1, &r) ||
+                qvxdist::StoreOpenFailure() != qvxdist::OpenFailure::kDamaged) {
+                Die("a store refused as damaged was used");
+            }
+            if (ReadStore(path) != before) {
+                Die("a store refused as damaged was changed");
+            }
+        }
+    } else {
         Exercise(Calls<QVXDIST_RESERVE_DATA>{&QVXDIST_AddReserveArray, &QVXDIST_CancelReserveArray,
                                              &QVXDIST_DeleteReserveArray,
                                              &QVXDIST_GetChangedReserveArray,

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -178,6 +179,43 @@ void ResetResidentPeak() {
     if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
         std::fputs("5", f);
         std::fclose(f);
+    }
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+}  // namespace
+
+int RunUnprivileged(int (*body)(void* context), void* context) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return -1;
+    }
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+            ::_exit(kStillPrivileged);
+        }
+        // Dropped for good: root cannot be taken back.
+        if (::geteuid() == 0 || ::getuid() == 0 || ::setuid(0) == 0) {
+            ::_exit(kStillPrivileged);
+        }
+        ::_exit(body(context));
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+UnprivilegedFolder::UnprivilegedFolder() : m_folder("/tmp", "lumelle-unprivileged") {
+    if (::geteuid() == 0 && ::chown(m_folder.Path().c_str(), kNobody, kNobody) != 0) {
+        throw std::runtime_error("chown failed on " + m_folder.Path());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace testsupport {
@@ -86,6 +87,33 @@ void ResetResidentPeak();
 // The number of a process that no longer runs: a child that has ended and
 // been waited for.
 pid_t EndedProcess();
+
+// Runs body in a child process as a user whom file permissions bind: root
+// reads every folder, so a process running as root forks a child that
+// drops to nobody (user and group 65534, no supplementary groups) before
+// body runs; another user's child runs as that user. Returns the child's
+// exit status: body's result, kStillPrivileged when the child could still
+// act as root, or -1 when no child ran or it ended by a signal. What body
+// uses must be open to that user: see UnprivilegedFolder.
+constexpr int kStillPrivileged = 125;
+int RunUnprivileged(int (*body)(void* context), void* context);
+template <class Body>
+int RunUnprivileged(Body&& body) {
+    using B = std::remove_reference_t<Body>;
+    return RunUnprivileged([](void* c) { return (*static_cast<B*>(c))(); }, &body);
+}
+
+// A TempFolder under /tmp (open to every user on the way there) that the
+// user of RunUnprivileged's child owns, so the child can work in it.
+class UnprivilegedFolder {
+public:
+    UnprivilegedFolder();
+    const std::string& Path() const { return m_folder.Path(); }
+    std::string operator/(std::string_view name) const { return m_folder / name; }
+
+private:
+    TempFolder m_folder;
+};
 
 // Makes the locale ja_JP.UTF-8 in `folder`, for LOCPATH: the machine may
 // have none but C installed. False where localedef cannot make it.

@@ -117,6 +117,57 @@ TEST(Cab, PacksAFolderTreeWithBackslashNamesThatGcabLists) {
                                         "./contents/img", "./contents/img/a b.jpg"}));
 }
 
+// A package whose contents folder cannot be read: packing it must fail
+// with a log line naming the folder, not make a cabinet without the
+// catalog. Run as a user whom permissions bind (root reads any folder).
+TEST(Cab, AFolderBelowThatCannotBeReadFailsThePackingAndIsNamed) {
+    testsupport::UnprivilegedFolder dir;
+    const std::string src = dir / "pkg";
+    const std::string contents = src + "/contents";
+    const std::string cabPath = dir / "Schedule.cab";
+    // Not listed at all, and listed but not searched.
+    for (const mode_t mode : {mode_t(0), mode_t(0600)}) {
+        SCOPED_TRACE(mode);
+        // 0: refused, named, the old cabinet kept; 1: packed anyway;
+        // 2: refused without naming the folder; 3: the tree not made.
+        const int outcome = testsupport::RunUnprivileged([&] {
+            static std::vector<std::string> errors;
+            os::SetLogSink([](os::LogLevel level, const std::string& message) {
+                if (level == os::LogLevel::kError) {
+                    errors.push_back(message);
+                }
+            });
+            if (mkdir(src.c_str(), 0755) != 0 || mkdir(contents.c_str(), 0755) != 0) {
+                return 3;
+            }
+            WriteFile(src + "/Schedule.lsch", "schedule");
+            WriteFile(contents + "/Catalog.csv", "catalog");
+            WriteFile(contents + "/UrlMap.csv", "map");
+            WriteFile(cabPath, "an older cabinet");
+            if (chmod(contents.c_str(), mode) != 0) {
+                return 3;
+            }
+            const bool packed = cab::CreateFromFolder(cabPath, src);
+            chmod(contents.c_str(), 0755);
+            if (packed) {
+                return 1;
+            }
+            return errors.size() == 1 && errors[0].find("\"" + contents) != std::string::npos &&
+                           errors[0].find("cannot be read") != std::string::npos
+                       ? 0
+                       : 2;
+        });
+        EXPECT_EQ(outcome, 0);
+        EXPECT_EQ(ReadFile(cabPath), "an older cabinet");
+        EXPECT_EQ(Entries(dir.Path()),
+                  (std::vector<std::string>{"./Schedule.cab", "./pkg", "./pkg/Schedule.lsch",
+                                            "./pkg/contents", "./pkg/contents/Catalog.csv",
+                                            "./pkg/contents/UrlMap.csv"}))
+            << "no temporary cabinet left";
+        ASSERT_TRUE(os::RemoveTree(src, dir.Path()));
+    }
+}
+
 TEST(Cab, AFilterLeavesMembersOut) {
     TempFolder dir;
     mkdir((dir / "src").c_str(), 0755);

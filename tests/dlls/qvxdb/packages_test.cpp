@@ -11,6 +11,7 @@
 #include "cab/cab.h"
 #include "os/fileio.h"
 #include "os/process.h"
+#include "qvxdb/archive.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
@@ -163,6 +164,37 @@ TEST(QvxdbPackages, TheForceFlagMakesTheLargeFormatWhichUnpacksLikeACabinet) {
     EXPECT_EQ(ReadFile(out + "/contents/img/a.jpg"), std::string(3000, 'a'));
     EXPECT_EQ(QVXDB_EnumSchedules(out.c_str(), nullptr, 0), 1);
     EXPECT_NE(access((out + "/Schedule.cab").c_str(), F_OK), 0) << "the archive is not inside";
+}
+
+// The large format holds every file below its folder, as a cabinet does:
+// a folder that cannot be read fails the packing and is named. Run as a
+// user whom permissions bind (root reads any folder).
+TEST(QvxdbPackages, ALargeArchiveIsNotMadeWhenAFolderBelowCannotBeRead) {
+    testsupport::UnprivilegedFolder dir;
+    const std::string archive = dir / "Schedule.cab";
+    // 0: refused and named; 1: made anyway; 2: refused without naming the
+    // folder; 3: the tree not made.
+    const int outcome = testsupport::RunUnprivileged([&] {
+        const std::string src = dir / "pkg";
+        const std::string contents = src + "/contents";
+        if (mkdir(src.c_str(), 0755) != 0 || mkdir(contents.c_str(), 0755) != 0) {
+            return 3;
+        }
+        WriteFile(src + "/Schedule.lsch", "schedule");
+        WriteFile(contents + "/Catalog.csv", "catalog");
+        if (chmod(contents.c_str(), 0) != 0) {
+            return 3;
+        }
+        const bool made = qvxdb::WriteLargeArchive(archive, src, nullptr);
+        const std::string error = QVXDB_GetLastErrorMessage();
+        chmod(contents.c_str(), 0755);
+        if (made) {
+            return 1;
+        }
+        return error.find("\"" + contents + "\" cannot be read") != std::string::npos ? 0 : 2;
+    });
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(testsupport::ListFolder(dir.Path()), std::vector<std::string>{"pkg"});
 }
 
 TEST(QvxdbPackages, AScheduleThatNamesAMissingPartBuildsNothing) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "os/datetime.h"
+#include "os/fileio.h"
 #include "os/logsink.h"
 #include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/testsupport.h"
@@ -163,38 +164,105 @@ TEST_F(QvxDistTest, AStoreWhoseTablesHaveAnotherShapeRefusesCallsWithoutCrashing
     EXPECT_EQ(QVXDIST_EnumReserveData(0, 1, &r), 0);
 }
 
+// Collects the ERROR lines of the store for the scope of the object.
+class ErrorLines {
+public:
+    ErrorLines() {
+        g_errors.clear();
+        os::SetLogSink([](os::LogLevel level, const std::string& message) {
+            if (level == os::LogLevel::kError)
+                g_errors.push_back(message);
+        });
+    }
+    ~ErrorLines() { os::SetLogSink(nullptr); }
+    const std::vector<std::string>& Lines() const { return g_errors; }
+};
+
 // A store whose table holds rows out of order and whose unique index misses
-// a row takes an add it cannot find again: it is refused when it opens, said
-// so in the log, and left byte for byte as it was.
-TEST_F(QvxDistTest, ADamagedStoreIsRefusedWholeAndKeptAsItWas) {
+// a row takes an add it cannot find again: it is refused when it opens,
+// said so once in the log, and left byte for byte as it was, its side files
+// not made; no later call opens it again.
+TEST_F(QvxDistTest, ADamagedStoreIsRefusedOnceForTheRunAndKeptAsItWas) {
     const std::string path = qvxdist::StorePath();
     const std::string damaged = testsupport::ReadFile(DAMAGED_STORE);
-    g_errors.clear();
-    os::SetLogSink([](os::LogLevel level, const std::string& message) {
-        if (level == os::LogLevel::kError)
-            g_errors.push_back(message);
-    });
     QVXDIST_Uninitialize();
-    testsupport::WriteFile(path, damaged);
-    EXPECT_EQ(QVXDIST_Initialize(1), 0);
-    EXPECT_TRUE(qvxdist::StoreDamaged());
-    QVXDIST_RESERVE_DATA r{};
-    ASSERT_TRUE(qvxdist::SetText(r.HostKey, "host1", "host key"));
-    EXPECT_EQ(QVXDIST_AddReserveArray(1, &r, 1), 0);
-    EXPECT_EQ(r.Id, 0);
-    EXPECT_EQ(testsupport::ReadFile(path), damaged) << "kept for inspection";
-    ASSERT_FALSE(g_errors.empty());
-    EXPECT_NE(g_errors[0].find("is damaged and is not used"), std::string::npos) << g_errors[0];
-    EXPECT_NE(g_errors[0].find("Rowid 3 out of order"), std::string::npos) << g_errors[0];
-
-    // Once it is sound again, it is used again.
-    QVXDIST_Uninitialize();
-    for (const char* suffix : {"", "-wal", "-shm"}) {
+    for (const char* suffix : {"-wal", "-shm"}) {
         std::remove((path + suffix).c_str());
     }
+    testsupport::WriteFile(path, damaged);
+    ErrorLines errors;
+    EXPECT_EQ(QVXDIST_Initialize(1), 0);
+    EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
+    QVXDIST_RESERVE_DATA r{};
+    ASSERT_TRUE(qvxdist::SetText(r.HostKey, "host1", "host key"));
+    for (int i = 0; i < 40; ++i) {
+        QVXDIST_RESERVE_DATA found{};
+        EXPECT_EQ(
+            i % 2 ? QVXDIST_FindReserveData(1, 1, &found) : QVXDIST_EnumReserveData(0, 1, &found),
+            0);
+    }
+    EXPECT_EQ(QVXDIST_GetChangedReserveArray(1, nullptr, 0), 0);
+    EXPECT_EQ(QVXDIST_AddReserveArray(1, &r, 1), 0);
+    EXPECT_EQ(r.Id, 0);
+    EXPECT_EQ(QVXDIST_Initialize(1), 0) << "refused for the run";
+    EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
+
+    EXPECT_EQ(testsupport::ReadFile(path), damaged) << "kept for inspection";
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        EXPECT_FALSE(os::PathExists(path + suffix)) << suffix;
+    }
+    ASSERT_EQ(errors.Lines().size(), 1u) << "one line, not one per call";
+    EXPECT_NE(errors.Lines()[0].find("is damaged and is not used"), std::string::npos)
+        << errors.Lines()[0];
+    EXPECT_NE(errors.Lines()[0].find("Rowid 3 out of order"), std::string::npos)
+        << errors.Lines()[0];
+
+    // Moved aside, it is another file: the next call starts an empty store.
+    ASSERT_EQ(std::rename(path.c_str(), (path + ".damaged").c_str()), 0);
     EXPECT_EQ(QVXDIST_AddReserveArray(1, &r, 1), 1);
-    EXPECT_FALSE(qvxdist::StoreDamaged());
-    os::SetLogSink(nullptr);
+    EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kNone);
+    EXPECT_EQ(testsupport::ReadFile(path + ".damaged"), damaged);
+}
+
+// A sound store that another program holds locked past the busy time-out
+// is in use, not damaged: it is said so in those words, left as it was,
+// and the first call after the lock is gone uses it.
+TEST_F(QvxDistTest, AStoreLockedByAnotherConnectionIsInUseNotDamagedAndTriedAgain) {
+    const int32_t kept = AddReserve(0, "host1");
+    QVXDIST_Uninitialize();
+    const std::string path = qvxdist::StorePath();
+    // Read before the lock is taken: closing any descriptor of the file
+    // would drop this process's lock on it.
+    const std::string before = testsupport::ReadFile(path);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
+    // A writer in exclusive locking mode shuts readers out as well.
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    qvxdist::SetBusyTimeoutForTest(200);
+    {
+        ErrorLines errors;
+        EXPECT_EQ(QVXDIST_Initialize(1), 0);
+        EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kBusy);
+        QVXDIST_RESERVE_DATA r{};
+        EXPECT_EQ(QVXDIST_FindReserveData(0, kept, &r), 0) << "still locked";
+        ASSERT_EQ(errors.Lines().size(), 2u) << "one line per try";
+        for (const std::string& line : errors.Lines()) {
+            EXPECT_NE(line.find("is in use: another program held it locked for longer than 200 ms"),
+                      std::string::npos)
+                << line;
+            EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
+        }
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(testsupport::ReadFile(path), before);
+    QVXDIST_RESERVE_DATA r{};
+    EXPECT_EQ(QVXDIST_FindReserveData(0, kept, &r), 1) << "a lock passes";
+    EXPECT_EQ(qvxdist::GetText(r.HostKey), "host1");
+    EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kNone);
+    qvxdist::SetBusyTimeoutForTest(0);
 }
 
 TEST_F(QvxDistTest, AnArrayWithAnUnterminatedTextIsRefusedWhole) {

@@ -212,6 +212,35 @@ TEST_F(SchedulePackages, AFailedBuildIsReportedOnceAndLaterPanelsWithItsSchedule
     EXPECT_TRUE(Reserves(0).empty());
 }
 
+// The cabinet of a pull viewer's package without contents is the
+// manager's own: one that cannot be made (a folder of the copy that cannot
+// be read) fails the panel as a failed build does, and nothing goes out.
+TEST_F(SchedulePackages, ACabinetThatCannotBeMadeFailsThePanelAndNothingIsQueued) {
+    CPackageApi api = CPackageBuilder::DatabaseApi();
+    std::vector<std::string> packed;
+    api.CreateCabinet = [&](const std::string&, const std::string& folder) {
+        packed.push_back(folder);
+        return false;
+    };
+    builder.SetApi(api);
+    Assign({"@viewer-p"}, schedule);
+    CScheduleOptions o = AtSixThirty();
+    o.DifferenceOnly = 1;
+    const int first = model.PackageCounter;
+    const size_t before = Reserves(1).size();
+
+    const CBatchResult r = schedules.ConfirmScheduleBatch(Panels({"@viewer-p"}), o);
+    EXPECT_EQ(packed, std::vector<std::string>{work + "/schedule/" + Id(first)});
+    EXPECT_EQ(r.Failed, 1);
+    EXPECT_EQ(r.Queued, 0);
+    ASSERT_EQ(prompt.AskedIds(), std::vector<int>{510});
+    EXPECT_EQ(Reserves(1).size(), before);
+    const CPanelStatus* p = Panel("@viewer-p");
+    EXPECT_EQ(p->Schedule.State, SCHEDULE_STATE_ASSIGNED);
+    EXPECT_EQ(p->Schedule.Flags, 0);
+    EXPECT_EQ(p->Schedule.PackageId, "");
+}
+
 TEST_F(SchedulePackages, NoAtThe2GbQuestionEndsTheBatchAndWhatCameBeforeIsStillSent) {
     CPackageApi api = CPackageBuilder::DatabaseApi();
     api.IsNewArchiveFormat = [&](const char* cab) {

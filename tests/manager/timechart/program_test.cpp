@@ -6,6 +6,7 @@
 #include "manager/core/marvikprogram.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstring>
 #include <string>
@@ -20,6 +21,7 @@
 #include "qvxdb/qvxdb.h"
 #include "qvxdist/qvxdist.h"
 #include "shared/filefuncs.h"
+#include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/fakes/plugins/plugin_folders.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -223,6 +225,40 @@ TEST_F(ProgramStart, ADamagedDistributionStoreEndsTheStartAndIsKept) {
     EXPECT_STREQ(windows.storeFailure.text.c_str(), marvik::kStoreDamagedText);
     EXPECT_EQ(windows.storeFailure.args, std::vector<std::string>{store});
     EXPECT_EQ(testsupport::ReadFile(store), damaged);
+    EXPECT_FALSE(program.StateLoaded());
+}
+
+// A sound store that another program holds locked is in use, not damaged:
+// the start ends saying so, without asking the operator to give the queued
+// distributions up, and the store is left as it was.
+TEST_F(ProgramStart, ALockedDistributionStoreEndsTheStartAsInUseNotDamaged) {
+    {
+        fakes::ScopedStore made;
+        ASSERT_TRUE(made.Opened());
+    }
+    const std::string store = qvxdist::StorePath();
+    // Read before the lock is taken: closing any descriptor of the file
+    // would drop this process's lock on it.
+    const std::string before = testsupport::ReadFile(store);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    qvxdist::SetBusyTimeoutForTest(200);
+    CMarvikProgram program;
+    RecordingWindows windows(groups, hosts);
+
+    EXPECT_EQ(program.Start(windows, Options()), CMarvikProgram::StartResult::kStoreFailed);
+    qvxdist::SetBusyTimeoutForTest(0);
+    sqlite3_close(other);
+    EXPECT_EQ(windows.calls, std::vector<std::string>{"ReportStoreFailure"});
+    EXPECT_STREQ(windows.storeFailure.text.c_str(), marvik::kStoreBusyText);
+    EXPECT_EQ(windows.storeFailure.args, std::vector<std::string>{store});
+    const std::string said = prompt::TextOf(windows.storeFailure);
+    EXPECT_NE(said.find("locked by another program"), std::string::npos) << said;
+    EXPECT_EQ(said.find("move it aside"), std::string::npos) << said;
+    EXPECT_EQ(testsupport::ReadFile(store), before);
     EXPECT_FALSE(program.StateLoaded());
 }
 

@@ -2,6 +2,7 @@
 // XDG_DATA_HOME and runtime folder): what an operator and the other
 // programs see of it, and what it leaves on disk when it closes.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -397,6 +398,72 @@ TEST_F(MarvikProcess, RequestsOfEachKindFromAnotherProcessReachTheirTarget) {
 
     ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(marvik.Exit(), 0);
+}
+
+// A distribution store the manager cannot use: it tells the operator why
+// in a message box (kept as a screenshot), ends with a non-zero status once
+// the box is answered, never shows its main window, and leaves the store
+// as it was. A damaged store is named so in the log once; one that another
+// program holds locked is in use, after the busy time-out of 10 s, and not
+// called damaged. A suite of its own: each start waits for its box.
+class MarvikUnusableStore : public MarvikProcess {};
+
+TEST_F(MarvikUnusableStore, EndsWithANonZeroStatusAfterSayingWhy) {
+    testsupport::PrivateDisplay display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    UseDataFolder(m_env.DefaultDataFolder());
+    const std::string store = m_data + "/QVXDist.db";
+    struct Case {
+        const char* screenshot;
+        bool locked;
+        const char* logged;
+    } cases[] = {
+        {"marvik-store-damaged", false, "\" is damaged and is not used"},
+        {"marvik-store-locked", true, "\" is in use: another program held it locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screenshot);
+        for (const std::string& name : testsupport::ListFolder(m_data + "/Log")) {
+            ::unlink((m_data + "/Log/" + name).c_str());
+        }
+        ::unlink(store.c_str());
+        sqlite3* other = nullptr;
+        if (c.locked) {
+            fakes::ScopedStore sound;
+            ASSERT_TRUE(sound.Opened());
+        } else {
+            testsupport::WriteFile(store, testsupport::ReadFile(DAMAGED_STORE));
+        }
+        // Read before the lock is taken: closing any descriptor of the file
+        // would drop this process's lock on it.
+        const std::string before = testsupport::ReadFile(store);
+        if (c.locked) {
+            ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
+                                   nullptr, nullptr, nullptr),
+                      SQLITE_OK);
+        }
+        Child marvik({testsupport::HelperPath("Marvik")});
+        ASSERT_TRUE(WaitFor(
+            [] {
+                return testsupport::RunXdotool(
+                    {"search", "--onlyvisible", "--name", "^Kolta Orvanta Marvik$"});
+            },
+            60000));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_NE(guitest::SaveScreenRect(0, 0, 1280, 1024, c.screenshot), "");
+        ASSERT_TRUE(testsupport::AnswerBox("Kolta Orvanta Marvik"));
+        EXPECT_EQ(marvik.Exit(), EXIT_FAILURE);
+        sqlite3_close(other);
+        EXPECT_FALSE(os::FindWindowByClass(kClass));
+        EXPECT_EQ(testsupport::ReadFile(store), before);
+        const std::string log = Log();
+        const size_t at = log.find(c.logged);
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(c.logged, at + 1), std::string::npos) << "said once: " << log;
+        EXPECT_EQ(c.locked, log.find("damaged") == std::string::npos) << log;
+        EXPECT_EQ(log.find("########## START ##########"), std::string::npos) << log;
+    }
 }
 
 // Started while two viewers wait for acceptance, the manager shows the list

@@ -68,6 +68,38 @@ TEST_F(SqliteDbTest, ABusyStoreFailsAtBeginAndValuesAreBound) {
     EXPECT_EQ(read.ColumnText(0), "a'); DROP TABLE t; --");
 }
 
+// Only what the integrity check finds wrong, or a file that is no
+// database, is damage; a lock another connection holds past the busy
+// time-out says nothing of the file.
+TEST_F(SqliteDbTest, TheIntegrityCheckTellsDamageFromALock) {
+    const std::string damaged = tmp / "damaged.db";
+    testsupport::WriteFile(damaged, testsupport::ReadFile(DAMAGED_STORE));
+    const std::string foreign = tmp / "foreign.db";
+    testsupport::WriteFile(foreign, std::string(4096, 'x'));
+    sqlitedb::Db holder{"[holder] "};
+    ASSERT_TRUE(holder.Open(tmp / "store.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 0));
+    ASSERT_TRUE(holder.Exec("BEGIN EXCLUSIVE"));
+    struct Case {
+        std::string path;
+        bool damaged;
+        bool busy;
+    } cases[] = {
+        {damaged, true, false},
+        {foreign, true, false},
+        {tmp / "store.db", false, true},
+        {tmp / "sound.db", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        sqlitedb::Db checked{"[checked] "};
+        ASSERT_TRUE(checked.Open(
+            c.path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, 50));
+        const sqlitedb::IntegrityReport report = checked.CheckIntegrity(5);
+        EXPECT_EQ(report.Damaged(), c.damaged) << report.errorText;
+        EXPECT_EQ(report.Busy(), c.busy) << report.errorText;
+    }
+}
+
 TEST_F(SqliteDbTest, AStatementThatCannotBePreparedStepsToMisuse) {
     sqlitedb::Stmt bad(db, "SELECT FROM nowhere");
     EXPECT_FALSE(bad.Ok());
