@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <thread>
 
 #include "tests/console/consoletest.h"
+#include "tests/support/storelock.h"
 
 extern char** environ;
 
@@ -102,28 +102,6 @@ private:
     std::string m_printed;
 };
 
-// Holds the tenant store so no other connection can read it, as a long
-// write of another program would; the reader's busy wait goes on meanwhile.
-class StoreLock {
-public:
-    explicit StoreLock(const std::string& path) {
-        sqlite3_open(path.c_str(), &m_db);
-        sqlite3_exec(m_db, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr,
-                     nullptr);
-    }
-    ~StoreLock() { Release(); }
-    void Release() {
-        if (m_db) {
-            sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
-            sqlite3_close(m_db);
-            m_db = nullptr;
-        }
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-};
-
 class ConsoleCloseWhileBusy : public ConsoleTest {
 protected:
     void SetUp() override {
@@ -164,7 +142,7 @@ TEST_F(ConsoleCloseWhileBusy, ASignalWhileTheImportRebuildsEndsTheProgramAfterIt
         util.Type("y");
         ASSERT_TRUE(util.WaitFor("3 panels will be imported"));
         // The rebuild reads the store, which another program holds now.
-        StoreLock lock(m_data + "/MarvikTenants.db");
+        testsupport::StoreLock lock(m_data + "/MarvikTenants.db");
         util.Type("y");
         ASSERT_TRUE(util.WaitFor("Now importing panels...")) << util.Printed();
         std::this_thread::sleep_for(std::chrono::milliseconds(200));

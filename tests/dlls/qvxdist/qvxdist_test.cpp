@@ -14,6 +14,7 @@
 #include "os/fileio.h"
 #include "os/logsink.h"
 #include "tests/fakes/ferrow/scoped_store.h"
+#include "tests/support/storelock.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -234,12 +235,8 @@ TEST_F(QvxDistTest, AStoreLockedByAnotherConnectionIsInUseNotDamagedAndTriedAgai
     // Read before the lock is taken: closing any descriptor of the file
     // would drop this process's lock on it.
     const std::string before = testsupport::ReadFile(path);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
-    // A writer in exclusive locking mode shuts readers out as well.
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    testsupport::StoreLock other(path);
+    ASSERT_TRUE(other.Held());
     qvxdist::SetBusyTimeoutForTest(200);
     {
         ErrorLines errors;
@@ -255,8 +252,7 @@ TEST_F(QvxDistTest, AStoreLockedByAnotherConnectionIsInUseNotDamagedAndTriedAgai
             EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
         }
     }
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
+    other.Release();
     EXPECT_EQ(testsupport::ReadFile(path), before);
     QVXDIST_RESERVE_DATA r{};
     EXPECT_EQ(QVXDIST_FindReserveData(0, kept, &r), 1) << "a lock passes";

@@ -6,7 +6,6 @@
 #include "manager/core/marvikprogram.h"
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <cstring>
 #include <string>
@@ -24,6 +23,7 @@
 #include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/fakes/plugins/plugin_folders.h"
 #include "tests/support/scriptedprompt.h"
+#include "tests/support/storelock.h"
 #include "tests/support/testsupport.h"
 
 namespace tctest {
@@ -240,18 +240,15 @@ TEST_F(ProgramStart, ALockedDistributionStoreEndsTheStartAsInUseNotDamaged) {
     // Read before the lock is taken: closing any descriptor of the file
     // would drop this process's lock on it.
     const std::string before = testsupport::ReadFile(store);
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr,
-                           nullptr, nullptr),
-              SQLITE_OK);
+    testsupport::StoreLock other(store);
+    ASSERT_TRUE(other.Held());
     qvxdist::SetBusyTimeoutForTest(200);
     CMarvikProgram program;
     RecordingWindows windows(groups, hosts);
 
     EXPECT_EQ(program.Start(windows, Options()), CMarvikProgram::StartResult::kStoreFailed);
     qvxdist::SetBusyTimeoutForTest(0);
-    sqlite3_close(other);
+    other.Release();
     EXPECT_EQ(windows.calls, std::vector<std::string>{"ReportStoreFailure"});
     EXPECT_STREQ(windows.storeFailure.text.c_str(), marvik::kStoreBusyText);
     EXPECT_EQ(windows.storeFailure.args, std::vector<std::string>{store});

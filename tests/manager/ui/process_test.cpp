@@ -2,7 +2,6 @@
 // XDG_DATA_HOME and runtime folder): what an operator and the other
 // programs see of it, and what it leaves on disk when it closes.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -30,6 +30,7 @@
 #include "shared/filefuncs.h"
 #include "tests/fakes/ferrow/scoped_store.h"
 #include "tests/support/guitest.h"
+#include "tests/support/storelock.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdisplay.h"
 #include "tests/support/xscreen.h"
@@ -427,7 +428,6 @@ TEST_F(MarvikUnusableStore, EndsWithANonZeroStatusAfterSayingWhy) {
             ::unlink((m_data + "/Log/" + name).c_str());
         }
         ::unlink(store.c_str());
-        sqlite3* other = nullptr;
         if (c.locked) {
             fakes::ScopedStore sound;
             ASSERT_TRUE(sound.Opened());
@@ -437,11 +437,10 @@ TEST_F(MarvikUnusableStore, EndsWithANonZeroStatusAfterSayingWhy) {
         // Read before the lock is taken: closing any descriptor of the file
         // would drop this process's lock on it.
         const std::string before = testsupport::ReadFile(store);
+        std::optional<testsupport::StoreLock> other;
         if (c.locked) {
-            ASSERT_EQ(sqlite3_open(store.c_str(), &other), SQLITE_OK);
-            ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;",
-                                   nullptr, nullptr, nullptr),
-                      SQLITE_OK);
+            other.emplace(store);
+            ASSERT_TRUE(other->Held());
         }
         Child marvik({testsupport::HelperPath("Marvik")});
         ASSERT_TRUE(WaitFor(
@@ -454,7 +453,7 @@ TEST_F(MarvikUnusableStore, EndsWithANonZeroStatusAfterSayingWhy) {
         EXPECT_NE(guitest::SaveScreenRect(0, 0, 1280, 1024, c.screenshot), "");
         ASSERT_TRUE(testsupport::AnswerBox("Kolta Orvanta Marvik"));
         EXPECT_EQ(marvik.Exit(), EXIT_FAILURE);
-        sqlite3_close(other);
+        other.reset();
         EXPECT_FALSE(os::FindWindowByClass(kClass));
         EXPECT_EQ(testsupport::ReadFile(store), before);
         const std::string log = Log();
