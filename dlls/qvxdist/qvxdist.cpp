@@ -226,7 +226,9 @@ public:
         // left as it is for inspection. Checked before anything is written.
         // A lock held past the time-out or a failed read says nothing of the
         // file: such a store is not called damaged, and a later call tries
-        // again.
+        // again. Until the file is known sound, closing it must not move a
+        // log left beside it into the file.
+        m_db.LeaveFilesAtClose(true);
         const sqlitedb::IntegrityReport report = m_db.CheckIntegrity(kProblemsLogged);
         if (report.Damaged()) {
             std::string list;
@@ -248,6 +250,7 @@ public:
             return Unusable(path, report.error, "it cannot be checked: " + report.errorText,
                             busyTimeoutMs);
         }
+        m_db.LeaveFilesAtClose(false);
         const char* setup =
             "PRAGMA journal_mode=WAL;"
             "PRAGMA synchronous=NORMAL;"

@@ -49,6 +49,15 @@ int Db::ErrorCode() const {
     return m_db ? sqlite3_extended_errcode(m_db) & 0xFF : m_openError;
 }
 
+void Db::LeaveFilesAtClose(bool on) {
+    if (!m_db) {
+        return;
+    }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 1 : 0, nullptr);
+    int persist = on ? 1 : 0;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+}
+
 IntegrityReport Db::CheckIntegrity(int max) const {
     IntegrityReport report;
     if (!m_db) {

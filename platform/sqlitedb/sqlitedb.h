@@ -57,6 +57,9 @@ public:
     // Runs SQLite's integrity check, keeping at most `max` lines of what it
     // finds wrong.
     IntegrityReport CheckIntegrity(int max) const;
+    // With `on`, closing moves nothing of a write-ahead log into the file and
+    // leaves the log where it is, so a file only looked at stays as it was.
+    void LeaveFilesAtClose(bool on);
 
 private:
     std::string m_prefix;

@@ -225,6 +225,39 @@ TEST_F(QvxDistTest, ADamagedStoreIsRefusedOnceForTheRunAndKeptAsItWas) {
     EXPECT_EQ(testsupport::ReadFile(path + ".damaged"), damaged);
 }
 
+// A damaged store in WAL mode, its last writes still in the log beside it:
+// looking at it must not move the log into the file nor remove it.
+TEST_F(QvxDistTest, ADamagedStoreWithItsLogBesideItKeepsBoth) {
+    const std::string path = qvxdist::StorePath();
+    QVXDIST_Uninitialize();
+    for (const char* suffix : {"-wal", "-shm"}) {
+        std::remove((path + suffix).c_str());
+    }
+    testsupport::WriteFile(path, testsupport::ReadFile(DAMAGED_STORE));
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                               "CREATE TABLE later(x); INSERT INTO later VALUES(1);",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // Left as a program that ended without closing leaves it.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        int persist = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        sqlite3_close(db);
+    }
+    const std::string file = testsupport::ReadFile(path);
+    const std::string log = testsupport::ReadFile(path + "-wal");
+    ASSERT_FALSE(log.empty());
+    ErrorLines errors;
+    EXPECT_EQ(QVXDIST_Initialize(1), 0);
+    EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
+    EXPECT_TRUE(testsupport::ReadFile(path) == file) << "the log was moved into the file";
+    EXPECT_TRUE(testsupport::ReadFile(path + "-wal") == log) << "the log was changed or removed";
+}
+
 // A sound store that another program holds locked past the busy time-out
 // is in use, not damaged: it is said so in those words, left as it was,
 // and the first call after the lock is gone uses it.
