@@ -295,11 +295,7 @@ int CDateDialog::ShowModal() {
         // Three months side by side, as the calendar's smallest month sets.
         const wxSize one = m_calendar->MonthSize();
         SetSize(one.x * 3 + 31, one.y + 64);
-        // The client size set even where it is large enough already: the
-        // toolkit then shows the dialog at once (GTK). A first dialog of the
-        // run, before the window manager told the size of a dialog's frame,
-        // would otherwise be shown late, where the window manager puts it
-        // (the screen's top-left corner) and not where it was centred.
+        // No smaller than the calendar needs.
         const wxSize need = m_calendar->GetBestSize();
         const wxSize client = GetClientSize();
         SetClientSize(std::max(client.x, need.x), std::max(client.y, need.y));
