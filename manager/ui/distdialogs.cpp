@@ -10,6 +10,7 @@
 #include "manager/core/optionpages.h"
 #include "manager/ui/uitexts.h"
 #include "pluginhost/xmlplugin.h"
+#include "shared/gui/dialogbuttons.h"
 
 namespace {
 
@@ -40,16 +41,6 @@ int CheckValue(wxCheckBox* box) {
 }
 
 }  // namespace
-
-// Cancel with the program's text, since the toolkit's stock label has no
-// Japanese catalog here.
-wxSizer* OkCancel(wxDialog* dialog) {
-    wxSizer* sizer = dialog->CreateSeparatedButtonSizer(wxOK | wxCANCEL);
-    if (wxWindow* cancel = dialog->FindWindow(wxID_CANCEL)) {
-        cancel->SetLabel(_("Cancel"));
-    }
-    return sizer;
-}
 
 // The picker, the hour and the 5-minute lists with the current slot chosen.
 TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime& now,
