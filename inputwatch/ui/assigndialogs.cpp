@@ -18,6 +18,7 @@
 #include "inputwatch/ui/timedialogs.h"
 #include "inputwatch/ui/uitext.h"
 #include "shared/datafolder.h"
+#include "shared/gui/dialogbuttons.h"
 #include "shared/gui/wxprompt.h"
 
 using namespace tapwell;
@@ -123,7 +124,7 @@ CLaunchConfSetDlg::CLaunchConfSetDlg(wxWindow* parent, bool mouseMode, int crash
     grid->AddSpacer(0);
     opGroup->Add(grid, 1, wxEXPAND | wxALL, 6);
     top->Add(opGroup, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
 
     auto changed = [this](wxCommandEvent&) { m_changed = true; };
@@ -300,7 +301,7 @@ CLaunchConfDlg::CLaunchConfDlg(wxWindow* parent, int crashTestSwitch)
     checkRow(IDC_MOUSE_CHECK,
              _("Change program, if a mouse event comes when it shows scheduled program."),
              IDC_MOUSE_DETAIL, m_mouseCheck, m_mouseDetail);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
 
     m_list->InsertColumn(0, Tr(kColumnId), wxLIST_FORMAT_LEFT, 30);

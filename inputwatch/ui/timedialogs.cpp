@@ -10,6 +10,7 @@
 
 #include "inputwatch/core/dialogrules.h"
 #include "inputwatch/ui/uitext.h"
+#include "shared/gui/dialogbuttons.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ CSetTimeDialog::CSetTimeDialog(wxWindow* parent)
     m_wakeupKey = new wxCheckBox(this, IDC_WAKEUP_KEY,
                                  _("Play Program again, when you push Ctrl + Alt + V Key."));
     top->Add(m_wakeupKey, 0, wxALL, 10);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, &CSetTimeDialog::OnOK, this, wxID_OK);
     Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent&) { Load(m_seconds); });
@@ -123,7 +124,7 @@ CReturnTimeDlg::CReturnTimeDlg(wxWindow* parent)
     m_rewindBox =
         new wxCheckBox(this, IDC_REWIND, _("Restart program from beginning even if playing. "));
     top->Add(m_rewindBox, 0, wxALL, 10);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 
     Bind(wxEVT_CHECKBOX, &CReturnTimeDlg::OnExecuteCheck, this, IDC_EXECUTE);

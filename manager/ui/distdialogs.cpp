@@ -10,6 +10,7 @@
 #include "manager/core/optionpages.h"
 #include "manager/ui/uitexts.h"
 #include "pluginhost/xmlplugin.h"
+#include "shared/gui/dialogbuttons.h"
 
 namespace {
 
@@ -40,16 +41,6 @@ int CheckValue(wxCheckBox* box) {
 }
 
 }  // namespace
-
-// Cancel with the program's text, since the toolkit's stock label has no
-// Japanese catalog here.
-wxSizer* OkCancel(wxDialog* dialog) {
-    wxSizer* sizer = dialog->CreateSeparatedButtonSizer(wxOK | wxCANCEL);
-    if (wxWindow* cancel = dialog->FindWindow(wxID_CANCEL)) {
-        cancel->SetLabel(_("Cancel"));
-    }
-    return sizer;
-}
 
 // The picker, the hour and the 5-minute lists with the current slot chosen.
 TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime& now,
@@ -295,11 +286,7 @@ int CDateDialog::ShowModal() {
         // Three months side by side, as the calendar's smallest month sets.
         const wxSize one = m_calendar->MonthSize();
         SetSize(one.x * 3 + 31, one.y + 64);
-        // The client size set even where it is large enough already: the
-        // toolkit then shows the dialog at once (GTK). A first dialog of the
-        // run, before the window manager told the size of a dialog's frame,
-        // would otherwise be shown late, where the window manager puts it
-        // (the screen's top-left corner) and not where it was centred.
+        // No smaller than the calendar needs.
         const wxSize need = m_calendar->GetBestSize();
         const wxSize client = GetClientSize();
         SetClientSize(std::max(client.x, need.x), std::max(client.y, need.y));

@@ -131,10 +131,6 @@ struct TimeControls {
     bool ConfirmDate(prompt::Prompt& prompt, const wxString& title) const;
 };
 
-// The separated OK and Cancel buttons of a dialog, Cancel in the program's
-// language.
-wxSizer* OkCancel(wxDialog* dialog);
-
 // Makes the controls in a row added to `into`, the slot of `now` chosen;
 // `withDate` false leaves the date picker out.
 TimeControls MakeTimeControls(wxWindow* parent, wxSizer* into, const wxDateTime& now,

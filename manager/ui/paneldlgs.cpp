@@ -16,6 +16,7 @@
 #include "manager/ui/tipcombo.h"
 #include "pluginhost/pluginbase.h"
 #include "pluginhost/xmlplugin.h"
+#include "shared/gui/dialogbuttons.h"
 
 namespace {
 
@@ -83,10 +84,6 @@ int TimeOf(wxChoice* list) {
     const int n = list->GetSelection();
     return n == wxNOT_FOUND ? 0
                             : static_cast<int>(reinterpret_cast<intptr_t>(list->GetClientData(n)));
-}
-
-wxSizer* Buttons(wxDialog* dialog) {
-    return dialog->CreateSeparatedButtonSizer(wxOK | wxCANCEL);
 }
 
 // OK closes the dialog only when its checks pass.
@@ -266,7 +263,7 @@ void CPanelInfoDlg::Build() {
     commentGrid->Add(m_cbCustom1, 1, wxEXPAND);
     attributes->Add(commentGrid, 0, wxEXPAND | wxALL, 4);
     top->Add(attributes, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
-    top->Add(Buttons(this), 0, wxEXPAND | wxALL, 8);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 8);
     SetSizer(top);
 
     m_power->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnPowerControl(); });
@@ -565,7 +562,7 @@ CCreateGroupDlg::CCreateGroupDlg(wxWindow* parent, prompt::Prompt& prompt,
     grid->Add(Label(this, _("Group &Name :")), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_name, 1, wxEXPAND);
     top->Add(grid, 0, wxEXPAND | wxALL, 8);
-    top->Add(Buttons(this), 0, wxEXPAND | wxALL, 8);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     CloseOnConfirmedOk(this);
 }
@@ -605,7 +602,7 @@ CSelectGroupDlg::CSelectGroupDlg(wxWindow* parent, marvik::SelectGroupValues& va
     top->Add(Label(this, _("&Please select a group to add panels :")), 0, wxALL, 8);
     m_cbGroup = new CTipComboBox(this, marvik::IDC_PARENT_GROUP, false, wxSize(320, -1));
     top->Add(m_cbGroup, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
-    top->Add(Buttons(this), 0, wxEXPAND | wxALL, 8);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     Bind(
         wxEVT_BUTTON,
@@ -681,7 +678,7 @@ CPushSettingsDlg::CPushSettingsDlg(wxWindow* parent, prompt::Prompt& prompt)
     notified->Add(note1, 0, wxALL, 4);
     notified->Add(note2, 0, wxALL, 4);
     top->Add(notified, 0, wxEXPAND | wxALL, 8);
-    top->Add(Buttons(this), 0, wxEXPAND | wxALL, 8);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     CloseOnConfirmedOk(this);
 }

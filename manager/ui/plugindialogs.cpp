@@ -21,6 +21,7 @@
 #include "pluginhost/pluginbase.h"
 #include "pluginhost/xmlplugin.h"
 #include "shared/dailylog.h"
+#include "shared/gui/dialogbuttons.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ void CPluginPanelInfoDlg::Init() {
     }
     custom->Add(cgrid, 0, wxEXPAND | wxALL, 4);
     top->Add(custom, 0, wxEXPAND | wxALL, 10);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
     if (!m_strOkText.empty()) {
         if (auto* ok = dynamic_cast<wxButton*>(FindWindow(wxID_OK))) {
             ok->SetLabel(m_strOkText);
@@ -372,7 +373,7 @@ CSelectTerminalTypeDialog::CSelectTerminalTypeDialog(wxWindow* parent, const CMa
     m_list =
         new wxListBox(this, 1041, wxDefaultPosition, wxSize(360, 140), 0, nullptr, wxLB_SINGLE);
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 10);
-    top->Add(CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
     Bind(
         wxEVT_BUTTON, [this](wxCommandEvent&) { Finish(true); }, wxID_OK);

@@ -29,6 +29,7 @@
 #include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
 #include "shared/gui/aboutbox.h"
+#include "shared/gui/dialogbuttons.h"
 #include "shared/prompt.h"
 #include "shared/runprocess.h"
 
@@ -146,7 +147,7 @@ CDialogSetup::CDialogSetup(wxWindow* parent, VigiloObjects& objects, const Watch
     m_minutesLabel = new wxStaticText(this, wxID_ANY, _("minute(s)"));
     pollRow->Add(m_minutesLabel, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(pollRow, 0, wxLEFT | wxRIGHT, 28);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    top->Add(OkCancel(this, false), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     UpdatePollingControls();
 }
@@ -232,7 +233,7 @@ CDialogOutOfControl::CDialogOutOfControl(wxWindow* parent, CWatchPanelList& pane
     top->Add(row, 1, wxEXPAND);
     top->Add(new wxStaticText(this, wxID_ANY, _("* Panels without getting status are not showed.")),
              0, wxLEFT | wxRIGHT, 8);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    top->Add(OkCancel(this, false), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     for (int list = 0; list < 2; ++list) {
         // Two thirds of the client width for the name, a third less a

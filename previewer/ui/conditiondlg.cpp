@@ -7,6 +7,8 @@
 #include <wx/textctrl.h>
 #include <wx/timectrl.h>
 
+#include "shared/gui/dialogbuttons.h"
+
 namespace {
 
 wxDateTime ToWx(const os::DateTime& dt) {
@@ -68,7 +70,7 @@ CDynamicConditionDlg::CDynamicConditionDlg(wxWindow* parent)
     viewer->Add(grid, 1, wxEXPAND | wxALL, 6);
     top->Add(viewer, 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
 
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this, false), 0, wxEXPAND | wxALL, 10);
     SetSizerAndFit(top);
 }
 

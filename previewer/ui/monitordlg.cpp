@@ -7,6 +7,7 @@
 
 #include "os/fileio.h"
 #include "shared/datafolder.h"
+#include "shared/gui/dialogbuttons.h"
 
 CMultiMonitorConfigDlg::CMultiMonitorConfigDlg(wxWindow* parent, bool withDirection)
     : wxDialog(parent, wxID_ANY, _("Monitor Setting")), m_withDirection(withDirection) {
@@ -41,7 +42,7 @@ CMultiMonitorConfigDlg::CMultiMonitorConfigDlg(wxWindow* parent, bool withDirect
     direction->Add(m_portrait);
     grid->Add(direction);
     top->Add(grid, 0, wxALL, 12);
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+    top->Add(OkCancel(this, false), 0, wxEXPAND | wxALL, 10);
     if (!m_withDirection) {
         m_directionLabel->Hide();
         m_landscape->Hide();

@@ -5,6 +5,7 @@
 #include <wx/debug.h>
 #include <wx/log.h>
 
+#include "shared/gui/dialogplacement.h"
 #include "shared/gui/i18n.h"
 
 namespace {
@@ -31,5 +32,6 @@ bool InitWindowProgram(const std::string& name) {
     // (the toolkit's own "%X" reads "10時05分00秒" under Japanese).
     wxLog::SetTimestamp("%H:%M:%S");
     wxSetAssertHandler(&PrintAssert);
+    ShowDialogsInPlace();
     return InitProgramTranslations(name);
 }

@@ -148,6 +148,13 @@ TEST_F(PeekerJapanese, ButtonRowKeepsItsGaps) {
     EXPECT_GE(dialog->FindWindow(IDC_PREVIEW_ORIGINAL)->GetPosition().x,
               setting->GetRect().GetRight() + 6);
     guitest::SaveScreenshot(dialog, "peeker-102-japanese");
+    // The setting dialogs' Cancel: the program's own text, not the toolkit's.
+    CDynamicConditionDlg condition(nullptr);
+    CMultiMonitorConfigDlg monitors(nullptr, true);
+    for (wxDialog* setting :
+         {static_cast<wxDialog*>(&condition), static_cast<wxDialog*>(&monitors)}) {
+        EXPECT_EQ(setting->FindWindow(wxID_CANCEL)->GetLabel(), wxString::FromUTF8("キャンセル"));
+    }
     dialog->Destroy();
     guitest::Pump(50);
     wxTranslations::Set(nullptr);

@@ -58,8 +58,13 @@ protected:
 
         CheckWhole(new CModeSetDlg(nullptr, 0, [](const tapwell::CLaunchConf&) {}),
                    "firststart-tapwell-mode-" + language, japanese);
-        CheckWhole(new CLaunchConfDlg(nullptr, 1), "firststart-tapwell-assignments-" + language,
-                   japanese);
+        auto* assignments = new CLaunchConfDlg(nullptr, 1);
+        if (japanese) {
+            // The program's own text, not the toolkit's stock one.
+            EXPECT_EQ(assignments->FindWindow(wxID_CANCEL)->GetLabel(),
+                      wxString::FromUTF8("キャンセル"));
+        }
+        CheckWhole(assignments, "firststart-tapwell-assignments-" + language, japanese);
     }
 };
 

@@ -23,11 +23,13 @@
 #include <clocale>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "manager/core/marvikdocmodel.h"
 #include "manager/ui/choosers.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/paneldlgs.h"
@@ -581,8 +583,24 @@ TEST(JapaneseWindows, ADialogAChooserAndAPopupShowTheCatalogsTexts) {
         EXPECT_EQ(distribution.GetTitle(), ja("配信設定"));
         EXPECT_EQ(distribution.m_now->GetLabelText(), ja("今すぐ配信(N)"));
         EXPECT_EQ(distribution.FindWindow(wxID_CANCEL)->GetLabel(), ja("キャンセル"));
+        // Every Cancel of the OK/Cancel dialogs in the program's language.
         CPluginDistributionDialog plugin(owner, prompt);
-        EXPECT_EQ(plugin.FindWindow(wxID_CANCEL)->GetLabel(), ja("キャンセル"));
+        CPluginPanelInfoDlg pluginPanel(owner, prompt);
+        pluginPanel.Init();
+        CMarvikDocModel model;
+        CSelectTerminalTypeDialog terminalType(owner, model);
+        marvik::PanelInfoValues panelValues;
+        CPanelInfoDlg panel(owner, prompt, panelValues);
+        marvik::GroupDialogValues groupValues;
+        CCreateGroupDlg group(owner, prompt, groupValues);
+        marvik::SelectGroupValues selectValues;
+        CSelectGroupDlg selectGroup(owner, selectValues);
+        CPushSettingsDlg push(owner, prompt);
+        for (wxDialog* dialog : std::initializer_list<wxDialog*>{
+                 &plugin, &pluginPanel, &terminalType, &panel, &group, &selectGroup, &push}) {
+            EXPECT_EQ(dialog->FindWindow(wxID_CANCEL)->GetLabel(), ja("キャンセル"))
+                << dialog->GetTitle();
+        }
         EXPECT_EQ(chooser.GetTitle(), ja("スケジュールの割り当て"));
         wxListItem column;
         column.SetMask(wxLIST_MASK_TEXT);

@@ -84,6 +84,9 @@ protected:
         auto* setup = new CDialogSetup(frame, m_objects, m_settings->Setup());
         setup->Show();
         guitest::ExpectWhole(setup, "firststart-vigilo-setup-" + language, keeps);
+        // The program's own Cancel, not the toolkit's stock text.
+        EXPECT_EQ(setup->FindWindow(wxID_CANCEL)->GetLabel(),
+                  japanese ? wxString::FromUTF8("キャンセル") : wxString("Cancel"));
         // Beside "ICMP ECHO": what the echo does on this PC.
         const int tcpPort = QVXCOM_EchoTcpPort();
         const std::string note =

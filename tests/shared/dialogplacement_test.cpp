@@ -1,0 +1,113 @@
+// The first modal dialog of a run, under a window manager: the toolkit has
+// not yet seen the frame of a dialog, and without ShowDialogsInPlace it held
+// a dialog sized by its outer size back until the window manager told the
+// frame, which then put it at the screen's top-left corner, its client area
+// short by the title bar. Each suite is a run (a process) of its own, its
+// dialog the run's first; the owner has no frame, so it teaches the toolkit
+// nothing either.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "shared/gui/dialogplacement.h"
+#include "tests/support/guisuite.h"
+#include "tests/support/guitest.h"
+
+namespace {
+
+class FirstDialogOfARun : public guitest::WindowManagerSuite<> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WindowManagerOk());
+        ShowDialogsInPlace();  // as InitWindowProgram does
+        // Off the screen's centre.
+        m_owner = new wxFrame(nullptr, wxID_ANY, "Owner", wxPoint(40, 30), wxSize(1000, 800),
+                              wxBORDER_NONE);
+        m_owner->Show();
+        guitest::Pump(300);
+    }
+    void TearDown() override {
+        if (m_owner) {
+            m_owner->Destroy();
+            guitest::Pump(100);
+        }
+    }
+
+    // A few lines, an edit and OK/Cancel, as the programs' dialogs have.
+    static wxSizer* Fill(wxDialog* dialog) {
+        auto* top = new wxBoxSizer(wxVERTICAL);
+        top->Add(new wxStaticText(dialog, wxID_ANY, "Panel name :"), 0, wxALL, 10);
+        top->Add(new wxTextCtrl(dialog, wxID_ANY, "PANEL01"), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+        top->Add(new wxStaticText(dialog, wxID_ANY, "The last line, above the buttons."), 0, wxALL,
+                 10);
+        top->Add(dialog->CreateSeparatedButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 10);
+        dialog->SetSizer(top);
+        return top;
+    }
+
+    // Opens the dialog centred on the owner and checks it where the user
+    // meets it: framed, centred on the owner (within a title bar: the
+    // toolkit centred it before it knew the frame), every control whole and
+    // the client area at least `client`. A screenshot as `shot`.
+    void ExpectCentredAndWhole(wxDialog& dialog, const wxSize& client, const std::string& shot) {
+        dialog.CentreOnParent();
+        wxRect placed;
+        wxSize shown;
+        std::vector<std::string> problems;
+        wxTheApp->CallAfter([&] {
+            EXPECT_TRUE(guitest::WaitFramed(&dialog));
+            guitest::Pump(300);
+            placed = dialog.GetScreenRect();
+            shown = dialog.GetClientSize();
+            problems = guitest::LayoutProblems(&dialog);
+            const wxRect area = wxDisplay(0u).GetClientArea();
+            guitest::SaveScreenRect(area.x, area.y, area.width, area.height, shot);
+            dialog.EndModal(wxID_CANCEL);
+        });
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        const wxRect parent = m_owner->GetScreenRect();
+        const wxPoint centre(parent.x + parent.width / 2, parent.y + parent.height / 2);
+        const wxPoint middle(placed.x + placed.width / 2, placed.y + placed.height / 2);
+        EXPECT_LE(std::abs(middle.x - centre.x), 20) << middle.x << " vs " << centre.x;
+        EXPECT_LE(std::abs(middle.y - centre.y), 20) << middle.y << " vs " << centre.y;
+        EXPECT_GE(shown.x, client.x);
+        EXPECT_GE(shown.y, client.y);
+        EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);
+    }
+
+    wxFrame* m_owner = nullptr;
+};
+
+// Sized by Fit(), which sets the outer size.
+using FittedFirstDialog = FirstDialogOfARun;
+
+TEST_F(FittedFirstDialog, OpensCentredOnItsOwnerAndWhole) {
+    wxDialog dialog(m_owner, wxID_ANY, "Add Panel");
+    wxSizer* sizer = Fill(&dialog);
+    dialog.Fit();
+    ExpectCentredAndWhole(dialog, sizer->GetMinSize(), "first-dialog-of-a-run-fitted");
+}
+
+// Never sized after its creation: the size it was made with is its outer
+// size.
+using UnsizedFirstDialog = FirstDialogOfARun;
+
+TEST_F(UnsizedFirstDialog, OpensCentredOnItsOwnerAtTheSizeItWasMadeWith) {
+    wxDialog dialog(m_owner, wxID_ANY, "Panel Control", wxDefaultPosition, wxSize(420, 260));
+    Fill(&dialog);
+    // Less the largest frame a window manager draws round a dialog.
+    ExpectCentredAndWhole(dialog, wxSize(380, 200), "first-dialog-of-a-run-unsized");
+}
+
+}  // namespace
