@@ -76,11 +76,9 @@ protected:
             dialog.EndModal(wxID_CANCEL);
         });
         EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
-        const wxRect parent = m_owner->GetScreenRect();
-        const wxPoint centre(parent.x + parent.width / 2, parent.y + parent.height / 2);
-        const wxPoint middle(placed.x + placed.width / 2, placed.y + placed.height / 2);
-        EXPECT_LE(std::abs(middle.x - centre.x), 20) << middle.x << " vs " << centre.x;
-        EXPECT_LE(std::abs(middle.y - centre.y), 20) << middle.y << " vs " << centre.y;
+        const wxSize off = guitest::OffCentre(placed, m_owner->GetScreenRect());
+        EXPECT_LE(std::abs(off.x), 20);
+        EXPECT_LE(std::abs(off.y), 20);
         EXPECT_GE(shown.x, client.x);
         EXPECT_GE(shown.y, client.y);
         EXPECT_TRUE(problems.empty()) << ::testing::PrintToString(problems);

@@ -128,6 +128,11 @@ WindowManager::~WindowManager() {
     }
 }
 
+wxSize OffCentre(const wxRect& placed, const wxRect& owner) {
+    return wxSize(placed.x + placed.width / 2 - (owner.x + owner.width / 2),
+                  placed.y + placed.height / 2 - (owner.y + owner.height / 2));
+}
+
 bool WaitFramed(wxTopLevelWindow* window, int ms) {
     // The window manager frames the window, then sizes it again once the
     // toolkit has heard of the frame and asked for the size that keeps its

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/gdicmn.h>
+
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -64,6 +66,9 @@ private:
 // Shows nothing itself: waits until the window manager has framed the
 // shown top-level window and the toolkit has taken the frame's size in.
 bool WaitFramed(wxTopLevelWindow* window, int ms = 10000);
+
+// How far the middle of `placed` lies from the middle of `owner`, per axis.
+wxSize OffCentre(const wxRect& placed, const wxRect& owner);
 
 // What a user would find cut in the window: every shown control must lie
 // inside the window's client area (a frame's tool and status bars count as

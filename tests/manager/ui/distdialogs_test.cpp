@@ -761,12 +761,10 @@ TEST_F(DateDialogPlacement, TheFirstOpeningIsCentredOnTheMainWindow) {
             dialog.EndModal(wxID_CANCEL);
         });
         EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
-        const wxRect parent = owner->GetScreenRect();
-        const wxPoint centre(parent.x + parent.width / 2, parent.y + parent.height / 2);
-        const wxPoint middle(placed.x + placed.width / 2, placed.y + placed.height / 2);
         // Within a title bar: the frames' own sizes may differ.
-        EXPECT_LE(std::abs(middle.x - centre.x), 20) << middle.x << " vs " << centre.x;
-        EXPECT_LE(std::abs(middle.y - centre.y), 20) << middle.y << " vs " << centre.y;
+        const wxSize off = guitest::OffCentre(placed, owner->GetScreenRect());
+        EXPECT_LE(std::abs(off.x), 20);
+        EXPECT_LE(std::abs(off.y), 20);
     }
     owner->Destroy();
     guitest::Pump(100);
