@@ -3,8 +3,6 @@
 // and ends with 0, a start that failed ends with a non-zero status.
 #include <wx/app.h>
 
-#include <cstdlib>
-
 #include "manager/ui/marvikapp.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
@@ -13,9 +11,5 @@ int main(int argc, char** argv) {
     std::string data;
     GetDataFolder(data, os::MAX_PATH_LONG, true);
     theLog();
-    int result = wxEntry(argc, argv);
-    if (CMarvikApp::EndedAsSecondStart()) {
-        return 0;
-    }
-    return CMarvikApp::StartFailed() ? EXIT_FAILURE : result;
+    return CMarvikApp::ExitStatus(wxEntry(argc, argv));
 }

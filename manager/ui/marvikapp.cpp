@@ -1,7 +1,9 @@
 #include "manager/ui/marvikapp.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <wx/bookctrl.h>
@@ -32,8 +34,8 @@ wxIMPLEMENT_APP_NO_MAIN(CMarvikApp);
 
 namespace {
 
-bool g_secondStart = false;
-bool g_startFailed = false;
+// How the last OnInit's start ended; none before it ran.
+std::optional<CMarvikProgram::StartResult> g_startResult;
 
 std::function<void(const std::string&)>& FolderLauncher() {
     static std::function<void(const std::string&)> launcher = [](const std::string& folder) {
@@ -86,12 +88,14 @@ private:
 
 }  // namespace
 
-bool CMarvikApp::EndedAsSecondStart() {
-    return g_secondStart;
-}
-
-bool CMarvikApp::StartFailed() {
-    return g_startFailed;
+int CMarvikApp::ExitStatus(int result) {
+    if (g_startResult == CMarvikProgram::StartResult::kSecondStart) {
+        return 0;
+    }
+    if (g_startResult && *g_startResult != CMarvikProgram::StartResult::kStarted) {
+        return EXIT_FAILURE;
+    }
+    return result;
 }
 
 void CMarvikApp::SetFolderLauncher(std::function<void(const std::string&)> launcher) {
@@ -182,8 +186,7 @@ bool CMarvikApp::OnInit() {
     const CMarvikProgram::StartOptions options{data, os::JoinPath(data, "Marvik"), GetFerrowPath(),
                                                marvik::kInstanceMutex, marvik::kMainWndClass};
     const CMarvikProgram::StartResult result = m_program->Start(*this, options);
-    g_secondStart = result == CMarvikProgram::StartResult::kSecondStart;
-    g_startFailed = result != CMarvikProgram::StartResult::kStarted && !g_secondStart;
+    g_startResult = result;
     return result == CMarvikProgram::StartResult::kStarted;
 }
 

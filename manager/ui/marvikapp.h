@@ -58,12 +58,11 @@ public:
 
     CMainFrame* MainFrame() const { return m_frame; }
     CSplashWnd* Splash() const { return m_splash; }
-    // A second start that only activated the first ends with 0.
-    static bool EndedAsSecondStart();
-    // A start that ended early for any other reason (a distribution store
-    // damaged, locked or unreadable, the instance lock, the imaging kit,
-    // the windows) ends with a non-zero status.
-    static bool StartFailed();
+    // The process's exit status after wx's loop ended with `result`: 0 for a
+    // second start that only activated the first, EXIT_FAILURE for a start
+    // that ended early for any other reason (a distribution store damaged,
+    // locked or unreadable, the imaging kit, the windows), else `result`.
+    static int ExitStatus(int result);
 
 private:
     std::string DataFolder();
