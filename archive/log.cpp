@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <string_view>
 
 #include "os/fileio.h"
@@ -30,8 +29,8 @@ std::atomic<CLog*> g_platformLog{nullptr};
 void ToPlatformLog(os::LogLevel level, const std::string& message) {
     CLog* log = g_platformLog.load();
     if (!log) {
-        std::fprintf(stderr, "%s: %s\n", level == os::LogLevel::kError ? "ERROR" : "Trace",
-                     message.c_str());
+        // Its log is going away: the line goes where it would without one.
+        os::LogToStderr(level, message);
     } else if (level == os::LogLevel::kError) {
         log->Error(message);
     } else {

@@ -7,17 +7,17 @@ namespace os {
 
 namespace {
 
-void StderrSink(LogLevel level, const std::string& message) {
+std::atomic<LogSinkFn> g_sink{&LogToStderr};
+
+}  // namespace
+
+void LogToStderr(LogLevel level, const std::string& message) {
     std::fprintf(stderr, "%s: %s\n", level == LogLevel::kError ? "ERROR" : "Trace",
                  message.c_str());
 }
 
-std::atomic<LogSinkFn> g_sink{&StderrSink};
-
-}  // namespace
-
 void SetLogSink(LogSinkFn sink) {
-    g_sink.store(sink ? sink : &StderrSink);
+    g_sink.store(sink ? sink : &LogToStderr);
 }
 
 void LogTrace(const std::string& message) {

@@ -13,6 +13,8 @@ using LogSinkFn = void (*)(LogLevel level, const std::string& message);
 
 // nullptr restores the stderr sink.
 void SetLogSink(LogSinkFn sink);
+// The stderr sink: "ERROR: " or "Trace: ", the message, a line feed.
+void LogToStderr(LogLevel level, const std::string& message);
 void LogTrace(const std::string& message);
 void LogError(const std::string& message);
 
