@@ -498,7 +498,7 @@ private:
     // what happened (why: empty when the failure was logged already); false.
     bool Unusable(const std::string& path, int error, const std::string& why, int busyTimeoutMs) {
         Close();
-        if (error == SQLITE_BUSY || error == SQLITE_LOCKED) {
+        if (sqlitedb::IsBusy(error)) {
             os::LogError("[QVXDist] the store \"" + path +
                          "\" is in use: another program held it locked for longer than " +
                          std::to_string(busyTimeoutMs) +

@@ -13,6 +13,12 @@
 
 namespace sqlitedb {
 
+// Whether a primary result code says another connection held the file
+// locked past the busy time-out: nothing about the file itself.
+inline bool IsBusy(int code) {
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
 // What SQLite's integrity check says of a file.
 struct IntegrityReport {
     // What the check found wrong, at most the lines asked for.
@@ -29,7 +35,7 @@ struct IntegrityReport {
     }
     // Another connection held the file locked past the busy time-out; this
     // says nothing of its state.
-    bool Busy() const { return error == SQLITE_BUSY || error == SQLITE_LOCKED; }
+    bool Busy() const { return IsBusy(error); }
 };
 
 class Db {

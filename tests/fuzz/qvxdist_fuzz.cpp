@@ -16,11 +16,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "os/fileio.h"
 #include "qvxdist/qvxdist.h"
 #include "tests/fuzz/fuzzsupport.h"
 
@@ -181,8 +181,9 @@ void InsertRows(const std::string& path, std::string_view in) {
 }
 
 std::string ReadStore(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string bytes;
+    os::ReadWholeFile(path, bytes);
+    return bytes;
 }
 
 }  // namespace
