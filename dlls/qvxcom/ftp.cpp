@@ -15,6 +15,7 @@
 
 #include "os/fileio.h"
 #include "os/logsink.h"
+#include "qvxcom/qvxcom.h"
 
 namespace qvxcom {
 
@@ -23,23 +24,23 @@ const char* TransferFailureReason(int curlCode) {
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
-            return "cannot connect to the viewer PC.";
+            return kCannotConnect;
         case CURLE_OPERATION_TIMEDOUT:
         case CURLE_FTP_ACCEPT_TIMEOUT:
-            return "the viewer PC did not answer in time.";
+            return kNoAnswerInTime;
         case CURLE_LOGIN_DENIED:
-            return "the viewer PC refused the login.";
+            return kLoginRefused;
         case CURLE_REMOTE_FILE_NOT_FOUND:
-            return "the file is not on the viewer PC.";
+            return kFileMissing;
         case CURLE_FTP_COULDNT_RETR_FILE:
         case CURLE_UPLOAD_FAILED:
         case CURLE_REMOTE_ACCESS_DENIED:
         case CURLE_QUOTE_ERROR:
         case CURLE_REMOTE_DISK_FULL:
         case CURLE_REMOTE_FILE_EXISTS:
-            return "the viewer PC refused the file.";
+            return kFileRefused;
         default:
-            return "the transfer failed (details in the log).";
+            return kTransferFailed;
     }
 }
 

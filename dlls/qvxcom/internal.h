@@ -47,9 +47,7 @@ bool IsSafeRemoteName(std::string_view name);
 // The text with every occurrence of secret replaced by "****".
 std::string Scrub(std::string text, std::string_view secret);
 
-// Why a transfer failed, from libcurl's result: one of a few fixed English
-// texts that end a transfer's error ("...failed: <reason>") and that the
-// programs translate.
+// Why a transfer failed, from libcurl's result: one of kTransferReasons.
 const char* TransferFailureReason(int curlCode);
 // libcurl's own account of a failure, for the log: its text for the code
 // and its error buffer, the same words never twice.

@@ -12,8 +12,8 @@
 //   a power command on the UI thread never reads the watch thread's text;
 //   error texts never hold the FTP password;
 // - a failed FTP transfer's text ends in a short fixed reason (cannot
-//   connect, no answer in time, login refused, file refused, ...; see
-//   TransferFailureReason) that a program may translate; libcurl's own
+//   connect, no answer in time, login refused, file refused, ...;
+//   qvxcom::kTransferReasons) that a program may translate; libcurl's own
 //   account goes to the platform log (os/logsink.h) as one error line;
 // - every call works without QVXCOM_Initialize and from any thread; each
 //   call blocks until it is done (see PROTOCOL.md for the time-outs).
@@ -128,3 +128,18 @@ int QVXCOM_SendSchedule(int index, const char* title, const char* tempFolder, in
                         const char* groupName, const char* panelName, const char* host,
                         const char* ftpUser, const char* ftpPassword, int ftpPort, int next,
                         const char* terminalKind);
+
+namespace qvxcom {
+
+// The short reasons that end a failed FTP transfer's error text ("Storing x
+// on y failed: <reason>"), fixed English a program may translate.
+inline constexpr const char* kCannotConnect = "cannot connect to the viewer PC.";
+inline constexpr const char* kNoAnswerInTime = "the viewer PC did not answer in time.";
+inline constexpr const char* kLoginRefused = "the viewer PC refused the login.";
+inline constexpr const char* kFileRefused = "the viewer PC refused the file.";
+inline constexpr const char* kFileMissing = "the file is not on the viewer PC.";
+inline constexpr const char* kTransferFailed = "the transfer failed (details in the log).";
+inline constexpr const char* kTransferReasons[] = {
+    kCannotConnect, kNoAnswerInTime, kLoginRefused, kFileRefused, kFileMissing, kTransferFailed};
+
+}  // namespace qvxcom

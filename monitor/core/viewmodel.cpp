@@ -8,6 +8,7 @@
 #include "os/text.h"
 #include "pluginhost/pluginlist/pluginlist.h"
 #include "pluginhost/xmlplugin.h"
+#include "qvxcom/qvxcom.h"
 #include "shared/prompt.h"
 
 namespace monitor {
@@ -172,14 +173,6 @@ constexpr const char* kPowerResultForms[] = {
     "Storing %s on %s failed: %s",
 };
 
-// Why a transfer failed, the last part of the FTP client's failures; each is
-// a key of the catalog on its own. The DLL's log line has libcurl's detail.
-constexpr const char* kTransferReasons[] = {
-    "cannot connect to the viewer PC.",  "the viewer PC did not answer in time.",
-    "the viewer PC refused the login.",  "the viewer PC refused the file.",
-    "the file is not on the viewer PC.", "the transfer failed (details in the log).",
-};
-
 // The parts of text that fill the "%s" of form, or false when text is not of
 // that form. Each part ends at the first place where the rest of the form
 // follows, the last one at the form's own end.
@@ -228,7 +221,8 @@ std::string PowerResultText(const char* text) {
     for (const char* form : kPowerResultForms) {
         if (MatchForm(form, english, parts)) {
             for (std::string& part : parts) {
-                for (const char* reason : kTransferReasons) {
+                // A failed transfer's reason is a key of the catalog too.
+                for (const char* reason : qvxcom::kTransferReasons) {
                     if (part == reason) {
                         part = Text(0, reason);
                     }
