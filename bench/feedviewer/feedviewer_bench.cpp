@@ -72,10 +72,7 @@ void BM_DataBlockOf1000Items(benchmark::State& state) {
     const Fields fields = viewertest::BasicFields();
     for (auto _ : state) {
         std::vector<std::string> list;
-        for (const CFeedItem& item : feed.m_items) {
-            list.push_back(DisplayTitle(item.m_strTitle));
-            list.push_back(DisplayDescription(item.m_strDescription));
-        }
+        AppendDisplayTexts(feed.m_items, list);
         benchmark::DoNotOptimize(DataBlock(list, fields, "/opt/lumelle"));
     }
 }

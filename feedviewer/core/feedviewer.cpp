@@ -155,10 +155,7 @@ void CFeedViewer::OnFeedFetched(CFeed fetched) {
                     std::to_string(kMaxItemTextBytes >> 10) + " KiB; " +
                     (cut == 1 ? "it is" : "they are") + " cut there.");
     }
-    for (const CFeedItem& item : m_feed.m_items) {
-        m_displayList.push_back(DisplayTitle(item.m_strTitle));
-        m_displayList.push_back(DisplayDescription(item.m_strDescription));
-    }
+    AppendDisplayTexts(m_feed.m_items, m_displayList);
     if (!m_displayList.empty()) {
         m_timers.StopTimer(TIMER_REFRESH);
         m_timers.StartTimer(TIMER_PAGE, 0);

@@ -4,6 +4,7 @@
 
 #include "feedshared/feedconfig.h"
 #include "feedshared/feedtext.h"
+#include "feedviewer/core/feed.h"
 #include "os/text.h"
 #include "shared/filefuncs.h"
 
@@ -196,6 +197,13 @@ std::string DisplayTitle(std::string_view title) {
 
 std::string DisplayDescription(std::string_view description) {
     return SanitizeDescription(InertLinks(std::string(description)));
+}
+
+void AppendDisplayTexts(const std::vector<CFeedItem>& items, std::vector<std::string>& list) {
+    for (const CFeedItem& item : items) {
+        list.push_back(DisplayTitle(item.m_strTitle));
+        list.push_back(DisplayDescription(item.m_strDescription));
+    }
 }
 
 std::string NoticeBox(const std::string& message) {

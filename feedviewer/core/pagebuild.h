@@ -19,6 +19,8 @@
 
 namespace newsglass {
 
+class CFeedItem;
+
 using Fields = std::vector<std::string>;  // a started viewer's config fields
 
 // Turns every anchor with an href into an unknown element (its text shows
@@ -34,6 +36,9 @@ std::string SanitizeDescription(std::string_view html);
 // description made link-inert and cleaned.
 std::string DisplayTitle(std::string_view title);
 std::string DisplayDescription(std::string_view description);
+// Appends the items to the display list as the page shows them: each one's
+// title, then its description.
+void AppendDisplayTexts(const std::vector<CFeedItem>& items, std::vector<std::string>& list);
 
 // The status message box that fills the page.
 std::string NoticeBox(const std::string& message);

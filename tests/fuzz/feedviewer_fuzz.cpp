@@ -86,10 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             std::vector<std::string> list;
-            for (const newsglass::CFeedItem& item : feed.m_items) {
-                list.push_back(newsglass::DisplayTitle(item.m_strTitle));
-                list.push_back(newsglass::DisplayDescription(item.m_strDescription));
-            }
+            newsglass::AppendDisplayTexts(feed.m_items, list);
             newsglass::DataBlock(list, Fields(), "/program");
             newsglass::BuiltInLayout(Fields(), numbers, list);
             break;
