@@ -298,10 +298,7 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
     std::vector<std::string> files;
     os::ListingProblem problem;
     if (!os::ListFilesBelow(folder, files, &problem)) {
-        const std::string where = problem.path.empty() ? folder : folder + "/" + problem.path;
-        LogFailure("\"" + cabPath + "\" is not made: \"" + where +
-                       "\" cannot be read: " + std::strerror(problem.error),
-                   nullptr);
+        LogFailure("\"" + cabPath + "\" is not made: " + problem.Describe(folder), nullptr);
         return false;
     }
     std::string temp = os::TempPathBeside(cabPath);

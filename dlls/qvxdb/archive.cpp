@@ -122,9 +122,7 @@ bool WriteLargeArchive(const std::string& archivePath, const std::string& folder
     std::vector<std::string> files;
     os::ListingProblem problem;
     if (!os::ListFilesBelow(folder, files, &problem)) {
-        const std::string where = problem.path.empty() ? folder : folder + "/" + problem.path;
-        Fail("The archive \"" + archivePath + "\" is not made: \"" + where +
-             "\" cannot be read: " + std::strerror(problem.error) + ".");
+        Fail("The archive \"" + archivePath + "\" is not made: " + problem.Describe(folder) + ".");
         return false;
     }
     std::string temp = os::TempPathBeside(archivePath);

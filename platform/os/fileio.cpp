@@ -15,6 +15,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -249,6 +250,11 @@ bool WriteAll(int fd, const void* data, size_t size) {
         size -= size_t(n);
     }
     return true;
+}
+
+std::string ListingProblem::Describe(const std::string& root) const {
+    const std::string where = path.empty() ? root : root + "/" + path;
+    return "\"" + where + "\" cannot be read: " + std::strerror(error);
 }
 
 bool ListFilesBelow(const std::string& root, std::vector<std::string>& out,

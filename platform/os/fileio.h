@@ -109,6 +109,9 @@ bool WriteAll(int fd, const void* data, size_t size);
 struct ListingProblem {
     std::string path;
     int error = 0;
+
+    // For a log line: "\"<root>/<path>\" cannot be read: <errno's text>".
+    std::string Describe(const std::string& root) const;
 };
 
 // Relative names (with '/') of the regular files below root, sorted per
