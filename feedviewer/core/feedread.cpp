@@ -230,6 +230,7 @@ struct CFeed::Walk {
     xmlParserCtxtPtr ctxt = nullptr;
     const std::atomic<bool>* stop = nullptr;
     std::string refused;             // why the parse was stopped
+    std::string prefixedName;        // a prefixed element's name, one buffer for all
     bool hasDtd = false;             // the DOCTYPE names an outside DTD or parameter entity
     size_t budget = kMaxEntityText;  // what expansions may still copy
     size_t declarations = 0;
@@ -713,8 +714,10 @@ void OnStartElement(void* ctx, const xmlChar* localname, const xmlChar* prefix, 
         const char* local = reinterpret_cast<const char*>(localname);
         if (prefix) {
             // The name as written: "dc:subject" is not "subject".
-            state.feed.WalkNode(state,
-                                reinterpret_cast<const char*>(prefix) + std::string(":") + local);
+            state.prefixedName.assign(reinterpret_cast<const char*>(prefix))
+                .append(1, ':')
+                .append(local);
+            state.feed.WalkNode(state, state.prefixedName);
         } else {
             state.feed.WalkNode(state, local);
         }
