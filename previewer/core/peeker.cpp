@@ -181,6 +181,27 @@ void CPeekerCore::ProgramPreviewThreadProc(const std::string& programPath, bool 
     std::vector<std::string> argv =
         BuildShowboxArgv(os::JoinPath(programFolder, kPlayerProgram), PreviewConfigPath(),
                          useStoredPosition ? &position : nullptr, programPath);
-    RunProcess(argv, true);  // a player that cannot start ends the preview at once
+    // A player that cannot start ends the preview at once; the window then
+    // says why, not leaving the operator to wonder why nothing played.
+    if (!RunProcess(argv, true)) {
+        std::lock_guard<std::mutex> lock(m_playerMutex);
+        m_playerNotStarted = argv[0];
+    }
     ::unlink(PreviewConfigPath().c_str());
+}
+
+void CPeekerCore::ReportPlayerNotStarted() {
+    std::string player;
+    {
+        std::lock_guard<std::mutex> lock(m_playerMutex);
+        player.swap(m_playerNotStarted);
+    }
+    if (player.empty()) {
+        return;
+    }
+    prompt::Request request{0, "%s cannot be started.", {kPlayerProgram}};
+    request.icon = prompt::Icon::Warning;
+    request.reason = WhyNotStarted(player);
+    request.reasonArgs = {player};
+    m_prompt.Ask(request);
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "os/named_mutex.h"
@@ -47,7 +48,8 @@ public:
         std::function<void()> hideForPreview;
         // The preview thread, after the player ended (or could not start) and
         // PreviewConfig.ini is gone, or the UI thread when no thread could be
-        // made: enable, restore and raise the window.
+        // made: enable, restore and raise the window, then, on the UI
+        // thread, ReportPlayerNotStarted.
         std::function<void()> previewEnded;
         // Called while a download runs; false cancels it without a message.
         std::function<bool(uint64_t received, uint64_t total)> downloadProgress;
@@ -79,6 +81,9 @@ public:
     bool DownloadSchedule(const std::string& localPath);
     bool StartPreview(const std::string& programPath, bool useStoredPosition);
     bool IsPreviewRunning() const { return m_runner.IsRunning(); }
+    // UI thread, once the preview ended: when the player could not be
+    // started, says so, naming the path it was looked for at and why.
+    void ReportPlayerNotStarted();
     void WaitForPreview() { m_runner.Wait(); }
 
     const std::string& CacheFolder() const { return m_cacheFolder; }
@@ -103,4 +108,8 @@ private:
     int m_screenWidth = 1920;
     int m_screenHeight = 1080;
     CPreviewRunner m_runner;
+    // The player's path when the last preview could not start it; written
+    // by the preview thread before previewEnded, read on the UI thread.
+    std::mutex m_playerMutex;
+    std::string m_playerNotStarted;
 };

@@ -318,6 +318,7 @@ void CPeekerDlg::ShowAfterPreview() {
     Raise();
     WarpPointer(m_mouseBeforePreview.x - GetScreenPosition().x,
                 m_mouseBeforePreview.y - GetScreenPosition().y);
+    m_core.ReportPlayerNotStarted();
 }
 
 bool CPeekerDlg::DownloadProgress(uint64_t received, uint64_t total) {

@@ -331,12 +331,18 @@ TEST_F(PreviewFlow, RunningPreviewBlocksANewOne) {
     EXPECT_FALSE(os::PathExists(data + "/PreviewConfig.ini"));
 }
 
-TEST_F(PreviewFlow, MissingPlayerBringsTheWindowBackSilently) {
+TEST_F(PreviewFlow, MissingPlayerBringsTheWindowBackAndSaysWhy) {
     unlink((program / "Showbox").c_str());
     EXPECT_TRUE(core->Preview(false));
     ASSERT_TRUE(WaitForPreviewEnd(1));
-    EXPECT_TRUE(prompt.Asked().empty());
+    EXPECT_TRUE(prompt.Asked().empty()) << "nothing asked from the preview thread";
     EXPECT_FALSE(os::PathExists(data + "/PreviewConfig.ini"));
+    core->ReportPlayerNotStarted();
+    ASSERT_EQ(prompt.Asked().size(), 1u);
+    EXPECT_EQ(prompt::TextOf(prompt.Asked()[0]),
+              "Showbox cannot be started.\n\nNot installed: " + (program / "Showbox"));
+    core->ReportPlayerNotStarted();
+    EXPECT_EQ(prompt.Asked().size(), 1u) << "told once";
 }
 
 }  // namespace
