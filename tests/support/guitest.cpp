@@ -1,5 +1,6 @@
 #include "tests/support/guitest.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -122,9 +123,18 @@ WindowManager::WindowManager() {
 }
 
 WindowManager::~WindowManager() {
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGTERM);
-        PumpUntil([] { return !WindowManagerRunning(); }, 5000);
+    if (m_pid <= 0) {
+        return;
+    }
+    // Waited for by its process, not by the root window's check property:
+    // openbox leaves that behind when it ends. A window manager that outlived
+    // the test would hold ctest's output pipe open and hang the run.
+    const pid_t pid = m_pid;
+    const auto gone = [pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; };
+    ::kill(pid, SIGTERM);
+    if (!PumpUntil(gone, 5000)) {
+        ::kill(pid, SIGKILL);
+        PumpUntil(gone, 5000);
     }
 }
 

@@ -4,7 +4,10 @@
 // every wx message and assertion headless, runs the tests.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include <wx/app.h>
 #include <wx/image.h>
@@ -32,7 +35,17 @@ int main(int argc, char** argv) {
     }
     guitest::InstallHeadlessHandlers();
     wxInitAllImageHandlers();
-    int result = RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // The results are in: a toolkit or child that keeps the program from
+    // ending after them is said, and the program ends with them rather than
+    // at ctest's time-out, which would tell nothing.
+    std::thread([result] {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::fprintf(stderr,
+                     "The tests ended, but the program did not end within 60 s; ended now.\n");
+        std::fflush(stderr);
+        std::_Exit(result);
+    }).detach();
     wxTheApp->OnExit();
     wxEntryCleanup();
     return result;

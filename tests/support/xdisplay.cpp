@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,8 +51,11 @@ void StopWatcher(int) {
             ::_exit(127);
         }
         ::close(life);
+        // Off the test's output too: a server that outlived the test would
+        // hold ctest's pipe open.
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0) {
+            ::dup2(null, 1);
             ::dup2(null, 2);
             ::close(null);
         }
@@ -74,7 +78,17 @@ void StopWatcher(int) {
             break;
         }
     }
+    // A server that does not end within five seconds is killed, so the
+    // test process waiting for the watcher never waits for ever.
     ::kill(pid, SIGTERM);
+    for (int waited = 0; waited < 100; ++waited) {
+        if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+            ::_exit(0);
+        }
+        const timespec step{0, 50 * 1000 * 1000};
+        ::nanosleep(&step, nullptr);
+    }
+    ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     ::_exit(0);
 }
