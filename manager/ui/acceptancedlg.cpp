@@ -8,6 +8,7 @@
 
 #include "manager/core/prompttexts.h"
 #include "os/fileio.h"
+#include "shared/gui/textroom.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ CPanelAcceptanceDlg::CPanelAcceptanceDlg(wxWindow* parent, prompt::Prompt& promp
         m_list->AppendColumn(wxGetTranslation(columns[i].heading), wxLIST_FORMAT_LEFT,
                              columns[i].width);
     }
+    // Longer headers (the Japanese ones among them) widen their columns.
+    FitColumnHeaders(m_list);
     row->Add(m_list, 1, wxEXPAND | wxLEFT | wxBOTTOM, 8);
     auto* buttons = new wxBoxSizer(wxVERTICAL);
     buttons->Add(new wxButton(this, wxID_CANCEL, _("&Close")), 0, wxEXPAND | wxBOTTOM, 12);

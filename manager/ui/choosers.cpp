@@ -7,7 +7,6 @@
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
-#include <wx/renderer.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -18,6 +17,7 @@
 #include "os/text.h"
 #include "os/wintypes.h"
 #include "shared/datafolder.h"
+#include "shared/gui/textroom.h"
 #include "shared/imagekit.h"
 
 namespace {
@@ -69,32 +69,6 @@ std::vector<marvik::ChooserItem> LoadNewestFirst(const std::string& dataFolder,
     std::vector<marvik::ChooserItem> items = marvik::LoadChooserItems(dataFolder, kind, folder);
     std::reverse(items.begin(), items.end());
     return items;
-}
-
-// Widens each column whose header text, or the widest text its cells take
-// (`widest`, by column; the date and time), does not fit the width it was
-// given, and the list so that all its columns show beside a vertical scroll
-// bar: no text is cut at a column's or the list's right edge.
-void FitColumnHeaders(wxListCtrl* list, const std::vector<wxString>& widest = {}) {
-    const int margin = 2 * wxRendererNative::Get().GetHeaderButtonMargin(list) + 12;
-    int total = 0;
-    for (int c = 0; c < list->GetColumnCount(); ++c) {
-        wxListItem column;
-        column.SetMask(wxLIST_MASK_TEXT);
-        list->GetColumn(c, column);
-        int needed = list->GetTextExtent(column.GetText()).x + margin;
-        if (size_t(c) < widest.size()) {
-            needed = std::max(needed, list->GetTextExtent(widest[size_t(c)]).x + margin);
-        }
-        if (list->GetColumnWidth(c) < needed) {
-            list->SetColumnWidth(c, needed);
-        }
-        total += list->GetColumnWidth(c);
-    }
-    const int frame = list->GetSize().x - list->GetClientSize().x;
-    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
-    const wxSize min = list->GetMinSize();
-    list->SetMinSize(wxSize(std::max(min.x, total + frame + scrollBar), min.y));
 }
 
 // The last-modified text with the widest digits the list may show.

@@ -18,6 +18,7 @@
 #include <wx/menu.h>
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
+#include <wx/renderer.h>
 #include <wx/scrolwin.h>
 #include <wx/spinctrl.h>
 #include <wx/splitter.h>
@@ -348,6 +349,23 @@ std::vector<std::string> LayoutProblems(wxWindow* window) {
     }
     CheckChildren(window, area, area, problems);
     return problems;
+}
+
+std::vector<std::string> CutColumnHeaders(wxListCtrl* list) {
+    std::vector<std::string> cut;
+    const int margins = 2 * wxRendererNative::Get().GetHeaderButtonMargin(list);
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(c, column);
+        const int needed = list->GetTextExtent(column.GetText()).x + margins;
+        if (list->GetColumnWidth(c) < needed) {
+            cut.push_back("column " + std::to_string(c) + " \"" + column.GetText().utf8_string() +
+                          "\" is " + std::to_string(list->GetColumnWidth(c)) + " wide, needs " +
+                          std::to_string(needed));
+        }
+    }
+    return cut;
 }
 
 std::vector<std::string> VisibleTexts(wxWindow* window) {

@@ -21,6 +21,7 @@
 
 #include <wx/gdicmn.h>
 
+class wxListCtrl;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -76,6 +77,11 @@ wxSize OffCentre(const wxRect& placed, const wxRect& owner);
 // and choices must be at least as large as their text needs. One line per
 // fault, naming the control; none when all is whole.
 std::vector<std::string> LayoutProblems(wxWindow* window);
+
+// What LayoutProblems cannot see, the texts a control draws itself, one
+// line per text cut: the column headers of a report list narrower than
+// their text and the header's margins.
+std::vector<std::string> CutColumnHeaders(wxListCtrl* list);
 
 // The texts the window shows: its caption, its controls' labels and
 // values, tab and column titles, tree items, menu titles, tool labels and

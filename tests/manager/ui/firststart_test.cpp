@@ -1,11 +1,11 @@
 // Marvik's first start as a new user meets it under a window manager
 // (openbox), in English and in Japanese: the main window, the schedule
-// chooser and the distribution settings fit the screen and show every
-// control, column and pane whole, a Japanese screen keeps no English, and
-// what fails for want of an outside program (the editors, the distributor, a
-// plug-in module, the desktop's opener) says why in the log and in the status
-// bar, which drops the distributor's line once it runs. Screenshots of both
-// languages.
+// chooser, the distribution settings and the list of viewers waiting for
+// acceptance fit the screen and show every control, column, header and pane
+// whole, a Japanese screen keeps no English, and what fails for want of an
+// outside program (the editors, the distributor, a plug-in module, the
+// desktop's opener) says why in the log and in the status bar, which drops
+// the distributor's line once it runs. Screenshots of both languages.
 #include <gmock/gmock.h>
 
 #include <wx/display.h>
@@ -16,15 +16,19 @@
 
 #include "endpoint/fake_program.h"
 #include "mainframe_fixture.h"
+#include "manager/core/acceptance.h"
 #include "manager/core/messagequeue.h"
 #include "manager/core/popuprules.h"
+#include "manager/ui/acceptancedlg.h"
 #include "manager/ui/choosers.h"
 #include "manager/ui/distdialogs.h"
 #include "manager/ui/panelmng.h"
 #include "manager/ui/panes.h"
 #include "manager/ui/popups.h"
 #include "manager/ui/uitexts.h"
+#include "os/fileio.h"
 #include "os/program_path.h"
+#include "qvxsqlite/qvxsqlite.h"
 #include "shared/dailylog.h"
 #include "shared/gui/i18n.h"
 #include "tests/support/guisuite.h"
@@ -115,6 +119,28 @@ protected:
                     << "column " << c << ": " << text.utf8_string();
             }
         }
+    }
+
+    // The list of viewers waiting for acceptance, one waiting: whole, its
+    // column headers too.
+    void CheckAcceptanceList(const std::string& shot, bool japanese) {
+        const std::string db = os::JoinPath(data, marvik::kViewerInfoDbName);
+        ASSERT_NE(QVXSQLITE_MigrateDB(db.c_str()), 0);
+        ASSERT_NE(QVXSQLITE_SetRequestForAcceptance(db.c_str(), "@lobby", "2", "001122334455", "",
+                                                    "", "21"),
+                  0);
+        std::string hosts;
+        GetHostsCsvPath(hosts);
+        CPanelAcceptanceDlg dlg(frame, prompt, data, hosts, CInstallSettings{});
+        dlg.Load();
+        dlg.Show();
+        ASSERT_EQ(dlg.List()->GetItemCount(), 1);
+        EXPECT_THAT(guitest::CutColumnHeaders(dlg.List()), IsEmpty());
+        // The viewer's ID and the kinds of distribution keep their names.
+        std::set<std::string> keeps = kNames;
+        keeps.insert({"MAC", "PULL", "lobby"});
+        guitest::ExpectWhole(&dlg, shot, japanese ? &keeps : nullptr);
+        dlg.Hide();
     }
 
     // The screens of a first distribution: the schedule chooser and the
@@ -254,6 +280,14 @@ TEST_F(MarvikFirstStartJapanese, TheMainWindowIsWholeAndJapanese) {
     CheckFirstScreen("firststart-marvik-ja", true);
     EXPECT_EQ(frame->GetTitle(), "Lumelle Marvik");
     CheckPanelManagement("firststart-marvik-panels-ja", true);
+}
+
+TEST_F(MarvikFirstStart, TheAcceptanceListShowsItsColumnHeadersWhole) {
+    CheckAcceptanceList("firststart-marvik-acceptance-en", false);
+}
+
+TEST_F(MarvikFirstStartJapanese, TheAcceptanceListShowsItsColumnHeadersWholeInJapanese) {
+    CheckAcceptanceList("firststart-marvik-acceptance-ja", true);
 }
 
 TEST_F(MarvikFirstStart, TheDistributionScreensAreWhole) {

@@ -1,0 +1,30 @@
+#include "shared/gui/textroom.h"
+
+#include <algorithm>
+
+#include <wx/listctrl.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+
+void FitColumnHeaders(wxListCtrl* list, const std::vector<wxString>& widest) {
+    // Both sides of the header's text, and the sort mark beside it.
+    const int margin = 2 * wxRendererNative::Get().GetHeaderButtonMargin(list) + 12;
+    int total = 0;
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(c, column);
+        int needed = list->GetTextExtent(column.GetText()).x + margin;
+        if (size_t(c) < widest.size()) {
+            needed = std::max(needed, list->GetTextExtent(widest[size_t(c)]).x + margin);
+        }
+        if (list->GetColumnWidth(c) < needed) {
+            list->SetColumnWidth(c, needed);
+        }
+        total += list->GetColumnWidth(c);
+    }
+    const int frame = list->GetSize().x - list->GetClientSize().x;
+    const int scrollBar = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list);
+    const wxSize min = list->GetMinSize();
+    list->SetMinSize(wxSize(std::max(min.x, total + frame + scrollBar), min.y));
+}
