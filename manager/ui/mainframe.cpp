@@ -1,5 +1,6 @@
 #include "manager/ui/mainframe.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -60,6 +61,15 @@ constexpr int kBusyFieldWidth = 20;
 constexpr int kCountFieldWidth = 240;
 // Room the toolkit keeps between a field's edges and its text.
 constexpr int kStatusTextMargin = 8;
+
+// The width the last field of the bar needs to show text whole: the bar
+// draws no text over its size grip, which a window shows whenever it is not
+// maximized, so the grip's room is kept in either state.
+int LastFieldWidthFor(wxStatusBar* bar, const wxString& text) {
+    const int margin = std::max(kStatusTextMargin, bar->GetBorderX());
+    const int grip = bar->GetClientSize().y;
+    return bar->GetTextExtent(text).x + 2 * margin + grip;
+}
 
 // A launch bar image: the caption on a light button face.
 wxBitmap LaunchImage(const wxString& label) {
@@ -448,7 +458,7 @@ void CMainFrame::SetStatusPaneText(int indicator, const wxString& text) {
     if (indicator == marvik::ID_INDICATOR_COUNT) {
         // The counts show whole in any language and with any number: the
         // pane widens to its text (the first pane gives the room).
-        const int needed = bar->GetTextExtent(text).x + 2 * kStatusTextMargin;
+        const int needed = LastFieldWidthFor(bar, text);
         if (needed > m_countFieldWidth) {
             m_countFieldWidth = needed;
             int widths[] = {-1, kBusyFieldWidth, m_countFieldWidth};

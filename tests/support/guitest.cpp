@@ -368,6 +368,23 @@ std::vector<std::string> CutColumnHeaders(wxListCtrl* list) {
     return cut;
 }
 
+std::string CutStatusField(wxStatusBar* bar, int field) {
+    const wxString text = bar->GetStatusText(field);
+    wxRect rect;
+    if (text.empty() || !bar->GetFieldRect(field, rect)) {
+        return "";
+    }
+    // The bar marks a field whose text it shortened or clipped when it
+    // painted it.
+    const int needed = bar->GetTextExtent(text).x + 2 * bar->GetBorderX();
+    if (!bar->GetField(field).IsEllipsized() && rect.width >= needed) {
+        return "";
+    }
+    return "field " + std::to_string(field) + " \"" + text.utf8_string() + "\" is " +
+           std::to_string(rect.width) + " wide, needs " + std::to_string(needed) +
+           (bar->GetField(field).IsEllipsized() ? ", shown shortened" : "");
+}
+
 std::vector<std::string> VisibleTexts(wxWindow* window) {
     std::vector<std::string> texts;
     CollectTexts(window, texts);

@@ -22,6 +22,7 @@
 #include <wx/gdicmn.h>
 
 class wxListCtrl;
+class wxStatusBar;
 class wxTopLevelWindow;
 class wxWindow;
 
@@ -82,6 +83,9 @@ std::vector<std::string> LayoutProblems(wxWindow* window);
 // line per text cut: the column headers of a report list narrower than
 // their text and the header's margins.
 std::vector<std::string> CutColumnHeaders(wxListCtrl* list);
+// Why a status bar's field, as last painted, does not show its text whole;
+// "" when it does (Pump after setting the text).
+std::string CutStatusField(wxStatusBar* bar, int field);
 
 // The texts the window shows: its caption, its controls' labels and
 // values, tab and column titles, tree items, menu titles, tool labels and

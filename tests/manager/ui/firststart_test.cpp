@@ -76,13 +76,29 @@ protected:
         if (japanese) {
             EXPECT_THAT(guitest::EnglishTexts(guitest::VisibleTexts(frame), kNames), IsEmpty());
         }
-        // The counts pane holds its longest text whole.
-        const wxString counts = wxString::Format(
-            wxGetTranslation("The number of Panels %d ( %d selected )"), 12345, 12345);
-        frame->SetStatusPaneText(marvik::ID_INDICATOR_COUNT, counts);
-        wxRect field;
-        ASSERT_TRUE(frame->GetStatusBar()->GetFieldRect(2, field));
-        EXPECT_GE(field.width, frame->GetStatusBar()->GetTextExtent(counts).x + 4);
+        // The counts pane holds both lists' texts whole, with any number,
+        // also beside the size grip of a window that is not maximized.
+        wxStatusBar* bar = frame->GetStatusBar();
+        for (const bool maximized : {true, false}) {
+            frame->Maximize(maximized);
+            EXPECT_TRUE(guitest::PumpUntil([&] { return frame->IsMaximized() == maximized; }));
+            EXPECT_TRUE(guitest::WaitFramed(frame));
+            guitest::Pump(200);
+            for (const char* format :
+                 {"Number of panels %d ( Select %d )", "The number of Panels %d ( %d selected )"}) {
+                for (const int count : {0, 12345}) {
+                    frame->SetStatusPaneText(
+                        marvik::ID_INDICATOR_COUNT,
+                        wxString::Format(wxGetTranslation(format), count, count));
+                    bar->Refresh();
+                    guitest::Pump(100);
+                    EXPECT_EQ(guitest::CutStatusField(bar, 2), "") << "maximized " << maximized;
+                }
+            }
+        }
+        frame->Maximize();
+        EXPECT_TRUE(guitest::PumpUntil([&] { return frame->IsMaximized(); }));
+        EXPECT_TRUE(guitest::WaitFramed(frame));
         guitest::Pump(100);
         EXPECT_NE(guitest::SaveScreenshot(frame, shot), "");
     }
