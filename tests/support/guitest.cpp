@@ -385,6 +385,25 @@ std::string CutStatusField(wxStatusBar* bar, int field) {
            (bar->GetField(field).IsEllipsized() ? ", shown shortened" : "");
 }
 
+std::string CutCaption(wxTopLevelWindow* window) {
+    const std::string caption = window->GetTitle().utf8_string();
+    int extents[4] = {};
+    int whole[4] = {};
+    if (!ManagedFrameExtents(caption, extents) || !ManagedFrameRect(caption, whole)) {
+        return "no window manager's frame around \"" + caption + "\"";
+    }
+    // Title bars draw the caption in the desktop's font, commonly bold.
+    const wxFont font = window->GetFont().Bold();
+    int text = 0;
+    window->GetTextExtent(window->GetTitle(), &text, nullptr, nullptr, nullptr, &font);
+    const int needed = text + 4 * extents[2];
+    if (whole[2] >= needed) {
+        return "";
+    }
+    return "\"" + caption + "\" in a frame " + std::to_string(whole[2]) + " wide, needs " +
+           std::to_string(needed);
+}
+
 std::vector<std::string> VisibleTexts(wxWindow* window) {
     std::vector<std::string> texts;
     CollectTexts(window, texts);

@@ -86,6 +86,10 @@ std::vector<std::string> CutColumnHeaders(wxListCtrl* list);
 // Why a status bar's field, as last painted, does not show its text whole;
 // "" when it does (Pump after setting the text).
 std::string CutStatusField(wxStatusBar* bar, int field);
+// Why the window manager's title bar of the shown window cannot hold its
+// caption whole beside the icon and three buttons, each as wide as the bar
+// is high; "" when it can.
+std::string CutCaption(wxTopLevelWindow* window);
 
 // The texts the window shows: its caption, its controls' labels and
 // values, tab and column titles, tree items, menu titles, tool labels and

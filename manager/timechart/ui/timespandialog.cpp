@@ -7,6 +7,7 @@
 
 #include "manager/timechart/core/schedulechart.h"
 #include "manager/timechart/core/texts.h"
+#include "shared/gui/textroom.h"
 
 CTimeSpanDialog::CTimeSpanDialog(wxWindow* parent, prompt::Prompt& prompt)
     : wxDialog(parent, wxID_ANY, _("Display interval option")), m_prompt(prompt) {
@@ -37,6 +38,8 @@ CTimeSpanDialog::CTimeSpanDialog(wxWindow* parent, prompt::Prompt& prompt)
     top->Add(box, 0, wxALL | wxEXPAND, 8);
     top->Add(buttons, 0, wxALIGN_CENTER | wxBOTTOM, 8);
     SetSizerAndFit(top);
+    // The controls alone leave the window narrower than its caption.
+    FitCaption(this);
     Bind(wxEVT_BUTTON, &CTimeSpanDialog::OnOK, this, wxID_OK);
 }
 

@@ -1,11 +1,10 @@
 // Marvik's first start as a new user meets it under a window manager
 // (openbox), in English and in Japanese: the main window, the schedule
-// chooser, the distribution settings and the list of viewers waiting for
-// acceptance fit the screen and show every control, column, header and pane
-// whole, a Japanese screen keeps no English, and what fails for want of an
-// outside program (the editors, the distributor, a plug-in module, the
-// desktop's opener) says why in the log and in the status bar, which drops
-// the distributor's line once it runs. Screenshots of both languages.
+// chooser, the distribution settings, the list of viewers waiting for
+// acceptance and the display interval dialog fit the screen and show every control, column, header
+// and pane whole, a Japanese screen keeps no English, and what fails for want of an outside program
+// (the editors, the distributor, a plug-in module, the desktop's opener) says why in the log and in
+// the status bar, which drops the distributor's line once it runs. Screenshots of both languages.
 #include <gmock/gmock.h>
 
 #include <wx/display.h>
@@ -19,6 +18,7 @@
 #include "manager/core/acceptance.h"
 #include "manager/core/messagequeue.h"
 #include "manager/core/popuprules.h"
+#include "manager/timechart/ui/timespandialog.h"
 #include "manager/ui/acceptancedlg.h"
 #include "manager/ui/choosers.h"
 #include "manager/ui/distdialogs.h"
@@ -156,6 +156,21 @@ protected:
         std::set<std::string> keeps = kNames;
         keeps.insert({"MAC", "PULL", "lobby"});
         guitest::ExpectWhole(&dlg, shot, japanese ? &keeps : nullptr);
+        dlg.Hide();
+    }
+
+    // The display interval dialog: its caption whole in the window manager's
+    // title bar, its controls whole.
+    void CheckTimeSpanDialog(const std::string& shot, bool japanese) {
+        CTimeSpanDialog dlg(frame, prompt);
+        dlg.TransferDataToWindow();
+        dlg.Show();
+        guitest::ExpectWhole(&dlg, shot, japanese ? &kNames : nullptr);
+        EXPECT_EQ(guitest::CutCaption(&dlg), "");
+        int whole[4] = {};
+        ASSERT_TRUE(guitest::ManagedFrameRect(dlg.GetTitle().utf8_string(), whole));
+        EXPECT_NE(guitest::SaveScreenRect(whole[0], whole[1], whole[2], whole[3], shot + "-framed"),
+                  "");
         dlg.Hide();
     }
 
@@ -304,6 +319,14 @@ TEST_F(MarvikFirstStart, TheAcceptanceListShowsItsColumnHeadersWhole) {
 
 TEST_F(MarvikFirstStartJapanese, TheAcceptanceListShowsItsColumnHeadersWholeInJapanese) {
     CheckAcceptanceList("firststart-marvik-acceptance-ja", true);
+}
+
+TEST_F(MarvikFirstStart, TheDisplayIntervalDialogShowsItsCaptionWhole) {
+    CheckTimeSpanDialog("firststart-marvik-time-span-en", false);
+}
+
+TEST_F(MarvikFirstStartJapanese, TheDisplayIntervalDialogShowsItsCaptionWholeInJapanese) {
+    CheckTimeSpanDialog("firststart-marvik-time-span-ja", true);
 }
 
 TEST_F(MarvikFirstStart, TheDistributionScreensAreWhole) {
