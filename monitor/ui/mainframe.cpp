@@ -143,8 +143,20 @@ wxMenu* CMainFrame::MakePanelMenu() {
     return menu;
 }
 
+namespace {
+
+wxRect ToWxRect(const WatchRect& r) {
+    return wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+}
+
+}  // namespace
+
+// The place is given at creation too: the toolkit asks for none it takes
+// for its own (the screen's corner), and the window manager would choose.
 CMainFrame::CMainFrame(VigiloObjects& objects)
-    : wxFrame(nullptr, wxID_ANY, _("Kolta Orvanta Status Monitoring Tool")),
+    : wxFrame(nullptr, wxID_ANY, _("Kolta Orvanta Status Monitoring Tool"),
+              ToWxRect(objects.settings->Window).GetPosition(),
+              ToWxRect(objects.settings->Window).GetSize()),
       m_objects(objects),
       m_autoPolling(this, IDT_AUTO_POLLING),
       m_blink(this, IDT_STATUS_BLINK) {
@@ -153,10 +165,10 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
     if (!oemTitle.empty()) {
         SetTitle(wxString::FromUTF8(oemTitle));
     }
-    const WatchRect& r = app.settings->Window;
-    m_normalRect = wxRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top);
+    m_normalRect = ToWxRect(app.settings->Window);
     SetSize(m_normalRect);
     SetMinSize(wxSize(300, 300));
+    m_placing = app.settings->MainZoom == 0;
 
     auto* menus = new wxMenuBar;
     auto* file = new wxMenu;
@@ -257,6 +269,18 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
         {wxACCEL_CTRL, 'X', ID_CANCEL},
     };
     SetAcceleratorTable(wxAcceleratorTable(int(std::size(keys)), keys));
+
+    if (m_placing) {
+        // A frame sized by its outer size is held back by the toolkit until
+        // the window manager has told the borders, and is then mapped at
+        // times before its place was asked for: the window manager places
+        // it itself (the corners). Given its client size it is shown at once
+        // where it was put; the borders, told then, are taken off again in
+        // OnMoveOrSize.
+        SetClientSize(GetClientSize());
+        m_clientAtShow = GetClientSize();
+        m_placedRect = GetRect();
+    }
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_TIMER, &CMainFrame::OnTimer, this);
@@ -582,6 +606,15 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnMoveOrSize(wxEvent& event) {
+    if (m_placing && event.GetEventType() == wxEVT_SIZE && IsShown() &&
+        GetSize() != m_placedRect.GetSize()) {
+        // The first change of size: the window manager's borders added
+        // around the client area, or the operator's own.
+        m_placing = false;
+        if (!IsMaximized() && !IsIconized() && GetClientSize() == m_clientAtShow) {
+            CallAfter([this] { SetSize(m_placedRect); });
+        }
+    }
     if (!IsMaximized() && !IsIconized() && IsShown()) {
         m_normalRect = GetRect();
     }

@@ -1,5 +1,6 @@
 // Vigilo as a program: a second start brings the first one forward and
 // ends, and the first ends when another program asks its window to close.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "endpoint/child_process.h"
 #include "os/fileio.h"
 #include "os/messages.h"
+#include "os/process.h"
 #include "os/single_instance.h"
 #include "os/wm_messages.h"
 #include "shared/datafolder.h"
@@ -17,10 +19,12 @@
 #include "tests/fakes/plugins/plugin_folders.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdisplay.h"
+#include "tests/support/xscreen.h"
 
 namespace {
 
 constexpr const char* kFrameClass = "Lumelle_Vigilo_ClassName";
+constexpr const char* kCaption = "Kolta Orvanta Status Monitoring Tool";
 
 int CountText(const std::vector<std::string>& lines, const std::string& text) {
     int n = 0;
@@ -28,6 +32,56 @@ int CountText(const std::vector<std::string>& lines, const std::string& text) {
         n += line.find(text) != std::string::npos;
     }
     return n;
+}
+
+// openbox on the current display while the object lives.
+class Openbox {
+public:
+    Openbox() : m_child({os::FindProgram("openbox"), "--sm-disable"}) {}
+    bool Ok() const {
+        for (int i = 0; i < 200 && m_child.Pid() > 0; ++i) {
+            if (guitest::WindowManagerRunning()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    fakes::ScopedChild m_child;
+};
+
+// The main window's frame on the screen once the window manager has placed
+// and sized it and it has stayed so for a moment; an empty rectangle when it
+// did not come.
+std::array<int, 4> SettledFrame() {
+    std::array<int, 4> last{};
+    int steady = 0;
+    for (int i = 0; i < 400 && steady < 6; ++i) {
+        std::array<int, 4> frame{};
+        if (guitest::ManagedFrameRect(kCaption, frame.data()) && frame == last) {
+            ++steady;
+        } else {
+            steady = 0;
+        }
+        last = frame;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return steady >= 6 ? last : std::array<int, 4>{};
+}
+
+::testing::AssertionResult Near(const std::array<int, 4>& frame, int x, int y, int width,
+                                int height) {
+    const int off[] = {frame[0] - x, frame[1] - y, frame[2] - width, frame[3] - height};
+    for (int d : off) {
+        if (d < -3 || d > 3) {
+            return ::testing::AssertionFailure()
+                   << "frame at " << frame[0] << "," << frame[1] << " " << frame[2] << "x"
+                   << frame[3] << ", expected " << x << "," << y << " " << width << "x" << height;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace
@@ -146,4 +200,44 @@ TEST(VigiloProgram, TwoPlugInsWithOneIdStopTheStart) {
     EXPECT_FALSE(os::FindWindowByClass(kFrameClass));
     EXPECT_EQ(CountText(fakes::ReadLines(log), "Vigilo Start"), starts + 1)
         << "it started, then stopped at the plug-ins";
+}
+
+// Under a window manager the window opens where the operator left it, start
+// after start: the screen's corner included, which the toolkit takes for no
+// place asked.
+TEST(VigiloProgram, TheWindowOpensWhereItWasLeft) {
+    std::string data;
+    ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
+    testsupport::WriteFile(data + "/VGsetup.ini",
+                           "[Setup]\r\nAuto Polling=0\r\n[Window]\r\nMain Zoom=0\r\n"
+                           "Main Left=120\r\nMain Top=80\r\nMain Right=920\r\n"
+                           "Main Bottom=680\r\n");
+    testsupport::PrivateDisplay display;
+    ASSERT_TRUE(display.Ok()) << display.Error();
+    Openbox openbox;
+    ASSERT_TRUE(openbox.Ok());
+
+    const struct {
+        int x, y;  // where the operator moves it
+    } moves[] = {{0, 0}, {360, 240}};
+    int x = 120, y = 80;
+    for (const auto& move : moves) {
+        SCOPED_TRACE("opened at " + std::to_string(x) + "," + std::to_string(y));
+        fakes::ScopedChild vigilo({testsupport::HelperPath("Vigilo")});
+        ASSERT_TRUE(os::SingleInstance::WaitForWindow(kFrameClass, 20000));
+        EXPECT_TRUE(Near(SettledFrame(), x, y, 800, 600));
+        ASSERT_TRUE(testsupport::RunXdotool({"search", "--sync", "--onlyvisible", "--name",
+                                             kCaption, "windowmove", "%1", std::to_string(move.x),
+                                             std::to_string(move.y)}));
+        EXPECT_TRUE(Near(SettledFrame(), move.x, move.y, 800, 600));
+        ASSERT_TRUE(os::PostMessageToClass(kFrameClass, os::WM_CLOSE, 0, 0));
+        EXPECT_EQ(vigilo.Exit(40000), 0);
+        x = move.x;
+        y = move.y;
+    }
+    fakes::ScopedChild vigilo({testsupport::HelperPath("Vigilo")});
+    ASSERT_TRUE(os::SingleInstance::WaitForWindow(kFrameClass, 20000));
+    EXPECT_TRUE(Near(SettledFrame(), x, y, 800, 600));
+    ASSERT_TRUE(os::PostMessageToClass(kFrameClass, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(vigilo.Exit(40000), 0);
 }
