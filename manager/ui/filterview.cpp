@@ -115,7 +115,10 @@ bool CFilterView::AskFilter(const CPanelFilter& start, CPanelFilter& result) {
         types = marvik::FilterTerminalTypes(m_doc->Model());
     }
     prompt::DefaultPrompt fallback;
-    CFilterDialog dialog(this, start, std::move(types), m_doc ? m_doc->Model().Prompt() : fallback);
+    // Owned by the main window, so it opens centred where the operator
+    // looks rather than on this narrow pane.
+    CFilterDialog dialog(wxGetTopLevelParent(this), start, std::move(types),
+                         m_doc ? m_doc->Model().Prompt() : fallback);
     if (dialog.ShowModal() != wxID_OK) {
         return false;
     }

@@ -428,11 +428,34 @@ void CSetupHttpPropertyPage::StartServer() {
 }
 
 void CSetupHttpPropertyPage::HoldWindows() {
+    if (m_disabler) {
+        return;  // held already; the first hold's release ends it
+    }
     m_focusBefore = wxWindow::FindFocus();
-    m_disabler = std::make_unique<wxWindowDisabler>();
+    // The sheet itself stays enabled: under GTK a modal dialog is modal
+    // through the toolkit's grab, which a disabled window loses for good, and
+    // the main window would take clicks again while the sheet runs. Its
+    // controls are disabled instead.
+    wxWindow* sheet = wxGetTopLevelParent(this);
+    m_disabler = std::make_unique<wxWindowDisabler>(sheet);
+    if (sheet) {
+        for (wxWindow* control : sheet->GetChildren()) {
+            if (!control->IsTopLevel() && control->IsThisEnabled()) {
+                control->Disable();
+                m_heldControls.emplace_back(control);
+            }
+        }
+    }
 }
 
 void CSetupHttpPropertyPage::ReleaseWindows() {
+    // Only the controls the hold disabled: one disabled before stays so.
+    for (const wxWeakRef<wxWindow>& control : m_heldControls) {
+        if (control) {
+            control->Enable();
+        }
+    }
+    m_heldControls.clear();
     m_disabler.reset();
     // A disabled control loses the keyboard focus, and a message box shown
     // meanwhile gives it back to nothing: without it the sheet's keys
@@ -553,6 +576,7 @@ COptionsSheet::COptionsSheet(wxWindow* parent, CMarvikDocModel& doc,
     LayoutDialog();
     book->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, &COptionsSheet::OnPageChanging, this);
     Bind(wxEVT_BUTTON, &COptionsSheet::OnOK, this, wxID_OK);
+    Bind(wxEVT_CLOSE_WINDOW, &COptionsSheet::OnClose, this);
 }
 
 void COptionsSheet::Fill() {
@@ -632,6 +656,16 @@ void COptionsSheet::OnOK(wxCommandEvent&) {
     if (Confirm()) {
         EndModal(wxID_OK);
     }
+}
+
+void COptionsSheet::OnClose(wxCloseEvent& event) {
+    // The sheet stays enabled while the server is stopped or started, so its
+    // title bar's close still works; the wait's end needs the page.
+    if (event.CanVeto() && m_http->WindowsHeld()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
 }
 
 namespace marvik {

@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <wx/panel.h>
 #include <wx/propdlg.h>
@@ -127,6 +128,8 @@ public:
 
     // Tests replace the folder browser: true with the chosen folder.
     std::function<bool(wxString& folder)> m_chooseFolder;
+    // While the server is stopped or started (the sheet must not close).
+    bool WindowsHeld() const { return m_disabler != nullptr; }
 
     int m_autoStart = 0;
     wxString m_appliedUserName, m_userName;
@@ -146,8 +149,8 @@ private:
     // The fields' checks (with their message) and the fields read.
     bool ReadControls();
     bool CheckPair();
-    // While the server is stopped or started every window is disabled; the
-    // focus comes back where it was.
+    // While the server is stopped or started every other window and the
+    // sheet's controls are disabled; the focus comes back where it was.
     void HoldWindows();
     void ReleaseWindows();
     void BusyElsewhere();
@@ -160,6 +163,7 @@ private:
     marvik::CHttpServerControl& m_server;
     std::function<bool()> m_serverRunning;
     std::unique_ptr<wxWindowDisabler> m_disabler;
+    std::vector<wxWeakRef<wxWindow>> m_heldControls;
     wxWeakRef<wxWindow> m_focusBefore;
 };
 
@@ -181,6 +185,7 @@ public:
 private:
     void OnPageChanging(wxBookCtrlEvent& event);
     void OnOK(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
     CMarvikDocModel& m_doc;
 };
 

@@ -1,16 +1,17 @@
 // The Options sheet and the plug-in windows on the screen: the Options
 // command of the main window, page checks and field limits that keep the
 // page, Cancel and strata.ini, the HTTP server's stop and start from both
-// buttons while the program keeps answering, a new distribution folder
-// taking effect on OK only, the About sheet's plug-in page with its keys,
-// the plug-in panel dialog as the tree shows it, the terminal type choice
-// and the plug-in distribution dialog.
+// buttons while the program keeps answering, the sheet still modal after
+// them, a new distribution folder taking effect on OK only, the About
+// sheet's plug-in page with its keys, the plug-in panel dialog as the tree
+// shows it, the terminal type choice and the plug-in distribution dialog.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/eventfilter.h>
 #include <wx/frame.h>
 #include <wx/listbox.h>
 #include <wx/listctrl.h>
@@ -42,6 +43,7 @@
 #include "pluginhost/pluginbase.h"
 #include "shared/dailylog.h"
 #include "shared/gui/wxprompt.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
 #include "tests/support/testsupport.h"
@@ -410,7 +412,7 @@ TEST_F(OptionsFixture, StartNowChecksTheFieldsAndTheAccountThenStarts) {
     guitest::Pump(50);
     Click(&page, 1071);
     EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{625, 622, 626}));
-    EXPECT_TRUE(sheet->IsEnabled());
+    EXPECT_TRUE(sheet->m_http->IsEnabled());
     // The keys reach the sheet again (Escape closes it): the button that
     // was disabled meanwhile has the focus back.
     guitest::Pump(50);
@@ -433,7 +435,7 @@ TEST_F(OptionsFixture, StartNowChecksTheFieldsAndTheAccountThenStarts) {
     EXPECT_TRUE(guitest::PumpUntil([] { return os::FindWindowByClass(marvik::kStrataClass); }));
     EXPECT_EQ(os::GetProfileString("General", "Port", "", model.StrataIniPath()), "8080");
     EXPECT_EQ(page.m_appliedPassword, "secret");
-    EXPECT_TRUE(sheet->IsEnabled());
+    EXPECT_TRUE(sheet->m_http->IsEnabled());
     sheet->Hide();
 }
 
@@ -451,13 +453,13 @@ TEST_F(OptionsFixture, TheButtonsWhileTheServerIsBeingStoppedLeaveTheSheetUsable
     guitest::Pump(50);
     prompt.Push(Answer::Yes);  // 621
     Click(sheet->m_http, 1071);
-    EXPECT_TRUE(sheet->IsEnabled());
+    EXPECT_TRUE(sheet->m_http->IsEnabled());
     EXPECT_TRUE(owner->IsEnabled());
     prompt.Push(Answer::Yes);  // 627
     prompt.Push(Answer::Yes);  // 630
     Click(sheet->m_http, 1070);
     EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{621, 627, 630}));
-    EXPECT_TRUE(sheet->IsEnabled());
+    EXPECT_TRUE(sheet->m_http->IsEnabled());
     EXPECT_TRUE(owner->IsEnabled());
     EXPECT_TRUE(guitest::PumpUntil([&] { return !server->Running(); }, 5000));
     EXPECT_EQ(prompt.AskedIds().back(), 613) << "the frame's own run ends as before";
@@ -540,7 +542,10 @@ TEST_F(OptionsFixture, BrowseStopsTheRunningServerAndCancelThenChangesNoPanel) {
         prompt.Push(Answer::Yes);  // 627, 630, 618
     }
     Click(sheet->m_http, 1070);
-    EXPECT_FALSE(sheet->IsEnabled()) << "the sheet waits for the stop";
+    EXPECT_FALSE(sheet->m_http->IsEnabled()) << "the sheet waits for the stop";
+    EXPECT_FALSE(sheet->FindWindow(wxID_OK)->IsEnabled());
+    EXPECT_FALSE(sheet->Close()) << "and stays open for the stop's end";
+    EXPECT_TRUE(sheet->IsShown());
     ASSERT_TRUE(guitest::PumpUntil([&] { return sheet->m_http->m_folderChosen; }, 10000));
     EXPECT_EQ(fakes::WaitChildExit(old, 5000), 0) << "asked to close, it closed";
     EXPECT_TRUE(browserShown);
@@ -548,7 +553,8 @@ TEST_F(OptionsFixture, BrowseStopsTheRunningServerAndCancelThenChangesNoPanel) {
     ASSERT_EQ(started.size(), 1u) << "618: started on the new folder";
     EXPECT_EQ(os::GetProfileString("Dir1", "Path", "", ini), chosen);
     EXPECT_EQ(sheet->m_http->m_folderCtrl->GetValue(), wxString::FromUTF8(chosen));
-    EXPECT_TRUE(sheet->IsEnabled());
+    EXPECT_TRUE(sheet->m_http->IsEnabled());
+    EXPECT_TRUE(sheet->FindWindow(wxID_OK)->IsEnabled());
     guitest::Pump(100);
     guitest::SaveScreenshot(sheet.get(), "options-http-folder-chosen");
     ASSERT_TRUE(guitest::PumpUntil([] { return os::FindWindowByClass(marvik::kStrataClass); }));
@@ -600,7 +606,7 @@ TEST_F(OptionsFixture, BrowseWithoutAChoiceOffersTheStartAndAStuckServerEndsIt) 
     guitest::Pump(100);
     EXPECT_EQ(browsers, 1) << "no folder browser after 628";
     EXPECT_TRUE(started.empty());
-    EXPECT_TRUE(sheet->IsEnabled());
+    EXPECT_TRUE(sheet->m_http->IsEnabled());
 }
 
 // The Options command of the main window: the sheet opens with the
@@ -677,6 +683,116 @@ TEST_F(MainFrameOptions, TheOptionsCommandShowsTheSettingsAndOkStoresThem) {
     });
     EXPECT_EQ(model.PullWarningValue, 30);
     EXPECT_EQ(model.FtpAccount.Port, 2222);
+}
+
+// The left button presses that reach a top-level window or its controls.
+class ClicksReaching : public wxEventFilter {
+public:
+    explicit ClicksReaching(wxWindow* top) : m_top(top) { wxEvtHandler::AddFilter(this); }
+    ~ClicksReaching() override { wxEvtHandler::RemoveFilter(this); }
+    ClicksReaching(const ClicksReaching&) = delete;
+    ClicksReaching& operator=(const ClicksReaching&) = delete;
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_LEFT_DOWN) {
+            auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
+            if (window && wxGetTopLevelParent(window) == m_top) {
+                ++count;
+            }
+        }
+        return Event_Skip;
+    }
+    int count = 0;
+
+private:
+    wxWindow* m_top;
+};
+
+// Under a window manager: the sheet run from the main window stays modal
+// after the server was stopped for Browse (a folder chosen, or none and no
+// start), so the main window under it takes no click, while the sheet's own
+// controls take the user's input again.
+class MainFrameOptionsModal : public guitest::WindowManagerSuite<MainFrameOptions> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WindowManagerOk());
+        MainFrameOptions::SetUp();
+    }
+    // A press of the left button at `at` on the screen.
+    static void PressAt(const wxPoint& at) {
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(at);
+        guitest::Pump(100);
+        mouse.MouseClick();
+        guitest::Pump(300);
+    }
+};
+
+TEST_F(MainFrameOptionsModal, TheMainWindowTakesNoClickAfterBrowseStoppedTheServer) {
+    frame->Show();
+    ASSERT_TRUE(guitest::WaitFramed(frame));
+    guitest::Pump(300);
+    // The main window's lower left corner, which the centred sheet leaves
+    // uncovered.
+    const wxRect main = frame->GetScreenRect();
+    const wxPoint onMain = main.GetBottomLeft() + wxPoint(60, -60);
+    {
+        ClicksReaching clicks(frame);
+        PressAt(onMain);
+        ASSERT_EQ(clicks.count, 1) << "the point lies on the main window";
+    }
+    const struct {
+        const char* name;
+        bool chosen;
+        std::vector<Answer> answers;  // 627, then 616 without a folder
+        std::vector<int> asked;
+    } cases[] = {
+        {"folder chosen", true, {Answer::Yes}, {627}},
+        {"no folder, no start", false, {Answer::Yes, Answer::No}, {627, 616}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t askedBefore = prompt.AskedIds().size();
+        const auto asked = [&] {
+            const std::vector<int> all = prompt.AskedIds();
+            return std::vector<int>(all.begin() + long(askedBefore), all.end());
+        };
+        for (Answer answer : c.answers) {
+            prompt.Push(answer);
+        }
+        bool ran = false;
+        Options([&](COptionsSheet& sheet) {
+            ran = true;
+            ASSERT_FALSE(sheet.GetScreenRect().Contains(onMain));
+            sheet.GetBookCtrl()->SetSelection(3);
+            guitest::Pump(100);
+            bool browsed = false;
+            sheet.m_http->m_chooseFolder = [&](wxString& folder) {
+                browsed = true;
+                folder = wxString::FromUTF8(data);
+                return c.chosen;
+            };
+            Click(sheet.m_http, 1070);
+            ASSERT_TRUE(guitest::PumpUntil(
+                [&] { return browsed && asked().size() == c.asked.size(); }, 10000));
+            guitest::Pump(300);
+            EXPECT_EQ(asked(), c.asked);
+            EXPECT_FALSE(sheet.m_http->WindowsHeld());
+
+            ClicksReaching clicks(frame);
+            PressAt(onMain);
+            EXPECT_EQ(clicks.count, 0) << "the sheet is still modal";
+
+            guitest::SaveScreenshot(
+                frame, std::string("options-modal-after-browse-") + (c.chosen ? "chosen" : "none"));
+            // The sheet answers: its Cancel button, clicked, closes it.
+            wxWindow* cancel = sheet.FindWindow(wxID_CANCEL);
+            ASSERT_TRUE(cancel->IsEnabled());
+            PressAt(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
+            EXPECT_TRUE(guitest::PumpUntil([&] { return !sheet.IsModal(); }, 5000));
+        });
+        EXPECT_TRUE(ran);
+    }
+    EXPECT_EQ(prompt.Unexpected(), 0);
 }
 
 // The About sheet gets the plug-in page under a Japanese locale only; there

@@ -1,11 +1,13 @@
 // The filter pane in the manager's main window under Xvfb: a filter made in
-// the dialog narrows the chart's panels and is kept in Filter.csv; choosing
-// "(None)" and deleting the filter show every panel again; a real click on
-// the pane's header opens its menu, whose choice narrows the chart.
+// the dialog (centred on the main window) narrows the chart's panels and is
+// kept in Filter.csv; choosing "(None)" and deleting the filter show every
+// panel again; a real click on the pane's header opens its menu, whose
+// choice narrows the chart.
 #include <gtest/gtest.h>
 
 #include <wx/uiaction.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "mainframe_fixture.h"
@@ -80,6 +82,10 @@ TEST_F(FilterPane, AFilterFromTheDialogNarrowsTheChartAndIsKept) {
     bool refused = false;
     prompt.Push(prompt::Answer::Ok);  // message 196
     WhenDialogOpens([&refused, this](CFilterDialog& dialog) {
+        // Centred on the main window, not on the narrow pane it came from.
+        const wxSize off = guitest::OffCentre(dialog.GetScreenRect(), frame->GetScreenRect());
+        EXPECT_LE(std::abs(off.x), 20);
+        EXPECT_LE(std::abs(off.y), 20);
         dialog.NameEdit()->SetValue("Halls");
         EXPECT_TRUE(dialog.SaveButton()->IsEnabled());
         EXPECT_FALSE(dialog.DeleteButton(0)->IsEnabled());
