@@ -30,6 +30,7 @@
 #include "shared/datafolder.h"
 #include "shared/gui/aboutbox.h"
 #include "shared/gui/dialogbuttons.h"
+#include "shared/gui/textroom.h"
 #include "shared/prompt.h"
 #include "shared/runprocess.h"
 
@@ -375,23 +376,32 @@ CDialogResult::CDialogResult(wxWindow* parent, const wxString& message, int comp
         }
         Fill();
     });
-    // Where the list cannot show a row's detail whole (a line wider than
-    // the screen, or scrolled aside), the row's tip has it.
+    // Where the list cannot show a row's panel or detail whole (a line wider
+    // than the screen, or scrolled aside), the row's tip has it.
     BindRowTips(m_list, [this](long row) {
-        const wxString text = m_list->GetItemText(row, 2);
-        wxRect detail;
-        if (!m_list->GetSubItemRect(row, 2, detail)) {
-            return wxString();
+        wxString tip;
+        for (int column : {0, 2}) {
+            const wxString text = m_list->GetItemText(row, column);
+            wxRect cell;
+            if (!m_list->GetSubItemRect(row, column, cell)) {
+                continue;
+            }
+            const int textLeft = cell.x + (column == 0 ? ImageRoom() : 0);
+            const int textRight = textLeft + m_list->GetTextExtent(text).x + 8;
+            const bool whole = cell.x >= 0 && textRight <= cell.GetRight() + 1 &&
+                               textRight <= RowsWindow()->GetClientSize().x;
+            if (!whole) {
+                tip += (tip.empty() ? wxString() : wxString("\n")) + text;
+            }
         }
-        const int textRight = detail.x + m_list->GetTextExtent(text).x + 8;
-        const bool whole = detail.x >= 0 && textRight <= RowsWindow()->GetClientSize().x;
-        return whole ? wxString() : text;
+        return tip;
     });
     top->Add(m_list, 1, wxEXPAND | wxALL, 8);
     auto* close = new wxButton(this, wxID_CANCEL, _("&Close"));
     top->Add(close, 0, wxALIGN_RIGHT | wxALL, 8);
     SetEscapeId(wxID_CANCEL);
     Fill();
+    FitColumnHeaders(m_list);
     // The list shows its columns whole, as far as the screen allows.
     int columns = 0;
     for (int i = 0; i < m_list->GetColumnCount(); ++i) {
@@ -430,12 +440,27 @@ void CDialogResult::Fill() {
             m_list->EnsureVisible(item);
         }
     }
-    // A reason is read whole: the detail column grows to its longest text.
+    // A panel and a reason are read whole: the target column grows to its
+    // longest name beside the result's image, the detail column to its
+    // longest text.
+    int target = m_list->GetColumnWidth(0);
     int detail = m_list->GetColumnWidth(2);
     for (long item = 0; item < m_list->GetItemCount(); ++item) {
+        target = std::max(target,
+                          ImageRoom() + m_list->GetTextExtent(m_list->GetItemText(item, 0)).x + 16);
         detail = std::max(detail, m_list->GetTextExtent(m_list->GetItemText(item, 2)).x + 16);
     }
+    m_list->SetColumnWidth(0, target);
     m_list->SetColumnWidth(2, detail);
+}
+
+int CDialogResult::ImageRoom() const {
+    // The list draws a row's image at the cell's left and its text a few
+    // pixels after it.
+    int width = 0;
+    int height = 0;
+    m_list->GetImageList(wxIMAGE_LIST_SMALL)->GetSize(0, width, height);
+    return width + 8;
 }
 
 namespace {

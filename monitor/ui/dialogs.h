@@ -84,9 +84,10 @@ public:
     CDialogPanelProperty(wxWindow* parent, const monitor::PanelProperty& property);
 };
 
-// Dialog 138, "Result of distribution". A row's detail is read whole: its
-// column is as wide as the longest text, and a row whose detail the list
-// cannot show whole shows it as the tip while the pointer rests on it.
+// Dialog 138, "Result of distribution". A row's panel and detail are read
+// whole: each column is as wide as its longest text, and a row whose panel
+// or detail the list cannot show whole shows it as the tip while the
+// pointer rests on it.
 class CDialogResult : public wxDialog {
 public:
     CDialogResult(wxWindow* parent, const wxString& message, int completed, int notCompleted,
@@ -97,6 +98,8 @@ public:
 
 private:
     void Fill();
+    // The room a row's image takes before the text of the first column.
+    int ImageRoom() const;
 
     const std::vector<QVXCOM_POWER_CONTROL_DATA>& m_records;
     wxListCtrl* m_list = nullptr;

@@ -359,7 +359,9 @@ void CMainFrame::LayoutStatusPanes() {
         // and the progress pane keeps what is left.
         const int missing = status->GetTextExtent(m_busyLine).x + kPaneTextMargin - line.width;
         if (missing > 0) {
-            widths[2] = std::max(0, widths[2] - missing);
+            // A shown pane keeps room for its borders: a changed progress
+            // text redraws it.
+            widths[2] = std::max(kPaneTextMargin, widths[2] - missing);
             status->SetStatusWidths(3, widths);
         }
     }
@@ -417,8 +419,15 @@ wxString CMainFrame::ProgressText() const {
 }
 
 void CMainFrame::OnWatchProgress(const std::string& text) {
-    SetProgressPane(!text.empty());
-    SetStatusText(wxString::FromUTF8(text), 2);
+    // The pane's text changes only while the pane has its width: the bar
+    // redraws a changed pane, and a pane of no width has no room to redraw.
+    if (text.empty()) {
+        SetStatusText("", 2);
+        SetProgressPane(false);
+    } else {
+        SetProgressPane(true);
+        SetStatusText(wxString::FromUTF8(text), 2);
+    }
 }
 
 void CMainFrame::OnWatchPanelChanged(CWatchPanel* panel) {

@@ -188,7 +188,7 @@ protected:
         EXPECT_GE(list->GetColumnWidth(2), list->GetTextExtent(list->GetItemText(0, 2)).x);
         EXPECT_GE(list->GetClientSize().x,
                   list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2));
-        EXPECT_EQ(RestOnDetail(result), wxString()) << "a line in view needs no tip";
+        EXPECT_EQ(RestOnCell(result), wxString()) << "a line in view needs no tip";
         result->Destroy();
 
         // The same reason after a path too long for any screen.
@@ -205,7 +205,7 @@ protected:
                                                             : "cannot connect to the viewer PC."));
         EXPECT_LT(result->RowsWindow()->GetClientSize().x, result->List()->GetTextExtent(whole).x)
             << "wider than the list can show";
-        EXPECT_EQ(RestOnDetail(result), whole);
+        EXPECT_EQ(RestOnCell(result), whole);
         guitest::Pump(1500);  // the tip comes up after the toolkit's delay
         const wxRect area = result->GetScreenRect();
         guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
@@ -226,19 +226,75 @@ protected:
         return bound ? ntohs(addr.sin_port) : 0;
     }
 
-    // The pointer rests on the first row's detail; the tip the rows then
-    // have ("" for none).
-    static wxString RestOnDetail(CDialogResult* result) {
-        wxRect detail;
-        EXPECT_TRUE(result->List()->GetSubItemRect(0, 2, detail));
+    // The pointer rests on a row's cell (the first row's detail unless
+    // told); the tip the rows then have ("" for none).
+    static wxString RestOnCell(CDialogResult* result, long row = 0, int column = 2) {
+        wxRect cell;
+        EXPECT_TRUE(result->List()->GetSubItemRect(row, column, cell));
         wxUIActionSimulator mouse;
         const wxPoint at =
-            result->List()->ClientToScreen(detail.GetPosition() + wxPoint(40, detail.height / 2));
+            result->List()->ClientToScreen(cell.GetPosition() + wxPoint(40, cell.height / 2));
         mouse.MouseMove(at - wxPoint(4, 0));
         guitest::Pump(100);
         mouse.MouseMove(at);
         guitest::PumpUntil([&] { return !result->RowsWindow()->GetToolTipText().empty(); }, 1500);
         return result->RowsWindow()->GetToolTipText();
+    }
+
+    // Power results of a panel with a long name beside a short one: each
+    // name is read whole beside its result image; a name wider than the
+    // screen is read whole in its row's tip.
+    void CheckLongPanelName() {
+        std::vector<QVXCOM_POWER_CONTROL_DATA> records(2);
+        const char* names[] = {"Reception hall display, second floor, east wing beside the lifts",
+                               "Lobby"};
+        for (size_t i = 0; i < records.size(); ++i) {
+            std::snprintf(records[i].PanelName, sizeof records[i].PanelName, "%s", names[i]);
+            std::snprintf(records[i].Host, sizeof records[i].Host, "127.0.0.%zu", i + 2);
+            std::snprintf(records[i].ResultText, sizeof records[i].ResultText, "%s",
+                          "The power-off request was stored on the viewer PC.");
+            records[i].Result = 1;
+        }
+        auto* result = new CDialogResult(
+            frame, _("Distribution process of control command has been completed."), 2, 0, records);
+        result->Show();
+        guitest::ExpectWhole(result, "vigilo-power-result-long-name");
+        wxListCtrl* list = result->List();
+        ASSERT_EQ(list->GetItemCount(), 2);
+        EXPECT_THAT(guitest::CutColumnHeaders(list), ::testing::IsEmpty());
+        for (long row = 0; row < list->GetItemCount(); ++row) {
+            const wxString name = list->GetItemText(row, 0);
+            SCOPED_TRACE(name.utf8_string());
+            EXPECT_THAT(name.utf8_string(), HasSubstr(names[list->GetItemData(row)]));
+            // The 16-pixel image, the gap after it and the cell's margins.
+            EXPECT_GE(list->GetColumnWidth(0), 16 + 13 + list->GetTextExtent(name).x);
+            EXPECT_EQ(RestOnCell(result, row, 0), wxString()) << "a name in view needs no tip";
+        }
+        EXPECT_GE(list->GetClientSize().x,
+                  list->GetColumnWidth(0) + list->GetColumnWidth(1) + list->GetColumnWidth(2));
+        result->Destroy();
+
+        std::string wide;
+        while (wide.size() + 8 < sizeof records[0].PanelName - 1) {
+            wide += "Display ";
+        }
+        std::snprintf(records[0].PanelName, sizeof records[0].PanelName, "%s", wide.c_str());
+        result = new CDialogResult(
+            frame, _("Distribution process of control command has been completed."), 2, 0, records);
+        result->Show();
+        ASSERT_TRUE(guitest::WaitFramed(result));
+        list = result->List();
+        const long row = list->GetItemData(0) == 0 ? 0 : 1;
+        const wxString name = list->GetItemText(row, 0);
+        EXPECT_LT(result->RowsWindow()->GetClientSize().x, list->GetTextExtent(name).x)
+            << "wider than the list can show";
+        // The detail, pushed past the list's right edge, follows the name.
+        EXPECT_EQ(RestOnCell(result, row, 0), name + "\n" + list->GetItemText(row, 2));
+        guitest::Pump(1500);  // the tip comes up after the toolkit's delay
+        const wxRect area = result->GetScreenRect();
+        guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
+                                "vigilo-power-result-long-name-tip");
+        result->Destroy();
     }
 
     // The plug-in that did not load, then "Show image..." without an opener.
@@ -302,6 +358,10 @@ TEST_F(VigiloFirstStart, TheWindowsHoldEveryControlWhole) {
 
 TEST_F(VigiloFirstStart, APowerFailureSaysWhyInShortAndIsReadWhole) {
     CheckPowerFailure("en", false);
+}
+
+TEST_F(VigiloFirstStart, APanelsLongNameIsReadWholeInTheResultList) {
+    CheckLongPanelName();
 }
 
 TEST_F(VigiloFirstStart, AMissingModuleAndAMissingOpenerSayWhy) {

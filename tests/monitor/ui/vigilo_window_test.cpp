@@ -1,12 +1,15 @@
 // The status monitor's main window over a fixture data folder and
 // fake_viewer: what a user sees after an acquisition, a close while one
 // runs, and a power command with its result list.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -242,6 +245,39 @@ testing::AssertionResult PaneShowsWhole(CMainFrame* frame, int pane) {
     return testing::AssertionSuccess();
 }
 
+// What the process writes to stderr (the toolkit's and the drawing
+// libraries' own warnings among it) while the object lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int file = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~StderrCapture() { Restore(); }
+    // Ends the capture; what was written.
+    std::string Text() {
+        Restore();
+        return ReadFile(m_path);
+    }
+
+private:
+    void Restore() {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+        }
+    }
+
+    testsupport::TempFolder m_folder;
+    const std::string m_path = m_folder.Path() + "/stderr.txt";
+    int m_saved = -1;
+};
+
 }  // namespace
 
 // While the watch worker holds the panel list past the UI's wait, Property
@@ -296,6 +332,18 @@ TEST_F(VigiloWindow, ABusyPanelListSaysWhyAndThePaintTriesAgain) {
     frame->SetSize(760, 600);
     Pump(300);
     EXPECT_TRUE(PaneShowsWhole(frame, 0));
+    // So narrow that the busy line takes all the progress pane's room: the
+    // next progress is drawn in what room the pane keeps.
+    frame->SetSize(420, 600);
+    Pump(300);
+    {
+        StderrCapture capture;
+        frame->OnWatchProgress("Getting the program information of 127.0.0.2...");
+        Pump(300);
+        const std::string text = capture.Text();
+        EXPECT_EQ(text.find("Invalid rectangle"), std::string::npos) << text;
+    }
+    frame->SetSize(760, 600);
     Pump(1500);
     EXPECT_TRUE(frame->FailureText().StartsWith(busy)) << "true while the list is busy";
     EXPECT_EQ(view->Items()[1]->Reload, 1) << "not read while the lock is held";
@@ -311,6 +359,28 @@ TEST_F(VigiloWindow, ABusyPanelListSaysWhyAndThePaintTriesAgain) {
     wxCommandEvent select(wxEVT_MENU, vigilo::ID_SELECT_NO_RESPONSE);
     frame->ProcessWindowEvent(select);
     EXPECT_EQ(view->GetSelectedPanels(), std::vector<CWatchPanel*>{view->Items()[1]});
+}
+
+// A suite of its own, in a process of its own: the drawing library warns
+// only of its first few faults in a process.
+class VigiloQuietRun : public VigiloWindow {};
+
+// Ctrl+S with panels in the list: the run's progress shows in its pane and
+// goes again, and nothing is drawn into a pane of no width on the way.
+TEST_F(VigiloQuietRun, StartingAcquisitionDrawsNoInvalidRectangle) {
+    CMainFrame* frame = Open("[Setup]\r\nAuto Polling=0\r\nGet Program Info=1\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return m_objects.listView->GetItemCount() == 2; }, 5000));
+    Pump(300);
+    StderrCapture capture;
+    wxCommandEvent start(wxEVT_MENU, vigilo::ID_ACQUIRE_ALL);  // what Ctrl+S runs
+    frame->ProcessWindowEvent(start);
+    EXPECT_TRUE(frame->IsAcquiring());
+    ASSERT_TRUE(PumpUntil([&] { return !frame->IsAcquiring(); }, 20000));
+    Pump(300);
+    const std::string text = capture.Text();
+    EXPECT_TRUE(frame->ProgressText().empty());
+    EXPECT_EQ(text.find("Invalid rectangle"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Gtk-CRITICAL"), std::string::npos) << text;
 }
 
 // Runs a dialog of the frame's command and hands it to act inside its modal
