@@ -615,6 +615,7 @@ struct MessageEndpoint::Impl {
 
     void ReaderLoop();
     bool ReadSome(Incoming& in, std::string& why);
+    void EndReading(int fd);
     void HandleRecord(int fd, const std::string& bytes);
     void Enqueue(Record record);
     void DropRecord(const std::string& why);
@@ -706,7 +707,35 @@ bool MessageEndpoint::Impl::ReadSome(Incoming& in, std::string& why) {
     }
 }
 
+// A connection carries one record: once it is whole, the sender may write
+// no more. Shutting the read side makes a sender that goes on fail at once
+// (EPIPE) instead of blocking on a buffer nobody empties, as a copy-data
+// connection is held until the UI thread answers. What it wrote beyond the
+// record already is dropped, so a held connection keeps no more than its
+// record.
+void MessageEndpoint::Impl::EndReading(int fd) {
+    ::shutdown(fd, SHUT_RD);
+    size_t extra = 0;
+    char scratch[4096];
+    for (;;) {
+        const ssize_t got = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        extra += size_t(got);
+    }
+    if (extra > 0) {
+        LogError("Message endpoint \"" + className +
+                 "\": a connection carried more than one record; dropped the " +
+                 std::to_string(extra) + " bytes after the first.");
+    }
+}
+
 void MessageEndpoint::Impl::HandleRecord(int fd, const std::string& bytes) {
+    EndReading(fd);
     RecordHeader header;
     std::memcpy(&header, bytes.data(), sizeof(header));
     Record record;

@@ -26,7 +26,12 @@
 // user is refused and logged.
 //
 // Wire format: one record per connection, in host byte order (both ends run
-// on one machine). A record is a 48-byte header followed by `length` bytes:
+// on one machine). The receiver reads no further than the record: once it is
+// whole, the connection's reading side is shut, so a sender that writes more
+// fails at once (EPIPE) rather than wait, and what it sent beyond the record
+// is dropped with a log line. A connection so costs at most one record of
+// 48 + kMaxCopyData bytes. A record is a 48-byte header followed by `length`
+// bytes:
 //
 //   offset size  field
 //        0    4  magic    0x47534D4C ("LMSG" in memory on little-endian)

@@ -2,8 +2,9 @@
 // each input goes over one connection of its own, which is then closed for
 // writing. Besides crashes, hangs and leaks (the sanitizers), it stops when
 // the endpoint no longer serves afterwards (a post of our own must still
-// arrive), or when a well-formed post or copy-data record reaches the
-// handlers with other fields than were sent, or does not reach them.
+// arrive), or when an input that begins with a well-formed post or copy-data
+// record does not hand exactly that record to the handlers, once, whatever
+// follows it (the endpoint refuses the rest, so the send may fail part way).
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -38,7 +39,7 @@ os::PreparedEndpoint g_address;
 std::vector<Received> g_received;
 bool g_probed = false;
 
-// The record the input is, when it is one the endpoint must deliver.
+// The record the input begins with, when it is one the endpoint must deliver.
 bool Expected(const uint8_t* data, size_t size, Received& out) {
     if (size < kHeaderSize) {
         return false;
@@ -114,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (sent < size) {
         const ssize_t n = ::send(fd, data + sent, size - sent, MSG_NOSIGNAL);
         if (n <= 0) {
-            break;  // the endpoint may stop reading a record it refused
+            break;  // refused: a garbled record, or bytes after the first record
         }
         sent += size_t(n);
     }
@@ -130,7 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Die("the endpoint stopped serving");
     }
     Received expected;
-    if (sent == size && Expected(data, size, expected)) {
+    // The endpoint reads a well-formed first record whole before it refuses
+    // anything, so the record arrives even when the send failed after it.
+    if (Expected(data, size, expected)) {
         if (g_received.size() != 1) {
             Die("a well-formed record was not delivered once");
         }

@@ -1,4 +1,5 @@
 #include "os/messages.h"
+#include "os/logsink.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -346,6 +349,122 @@ TEST_F(MessagesTest, SignalSafePostReachesAPreparedEndpoint) {
     ASSERT_TRUE(fake.WaitForCount(1, 5000));
     EXPECT_EQ(fake.Received()[0].message, 0x4D5u);
     EXPECT_EQ(fake.Received()[0].lParam, 2);
+}
+
+// What the endpoint logs, for the tests that look for a log line.
+struct LogCapture {
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    LogCapture() {
+        os::SetLogSink([](os::LogLevel, const std::string& message) {
+            std::lock_guard<std::mutex> lock(Mutex());
+            Lines().push_back(message);
+        });
+    }
+    ~LogCapture() {
+        os::SetLogSink(nullptr);
+        std::lock_guard<std::mutex> lock(Mutex());
+        Lines().clear();
+    }
+    bool Has(const std::string& text) const {
+        std::lock_guard<std::mutex> lock(Mutex());
+        for (const std::string& line : Lines()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+// A connection carries one record. A sender that writes several, and then
+// more than the socket buffer holds, while the receiver's UI thread is busy
+// must learn at once that the rest is refused rather than block until the
+// receiver gets round to it; the first record is handled as if alone.
+TEST_F(MessagesTest, RecordsAfterTheFirstOnAConnectionAreRefusedAtOnce) {
+    RawHeader post;
+    post.message = 0x536;
+    post.wParam = 11;
+    RawHeader copyData;
+    copyData.type = 2;
+    copyData.number = 9;
+    copyData.length = 5;
+    const struct {
+        const char* name;
+        std::string first;
+        ReceivedRecord::Kind kind;
+    } cases[] = {{"post first", post.Bytes(), ReceivedRecord::kPost},
+                 {"copy-data first", copyData.Bytes() + "hello", ReceivedRecord::kCopyData}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        FakeProgram marvik;
+        marvik.SetCopyDataResult(77);
+        ASSERT_TRUE(marvik.Start(kMarvik));
+        marvik.Hold(true);
+        std::string more;
+        for (int i = 0; more.size() < (size_t(4) << 20); ++i) {
+            RawHeader next;
+            next.wParam = os::WPARAM(i);
+            more += next.Bytes();
+        }
+
+        os::PreparedEndpoint endpoint;
+        ASSERT_TRUE(os::PrepareEndpoint(kMarvik, endpoint));
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(connect(fd, endpoint.Address(), endpoint.length), 0);
+        std::promise<int> sendError;
+        std::future<int> sent = sendError.get_future();
+        std::thread sender([&] {
+            const std::string bytes = c.first + more;
+            size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+                if (n < 0) {
+                    sendError.set_value(errno);
+                    return;
+                }
+                done += size_t(n);
+            }
+            sendError.set_value(0);
+        });
+        // A sender blocked until the UI thread is free would still be sending.
+        const bool told = sent.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        marvik.Hold(false);
+        sender.join();
+        ASSERT_TRUE(told) << "the sender was left blocked";
+        const int error = sent.get();
+        EXPECT_TRUE(error == EPIPE || error == ECONNRESET) << std::strerror(error);
+
+        ASSERT_TRUE(marvik.WaitForCount(1, 5000));
+        if (c.kind == ReceivedRecord::kCopyData) {
+            // The first record is answered on the same connection.
+            char reply[24] = {};
+            ASSERT_EQ(recv(fd, reply, sizeof reply, MSG_WAITALL), ssize_t(sizeof reply));
+            int64_t result = 0;
+            std::memcpy(&result, reply + 16, 8);
+            EXPECT_EQ(result, 77);
+        }
+        close(fd);
+        // Only what a later connection posts arrives after the first record.
+        ASSERT_TRUE(os::PostMessageToClass(kMarvik, os::WM_DIST_FOLDER_CHANGED, 0, 0));
+        ASSERT_TRUE(marvik.WaitForCount(2, 5000));
+        marvik.Stop();
+        const std::vector<ReceivedRecord> got = marvik.Received();
+        ASSERT_EQ(got.size(), 2u);
+        EXPECT_EQ(got[0].kind, c.kind);
+        EXPECT_EQ(got[0].wParam, c.kind == ReceivedRecord::kPost ? 11u : 0u);
+        EXPECT_EQ(got[0].number, c.kind == ReceivedRecord::kCopyData ? 9u : 0u);
+        EXPECT_EQ(got[0].data, c.kind == ReceivedRecord::kCopyData ? "hello" : "");
+        EXPECT_EQ(got[1].message, os::WM_DIST_FOLDER_CHANGED);
+        EXPECT_TRUE(log.Has("more than one record")) << "the refusal is logged";
+    }
 }
 
 // --- Across processes ----------------------------------------------------
