@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
 #include <string_view>
 
 #include "os/fileio.h"
@@ -23,34 +24,67 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
-// The log that takes the platform layer's lines, if any.
-std::atomic<CLog*> g_platformLog{nullptr};
+// Which log takes the platform layer's lines, under the lock that a line
+// and a log that ends take turns on. Never destroyed, so a log that ends
+// late in the program's exit still finds it.
+struct PlatformLines {
+    std::mutex mutex;
+    std::condition_variable done;  // a line in flight was written
+    CLog* log = nullptr;
+};
 
-void ToPlatformLog(os::LogLevel level, const std::string& message) {
-    CLog* log = g_platformLog.load();
-    if (!log) {
-        // Its log is going away: the line goes where it would without one.
-        os::LogToStderr(level, message);
-    } else if (level == os::LogLevel::kError) {
-        log->Error(message);
-    } else {
-        log->Trace(message);
-    }
+PlatformLines& Platform() {
+    static PlatformLines* const lines = new PlatformLines;
+    return *lines;
 }
 
 }  // namespace
 
+void CLog::ToPlatformLog(os::LogLevel level, const std::string& message) {
+    PlatformLines& lines = Platform();
+    CLog* log = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(lines.mutex);
+        log = lines.log;
+        if (log) {
+            ++log->m_platformLinesInFlight;
+        }
+    }
+    if (!log) {
+        // Its log is going away: the line goes where it would without one.
+        os::LogToStderr(level, message);
+        return;
+    }
+    if (level == os::LogLevel::kError) {
+        log->Error(message);
+    } else {
+        log->Trace(message);
+    }
+    {
+        std::lock_guard<std::mutex> lock(lines.mutex);
+        --log->m_platformLinesInFlight;
+    }
+    lines.done.notify_all();
+}
+
 CLog::CLog(Base base) : m_base(base), m_mutex(logfile::kLogMutexName) {}
 
 CLog::~CLog() {
-    CLog* self = this;
-    if (g_platformLog.compare_exchange_strong(self, nullptr)) {
+    PlatformLines& lines = Platform();
+    std::unique_lock<std::mutex> lock(lines.mutex);
+    if (lines.log == this) {
+        lines.log = nullptr;
         os::SetLogSink(nullptr);
     }
+    // New lines no longer find this log; those that found it already are
+    // written before it goes.
+    lines.done.wait(lock, [this] { return m_platformLinesInFlight == 0; });
 }
 
 void CLog::TakePlatformLines() {
-    g_platformLog.store(this);
+    PlatformLines& lines = Platform();
+    std::lock_guard<std::mutex> lock(lines.mutex);
+    lines.log = this;
     os::SetLogSink(&ToPlatformLog);
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "os/logsink.h"
 #include "os/named_mutex.h"
 #include "shared/logfile.h"
 
@@ -58,7 +59,8 @@ public:
     // the platform layer and the libraries writing through it log (the
     // communication library's transfer details, say) lands here. Until
     // another log takes the lines or this one is destroyed; then they go
-    // to stderr again. Lines may come from any thread.
+    // to stderr again. Lines may come from any thread: one that comes while
+    // the log is destroyed is written before it goes, or goes to stderr.
     void TakePlatformLines();
 
     void Trace(const std::string& message);
@@ -81,6 +83,9 @@ public:
     int ReadAllLines(std::string& out);
 
 private:
+    // The platform layer's sink: the line goes to the log that took the
+    // lines, or to stderr while none has.
+    static void ToPlatformLog(os::LogLevel level, const std::string& message);
     // Writes the line, or shows it while no path is set (no lock taken).
     void WriteOrShow(const std::string& line);
     // Moves the oversized log to the backup and returns the lines to carry.
@@ -91,4 +96,7 @@ private:
     int64_t m_sizeLimit = kSizeLimit;
     os::NamedMutex m_mutex;
     CLogPrompt* m_prompt = nullptr;
+    // Platform lines being written to this log now, under the platform
+    // lines' lock: the log waits for them before it goes.
+    int m_platformLinesInFlight = 0;
 };

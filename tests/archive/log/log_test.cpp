@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -18,6 +19,11 @@
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 #include "tests/support/testsupport.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#include <sanitizer/common_interface_defs.h>
+#define SANITIZER_REPORTS 1
+#endif
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
@@ -67,6 +73,36 @@ std::string ExpectedCarry(const std::string& old) {
            << i << ":\n  actual   ..." << ::testing::PrintToString(actual.substr(from, 80))
            << "\n  expected ..." << ::testing::PrintToString(expected.substr(from, 80));
 }
+
+// Takes what is written to stderr for the scope of the object, while the
+// sanitizers' reports still reach the real stderr.
+class StderrCapture {
+public:
+    StderrCapture() {
+#if defined(SANITIZER_REPORTS)
+        m_real = ::dup(STDERR_FILENO);
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(m_real)));
+#endif
+        testing::internal::CaptureStderr();
+    }
+    ~StderrCapture() {
+        if (!m_taken) {
+            Take();
+        }
+#if defined(SANITIZER_REPORTS)
+        __sanitizer_set_report_fd(reinterpret_cast<void*>(intptr_t(STDERR_FILENO)));
+        ::close(m_real);
+#endif
+    }
+    std::string Take() {
+        m_taken = true;
+        return testing::internal::GetCapturedStderr();
+    }
+
+private:
+    int m_real = -1;
+    bool m_taken = false;
+};
 
 }  // namespace
 
@@ -297,4 +333,53 @@ TEST_F(LogTest, ThePlatformLinesGoToTheLogThatTookThemWhileItLives) {
                                     ": Trace: from a worker\r\n" + kStamp +
                                     ": ERROR: back to the first\r\n");
     EXPECT_EQ(ReadFile(other), std::string(kStamp) + ": ERROR: to the second\r\n");
+}
+
+// Workers write platform lines while the log that takes them ends: each line
+// lands whole in the log before it closes or goes to stderr, never into the
+// ended log (the sanitizers see a write into it), and none is lost.
+TEST_F(LogTest, PlatformLinesFromWorkersWhileTheLogEndsLandInItOrOnStderr) {
+    const std::string path = data + "/Log/Vigilo.log";
+    constexpr int kWorkers = 4;
+    constexpr int kRounds = 20;
+    int written = 0;
+    StderrCapture capture;
+    for (int round = 0; round < kRounds; ++round) {
+        auto* log = new CLog;
+        log->SetFilePath("Log/Vigilo.log");
+        log->TakePlatformLines();
+        std::atomic<int> lines{0};
+        std::atomic<bool> ended{false};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w) {
+            workers.emplace_back([&] {
+                // Until a few lines after the end, so some race with it.
+                for (int after = 0; after < 3;) {
+                    os::LogTrace("worker line");
+                    ++lines;
+                    after += ended ? 1 : 0;
+                }
+            });
+        }
+        while (lines < kWorkers * 2) {
+            std::this_thread::yield();
+        }
+        delete log;
+        ended = true;
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        written += lines;
+    }
+    const std::string stderrText = capture.Take();
+    const std::vector<std::string> inLog = testsupport::TextLines(ReadFile(path));
+    const std::vector<std::string> onStderr = testsupport::TextLines(stderrText);
+    for (const std::string& line : inLog) {
+        ASSERT_EQ(line, std::string(kStamp) + ": Trace: worker line");
+    }
+    for (const std::string& line : onStderr) {
+        ASSERT_EQ(line, "Trace: worker line");
+    }
+    EXPECT_EQ(inLog.size() + onStderr.size(), size_t(written));
+    EXPECT_GE(onStderr.size(), size_t(kRounds)) << "lines after the end go to stderr";
 }
