@@ -12,6 +12,8 @@ cmake --build --preset asan
 JOBS=$(nproc)
 ctest --preset asan -L core -j "$JOBS"
 # GUI tests may be absent in a partial build; -L gui with none is not a failure.
+# Window tests spend most of their time waiting on their X servers and the
+# programs they start, so twice as many run as there are cores.
 if ctest --preset asan -L gui -N | grep -q "Total Tests: [1-9]"; then
-  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ctest --preset asan -L gui -j "$JOBS"
+  xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" ctest --preset asan -L gui -j "$((JOBS * 2))"
 fi

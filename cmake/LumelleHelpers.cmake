@@ -222,9 +222,12 @@ endfunction()
 # WXMAIN: the test opens windows itself; it gets tests/support's wx main
 # (headless log and assert handlers, screenshots). A test that links the wx
 # GUI (through any of LIBS) is compiled with the precompiled wx headers.
-# SERIAL: the test injects input, so it also runs alone. Every window test
-# runs on an X server of its own (tests/support/xdisplay.h), so a test that
-# only needs a display or a window manager to itself is not SERIAL.
+# SERIAL: the test injects input, so it runs one at a time with the other
+# tests that inject input (timing of keys and clicks stays that of a test
+# alone among them). Every window test runs on an X server of its own
+# (tests/support/xdisplay.h), so the tests without injected input run beside
+# it, and a test that only needs a display or a window manager to itself is
+# not SERIAL.
 # ENVIRONMENT: variables every suite of the program runs with (a CTest test
 # named <name> does not exist, so set_property(TEST <name>) cannot set them).
 # Every test process runs in a private HOME, XDG data, config, cache and
@@ -272,7 +275,7 @@ function(lumelle_add_test name)
   list(APPEND environment ${T_ENVIRONMENT})
   set(properties "LABELS ${label} TIMEOUT ${T_TIMEOUT} WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ENVIRONMENT [==[${environment}]==]")
   if(T_SERIAL)
-    string(APPEND properties " RUN_SERIAL TRUE")
+    string(APPEND properties " RESOURCE_LOCK lumelle_injected_input")
   endif()
   # One CTest test per suite, listed when ctest starts (cmake/LumelleSuites.cmake).
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
