@@ -10,13 +10,11 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "bench/support/smoke.h"
 #include "feedviewer/core/feed.h"
 #include "feedviewer/core/pagebuild.h"
-#include "tests/feedviewer/viewerfixture.h"
 
 namespace {
 
@@ -94,13 +92,24 @@ void BM_FeedToDisplayList(benchmark::State& state, const std::string* xml) {
     state.counters["file_kb"] = double(xml->size()) / 1024;
 }
 
+// 100 items of the text as title and description, in CDATA so that every
+// shape makes a feed of the same size.
+std::string Feed(const std::string& text) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<rss version=\"2.0\"><channel>"
+        "<title>Feed</title>\n";
+    for (size_t i = 0; i < SmokeOr<size_t>(100, 2); ++i) {
+        xml += "<item><title><![CDATA[" + text + "]]></title><description><![CDATA[" + text +
+               "]]></description></item>\n";
+    }
+    return xml + "</channel></rss>\n";
+}
+
 const bool registered = [] {
     static std::vector<std::string> feeds;
     feeds.reserve(Shapes().size());
     for (const Shape& shape : Shapes()) {
-        const std::vector<std::pair<std::string, std::string>> items(SmokeOr<size_t>(100, 2),
-                                                                     {shape.text, shape.text});
-        feeds.push_back(viewertest::RssFeed(items));
+        feeds.push_back(Feed(shape.text));
     }
     for (size_t i = 0; i < Shapes().size(); ++i) {
         const Shape& shape = Shapes()[i];
