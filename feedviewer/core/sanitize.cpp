@@ -5,6 +5,7 @@
 // its http(s) src, alt, width and height), and every tag written is closed.
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,60 +56,152 @@ struct Tag {
     std::vector<std::pair<std::string, std::string>> attributes;
 };
 
-// Reads a tag at text[pos] == '<'. False when it is no tag (then the '<' is
-// text); pos moves past the tag otherwise.
-bool ReadTag(std::string_view text, size_t& pos, Tag& tag) {
+// Reads the tags of one text. A '<' that begins no complete tag is text,
+// and the scan that finds so must not be repeated from the next '<': in
+// "<x <x <x ..." every scan would run to the end of the text. The part of a
+// tag after its name is read by a small machine whose next step depends only
+// on the position and its state, so every (position, state) a scan passes is
+// marked, and a scan that reaches a marked one stops there as text. A mark
+// left by a scan that found its tag is never reached again: the caller moves
+// past every tag found and only reads on from there. So no pair is read
+// twice, and a text costs at most a few steps per byte.
+class TagReader {
+public:
+    explicit TagReader(std::string_view text) : m_text(text), m_passed(text.size(), 0) {}
+
+    // Reads a tag at text[pos] == '<'. False when it is no tag (then the
+    // '<' is text); pos moves past the tag otherwise.
+    bool Read(size_t& pos, Tag& tag);
+
+private:
+    enum State : uint8_t {
+        kBetween,  // before an attribute, or the tag's end
+        kName,
+        kEquals,  // just past a name's '='
+        kUnquoted,
+        kDoubleQuoted,
+        kSingleQuoted,
+    };
+    // The attributes from i (just past the tag's name) to the tag's '>':
+    // its position, npos when the text ends first or the scan reaches a
+    // marked pair. Without `into` the scan marks its pairs; with it, it
+    // reads a tag already found, collecting the attributes.
+    size_t Attributes(size_t i, Tag* into);
+
+    std::string_view m_text;
+    std::vector<uint8_t> m_passed;  // per byte, the states scans were in there
+};
+
+bool TagReader::Read(size_t& pos, Tag& tag) {
+    const std::string_view text = m_text;
     size_t i = pos + 1;
-    tag = Tag();
-    if (i < text.size() && text[i] == '/') {
-        tag.end = true;
-        ++i;
-    }
+    const bool end = i < text.size() && text[i] == '/';
+    i += end ? 1 : 0;
     if (i >= text.size() || !std::isalpha(static_cast<unsigned char>(text[i]))) {
         return false;
     }
+    // A tag's name ends before the next '<', so names are read once anyway.
+    const size_t name = i;
     while (i < text.size() && IsNameChar(text[i])) {
-        tag.name += char(std::tolower(static_cast<unsigned char>(text[i++])));
+        ++i;
     }
-    while (i < text.size() && text[i] != '>') {
-        if (std::isspace(static_cast<unsigned char>(text[i])) || text[i] == '/') {
-            ++i;
-            continue;
-        }
-        std::string name;
-        while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) &&
-               text[i] != '=' && text[i] != '>' && text[i] != '/') {
-            name += char(std::tolower(static_cast<unsigned char>(text[i++])));
-        }
-        if (name.empty()) {
-            ++i;  // a stray '='
-            continue;
-        }
-        std::string value;
-        if (i < text.size() && text[i] == '=') {
-            ++i;
-            if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
-                const char quote = text[i++];
-                size_t close = text.find(quote, i);
-                if (close == std::string_view::npos) {
-                    return false;
-                }
-                value = std::string(text.substr(i, close - i));
-                i = close + 1;
-            } else {
-                while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i])) &&
-                       text[i] != '>') {
-                    value += text[i++];
-                }
-            }
-        }
-        tag.attributes.emplace_back(std::move(name), std::move(value));
-    }
-    if (i >= text.size()) {
+    const size_t close = Attributes(i, nullptr);
+    if (close == std::string_view::npos) {
         return false;
     }
-    pos = i + 1;
+    // Cleared rather than replaced, so a tag's buffers serve the next one.
+    tag.end = end;
+    tag.name.clear();
+    for (const char c : text.substr(name, i - name)) {
+        tag.name += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    tag.attributes.clear();
+    Attributes(i, &tag);
+    pos = close + 1;
     return true;
+}
+
+size_t TagReader::Attributes(size_t i, Tag* into) {
+    const std::string_view text = m_text;
+    auto isSpace = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    std::string name;
+    std::string value;
+    auto add = [&] {
+        if (into) {
+            into->attributes.emplace_back(std::move(name), std::move(value));
+            name.clear();
+            value.clear();
+        }
+    };
+    State state = kBetween;
+    for (;;) {
+        if (i >= text.size()) {
+            return std::string_view::npos;
+        }
+        if (!into) {
+            const uint8_t bit = uint8_t(1u << state);
+            if (m_passed[i] & bit) {
+                return std::string_view::npos;
+            }
+            m_passed[i] |= bit;
+        }
+        const char c = text[i];
+        switch (state) {
+            case kBetween:
+                if (c == '>') {
+                    return i;
+                }
+                if (isSpace(c) || c == '/' || c == '=') {
+                    ++i;  // a blank, or a stray '='
+                } else {
+                    state = kName;
+                }
+                break;
+            case kName:
+                if (isSpace(c) || c == '>' || c == '/') {
+                    add();
+                    state = kBetween;
+                } else if (c == '=') {
+                    ++i;
+                    state = kEquals;
+                } else {
+                    if (into) {
+                        name += char(std::tolower(static_cast<unsigned char>(c)));
+                    }
+                    ++i;
+                }
+                break;
+            case kEquals:
+                if (c == '"' || c == '\'') {
+                    ++i;
+                    state = c == '"' ? kDoubleQuoted : kSingleQuoted;
+                } else {
+                    state = kUnquoted;
+                }
+                break;
+            case kUnquoted:
+                if (isSpace(c) || c == '>') {
+                    add();
+                    state = kBetween;
+                } else {
+                    if (into) {
+                        value += c;
+                    }
+                    ++i;
+                }
+                break;
+            case kDoubleQuoted:
+            case kSingleQuoted:
+                ++i;
+                if (c == (state == kDoubleQuoted ? '"' : '\'')) {
+                    add();
+                    state = kBetween;
+                } else if (into) {
+                    value += c;
+                }
+                break;
+        }
+    }
 }
 
 // The length of an entity reference at text[pos] == '&', 0 when none.
@@ -138,20 +231,31 @@ size_t EntityLength(std::string_view text, size_t pos) {
     return i < text.size() && text[i] == ';' ? i + 1 - pos : 0;
 }
 
-// The few references an attribute value of an image needs decoded.
-std::string DecodeValue(std::string value) {
-    for (const auto& [from, to] : {std::pair<const char*, const char*>{"&quot;", "\""},
-                                   {"&#39;", "'"},
-                                   {"&lt;", "<"},
-                                   {"&gt;", ">"},
-                                   {"&amp;", "&"}}) {
-        size_t at = 0;
-        while ((at = value.find(from, at)) != std::string::npos) {
-            value.replace(at, std::string_view(from).size(), to);
-            at += std::string_view(to).size();
+// The few references an attribute value of an image needs decoded, in one
+// pass (none of them can form from another's result).
+std::string DecodeValue(std::string_view value) {
+    constexpr std::pair<std::string_view, char> kReferences[] = {
+        {"&quot;", '"'}, {"&#39;", '\''}, {"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'},
+    };
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size();) {
+        bool decoded = false;
+        if (value[i] == '&') {
+            for (const auto& [reference, c] : kReferences) {
+                if (value.substr(i, reference.size()) == reference) {
+                    out += c;
+                    i += reference.size();
+                    decoded = true;
+                    break;
+                }
+            }
+        }
+        if (!decoded) {
+            out += value[i++];
         }
     }
-    return value;
+    return out;
 }
 
 std::string ImageTag(const Tag& tag) {
@@ -185,7 +289,7 @@ size_t FindEndTag(std::string_view text, size_t pos, std::string_view name) {
 }
 
 // Moves pos past the element `name` that just opened, nested ones included.
-void SkipElement(std::string_view text, size_t& pos, const std::string& name) {
+void SkipElement(std::string_view text, TagReader& reader, size_t& pos, const std::string& name) {
     int depth = 1;
     Tag tag;
     while (depth > 0 && pos < text.size()) {
@@ -195,7 +299,7 @@ void SkipElement(std::string_view text, size_t& pos, const std::string& name) {
             return;
         }
         pos = open;
-        if (!ReadTag(text, pos, tag)) {
+        if (!reader.Read(pos, tag)) {
             ++pos;
             continue;
         }
@@ -211,6 +315,7 @@ std::string SanitizeDescription(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     std::vector<std::string> open;
+    TagReader reader(text);
     size_t pos = 0;
     Tag tag;
     while (pos < text.size()) {
@@ -241,7 +346,7 @@ std::string SanitizeDescription(std::string_view text) {
             pos = end == std::string_view::npos ? text.size() : end + 1;
             continue;
         }
-        if (!ReadTag(text, pos, tag)) {
+        if (!reader.Read(pos, tag)) {
             out += "&lt;";
             ++pos;
             continue;
@@ -266,14 +371,14 @@ std::string SanitizeDescription(std::string_view text) {
                 break;
             }
             pos = end;
-            if (!ReadTag(text, pos, tag)) {
+            if (!reader.Read(pos, tag)) {
                 break;
             }
             continue;
         }
         if (In(kDropped, tag.name)) {
             if (!In(kVoid, tag.name)) {
-                SkipElement(text, pos, tag.name);
+                SkipElement(text, reader, pos, tag.name);
             }
             continue;
         }

@@ -31,6 +31,7 @@ TEST(LinkInerting, AnAnchorBecomesAnUnknownElementWhoseTextStays) {
     EXPECT_EQ(InertLinks("<a href=\"http://x\">more</a>"), "<aaahh  \"http://x\">more</a>");
     EXPECT_EQ(InertLinks("see href=x and <abbr>"), "see hh  x and <aaabbr>");
     EXPECT_EQ(DisplayDescription("Read <a href=\"http://x\">more</a>."), "Read more.");
+    EXPECT_EQ(DisplayDescription("<a href=<a href="), "&lt;aaahh  &lt;aaahh  ");
 }
 
 TEST(Sanitizer, OnlySimpleFormattingReachesThePage) {
@@ -52,10 +53,38 @@ TEST(Sanitizer, OnlySimpleFormattingReachesThePage) {
         {"<!-- note -->x<br/>y", "x<br>y"},
         {"</body></html><script>x</script>y", "y"},
         {"<object data=x><embed src=y></object><meta http-equiv=refresh>k", "k"},
+        {"<img src='http://e/a.png' alt=\"&#39;&amp;quot;&gt;\">",
+         "<img src=\"http://e/a.png\" alt=\"'&amp;quot;&gt;\">"},
         {"", ""},
+        // A '<' that begins no complete tag is text, and the text after it
+        // is read on as usual.
+        {"<x <x <x ", "&lt;x &lt;x &lt;x "},
+        {"<x a=1 <x a=1 ", "&lt;x a=1 &lt;x a=1 "},
+        {"<x a=\"<x a=\"<x a=\"", "&lt;x a=\"&lt;x a=\"&lt;x a=\""},
+        {"<x a='\"<i>it</i>", "&lt;x a='\"<i>it</i>"},
+        {"<x/ <y=", "&lt;x/ &lt;y="},
+        {"<a href=<a href=", "&lt;a href=&lt;a href="},
+        {"<x a=1 <b>bold</b> <y b=\"", "bold &lt;y b=\""},
+        {"<object>a <x b=\"</object>c", "c"},
+        {"<form><x a=\"</form>ok", "ok"},
+        {"&a &#1 &#x; &", "&amp;a &amp;#1 &amp;#x; &amp;"},
+        // Comments, declarations and raw text left open take the rest along.
+        {"a<!-- b <i>c", "a"},
+        {"a<!x b <i c", "a"},
+        {"a<?x b <i c", "a"},
+        {"a<script>b <i>c", "a"},
     };
     for (const auto& [input, output] : cases) {
         EXPECT_EQ(SanitizeDescription(input), output) << input;
+    }
+    // Unfinished markup is text however often it repeats.
+    for (const std::string unit : {"<x ", "<x a=1 ", "<x a=\"", "<b x='", "<a href="}) {
+        std::string input, output;
+        for (int i = 0; i < 3000; ++i) {
+            input += unit;
+            output += "&lt;" + unit.substr(1);
+        }
+        EXPECT_EQ(SanitizeDescription(input), output) << unit;
     }
     // Split tags never come back together.
     const std::string split = SanitizeDescription("<scr<script>ipt>alert(1)</scr</script>ipt>");
