@@ -36,6 +36,8 @@ std::atomic<int> g_busyTimeoutMs{kBusyTimeoutMs};
 constexpr const char* kStoreFileName = "QVXDist.db";
 // Lines of the integrity check a damaged store's log line names.
 constexpr int kProblemsLogged = 5;
+// The most columns a table, statement or result of the store may have.
+constexpr int kMaxColumns = 16;
 
 // Where a record type keeps its text fields.
 struct TextField {
@@ -197,6 +199,14 @@ private:
     bool m_held = false;
 };
 
+// A store file may have been edited, damaged or planted: a connection to it
+// runs nothing of its schema and reads no table wider than any of ours
+// (they have five columns; statements and results have fewer).
+void Distrust(sqlitedb::Db& db) {
+    db.RunNoSchemaCode();
+    db.LimitColumns(kMaxColumns);
+}
+
 // The size of a side file beside the store; -1 when there is none.
 int64_t SideFileSize(const std::string& path) {
     struct stat st {};
@@ -239,7 +249,7 @@ public:
                        busyTimeoutMs)) {
             return Unusable(path, m_db.ErrorCode(), std::string(), busyTimeoutMs);
         }
-        m_db.RunNoSchemaCode();
+        Distrust(m_db);
         const char* setup =
             "PRAGMA journal_mode=WAL;"
             "PRAGMA synchronous=NORMAL;"
@@ -509,7 +519,7 @@ private:
                          alone ? 0 : busyTimeoutMs)) {
                 return Unusable(path, db.ErrorCode(), std::string(), busyTimeoutMs);
             }
-            db.RunNoSchemaCode();
+            Distrust(db);
             db.LeaveFilesAtClose(true);
             // Alone with the file, SQLite keeps a log's index in memory
             // rather than in a new "-shm" file. While another program has

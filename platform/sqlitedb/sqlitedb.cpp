@@ -71,6 +71,12 @@ void Db::RunNoSchemaCode() {
     sqlite3_exec(m_db, "PRAGMA ignore_check_constraints=ON", nullptr, nullptr, nullptr);
 }
 
+void Db::LimitColumns(int columns) {
+    if (m_db) {
+        sqlite3_limit(m_db, SQLITE_LIMIT_COLUMN, columns);
+    }
+}
+
 namespace {
 
 // What of a schema runs code, from its description alone: the two columns

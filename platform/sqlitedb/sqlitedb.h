@@ -66,6 +66,12 @@ public:
     // constraints are not evaluated (our stores have none of them). Call
     // right after Open.
     void RunNoSchemaCode();
+    // A table of more columns than `columns` makes the schema malformed (so
+    // the file counts as damaged), and SQLite stops reading its definition
+    // there: a planted file of a few kilobytes may define a table of a
+    // thousand columns, which every connection would read in full. Call
+    // right after Open.
+    void LimitColumns(int columns);
     // Checks a file before its rows are trusted, keeping at most `max` lines
     // of what it finds wrong. First the schema: anything in it that SQLite
     // would evaluate as rows are read, written or checked is a problem

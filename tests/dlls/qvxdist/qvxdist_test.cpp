@@ -389,28 +389,39 @@ TEST_F(QvxDistTest, AnEmptyStoreFileStartsANewStoreWithALogLineUnlessALogHoldsWr
     }
 }
 
-// A schema that runs code of its own is no store of ours: a trigger that
-// empties the entries would lose every add. Refused before any row is read.
-TEST_F(QvxDistTest, AStoreWhoseSchemaRunsCodeIsRefused) {
-    const std::string path = StoreOfManyEntries();
-    {
+// A schema that runs code of its own is no store of ours (a trigger that
+// empties the entries would lose every add), nor is one with a table wider
+// than any of ours, which every connection would read in full: both are
+// refused before any row is read.
+TEST_F(QvxDistTest, AStoreWhoseSchemaRunsCodeOrIsTooWideIsRefused) {
+    std::string wide = "CREATE TABLE wide(c0";
+    for (int i = 1; i < 40; ++i) {
+        wide += ", c" + std::to_string(i);
+    }
+    wide += ")";
+    const struct {
+        std::string schema;
+        const char* named;
+    } cases[] = {
+        {"CREATE TRIGGER lose AFTER INSERT ON entries BEGIN DELETE FROM entries; END",
+         "the schema has a trigger \"lose\""},
+        {wide, "too many columns on wide"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const std::string path = StoreOfManyEntries();
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db,
-                               "CREATE TRIGGER lose AFTER INSERT ON entries"
-                               " BEGIN DELETE FROM entries; END",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
+        const std::string before = testsupport::ReadFile(path);
+        ErrorLines errors;
+        EXPECT_EQ(QVXDIST_Initialize(1), 0);
+        EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
+        ASSERT_EQ(errors.Lines().size(), 1u);
+        EXPECT_NE(errors.Lines()[0].find(c.named), std::string::npos) << errors.Lines()[0];
+        EXPECT_TRUE(testsupport::ReadFile(path) == before);
     }
-    const std::string before = testsupport::ReadFile(path);
-    ErrorLines errors;
-    EXPECT_EQ(QVXDIST_Initialize(1), 0);
-    EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
-    ASSERT_EQ(errors.Lines().size(), 1u);
-    EXPECT_NE(errors.Lines()[0].find("the schema has a trigger \"lose\""), std::string::npos)
-        << errors.Lines()[0];
-    EXPECT_TRUE(testsupport::ReadFile(path) == before);
 }
 
 // A sound store that another program holds locked past the busy time-out
