@@ -312,7 +312,8 @@ TEST_F(QvxDistTest, ARefusedStoreLeavesNothingBesideItAndWhatItFoundAsItWas) {
         ErrorLines errors;
         EXPECT_EQ(QVXDIST_Initialize(1), 0);
         EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
-        ASSERT_EQ(errors.Lines().size(), 1u);
+        EXPECT_EQ(QVXDIST_Initialize(1), 0) << "refused for the run";
+        ASSERT_EQ(errors.Lines().size(), 1u) << "checked once";
         EXPECT_NE(errors.Lines()[0].find("is damaged and is not used"), std::string::npos)
             << errors.Lines()[0];
         ASSERT_EQ(testsupport::ListFolder(folder), files) << "a side file was made or removed";
