@@ -177,10 +177,14 @@ std::string GetConfigFolder(const FeedFolders& folders) {
     return os::IsFolder(folder) ? folder : std::string();
 }
 
-void CopyFolderTree(const std::string& source, const std::string& destination) {
+void CopyFolderTree(const std::string& source, const std::string& destination, CLog& log) {
     CreateFolderPath(destination);
     std::vector<std::string> files;
-    os::ListFilesBelow(source, files);  // regular files only, links skipped
+    os::ListingProblem problem;
+    if (!os::ListFilesBelow(source, files, &problem)) {  // regular files only, links skipped
+        log.Error("Unable to copy all of \"" + source + "\" to \"" + destination +
+                  "\": " + problem.Describe(source));
+    }
     for (const std::string& relative : files) {
         std::string target = os::JoinPath(destination, relative);
         if (CreateFolderPath(FolderOf(target)) == os::S_OK) {
@@ -215,7 +219,8 @@ int OpenConfigFileForWrite(const std::string& path) {
 }
 
 std::vector<PackageMember> PackageMembers(const FeedSettings& s, ConfigWriter writer,
-                                          const FeedFolders& folders) {
+                                          const FeedFolders& folders,
+                                          std::vector<std::string>* problems) {
     std::vector<PackageMember> members;
     if (PacksImages(s, writer)) {
         for (const ImageArea& area : ImageAreas(s)) {
@@ -241,13 +246,15 @@ std::vector<PackageMember> PackageMembers(const FeedSettings& s, ConfigWriter wr
         members.push_back({theme + "\\Css\\theme.css", os::JoinPath(themeFolder, "Css/theme.css"),
                            "Unable to archive theme.css path"});
         const std::string images = os::JoinPath(themeFolder, "Images");
-        std::vector<std::string> files;
-        os::ListFilesBelow(images, files);
+        const char* imagesTrace = "Unable to archive Image Folder contents";
+        std::vector<std::string> files;  // sub-folders are skipped
+        os::ListingProblem problem;
+        if (!os::ListFilesIn(images, files, &problem) && problems) {
+            problems->push_back(std::string(imagesTrace) + ": " + problem.Describe(images));
+        }
         for (const std::string& file : files) {
-            if (file.find('/') == std::string::npos) {  // sub-folders are skipped
-                members.push_back({theme + "\\Images\\" + file, os::JoinPath(images, file),
-                                   "Unable to archive Image Folder contents"});
-            }
+            members.push_back(
+                {theme + "\\Images\\" + file, os::JoinPath(images, file), imagesTrace});
         }
     }
     return members;
@@ -332,7 +339,8 @@ bool WritePackage(FeedSettings& s, ConfigWriter writer, const std::string& packa
         return false;
     }
     const std::string bytes = EncodeConfigFile(BuildConfigText(s, writer));
-    const std::vector<PackageMember> members = PackageMembers(s, writer, folders);
+    std::vector<std::string> unreadable;
+    const std::vector<PackageMember> members = PackageMembers(s, writer, folders, &unreadable);
 
     const std::string temp = os::JoinPath(folders.dataFolder, kTempFolder);
     const std::string work = MakePrivateFolder(temp, "save-");
@@ -358,6 +366,9 @@ bool WritePackage(FeedSettings& s, ConfigWriter writer, const std::string& packa
     if (AddZipArchiveItem(zip, kConfigFileName, configPath) != kZipOk) {
         CloseZipArchive(zip);
         return fail("Unable to archive config.txt into " + packagePath);
+    }
+    for (const std::string& problem : unreadable) {
+        log.Trace(problem);
     }
     for (const PackageMember& member : members) {
         if (AddZipArchiveItem(zip, member.name, member.source) != kZipOk) {

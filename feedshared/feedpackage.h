@@ -58,7 +58,9 @@ std::string GetConfigFolder(const FeedFolders& folders);
 
 // Copies the files of source that destination lacks, folder by folder,
 // creating the folders. Never overwrites a file and never follows a link.
-void CopyFolderTree(const std::string& source, const std::string& destination);
+// A folder below source that cannot be read is named in the log (the first
+// such place) and its files are left out; the rest is copied.
+void CopyFolderTree(const std::string& source, const std::string& destination, CLog& log);
 
 // <data>/RSSThemes/<theme> when <data>/RSSThemes exists, else
 // <program>/RSSThemes/<theme>; "" when the name is not one plain name.
@@ -81,9 +83,12 @@ struct PackageMember {
 // folder (theme name longer than 2 characters). Which of the two groups a
 // writer packs: the frame images always and the theme in Basic mode; the
 // preview images in Advanced mode and the theme always; the Advanced view
-// images only; the Basic view both.
+// images only; the Basic view both. When the Images folder cannot be read
+// (the first place that cannot is named), its files are left out and one
+// log line says so in *problems, when given.
 std::vector<PackageMember> PackageMembers(const FeedSettings& s, ConfigWriter writer,
-                                          const FeedFolders& folders);
+                                          const FeedFolders& folders,
+                                          std::vector<std::string>* problems = nullptr);
 
 // Turns an English text into the user's language (the windows pass the
 // catalog's lookup); empty keeps the English.

@@ -315,6 +315,17 @@ bool CreateFromFolder(const std::string& cabPath, const std::string& folder,
         if (include && !include(member)) {
             continue;
         }
+        // gcab opens the members only as it writes the cabinet, and then
+        // tells a member it cannot read as a cabinet it cannot write.
+        const int fd = open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            const int error = errno;
+            LogFailure("\"" + cabPath + "\" is not made: \"" + full +
+                           "\" cannot be read: " + std::strerror(error),
+                       nullptr);
+            return false;
+        }
+        close(fd);
         GPtr<GFile> gfile(g_file_new_for_path(full.c_str()));
         GPtr<GCabFile> cabFile(gcab_file_new_with_file(member.c_str(), gfile.get()));
         GError* error = nullptr;

@@ -36,6 +36,8 @@ std::atomic<int> g_busyTimeoutMs{kBusyTimeoutMs};
 constexpr const char* kStoreFileName = "QVXDist.db";
 // Lines of the integrity check a damaged store's log line names.
 constexpr int kProblemsLogged = 5;
+// The most columns a table, statement or result of the store may have.
+constexpr int kMaxColumns = 16;
 
 // Where a record type keeps its text fields.
 struct TextField {
@@ -197,6 +199,20 @@ private:
     bool m_held = false;
 };
 
+// A store file may have been edited, damaged or planted: a connection to it
+// runs nothing of its schema and reads no table wider than any of ours
+// (they have five columns; statements and results have fewer).
+void Distrust(sqlitedb::Db& db) {
+    db.RunNoSchemaCode();
+    db.LimitColumns(kMaxColumns);
+}
+
+// The size of a side file beside the store; -1 when there is none.
+int64_t SideFileSize(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
 class Store {
 public:
     ~Store() { Close(); }
@@ -216,41 +232,24 @@ public:
             return false;
         }
         const int busyTimeoutMs = g_busyTimeoutMs.load();
+        struct stat st {};
+        const bool found = stat(path.c_str(), &st) == 0;
+        // A crash right after the file was made leaves it empty too, so an
+        // empty file is a new store; but its log may hold every entry, and
+        // SQLite drops the log of an empty file.
+        const bool empty = found && S_ISREG(st.st_mode) && st.st_size == 0;
+        if (const int64_t log = empty ? SideFileSize(path + "-wal") : -1; log > 0) {
+            return Refuse(path, "it is empty (0 bytes) while its write-ahead log \"" + path +
+                                    "-wal\" holds " + std::to_string(log) + " bytes");
+        }
+        if (found && !empty && !Check(path, busyTimeoutMs)) {
+            return false;
+        }
         if (!m_db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                        busyTimeoutMs)) {
             return Unusable(path, m_db.ErrorCode(), std::string(), busyTimeoutMs);
         }
-        // A damaged file can take an add and then not find it (rows out of
-        // order, an index that misses rows), so a distribution reported as
-        // queued would be lost: such a store is not used at all, and it is
-        // left as it is for inspection. Checked before anything is written.
-        // A lock held past the time-out or a failed read says nothing of the
-        // file: such a store is not called damaged, and a later call tries
-        // again. Until the file is known sound, closing it must not move a
-        // log left beside it into the file.
-        m_db.LeaveFilesAtClose(true);
-        const sqlitedb::IntegrityReport report = m_db.CheckIntegrity(kProblemsLogged);
-        if (report.Damaged()) {
-            std::string list;
-            for (const std::string& p : report.problems) {
-                list += (list.empty() ? "" : "; ") + p;
-            }
-            if (list.empty()) {
-                list = report.errorText;
-            }
-            os::LogError(
-                "[QVXDist] the store \"" + path +
-                "\" is damaged and is not used; it is left as it is for inspection: " + list);
-            Close();
-            m_refused = RefusedFile(path);
-            m_failure = qvxdist::OpenFailure::kDamaged;
-            return false;
-        }
-        if (report.error != SQLITE_OK) {
-            return Unusable(path, report.error, "it cannot be checked: " + report.errorText,
-                            busyTimeoutMs);
-        }
-        m_db.LeaveFilesAtClose(false);
+        Distrust(m_db);
         const char* setup =
             "PRAGMA journal_mode=WAL;"
             "PRAGMA synchronous=NORMAL;"
@@ -265,6 +264,11 @@ public:
             "CREATE INDEX IF NOT EXISTS changed_order ON changed(type, side, seq);";
         if (!m_db.Exec(setup)) {
             return Unusable(path, m_db.ErrorCode(), std::string(), busyTimeoutMs);
+        }
+        if (empty) {
+            os::LogError("[QVXDist] the store \"" + path +
+                         "\" was empty (0 bytes); a new store is started: the entries it held "
+                         "are gone and identifiers start again from 1");
         }
         m_path = path;
         return true;
@@ -494,6 +498,71 @@ public:
     }
 
 private:
+    // A damaged file can take an add and then not find it (rows out of
+    // order, an index that misses rows), so a distribution reported as
+    // queued would be lost: such a store is not used at all, and it is left
+    // as it is for inspection. Checked before anything is written, on a
+    // connection of its own that leaves nothing of itself beside the file:
+    // a log made for the check goes with it, while a log found there (the
+    // writes of a program that did not close the store) stays byte for
+    // byte, to be moved into the file only by the connection that uses the
+    // store once it is known sound. A lock held past the time-out or a
+    // failed read says nothing of the file: such a store is not called
+    // damaged, and a later call tries again. False, said why, when the store
+    // cannot be used now.
+    bool Check(const std::string& path, int busyTimeoutMs) {
+        const bool logFound = SideFileSize(path + "-wal") >= 0;
+        sqlitedb::IntegrityReport report;
+        for (const bool alone : {true, false}) {
+            sqlitedb::Db db{"[QVXDist] "};
+            if (!db.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                         alone ? 0 : busyTimeoutMs)) {
+                return Unusable(path, db.ErrorCode(), std::string(), busyTimeoutMs);
+            }
+            Distrust(db);
+            db.LeaveFilesAtClose(true);
+            // Alone with the file, SQLite keeps a log's index in memory
+            // rather than in a new "-shm" file. While another program has
+            // the store open (the distributor keeps it open) the check
+            // cannot be alone: it then shares the side files that program
+            // holds, as every user of the store does.
+            if (alone) {
+                db.Exec("PRAGMA locking_mode=EXCLUSIVE");
+            }
+            report = db.CheckIntegrity(kProblemsLogged);
+            if (alone && report.Busy()) {
+                continue;
+            }
+            if (!logFound) {
+                // SQLite keeps a log that another connection uses by now.
+                db.LeaveFilesAtClose(false);
+            }
+            break;
+        }
+        if (report.Damaged()) {
+            std::string list;
+            for (const std::string& p : report.problems) {
+                list += (list.empty() ? "" : "; ") + p;
+            }
+            return Refuse(path, list.empty() ? report.errorText : list);
+        }
+        if (report.error != SQLITE_OK) {
+            return Unusable(path, report.error, "it cannot be checked: " + report.errorText,
+                            busyTimeoutMs);
+        }
+        return true;
+    }
+
+    // Refuses a damaged store for the run, saying what is wrong; false.
+    bool Refuse(const std::string& path, const std::string& what) {
+        os::LogError("[QVXDist] the store \"" + path +
+                     "\" is damaged and is not used; it is left as it is for inspection: " + what);
+        Close();
+        m_refused = RefusedFile(path);
+        m_failure = qvxdist::OpenFailure::kDamaged;
+        return false;
+    }
+
     // Closes a store that cannot be used now and says why in the words of
     // what happened (why: empty when the failure was logged already); false.
     bool Unusable(const std::string& path, int error, const std::string& why, int busyTimeoutMs) {

@@ -171,8 +171,9 @@ static_assert(offsetof(QVXDIST_COMMAND_DATA, Reserved3) == 984);
 // Opens the store (reopens it when already open, so a changed data folder
 // takes effect). The argument is 1 in every call of the suite. 0 when the
 // store cannot be opened or created, when another program holds it locked
-// past the busy time-out, or when SQLite's integrity check finds it damaged
-// (then no call uses it); qvxdist::StoreOpenFailure says which.
+// past the busy time-out, or when it is found damaged (then no call uses
+// it); qvxdist::StoreOpenFailure says which. An empty file (0 bytes) is
+// taken as a new store, with a log line.
 int QVXDIST_Initialize(int mode);
 // Closes the store and forgets a refusal; the next call opens it again.
 void QVXDIST_Uninitialize();
@@ -252,9 +253,11 @@ std::string StorePath();
 // its own words.
 enum class OpenFailure {
     kNone,
-    // SQLite's integrity check found damage. The store is refused for the
-    // run: while the file at its path stays the same, no call opens it again
-    // (nor writes it or its side files); the log names what is wrong.
+    // SQLite's integrity check found damage, the schema holds code no store
+    // of ours has, or an empty file has a log beside it. The store is
+    // refused for the run: while the file at its path stays the same, no
+    // call opens it again (nor writes it or its side files), and the check
+    // left no side file of its own beside it; the log names what is wrong.
     kDamaged,
     // Another program held the store locked for longer than the busy
     // time-out. A lock passes: the next call tries again.

@@ -28,7 +28,10 @@ CNewsloomStartup::CNewsloomStartup(feed::FeedFolders folders, CLog& log, prompt:
 CNewsloomStartup::Outcome CNewsloomStartup::Start(const std::string& argument) {
     const std::string themes = os::JoinPath(m_folders.dataFolder, "RSSThemes");
     if (!os::PathExists(themes)) {
-        feed::CopyFolderTree(os::JoinPath(m_folders.programFolder, "RSSThemes"), themes);
+        // What cannot be copied is said in the editor's log: no window is
+        // there yet to say it.
+        m_log.SetFilePath(os::JoinPath(m_folders.dataFolder, "Log/Newsloom.log"));
+        feed::CopyFolderTree(os::JoinPath(m_folders.programFolder, "RSSThemes"), themes, m_log);
     }
     switch (m_instance.Take(newsloom::kNewsloomMutex)) {
         case os::SingleInstance::kFailed: {

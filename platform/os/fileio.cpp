@@ -40,7 +40,7 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-bool ListFilesBelowAt(const std::string& root, const std::string& rel,
+bool ListFilesBelowAt(const std::string& root, const std::string& rel, bool deep,
                       std::vector<std::string>& out, ListingProblem* problem) {
     const auto fail = [&](const std::string& where, int error) {
         if (problem && problem->error == 0) {
@@ -82,7 +82,9 @@ bool ListFilesBelowAt(const std::string& root, const std::string& rel,
             continue;
         }
         if (S_ISDIR(st.st_mode)) {
-            ok = ListFilesBelowAt(root, relName, out, problem) && ok;
+            if (deep) {
+                ok = ListFilesBelowAt(root, relName, true, out, problem) && ok;
+            }
         } else if (S_ISREG(st.st_mode)) {
             out.push_back(relName);
         }
@@ -262,7 +264,15 @@ bool ListFilesBelow(const std::string& root, std::vector<std::string>& out,
     if (problem) {
         *problem = ListingProblem();
     }
-    return ListFilesBelowAt(root, "", out, problem);
+    return ListFilesBelowAt(root, "", true, out, problem);
+}
+
+bool ListFilesIn(const std::string& folder, std::vector<std::string>& out,
+                 ListingProblem* problem) {
+    if (problem) {
+        *problem = ListingProblem();
+    }
+    return ListFilesBelowAt(folder, "", false, out, problem);
 }
 
 bool IsDots(const char* name) {

@@ -122,6 +122,10 @@ struct ListingProblem {
 // missing root, are no problem.
 bool ListFilesBelow(const std::string& root, std::vector<std::string>& out,
                     ListingProblem* problem = nullptr);
+// The same for the files directly in folder: its sub-folders are neither
+// listed nor looked into.
+bool ListFilesIn(const std::string& folder, std::vector<std::string>& out,
+                 ListingProblem* problem = nullptr);
 
 // True when `path` lies strictly inside `folder` once both are resolved
 // (links in the parents followed, the last component of path not).

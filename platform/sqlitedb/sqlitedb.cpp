@@ -58,12 +58,77 @@ void Db::LeaveFilesAtClose(bool on) {
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 }
 
+void Db::RunNoSchemaCode() {
+    if (!m_db) {
+        return;
+    }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // Without its module a virtual table cannot be read or written.
+    sqlite3_drop_modules(m_db, nullptr);
+    sqlite3_exec(m_db, "PRAGMA ignore_check_constraints=ON", nullptr, nullptr, nullptr);
+}
+
+void Db::LimitColumns(int columns) {
+    if (m_db) {
+        sqlite3_limit(m_db, SQLITE_LIMIT_COLUMN, columns);
+    }
+}
+
+namespace {
+
+// What of a schema runs code, from its description alone: the two columns
+// of each row are a kind of object and its name.
+constexpr const char* kSchemaCode[] = {
+    "SELECT CASE WHEN type = 'table' THEN 'a virtual table' ELSE 'a ' || type END, name"
+    " FROM sqlite_master WHERE type NOT IN ('table', 'index') OR rootpage < 1",
+    // Only asked once the first found nothing: a virtual table's columns
+    // cannot be listed without its module.
+    "SELECT CASE WHEN c.hidden IN (2, 3) THEN 'a generated column'"
+    " ELSE 'a default of the column' END, m.name || '.' || c.name"
+    " FROM sqlite_master m, pragma_table_xinfo(m.name) c"
+    " WHERE m.type = 'table' AND (c.hidden IN (2, 3) OR c.dflt_value IS NOT NULL)",
+    "SELECT CASE WHEN l.partial THEN 'a partial index' ELSE 'an index on an expression' END,"
+    " l.name FROM sqlite_master m, pragma_index_list(m.name) l WHERE m.type = 'table' AND"
+    " (l.partial OR EXISTS (SELECT 1 FROM pragma_index_xinfo(l.name) x WHERE x.cid = -2))",
+};
+
+// Runs one query of kSchemaCode into the report; false when it failed.
+bool FindSchemaCode(sqlite3* db, const char* sql, int max, IntegrityReport& report) {
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (int(report.problems.size()) < max) {
+            const auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+            report.problems.push_back(std::string("the schema has ") + (kind ? kind : "") + " \"" +
+                                      (name ? name : "") + "\"");
+        }
+        rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_DONE) {
+        report.error = rc & 0xFF;
+        report.errorText = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+}  // namespace
+
 IntegrityReport Db::CheckIntegrity(int max) const {
     IntegrityReport report;
     if (!m_db) {
         report.error = SQLITE_MISUSE;
         report.errorText = "no connection";
         return report;
+    }
+    for (const char* sql : kSchemaCode) {
+        if (!FindSchemaCode(m_db, sql, max, report) || !report.problems.empty()) {
+            return report;
+        }
     }
     sqlite3_stmt* st = nullptr;
     const std::string sql = "PRAGMA integrity_check(" + std::to_string(max) + ")";

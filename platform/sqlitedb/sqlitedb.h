@@ -60,8 +60,26 @@ public:
     // SQLite's primary result code of the last failure: of the connection,
     // or of the Open that failed.
     int ErrorCode() const;
-    // Runs SQLite's integrity check, keeping at most `max` lines of what it
-    // finds wrong.
+    // For a file that may have been edited, damaged or planted: nothing the
+    // file's schema brings runs on this connection. Its triggers do not
+    // fire, its views and virtual tables cannot be used, its CHECK
+    // constraints are not evaluated (our stores have none of them). Call
+    // right after Open.
+    void RunNoSchemaCode();
+    // A table of more columns than `columns` makes the schema malformed (so
+    // the file counts as damaged), and SQLite stops reading its definition
+    // there: a planted file of a few kilobytes may define a table of a
+    // thousand columns, which every connection would read in full. Call
+    // right after Open.
+    void LimitColumns(int columns);
+    // Checks a file before its rows are trusted, keeping at most `max` lines
+    // of what it finds wrong. First the schema: anything in it that SQLite
+    // would evaluate as rows are read, written or checked is a problem
+    // (triggers, views, virtual tables, generated columns, column defaults,
+    // indexes on expressions or with a WHERE clause; none of our stores has
+    // one, and an expression may take any time and memory). Only a schema
+    // without them goes on to SQLite's integrity check, which would evaluate
+    // them. Call RunNoSchemaCode first, so CHECK constraints are left out.
     IntegrityReport CheckIntegrity(int max) const;
     // With `on`, closing moves nothing of a write-ahead log into the file and
     // leaves the log where it is, so a file only looked at stays as it was.

@@ -9,13 +9,16 @@
 // comes out with a text field that lacks its terminator, an added entry
 // gets an identifier that is not positive or was in use, an added entry
 // cannot be found, or a deleted one still is; and when a store is refused as
-// damaged, when a later call opens it again or anything changes its bytes.
+// damaged, when a later call opens it again, anything changes its bytes or
+// a side file is left beside it.
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -72,18 +75,16 @@ struct Calls {
     int (*walk)(int, int, R*);
 };
 
-// The identifiers the store's rows of a type hold, as far as the file can
+// The identifiers the store's rows hold, by type, as far as the file can
 // be read.
-std::set<int64_t> RowIds(const std::string& path, int type) {
-    std::set<int64_t> ids;
+std::map<int64_t, std::set<int64_t>> RowIds(const std::string& path) {
+    std::map<int64_t, std::set<int64_t>> ids;
     sqlite3* db = nullptr;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT id FROM entries WHERE type = ?1", -1, &st, nullptr) ==
-            SQLITE_OK) {
-        sqlite3_bind_int(st, 1, type);
+        sqlite3_prepare_v2(db, "SELECT type, id FROM entries", -1, &st, nullptr) == SQLITE_OK) {
         while (sqlite3_step(st) == SQLITE_ROW) {
-            ids.insert(sqlite3_column_int64(st, 0));
+            ids[sqlite3_column_int64(st, 0)].insert(sqlite3_column_int64(st, 1));
         }
     }
     sqlite3_finalize(st);
@@ -224,24 +225,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (ReadStore(path) != before) {
                 Die("a store refused as damaged was changed");
             }
+            // The input left no side file, so none may be beside it now.
+            struct stat st {};
+            if (::lstat((path + "-wal").c_str(), &st) == 0 ||
+                ::lstat((path + "-shm").c_str(), &st) == 0) {
+                Die("a store refused as damaged has a side file beside it");
+            }
         }
     } else {
+        std::map<int64_t, std::set<int64_t>> ids = RowIds(path);
         Exercise(Calls<QVXDIST_RESERVE_DATA>{&QVXDIST_AddReserveArray, &QVXDIST_CancelReserveArray,
                                              &QVXDIST_DeleteReserveArray,
                                              &QVXDIST_GetChangedReserveArray,
                                              &QVXDIST_FindReserveData, &QVXDIST_EnumReserveData},
-                 RowIds(path, QVXDIST_TYPE_RESERVE));
+                 ids[QVXDIST_TYPE_RESERVE]);
         Exercise(
             Calls<QVXDIST_INTERRUPT_DATA>{&QVXDIST_AddInterruptArray, &QVXDIST_CancelInterruptArray,
                                           &QVXDIST_DeleteInterruptArray,
                                           &QVXDIST_GetChangedInterruptArray,
                                           &QVXDIST_FindInterruptData, &QVXDIST_EnumInterruptData},
-            RowIds(path, QVXDIST_TYPE_INTERRUPT));
+            ids[QVXDIST_TYPE_INTERRUPT]);
         Exercise(Calls<QVXDIST_COMMAND_DATA>{&QVXDIST_AddCommandArray, &QVXDIST_CancelCommandArray,
                                              &QVXDIST_DeleteCommandArray,
                                              &QVXDIST_GetChangedCommandArray,
                                              &QVXDIST_FindCommandData, &QVXDIST_EnumCommandData},
-                 RowIds(path, QVXDIST_TYPE_COMMAND));
+                 ids[QVXDIST_TYPE_COMMAND]);
     }
     QVXDIST_Uninitialize();
     return 0;

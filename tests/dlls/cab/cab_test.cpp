@@ -117,19 +117,27 @@ TEST(Cab, PacksAFolderTreeWithBackslashNamesThatGcabLists) {
                                         "./contents/img", "./contents/img/a b.jpg"}));
 }
 
-// A package whose contents folder cannot be read: packing it must fail
-// with a log line naming the folder, not make a cabinet without the
-// catalog. Run as a user whom permissions bind (root reads any folder).
-TEST(Cab, AFolderBelowThatCannotBeReadFailsThePackingAndIsNamed) {
+// A package whose contents folder, or a file in it, cannot be read: packing
+// it must fail with a log line naming what cannot be read, not make a
+// cabinet without the catalog. Run as a user whom permissions bind (root
+// reads any folder).
+TEST(Cab, AFolderOrFileBelowThatCannotBeReadFailsThePackingAndIsNamed) {
     testsupport::UnprivilegedFolder dir;
     const std::string src = dir / "pkg";
     const std::string contents = src + "/contents";
     const std::string cabPath = dir / "Schedule.cab";
-    // Not listed at all, and listed but not searched.
-    for (const mode_t mode : {mode_t(0), mode_t(0600)}) {
-        SCOPED_TRACE(mode);
+    const struct {
+        std::string closed;
+        mode_t mode;
+    } cases[] = {
+        {contents, 0},                   // not listed at all
+        {contents, 0600},                // listed but not searched
+        {contents + "/Catalog.csv", 0},  // listed, not readable
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closed + " " + std::to_string(c.mode));
         // 0: refused, named, the old cabinet kept; 1: packed anyway;
-        // 2: refused without naming the folder; 3: the tree not made.
+        // 2: refused without naming what cannot be read; 3: the tree not made.
         const int outcome = testsupport::RunUnprivileged([&] {
             static std::vector<std::string> errors;
             os::SetLogSink([](os::LogLevel level, const std::string& message) {
@@ -144,16 +152,17 @@ TEST(Cab, AFolderBelowThatCannotBeReadFailsThePackingAndIsNamed) {
             WriteFile(contents + "/Catalog.csv", "catalog");
             WriteFile(contents + "/UrlMap.csv", "map");
             WriteFile(cabPath, "an older cabinet");
-            if (chmod(contents.c_str(), mode) != 0) {
+            if (chmod(c.closed.c_str(), c.mode) != 0) {
                 return 3;
             }
             const bool packed = cab::CreateFromFolder(cabPath, src);
-            chmod(contents.c_str(), 0755);
+            chmod(c.closed.c_str(), 0755);
             if (packed) {
                 return 1;
             }
             return errors.size() == 1 && errors[0].find("\"" + contents) != std::string::npos &&
-                           errors[0].find("cannot be read") != std::string::npos
+                           errors[0].find("cannot be read") != std::string::npos &&
+                           errors[0].find("cannot be written") == std::string::npos
                        ? 0
                        : 2;
         });

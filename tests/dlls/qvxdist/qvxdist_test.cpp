@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -256,6 +258,171 @@ TEST_F(QvxDistTest, ADamagedStoreWithItsLogBesideItKeepsBoth) {
     EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
     EXPECT_TRUE(testsupport::ReadFile(path) == file) << "the log was moved into the file";
     EXPECT_TRUE(testsupport::ReadFile(path + "-wal") == log) << "the log was changed or removed";
+}
+
+// Runs sql on the store as a program that then ends without closing it:
+// its writes stay in the log beside the file, with the log's index.
+void WriteAndLeaveLog(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    sqlite3_close(db);
+}
+
+// A new store of many entries, closed; the path of its file.
+std::string StoreOfManyEntries() {
+    const std::string path = qvxdist::StorePath();
+    QVXDIST_Uninitialize();
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        std::remove((path + suffix).c_str());
+    }
+    std::vector<QVXDIST_RESERVE_DATA> records(400, QVXDIST_RESERVE_DATA{});
+    for (QVXDIST_RESERVE_DATA& r : records) {
+        qvxdist::SetText(r.HostKey, "host1", "host key");
+        qvxdist::SetTextCut(r.RequestedName, std::string(255, 'n'));
+    }
+    EXPECT_EQ(QVXDIST_AddReserveArray(0, records.data(), int(records.size())), 1);
+    QVXDIST_Uninitialize();
+    return path;
+}
+
+// A store in WAL mode cut to half, alone or with the log and index of a
+// writer that was killed: the check that refuses it leaves no file of its
+// own beside it, and the file and the side files it found stay byte for
+// byte.
+TEST_F(QvxDistTest, ARefusedStoreLeavesNothingBesideItAndWhatItFoundAsItWas) {
+    for (const bool killedWriter : {false, true}) {
+        SCOPED_TRACE(killedWriter ? "with a killed writer's log" : "alone");
+        const std::string path = StoreOfManyEntries();
+        if (killedWriter) {
+            WriteAndLeaveLog(path, "UPDATE entries SET status = 1 WHERE id % 9 = 0");
+        }
+        ASSERT_EQ(truncate(path.c_str(), os::FileSize(path) / 2), 0);
+        const std::string folder = path.substr(0, path.rfind('/'));
+        const std::vector<std::string> files = testsupport::ListFolder(folder);
+        std::vector<std::string> bytes;
+        for (const std::string& name : files) {
+            bytes.push_back(testsupport::ReadFile(folder + "/" + name));
+        }
+        ErrorLines errors;
+        EXPECT_EQ(QVXDIST_Initialize(1), 0);
+        EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
+        EXPECT_EQ(QVXDIST_Initialize(1), 0) << "refused for the run";
+        ASSERT_EQ(errors.Lines().size(), 1u) << "checked once";
+        EXPECT_NE(errors.Lines()[0].find("is damaged and is not used"), std::string::npos)
+            << errors.Lines()[0];
+        ASSERT_EQ(testsupport::ListFolder(folder), files) << "a side file was made or removed";
+        for (size_t i = 0; i < files.size(); ++i) {
+            EXPECT_TRUE(testsupport::ReadFile(folder + "/" + files[i]) == bytes[i]) << files[i];
+        }
+    }
+}
+
+// The log of a writer that was killed holds good copies of every page that
+// is damaged in the file: the store is sound as SQLite reads it, and opens.
+TEST_F(QvxDistTest, AStoreWhoseDamagedPagesHaveGoodCopiesInItsLogOpens) {
+    const std::string path = StoreOfManyEntries();
+    QVXDIST_RESERVE_DATA first{};
+    {
+        fakes::ScopedStore reopened;
+        ASSERT_EQ(QVXDIST_EnumReserveData(0, 1, &first), 1);
+    }
+    WriteAndLeaveLog(path, "VACUUM");  // every page goes into the log
+    std::string file = testsupport::ReadFile(path);
+    const size_t pageSize = 4096;
+    ASSERT_GT(file.size(), 4 * pageSize);
+    // The header of the first page stays: it says the store keeps a log.
+    std::fill(file.begin() + pageSize, file.end(), '\xA5');
+    testsupport::WriteFile(path, file);
+    {
+        // Without its log the file is damaged.
+        testsupport::TempFolder alone;
+        testsupport::WriteFile(alone / "copy.db", file);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((alone / "copy.db").c_str(), &db), SQLITE_OK);
+        EXPECT_NE(sqlite3_exec(db, "SELECT COUNT(*) FROM entries", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    ASSERT_EQ(QVXDIST_Initialize(1), 1);
+    QVXDIST_RESERVE_DATA found{};
+    ASSERT_EQ(QVXDIST_FindReserveData(0, first.Id, &found), 1);
+    EXPECT_EQ(std::memcmp(&found, &first, sizeof found), 0);
+}
+
+// An empty file where the store stood (a crash right after it was made
+// leaves one too) is a new store, and the log says what was lost; an empty
+// file beside a log that holds writes is damaged, and the log is kept.
+TEST_F(QvxDistTest, AnEmptyStoreFileStartsANewStoreWithALogLineUnlessALogHoldsWrites) {
+    for (const bool withLog : {false, true}) {
+        SCOPED_TRACE(withLog ? "with a log" : "alone");
+        const std::string path = StoreOfManyEntries();
+        std::string log;
+        if (withLog) {
+            WriteAndLeaveLog(path, "DELETE FROM entries WHERE id = 1");
+            log = testsupport::ReadFile(path + "-wal");
+            ASSERT_FALSE(log.empty());
+        }
+        testsupport::WriteFile(path, "");
+        ErrorLines errors;
+        ASSERT_EQ(QVXDIST_Initialize(1), withLog ? 0 : 1);
+        ASSERT_EQ(errors.Lines().size(), 1u);
+        if (withLog) {
+            EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
+            EXPECT_NE(errors.Lines()[0].find("is empty (0 bytes) while its write-ahead log"),
+                      std::string::npos)
+                << errors.Lines()[0];
+            EXPECT_TRUE(testsupport::ReadFile(path + "-wal") == log);
+            EXPECT_EQ(testsupport::ReadFile(path), "");
+        } else {
+            EXPECT_NE(errors.Lines()[0].find("\"" + path +
+                                             "\" was empty (0 bytes); a new store is started"),
+                      std::string::npos)
+                << errors.Lines()[0];
+            EXPECT_EQ(AddReserve(0, "host1"), 1) << "identifiers start again";
+        }
+        QVXDIST_Uninitialize();
+    }
+}
+
+// A schema that runs code of its own is no store of ours (a trigger that
+// empties the entries would lose every add), nor is one with a table wider
+// than any of ours, which every connection would read in full: both are
+// refused before any row is read.
+TEST_F(QvxDistTest, AStoreWhoseSchemaRunsCodeOrIsTooWideIsRefused) {
+    std::string wide = "CREATE TABLE wide(c0";
+    for (int i = 1; i < 40; ++i) {
+        wide += ", c" + std::to_string(i);
+    }
+    wide += ")";
+    const struct {
+        std::string schema;
+        const char* named;
+    } cases[] = {
+        {"CREATE TRIGGER lose AFTER INSERT ON entries BEGIN DELETE FROM entries; END",
+         "the schema has a trigger \"lose\""},
+        {wide, "too many columns on wide"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        const std::string path = StoreOfManyEntries();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::string before = testsupport::ReadFile(path);
+        ErrorLines errors;
+        EXPECT_EQ(QVXDIST_Initialize(1), 0);
+        EXPECT_EQ(qvxdist::StoreOpenFailure(), qvxdist::OpenFailure::kDamaged);
+        ASSERT_EQ(errors.Lines().size(), 1u);
+        EXPECT_NE(errors.Lines()[0].find(c.named), std::string::npos) << errors.Lines()[0];
+        EXPECT_TRUE(testsupport::ReadFile(path) == before);
+    }
 }
 
 // A sound store that another program holds locked past the busy time-out

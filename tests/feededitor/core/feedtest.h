@@ -78,6 +78,23 @@ protected:
     CLog m_log{CLog::Base::kDataFolder};
 };
 
+// Keeps the lines of a log that has no file, for the test to read.
+class CaughtLines : public CLogPrompt {
+public:
+    explicit CaughtLines(CLog& log) { log.SetPrompt(this); }
+    void ShowMessage(const std::string& text) override { lines.push_back(text); }
+    // The lines that hold `text`.
+    size_t Holding(const std::string& text) const {
+        size_t n = 0;
+        for (const std::string& line : lines) {
+            n += line.find(text) != std::string::npos ? 1 : 0;
+        }
+        return n;
+    }
+
+    std::vector<std::string> lines;
+};
+
 // config.txt bytes with the given lines (line 2 as written, lines 3-5 when given).
 inline std::string ConfigBytes(const std::string& url, const std::string& line2,
                                std::vector<std::string> imageLines = {}) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "archive/zipreader.h"
 #include "feedshared/feedpackage.h"
 #include "feedtest.h"
+#include "os/fileio.h"
 #include "tests/support/scriptedprompt.h"
 
 namespace {
@@ -143,6 +145,67 @@ TEST_F(PackageTest, EachWriterPacksItsMembers) {
     EXPECT_TRUE(feed::PackageMembers(s, ConfigWriter::kFrame, m_folders).empty());
     s.m_strThemeName = "Plain";
     EXPECT_EQ(feed::PackageMembers(s, ConfigWriter::kFrame, m_folders).size(), 3u);
+}
+
+// The theme's Images folder, or a folder in it, closed to a user whom
+// permissions bind: what can be read is packed, and the log says which
+// folder kept the images out. A closed sub-folder keeps nothing out (its
+// files are never packed) and is not mentioned.
+TEST(PackageUnprivileged, ImagesThatCannotBeListedAreTracedNamingTheFolderAndTheRestIsPacked) {
+    testsupport::UnprivilegedFolder dir;
+    const std::vector<std::string> themeFiles = {"config.txt", "Dots/themes.html",
+                                                 "Dots/Css/style.css", "Dots/Css/theme.css"};
+    std::vector<std::string> withImage = themeFiles;
+    withImage.push_back("Dots/Images/dot1.png");
+    const struct {
+        const char* closed;  // below the theme folder
+        mode_t mode;
+        std::vector<std::string> members;
+        bool traced;
+    } cases[] = {
+        {"Images", 0, themeFiles, true},      // not listed at all
+        {"Images", 0600, themeFiles, true},   // listed but not searched
+        {"Images/sub", 0, withImage, false},  // a sub-folder, skipped anyway
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.closed) + " " + std::to_string(c.mode));
+        const std::string data = dir / "data";
+        const std::string theme = data + "/RSSThemes/Dots";
+        const std::string package = dir / "News.tkp";
+        // 0: as expected; 1: not written; 2: other members; 3: the log
+        // line missing or not naming the folder; 4: set-up failed.
+        const int outcome = testsupport::RunUnprivileged([&] {
+            std::filesystem::create_directories(theme + "/Css");
+            std::filesystem::create_directories(theme + "/Images/sub");
+            for (const char* file : {"themes.html", "Css/style.css", "Css/theme.css",
+                                     "Images/dot1.png", "Images/sub/dot2.png"}) {
+                testsupport::WriteFile(theme + "/" + file, file);
+            }
+            if (chmod((theme + "/" + c.closed).c_str(), c.mode) != 0) {
+                return 4;
+            }
+            feed::FeedSettings s = Defaults(dir / "program");
+            s.m_strFeedUrl = s.m_strBasicUrl = "http://example.com/rss";
+            s.m_strThemeName = "Dots";
+            CLog log;
+            feedtest::CaughtLines caught(log);
+            const feed::FeedFolders folders{data, dir / "program"};
+            const bool written =
+                feed::WritePackage(s, ConfigWriter::kBasicView, package, folders, log);
+            chmod((theme + "/" + c.closed).c_str(), 0755);
+            if (!written) {
+                return 1;
+            }
+            if (ZipNames(package) != c.members) {
+                return 2;
+            }
+            const size_t lines = caught.Holding("Unable to archive Image Folder contents");
+            const bool named = caught.Holding("\"" + theme + "/Images") == lines;
+            return lines == (c.traced ? 1u : 0u) && named && caught.lines.size() == lines ? 0 : 3;
+        });
+        EXPECT_EQ(outcome, 0);
+        ASSERT_TRUE(os::RemoveTree(data, dir.Path()));
+    }
 }
 
 TEST_F(PackageTest, AdvancedItemRoundTripsWithItsImagesAndStyleTexts) {

@@ -156,7 +156,7 @@ TEST_F(FolderTest, CopyFolderTreeNeverOverwritesAndNeverFollowsALink) {
     ASSERT_EQ(symlink(Path("secret").c_str(), (src + "/Plain/link.txt").c_str()), 0);
     ASSERT_EQ(symlink(Path("data").c_str(), (src + "/Plain/linkdir").c_str()), 0);
 
-    feed::CopyFolderTree(src, dst);
+    feed::CopyFolderTree(src, dst, m_log);
 
     EXPECT_EQ(testsupport::ReadFile(dst + "/Dots/Css/style.css"), "mine");
     EXPECT_EQ(testsupport::ReadFile(dst + "/Dots/Images/dot2.png"),
@@ -164,6 +164,34 @@ TEST_F(FolderTest, CopyFolderTreeNeverOverwritesAndNeverFollowsALink) {
     EXPECT_TRUE(std::filesystem::exists(dst + "/Plain/themes.html"));
     EXPECT_FALSE(std::filesystem::exists(dst + "/Plain/link.txt"));
     EXPECT_FALSE(std::filesystem::exists(dst + "/Plain/linkdir"));
+}
+
+// A folder of the tree closed to a user whom permissions bind: the rest is
+// copied, and the log names the folder whose files were left out.
+TEST(CopyUnprivileged, AFolderThatCannotBeReadIsNamedInTheLogAndTheRestIsCopied) {
+    testsupport::UnprivilegedFolder dir;
+    const std::string src = dir / "RSSThemes";
+    const std::string dst = dir / "copy";
+    // 0: as expected; 1: the readable files not copied; 2: the log line
+    // missing or not naming the folder; 3: set-up failed.
+    const int outcome = testsupport::RunUnprivileged([&] {
+        std::filesystem::create_directories(src + "/Dots/Images");
+        testsupport::WriteFile(src + "/Dots/themes.html", "theme");
+        testsupport::WriteFile(src + "/Dots/Images/dot1.png", "dot");
+        if (chmod((src + "/Dots/Images").c_str(), 0) != 0) {
+            return 3;
+        }
+        CLog log;
+        feedtest::CaughtLines caught(log);
+        feed::CopyFolderTree(src, dst, log);
+        chmod((src + "/Dots/Images").c_str(), 0755);
+        if (testsupport::ReadFile(dst + "/Dots/themes.html") != "theme") {
+            return 1;
+        }
+        return caught.lines.size() == 1 && caught.Holding("\"" + src + "/Dots/Images\"") == 1 ? 0
+                                                                                              : 2;
+    });
+    EXPECT_EQ(outcome, 0);
 }
 
 }  // namespace

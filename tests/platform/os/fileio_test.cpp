@@ -322,6 +322,9 @@ TEST(FileIo, WalkAndRemovalStayInsideTheTree) {
     std::vector<std::string> files;
     os::ListFilesBelow(tree, files);
     EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b/c/d.txt", "z.txt"}));
+    files.clear();
+    EXPECT_TRUE(os::ListFilesIn(tree, files));
+    EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "z.txt"})) << "one folder only";
 
     EXPECT_TRUE(os::RemoveFolderContents(tree, tmp.Path()));
     EXPECT_TRUE(os::IsFolder(tree));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tests/support/testsupport.h"
 
@@ -97,6 +99,71 @@ TEST_F(SqliteDbTest, TheIntegrityCheckTellsDamageFromALock) {
         const sqlitedb::IntegrityReport report = checked.CheckIntegrity(5);
         EXPECT_EQ(report.Damaged(), c.damaged) << report.errorText;
         EXPECT_EQ(report.Busy(), c.busy) << report.errorText;
+    }
+}
+
+// What a file's schema would run is found from the schema alone, before
+// the integrity check reads a row (it would evaluate the expressions); a
+// table of another shape is no such thing.
+TEST_F(SqliteDbTest, TheCheckNamesWhatTheSchemaWouldRunBeforeReadingARow) {
+    struct Case {
+        const char* schema;
+        const char* problem;  // nullptr: none
+    } cases[] = {
+        {"CREATE TABLE e(x); CREATE TRIGGER t AFTER INSERT ON e BEGIN DELETE FROM e; END",
+         "the schema has a trigger \"t\""},
+        {"CREATE VIEW v AS SELECT 1", "the schema has a view \"v\""},
+        {"CREATE VIRTUAL TABLE f USING fts5(x)", "the schema has a virtual table \"f\""},
+        {"CREATE TABLE e(x, g AS (x * 2))", "the schema has a generated column \"e.g\""},
+        {"CREATE TABLE e(x, y DEFAULT (zeroblob(9)))",
+         "the schema has a default of the column \"e.y\""},
+        {"CREATE TABLE e(x); CREATE INDEX i ON e(length(x))",
+         "the schema has an index on an expression \"i\""},
+        {"CREATE TABLE e(x); CREATE INDEX i ON e(x) WHERE x > 0",
+         "the schema has a partial index \"i\""},
+        {"CREATE TABLE e(x CHECK (x > 0), y, UNIQUE(x, y)); CREATE INDEX i ON e(y)", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.schema);
+        const std::string path = tmp / "schema.db";
+        std::remove(path.c_str());
+        sqlitedb::Db maker{"[maker] "};
+        ASSERT_TRUE(maker.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0));
+        ASSERT_TRUE(maker.Exec(c.schema));
+        maker.Close();
+
+        sqlitedb::Db checked{"[checked] "};
+        ASSERT_TRUE(checked.Open(path, SQLITE_OPEN_READWRITE, 0));
+        checked.RunNoSchemaCode();
+        const sqlitedb::IntegrityReport report = checked.CheckIntegrity(5);
+        EXPECT_EQ(report.error, SQLITE_OK) << report.errorText;
+        if (c.problem) {
+            EXPECT_EQ(report.problems, std::vector<std::string>{c.problem});
+        } else {
+            EXPECT_TRUE(report.problems.empty()) << report.problems[0];
+        }
+    }
+}
+
+// A connection that does not trust its file runs nothing of the schema even
+// where it is used: no trigger fires, no CHECK is evaluated, and a view or
+// virtual table cannot be read.
+TEST_F(SqliteDbTest, AConnectionThatRunsNoSchemaCodeFiresNoTriggerAndChecksNoConstraint) {
+    ASSERT_TRUE(
+        db.Exec("CREATE TABLE c(x CHECK (x < 0)); CREATE TABLE log(x);"
+                "CREATE TRIGGER t AFTER INSERT ON t BEGIN INSERT INTO log VALUES(1); END;"
+                "CREATE VIEW v AS SELECT 1; CREATE VIRTUAL TABLE f USING fts5(x)"));
+    db.Close();
+    ASSERT_TRUE(db.Open(tmp / "store.db", SQLITE_OPEN_READWRITE, 0));
+    db.RunNoSchemaCode();
+    ASSERT_TRUE(Insert("x"));
+    ASSERT_TRUE(db.Exec("INSERT INTO c VALUES(1)"));
+    sqlitedb::Stmt log(db, "SELECT COUNT(*) FROM log");
+    ASSERT_EQ(log.Step(), SQLITE_ROW);
+    EXPECT_EQ(log.ColumnInt(0), 0);
+    for (const char* read : {"SELECT * FROM v", "SELECT * FROM f"}) {
+        sqlitedb::Stmt st(db, read);
+        EXPECT_FALSE(st.Ok()) << read;
     }
 }
 
