@@ -34,6 +34,7 @@
 #include "os/wm_messages.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
+#include "shared/gui/dialogplacement.h"
 #include "shared/gui/wxprompt.h"
 #include "shared/prompt.h"
 #include "shared/runprocess.h"
@@ -405,7 +406,10 @@ void CMainFrame::RestoreWindowLayout() {
         layout[1] = 0;
     }
     SetSize(layout[0], layout[1], layout[2], layout[3]);
-    if (!stored) {
+    if (stored) {
+        // Where the operator left it, frame included.
+        ShowInPlace(this);
+    } else {
         // With a window manager the frame's borders fit the screen too.
         Maximize();
     }

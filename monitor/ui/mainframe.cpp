@@ -31,6 +31,7 @@
 #include "pluginhost/pluginlist/pluginlist.h"
 #include "qvxcom/qvxcom.h"
 #include "shared/datafolder.h"
+#include "shared/gui/dialogplacement.h"
 #include "shared/gui/wxprompt.h"
 #include "shared/prompt.h"
 #include "shared/runprocess.h"
@@ -168,7 +169,6 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
     m_normalRect = ToWxRect(app.settings->Window);
     SetSize(m_normalRect);
     SetMinSize(wxSize(300, 300));
-    m_placing = app.settings->MainZoom == 0;
 
     auto* menus = new wxMenuBar;
     auto* file = new wxMenu;
@@ -270,16 +270,10 @@ CMainFrame::CMainFrame(VigiloObjects& objects)
     };
     SetAcceleratorTable(wxAcceleratorTable(int(std::size(keys)), keys));
 
-    if (m_placing) {
-        // A frame sized by its outer size is held back by the toolkit until
-        // the window manager has told the borders, and is then mapped at
-        // times before its place was asked for: the window manager places
-        // it itself (the corners). Given its client size it is shown at once
-        // where it was put; the borders, told then, are taken off again in
-        // OnMoveOrSize.
-        SetClientSize(GetClientSize());
-        m_clientAtShow = GetClientSize();
-        m_placedRect = GetRect();
+    // Where the operator left it, once its bars are in; a maximised window
+    // has the screen.
+    if (app.settings->MainZoom == 0) {
+        ShowInPlace(this);
     }
 
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -615,15 +609,6 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& event) {
 }
 
 void CMainFrame::OnMoveOrSize(wxEvent& event) {
-    if (m_placing && event.GetEventType() == wxEVT_SIZE && IsShown() &&
-        GetSize() != m_placedRect.GetSize()) {
-        // The first change of size: the window manager's borders added
-        // around the client area, or the operator's own.
-        m_placing = false;
-        if (!IsMaximized() && !IsIconized() && GetClientSize() == m_clientAtShow) {
-            CallAfter([this] { SetSize(m_placedRect); });
-        }
-    }
     if (!IsMaximized() && !IsIconized() && IsShown()) {
         m_normalRect = GetRect();
     }

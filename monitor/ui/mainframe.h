@@ -135,10 +135,6 @@ private:
     int m_closeRounds = 0;
     CWaitMessageWnd* m_closeWaitWindow = nullptr;
     wxRect m_normalRect;
-    // From the start until the window manager has framed the window.
-    bool m_placing = false;
-    wxSize m_clientAtShow;
-    wxRect m_placedRect;  // where the window was asked to be
     std::unique_ptr<CWatchWorker> m_worker;
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<PowerCall> m_power;  // while the power command's worker runs

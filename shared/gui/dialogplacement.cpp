@@ -7,8 +7,21 @@
 #include <wx/fontdlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+
+#include <memory>
 
 namespace {
+
+// Its present client size, set: the toolkit then shows the window at once.
+// The toolkit hands on the client size it noted at the last change of size,
+// none for a window never sized since its creation: a pixel wider first
+// makes that note.
+void SetOwnClientSize(wxTopLevelWindow* window) {
+    const wxSize client = window->GetClientSize();
+    window->SetClientSize(client.x + 1, client.y);
+    window->SetClientSize(client);
+}
 
 // Boxes and choosers the toolkit draws itself: it places them, and never
 // holds them back.
@@ -41,13 +54,7 @@ protected:
             dialog->GetSize() != dialog->GetClientSize()) {
             return wxID_NONE;
         }
-        // Its present client size, set: the toolkit then shows it at once.
-        // The toolkit hands on the client size it noted at the last change of
-        // size, none for a dialog never sized since its creation: a pixel
-        // wider first makes that note.
-        const wxSize client = dialog->GetClientSize();
-        dialog->SetClientSize(client.x + 1, client.y);
-        dialog->SetClientSize(client);
+        SetOwnClientSize(dialog);
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
@@ -60,4 +67,31 @@ private:
 
 void ShowDialogsInPlace() {
     PlacementHook::Get().Install();
+}
+
+void ShowInPlace(wxTopLevelWindow* window) {
+    SetOwnClientSize(window);
+    struct Placing {
+        bool framing = true;  // until the window manager has framed the window
+        wxSize client;
+        wxRect outer;
+    };
+    auto placing = std::make_shared<Placing>();
+    placing->client = window->GetClientSize();
+    placing->outer = window->GetRect();
+    window->Bind(wxEVT_SIZE, [window, placing](wxSizeEvent& event) {
+        event.Skip();
+        if (!placing->framing || !window->IsShown() ||
+            window->GetSize() == placing->outer.GetSize()) {
+            return;
+        }
+        // The first change of size once shown: the window manager's frame
+        // added around the client area, or the operator's own size.
+        placing->framing = false;
+        if (!window->IsMaximized() && !window->IsIconized() &&
+            window->GetClientSize() == placing->client) {
+            const wxRect outer = placing->outer;
+            window->CallAfter([window, outer] { window->SetSize(outer); });
+        }
+    });
 }

@@ -14,7 +14,26 @@
 //   dialog.Fit();
 //   dialog.CentreOnParent();
 //   dialog.ShowModal();     // centred on the frame, whole
+//
+// A main window opened where it was left meets the same hold-back, and the
+// window manager then puts it where it likes (the screen's corners).
+// ShowInPlace takes the same step for one window before it is shown: given
+// its client size it is shown at once where it was put; once the window
+// manager has framed it, the frame's size, which the toolkit then adds
+// around the client area, is taken off again, so the whole window, frame
+// included, has the rectangle it was given.
+//
+//   frame->SetSize(stored);   // the outer rectangle the window was left at
+//   ShowInPlace(frame);       // once it has its bars, before its first show
+//   frame->Show();
 #pragma once
+
+class wxTopLevelWindow;
 
 // Registers the hook over all modal dialogs; later calls do nothing.
 void ShowDialogsInPlace();
+
+// The window's first show puts it at its present outer rectangle. A window
+// the operator or the program maximises, minimises or sizes first keeps
+// what it got.
+void ShowInPlace(wxTopLevelWindow* window);

@@ -1,10 +1,11 @@
-// The first modal dialog of a run, under a window manager: the toolkit has
-// not yet seen the frame of a dialog, and without ShowDialogsInPlace it held
-// a dialog sized by its outer size back until the window manager told the
-// frame, which then put it at the screen's top-left corner, its client area
-// short by the title bar. Each suite is a run (a process) of its own, its
-// dialog the run's first; the owner has no frame, so it teaches the toolkit
-// nothing either.
+// The first modal dialog and the first main window of a run, under a window
+// manager: the toolkit has not yet seen the frame of a window, and without
+// ShowDialogsInPlace (ShowInPlace for a main window) it held a window sized
+// by its outer size back until the window manager told the frame, which then
+// put it at the screen's top-left corner (a dialog, its client area short by
+// the title bar) or where it liked (a main window). Each suite is a run (a
+// process) of its own, its window the run's first; the dialogs' owner has no
+// frame, so it teaches the toolkit nothing either.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -23,6 +25,7 @@
 #include "shared/gui/dialogplacement.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
+#include "tests/support/xscreen.h"
 
 namespace {
 
@@ -106,6 +109,53 @@ TEST_F(UnsizedFirstDialog, OpensCentredOnItsOwnerAtTheSizeItWasMadeWith) {
     Fill(&dialog);
     // Less the largest frame a window manager draws round a dialog.
     ExpectCentredAndWhole(dialog, wxSize(380, 200), "first-dialog-of-a-run-unsized");
+}
+
+// The first main window of a run, placed where it was left: the whole
+// window, frame included, at the rectangle it was given. The screen's
+// corner too, which the toolkit takes for no place asked when the window
+// was made without one. Each place is a suite (a run) of its own.
+class FirstFrameOfARun : public guitest::WindowManagerSuite<> {
+protected:
+    void SetUp() override { ASSERT_TRUE(WindowManagerOk()); }
+
+    // A frame with the bars a main window has, made without a place and
+    // put at `outer` as a program puts it from its settings.
+    void ExpectOpensAt(const wxRect& outer, const std::string& shot) {
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "Main Window");
+        auto* menus = new wxMenuBar;
+        menus->Append(new wxMenu, "&File");
+        frame->SetMenuBar(menus);
+        frame->CreateStatusBar();
+        frame->SetSize(outer);
+        ShowInPlace(frame);
+        frame->Show();
+        EXPECT_TRUE(guitest::WaitFramed(frame));
+        guitest::Pump(300);
+        int whole[4] = {};
+        ASSERT_TRUE(guitest::ManagedFrameRect("Main Window", whole));
+        const wxRect shown(whole[0], whole[1], whole[2], whole[3]);
+        EXPECT_LE(std::abs(shown.x - outer.x), 3);
+        EXPECT_LE(std::abs(shown.y - outer.y), 3);
+        EXPECT_EQ(shown.GetSize(), outer.GetSize());
+        EXPECT_EQ(frame->GetRect(), shown) << "the window knows where it is";
+        const wxRect area = wxDisplay(0u).GetGeometry();
+        EXPECT_NE(guitest::SaveScreenRect(area.x, area.y, area.width, area.height, shot), "");
+        frame->Destroy();
+        guitest::Pump(100);
+    }
+};
+
+using FirstFrameLeftInPlace = FirstFrameOfARun;
+
+TEST_F(FirstFrameLeftInPlace, OpensWhereItWasLeft) {
+    ExpectOpensAt(wxRect(200, 150, 640, 480), "first-frame-of-a-run-in-place");
+}
+
+using FirstFrameLeftAtTheCorner = FirstFrameOfARun;
+
+TEST_F(FirstFrameLeftAtTheCorner, OpensAtTheCorner) {
+    ExpectOpensAt(wxRect(0, 0, 640, 480), "first-frame-of-a-run-at-the-corner");
 }
 
 }  // namespace

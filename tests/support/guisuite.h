@@ -23,6 +23,7 @@
 
 #include "shared/gui/i18n.h"
 #include "tests/support/guitest.h"
+#include "tests/support/xscreen.h"
 
 namespace guitest {
 
@@ -86,6 +87,27 @@ inline void ExpectWhole(wxTopLevelWindow* window, const std::string& shot,
         EXPECT_THAT(EnglishTexts(VisibleTexts(window), *japaneseKeeps), ::testing::IsEmpty());
     }
     EXPECT_NE(SaveScreenshot(window, shot), "");
+}
+
+// Whether another process's window of that caption settles with its whole
+// frame at `expected`, within a few pixels.
+inline ::testing::AssertionResult SettlesAt(const std::string& caption, const wxRect& expected) {
+    int frame[4] = {};
+    if (!SettledFrameRect(caption, frame)) {
+        return ::testing::AssertionFailure() << "no settled window \"" << caption << "\"";
+    }
+    const wxRect shown(frame[0], frame[1], frame[2], frame[3]);
+    const int off[] = {shown.x - expected.x, shown.y - expected.y, shown.width - expected.width,
+                       shown.height - expected.height};
+    for (int d : off) {
+        if (std::abs(d) > 3) {
+            return ::testing::AssertionFailure()
+                   << "frame at " << shown.x << "," << shown.y << " " << shown.width << "x"
+                   << shown.height << ", expected " << expected.x << "," << expected.y << " "
+                   << expected.width << "x" << expected.height;
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace guitest

@@ -90,6 +90,11 @@ std::string SaveScreenRect(int x, int y, int width, int height, const std::strin
     if (!GrabScreen(x, y, width, height, rgb, &width, &height)) {
         return "";
     }
+    // A test program that starts no wx of its own (it starts the programs
+    // with windows) has no image handlers yet.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) {
+        wxImage::AddHandler(new wxPNGHandler);
+    }
     wxImage image(width, height);
     std::copy(rgb.begin(), rgb.end(), image.GetData());
     std::string path = ScreenshotFolder() + "/" + name + ".png";

@@ -5,6 +5,9 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <thread>
 
 namespace guitest {
 
@@ -131,6 +134,27 @@ bool ManagedFrameRect(const std::string& caption, int rect[4]) {
     }
     XCloseDisplay(display);
     return found;
+}
+
+bool SettledFrameRect(const std::string& caption, int rect[4], int ms) {
+    // A window manager places a window, then sizes it again once the
+    // program has heard of the frame and asked for its size: a few equal
+    // looks in a row.
+    constexpr int kStep = 50, kSteady = 6;
+    std::array<int, 4> last{};
+    int steady = 0;
+    for (int waited = 0; waited < ms && steady < kSteady; waited += kStep) {
+        std::array<int, 4> now{};
+        const bool managed = ManagedFrameRect(caption, now.data());
+        steady = managed && now == last ? steady + 1 : 0;
+        last = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kStep));
+    }
+    if (steady < kSteady) {
+        return false;
+    }
+    std::copy(last.begin(), last.end(), rect);
+    return true;
 }
 
 bool CloseManagedWindow(const std::string& caption) {

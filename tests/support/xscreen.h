@@ -25,6 +25,11 @@ bool ManagedFrameExtents(const std::string& caption, int extents[4]);
 // frame included (x, y, width, height); false while it manages none.
 bool ManagedFrameRect(const std::string& caption, int rect[4]);
 
+// The same once the window manager has placed and sized the window and it
+// has stayed so for a moment; false when it did not settle within `ms`. It
+// sleeps meanwhile: for the windows of other processes.
+bool SettledFrameRect(const std::string& caption, int rect[4], int ms = 20000);
+
 // Asks the client window of that caption to close, as a window manager's
 // close button does (WM_DELETE_WINDOW); false when there is none.
 bool CloseManagedWindow(const std::string& caption);

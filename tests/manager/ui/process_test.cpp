@@ -29,6 +29,7 @@
 #include "qvxsqlite/qvxsqlite.h"
 #include "shared/filefuncs.h"
 #include "tests/fakes/ferrow/scoped_store.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
 #include "tests/support/storelock.h"
 #include "tests/support/testsupport.h"
@@ -543,4 +544,49 @@ TEST_F(MarvikWaitingViewers, ShowTheListAtStartAndTheOperatorRegistersThemByKeys
         20000));
     ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(marvik.Exit(), 0);
+}
+
+// Under a window manager the window opens where the operator left it, start
+// after start: AppSettings.csv keeps the whole window's rectangle, frame
+// included. A place partly off the screen gives the screen's corner, which
+// the toolkit takes for no place asked unless told. A suite of its own: the
+// starts are slow under the sanitizers.
+class MarvikPlacement : public MarvikProcess {
+protected:
+    // Starts the manager, which must open at `where`, and closes it once the
+    // operator has moved it to `moveTo` when given. The screen in a shot.
+    void ExpectOpensAt(const wxRect& where, const std::string& shot,
+                       std::optional<wxPoint> moveTo = std::nullopt) {
+        Child marvik({testsupport::HelperPath("Marvik")});
+        EXPECT_TRUE(guitest::SettlesAt(kCaption, where));
+        EXPECT_NE(guitest::SaveScreenRect(0, 0, 1280, 1024, shot), "");
+        if (moveTo) {
+            ASSERT_TRUE(testsupport::RunXdotool(
+                {"search", "--sync", "--onlyvisible", "--name", std::string("^") + kCaption + "$",
+                 "windowmove", "%1", std::to_string(moveTo->x), std::to_string(moveTo->y)}));
+            EXPECT_TRUE(guitest::SettlesAt(kCaption, wxRect(*moveTo, where.GetSize())));
+        }
+        ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
+        EXPECT_EQ(marvik.Exit(), 0);
+    }
+    void StoreLayout(const std::string& line1) {
+        testsupport::WriteFile(Work("AppSettings.csv"), line1 + "\r\n0,24,\r\n");
+    }
+    static constexpr const char* kCaption = "Kolta Orvanta Marvik";
+};
+
+TEST_F(MarvikPlacement, TheWindowOpensWhereItWasLeft) {
+    UseDataFolder(m_env.DefaultDataFolder());
+    CreateFolderPath(m_data + "/Marvik");
+    guitest::WindowManager openbox;
+    ASSERT_TRUE(openbox.Ok());
+
+    StoreLayout("700,600,900,640,250,200,");
+    ExpectOpensAt(wxRect(0, 0, 900, 640), "marvik-opened-off-screen-at-corner");
+
+    StoreLayout("120,80,900,640,250,200,");
+    ExpectOpensAt(wxRect(120, 80, 900, 640), "marvik-opened-where-left", wxPoint(300, 200));
+    EXPECT_EQ(testsupport::ReadFile(Work("AppSettings.csv")).rfind("300,200,900,640,", 0), 0u)
+        << testsupport::ReadFile(Work("AppSettings.csv"));
+    ExpectOpensAt(wxRect(300, 200, 900, 640), "marvik-opened-where-moved");
 }

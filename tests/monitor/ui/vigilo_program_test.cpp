@@ -1,6 +1,5 @@
 // Vigilo as a program: a second start brings the first one forward and
 // ends, and the first ends when another program asks its window to close.
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 #include "tests/fakes/plugins/plugin_folders.h"
+#include "tests/support/guisuite.h"
 #include "tests/support/testsupport.h"
 #include "tests/support/xdisplay.h"
 #include "tests/support/xscreen.h"
@@ -52,36 +52,14 @@ private:
     fakes::ScopedChild m_child;
 };
 
-// The main window's frame on the screen once the window manager has placed
-// and sized it and it has stayed so for a moment; an empty rectangle when it
-// did not come.
-std::array<int, 4> SettledFrame() {
-    std::array<int, 4> last{};
-    int steady = 0;
-    for (int i = 0; i < 400 && steady < 6; ++i) {
-        std::array<int, 4> frame{};
-        if (guitest::ManagedFrameRect(kCaption, frame.data()) && frame == last) {
-            ++steady;
-        } else {
-            steady = 0;
-        }
-        last = frame;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return steady >= 6 ? last : std::array<int, 4>{};
-}
-
-::testing::AssertionResult Near(const std::array<int, 4>& frame, int x, int y, int width,
-                                int height) {
-    const int off[] = {frame[0] - x, frame[1] - y, frame[2] - width, frame[3] - height};
-    for (int d : off) {
-        if (d < -3 || d > 3) {
-            return ::testing::AssertionFailure()
-                   << "frame at " << frame[0] << "," << frame[1] << " " << frame[2] << "x"
-                   << frame[3] << ", expected " << x << "," << y << " " << width << "x" << height;
-        }
-    }
-    return ::testing::AssertionSuccess();
+// The window, as the operator left it (800 x 600), at (x, y) on the screen,
+// frame included; the screen in a shot.
+void ExpectOpenedAt(int x, int y) {
+    EXPECT_TRUE(guitest::SettlesAt(kCaption, wxRect(x, y, 800, 600)));
+    EXPECT_NE(
+        guitest::SaveScreenRect(0, 0, 1280, 1024,
+                                "vigilo-opened-at-" + std::to_string(x) + "-" + std::to_string(y)),
+        "");
 }
 
 }  // namespace
@@ -225,11 +203,11 @@ TEST(VigiloProgram, TheWindowOpensWhereItWasLeft) {
         SCOPED_TRACE("opened at " + std::to_string(x) + "," + std::to_string(y));
         fakes::ScopedChild vigilo({testsupport::HelperPath("Vigilo")});
         ASSERT_TRUE(os::SingleInstance::WaitForWindow(kFrameClass, 20000));
-        EXPECT_TRUE(Near(SettledFrame(), x, y, 800, 600));
+        ExpectOpenedAt(x, y);
         ASSERT_TRUE(testsupport::RunXdotool({"search", "--sync", "--onlyvisible", "--name",
                                              kCaption, "windowmove", "%1", std::to_string(move.x),
                                              std::to_string(move.y)}));
-        EXPECT_TRUE(Near(SettledFrame(), move.x, move.y, 800, 600));
+        EXPECT_TRUE(guitest::SettlesAt(kCaption, wxRect(move.x, move.y, 800, 600)));
         ASSERT_TRUE(os::PostMessageToClass(kFrameClass, os::WM_CLOSE, 0, 0));
         EXPECT_EQ(vigilo.Exit(40000), 0);
         x = move.x;
@@ -237,7 +215,7 @@ TEST(VigiloProgram, TheWindowOpensWhereItWasLeft) {
     }
     fakes::ScopedChild vigilo({testsupport::HelperPath("Vigilo")});
     ASSERT_TRUE(os::SingleInstance::WaitForWindow(kFrameClass, 20000));
-    EXPECT_TRUE(Near(SettledFrame(), x, y, 800, 600));
+    ExpectOpenedAt(x, y);
     ASSERT_TRUE(os::PostMessageToClass(kFrameClass, os::WM_CLOSE, 0, 0));
     EXPECT_EQ(vigilo.Exit(40000), 0);
 }
