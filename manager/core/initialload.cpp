@@ -144,12 +144,9 @@ InitialLoadResult RunInitialLoad(CMarvikDocModel& doc, CInitialLoadSite& site, C
     InitialLoadResult result;
 
     Announce(splash, kLoadingPlugins);
-    if (!doc.LoadPlugins()) {
+    if (!doc.LoadPlugins() || !LoadPanelsAndGroups(doc, hostsCsv)) {
         site.PostCloseMainWindow();
-        return result;
-    }
-    if (!LoadPanelsAndGroups(doc, hostsCsv)) {
-        site.PostCloseMainWindow();
+        result.stopped = true;
         return result;
     }
 

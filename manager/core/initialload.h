@@ -114,6 +114,9 @@ void SyncDocumentPanels(CMarvikDocModel& doc, CDocOperations& ops,
 // Steps of the load as they ran, for the day log and tests.
 struct InitialLoadResult {
     bool completed = false;  // every step ran; the state files were read
+    // Plug-ins could not be loaded, or the operator would not delete the
+    // panels of missing ones: the main window's close was posted.
+    bool stopped = false;
 };
 
 // The whole load. `ops` may be null (nothing of the distribution state).

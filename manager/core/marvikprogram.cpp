@@ -91,13 +91,13 @@ CMarvikProgram::StartResult CMarvikProgram::Start(CStartSite& site, const StartO
     if (!windows) {
         return StartResult::kNoWindows;
     }
-    RunInitialLoad(*windows, splash);
+    const marvik::InitialLoadResult load = RunInitialLoad(*windows, splash);
 
     theLog().Trace("########## START ##########");
     site.ShowMainWindow();
     site.CloseSplash();
     marvik::ApplyForceNewArchiveFormat(options.dataFolder);
-    return StartResult::kStarted;
+    return load.stopped ? StartResult::kLoadFailed : StartResult::kStarted;
 }
 
 void CMarvikProgram::Stop() {

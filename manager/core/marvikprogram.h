@@ -58,6 +58,10 @@ public:
         kSecondStart,  // another manager runs; its window was brought up
         kNoImageKit,
         kNoWindows,
+        // The initial load stopped (plug-ins that cannot be loaded, or the
+        // operator would not delete the panels of missing plug-ins): the
+        // main window is up and closes itself.
+        kLoadFailed,
     };
 
     CMarvikProgram();
@@ -68,8 +72,8 @@ public:
     // The whole start-up: the outside libraries, the instance lock, the
     // imaging kit, Ferrow, strata.ini, the splash, the document's folders
     // and installation settings, the windows, the initial load, the main
-    // window shown, the splash gone, the archive format marker. A load that
-    // failed still counts as started: it closes the main window itself.
+    // window shown, the splash gone, the archive format marker. After a load
+    // that stopped the rest still runs, as the main window closes itself.
     StartResult Start(CStartSite& site, const StartOptions& options);
     // Releases what the start-up took: the database library, the lock.
     void Stop();

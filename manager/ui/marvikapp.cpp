@@ -187,7 +187,10 @@ bool CMarvikApp::OnInit() {
                                                marvik::kInstanceMutex, marvik::kMainWndClass};
     const CMarvikProgram::StartResult result = m_program->Start(*this, options);
     g_startResult = result;
-    return result == CMarvikProgram::StartResult::kStarted;
+    // A load that ended the start has posted the main window's close: the
+    // loop runs it through the normal closing.
+    return result == CMarvikProgram::StartResult::kStarted ||
+           result == CMarvikProgram::StartResult::kLoadFailed;
 }
 
 void CMarvikApp::ReportStoreFailure(const prompt::Request& why) {
@@ -224,11 +227,14 @@ marvik::CInitialLoadSite* CMarvikApp::CreateWindows() {
         return nullptr;
     }
     doc->UseProgram(*m_program);
-    static WxPrompt prompt([this]() -> wxWindow* { return m_frame; }, marvik::MainCaption());
+    static WxPrompt prompt([this] { return PromptOwner(); }, marvik::MainCaption());
     m_program->Model().SetPrompt(&prompt);
-    // A plug-in's box has no owner window: it may come while no window of
-    // ours is in front.
-    static WxPrompt pluginPrompt([]() -> wxWindow* { return nullptr; }, marvik::MainCaption());
+    // A plug-in's box has no owner window once the manager runs: it may come
+    // while no window of ours is in front. During the start it belongs over
+    // the splash like the manager's own.
+    static WxPrompt pluginPrompt(
+        [this]() -> wxWindow* { return m_frame && m_frame->IsShown() ? nullptr : m_splash; },
+        marvik::MainCaption());
     marvik::SetPluginPrompt(&pluginPrompt);
 
     m_frame = new CMainFrame(m_docManager, doc);
@@ -238,6 +244,18 @@ marvik::CInitialLoadSite* CMarvikApp::CreateWindows() {
     SetTopWindow(m_frame);
     if (!docTemplate->CreateView(doc, 0)) {
         return nullptr;
+    }
+    return m_frame;
+}
+
+wxWindow* CMarvikApp::PromptOwner() const {
+    if (m_frame && m_frame->IsShown()) {
+        return m_frame;
+    }
+    // The main window is hidden until the load is done: a box without a
+    // shown owner would open behind the splash, out of the operator's sight.
+    if (m_splash) {
+        return m_splash;
     }
     return m_frame;
 }

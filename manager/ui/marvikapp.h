@@ -61,12 +61,16 @@ public:
     // The process's exit status after wx's loop ended with `result`: 0 for a
     // second start that only activated the first, EXIT_FAILURE for a start
     // that ended early for any other reason (a distribution store damaged,
-    // locked or unreadable, the imaging kit, the windows), else `result`.
+    // locked or unreadable, the imaging kit, the windows, a load that
+    // stopped: plug-ins that cannot be loaded, panels of missing plug-ins
+    // the operator would not delete), else `result`.
     static int ExitStatus(int result);
 
 private:
     std::string DataFolder();
     std::string ProgramFolder();
+    // The window the manager's message boxes open over.
+    wxWindow* PromptOwner() const;
 
     // CMarvikProgram::CStartSite.
     void ReportStoreFailure(const prompt::Request& why) override;

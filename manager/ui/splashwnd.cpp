@@ -25,9 +25,11 @@ bool CSplashWnd::Create() {
     int cx = desktop.x + desktop.width / 2;
     int cy = desktop.y + desktop.height / 2;
     int height = kHeight + (m_oem ? kOemExtraHeight : 0);
-    if (!wxFrame::Create(
-            nullptr, wxID_ANY, "SplashWnd", wxPoint(cx - 230, cy - 75), wxSize(kWidth, height),
-            wxBORDER_SIMPLE | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP)) {
+    // An ordinary pop-up, not kept above other windows: the questions of the
+    // start open over it (their owner while the main window is hidden).
+    if (!wxFrame::Create(nullptr, wxID_ANY, "SplashWnd", wxPoint(cx - 230, cy - 75),
+                         wxSize(kWidth, height),
+                         wxBORDER_SIMPLE | wxFRAME_TOOL_WINDOW | wxFRAME_NO_TASKBAR)) {
         return false;
     }
     SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -38,6 +40,13 @@ bool CSplashWnd::Create() {
     if (CanSetTransparent()) {
         SetTransparent(kOpacity);
     }
+    // The toolkit takes in the size of a window it shows only from the event
+    // loop, which the start keeps busy until its first question; a box it
+    // centres over the splash would then be centred on the splash's corner.
+    // A size set anew is noted at once.
+    const wxSize client = GetClientSize();
+    SetClientSize(client.x + 1, client.y);
+    SetClientSize(client);
     Show();
     Update();
     SetText(marvik::kStarting.id, marvik::kStarting.text);

@@ -157,6 +157,51 @@ bool SettledFrameRect(const std::string& caption, int rect[4], int ms) {
     return true;
 }
 
+std::vector<ManagedWindow> StackedWindows() {
+    std::vector<ManagedWindow> windows;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return windows;
+    }
+    for (unsigned long client : LongProperty(display, DefaultRootWindow(display),
+                                             "_NET_CLIENT_LIST_STACKING", XA_WINDOW)) {
+        windows.push_back({client, Caption(display, Window(client))});
+    }
+    XCloseDisplay(display);
+    return windows;
+}
+
+ManagedWindow FocusedWindow() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return {};
+    }
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display, &focus, &revert);
+    ManagedWindow found;
+    // The toolkit may focus a window inside its client window: walk up.
+    while (focus != None && focus != PointerRoot && focus != DefaultRootWindow(display)) {
+        const std::string caption = Caption(display, focus);
+        if (!caption.empty()) {
+            found = {focus, caption};
+            break;
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, focus, &root, &parent, &children, &count)) {
+            break;
+        }
+        if (children) {
+            XFree(children);
+        }
+        focus = parent;
+    }
+    XCloseDisplay(display);
+    return found;
+}
+
 bool CloseManagedWindow(const std::string& caption) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) {

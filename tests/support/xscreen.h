@@ -30,6 +30,22 @@ bool ManagedFrameRect(const std::string& caption, int rect[4]);
 // sleeps meanwhile: for the windows of other processes.
 bool SettledFrameRect(const std::string& caption, int rect[4], int ms = 20000);
 
+// A client window of the window manager: its X id and caption.
+struct ManagedWindow {
+    unsigned long id = 0;
+    std::string caption;
+};
+
+// The window manager's client windows from the bottom of its stacking order
+// to the top (_NET_CLIENT_LIST_STACKING), as the user sees them overlap;
+// empty while no window manager tells it.
+std::vector<ManagedWindow> StackedWindows();
+
+// The window that holds the keyboard focus: the X server's input focus, or
+// the nearest window above it with a caption; id 0 when the focus is on no
+// captioned window.
+ManagedWindow FocusedWindow();
+
 // Asks the client window of that caption to close, as a window manager's
 // close button does (WM_DELETE_WINDOW); false when there is none.
 bool CloseManagedWindow(const std::string& caption);

@@ -230,6 +230,7 @@ TEST_F(InitialLoad, NoEndsTheStartWithEveryFileUntouched) {
     auto result = marvik::RunInitialLoad(*model, site, nullptr, nullptr, hosts);
 
     EXPECT_FALSE(result.completed);
+    EXPECT_TRUE(result.stopped);
     EXPECT_EQ(prompt.AskedIds(), (std::vector<int>{602, 603}));
     EXPECT_EQ(calls, std::vector<std::string>{"PostCloseMainWindow"});
     auto after = Snapshot(program.DataFolder());

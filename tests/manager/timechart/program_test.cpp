@@ -210,6 +210,48 @@ TEST_F(ProgramStart, StartsInOrderAndCancelsAFailedDistributionDownToTheStateFil
     EXPECT_EQ(stored->Schedule.Name, "Spring");
 }
 
+// A panel of a plug-in that is not installed: the operator's No stops the
+// start as a failed one (the main window up and closing itself, the state
+// files not read); Yes deletes the panel and starts.
+TEST_F(ProgramStart, RefusingToDeletePanelsOfAMissingPlugInFailsTheStart) {
+    WritePanelTables();
+    QVXDB_HANDLE h = QVXDB_OpenHostTable(hosts.c_str());
+    QVXDB_HOST_DATA kiosk{};
+    std::strcpy(kiosk.Name, "KIOSK");
+    std::strcpy(kiosk.HostKey, "KIOSK");
+    std::strcpy(kiosk.PluginId, "GONE-SIGNAGE");
+    ASSERT_TRUE(QVXDB_InsertHost(h, -1, &kiosk));
+    ASSERT_TRUE(QVXDB_SaveHostTable(h, hosts.c_str()));
+    QVXDB_CloseHostTable(h);
+    const struct {
+        prompt::Answer answer;
+        CMarvikProgram::StartResult result;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {prompt::Answer::No,
+         CMarvikProgram::StartResult::kLoadFailed,
+         {"BindImageKit", "ShowSplash", "CreateWindows", "PostCloseMainWindow", "ShowMainWindow",
+          "CloseSplash"}},
+        {prompt::Answer::Yes,
+         CMarvikProgram::StartResult::kStarted,
+         {"BindImageKit", "ShowSplash", "CreateWindows", "BuildTree", "SelectRoot",
+          "CollapseTopLevel", "ShowMainWindow", "CloseSplash"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == prompt::Answer::Yes ? "Yes" : "No");
+        testsupport::ScriptedPrompt answers{c.answer};
+        CMarvikProgram program;
+        program.Model().SetPrompt(&answers);
+        RecordingWindows windows(groups, hosts);
+        EXPECT_EQ(program.Start(windows, Options()), c.result);
+        EXPECT_EQ(windows.calls, c.calls);
+        EXPECT_EQ(answers.AskedIds().front(), 602);
+        EXPECT_EQ(program.StateLoaded(), c.result == CMarvikProgram::StartResult::kStarted);
+        program.Stop();
+        QVXDIST_Uninitialize();
+    }
+}
+
 // A store that takes an add and then cannot find it: the manager does not
 // start on it, says so, and leaves the file as it was.
 TEST_F(ProgramStart, ADamagedDistributionStoreEndsTheStartAndIsKept) {

@@ -590,3 +590,177 @@ TEST_F(MarvikPlacement, TheWindowOpensWhereItWasLeft) {
         << testsupport::ReadFile(Work("AppSettings.csv"));
     ExpectOpensAt(wxRect(300, 200, 900, 640), "marvik-opened-where-moved");
 }
+
+// What the start asks while its splash window shows, under a window manager:
+// each box is in front of the splash (the window manager's stacking order),
+// centred on it, and holds the keyboard's focus, so the operator answers by
+// keys. A panel table that holds a panel of a plug-in that is not installed
+// asks whether to delete it, in English and in Japanese: Yes deletes the
+// panel, keeps the old table as Hosts.csv.1 and starts; No tells that the
+// manager ends, in front as well, and ends it with a non-zero status, the
+// table as it was. A plug-in's own question at its start comes in front too.
+// Suites of their own: each start waits for its boxes.
+class MarvikStartQuestions : public MarvikProcess {
+protected:
+    static constexpr const char* kSplash = "SplashWnd";
+
+    void SetUp() override {
+        ASSERT_TRUE(m_display.Ok()) << m_display.Error();
+        ASSERT_TRUE(m_openbox.Ok());
+    }
+
+    // The fixture's table and one panel of a plug-in no folder holds.
+    void UseTableWithMissingPlugin(const std::string& data) {
+        UseDataFolder(data);
+        m_hosts = m_data + "/Data/ETC/Hosts.csv";
+        QVXDB_HANDLE h = QVXDB_OpenHostTable(m_hosts.c_str());
+        ASSERT_NE(h, 0u);
+        QVXDB_HOST_DATA kiosk{};
+        kiosk.GroupId = m_groupIds[0];
+        std::strcpy(kiosk.Name, "KIOSK");
+        std::strcpy(kiosk.HostKey, "KIOSK");
+        std::strcpy(kiosk.PluginId, "GONE-SIGNAGE");
+        ASSERT_TRUE(QVXDB_InsertHost(h, -1, &kiosk));
+        ASSERT_TRUE(QVXDB_SaveHostTable(h, m_hosts.c_str()));
+        QVXDB_CloseHostTable(h);
+    }
+
+    // Waits for a box of that caption, other than `after`, stacked above the
+    // splash window and holding the keyboard's focus, and checks that it is
+    // centred on the splash; its window, or 0 with what the screen had.
+    static unsigned long BoxInFront(const std::string& caption, unsigned long after = 0) {
+        std::vector<guitest::ManagedWindow> stacked;
+        guitest::ManagedWindow focused;
+        unsigned long box = 0;
+        WaitFor(
+            [&] {
+                stacked = guitest::StackedWindows();
+                focused = guitest::FocusedWindow();
+                bool splashBelow = false;
+                for (const guitest::ManagedWindow& w : stacked) {
+                    splashBelow = splashBelow || w.caption == kSplash;
+                    if (splashBelow && w.caption == caption && w.id == focused.id &&
+                        w.id != after) {
+                        box = w.id;
+                    }
+                }
+                return box != 0;
+            },
+            60000);
+        if (box == 0) {
+            std::string order;
+            for (const guitest::ManagedWindow& w : stacked) {
+                order += " [" + w.caption + "]";
+            }
+            ADD_FAILURE() << "no box [" << caption << "] in front; stacked bottom to top:" << order
+                          << "; focus on [" << focused.caption << "]";
+            return 0;
+        }
+        // Centred, though the start has kept the event loop busy since the
+        // splash showed.
+        int outer[4] = {}, splash[4] = {};
+        if (guitest::ManagedFrameRect(caption, outer) &&
+            guitest::ManagedFrameRect(kSplash, splash)) {
+            const wxSize off =
+                guitest::OffCentre(wxRect(outer[0], outer[1], outer[2], outer[3]),
+                                   wxRect(splash[0], splash[1], splash[2], splash[3]));
+            EXPECT_LE(std::abs(off.x), 30)
+                << caption << " off the splash's middle by " << off.x << "," << off.y;
+            EXPECT_LE(std::abs(off.y), 30)
+                << caption << " off the splash's middle by " << off.x << "," << off.y;
+        } else {
+            ADD_FAILURE() << "no frame of [" << caption << "] or of the splash";
+        }
+        return box;
+    }
+
+    // The whole screen, once the box has painted.
+    static std::string SaveBox(const std::string& name) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        return guitest::SaveScreenRect(0, 0, 1280, 1024, name);
+    }
+
+    // Both answers to the missing plug-in's question, each on a start of its
+    // own; `language` names the screenshots.
+    void AnswerNoThenYes(const std::string& caption, const std::string& language) {
+        const std::string table = testsupport::ReadFile(m_hosts);
+        ASSERT_NE(table.find("GONE-SIGNAGE"), std::string::npos);
+        {
+            SCOPED_TRACE("No");
+            Child marvik({testsupport::HelperPath("Marvik")});
+            const unsigned long question = BoxInFront(caption);
+            ASSERT_NE(question, 0u);
+            EXPECT_NE(SaveBox("marvik-start-plugin-question-" + language), "");
+            // Keys go where the focus is, as the operator's do.
+            ASSERT_TRUE(testsupport::RunXdotool({"key", "alt+n"}));
+            ASSERT_NE(BoxInFront(caption, question), 0u);
+            EXPECT_NE(SaveBox("marvik-start-terminated-" + language), "");
+            ASSERT_TRUE(testsupport::RunXdotool({"key", "Return"}));
+            EXPECT_EQ(marvik.Exit(60000), EXIT_FAILURE);
+            EXPECT_EQ(testsupport::ReadFile(m_hosts), table);
+            EXPECT_FALSE(os::PathExists(m_hosts + ".1"));
+        }
+        {
+            SCOPED_TRACE("Yes");
+            // The start that stopped logged its end of the start as well.
+            for (const std::string& name : testsupport::ListFolder(m_data + "/Log")) {
+                ::unlink((m_data + "/Log/" + name).c_str());
+            }
+            Child marvik({testsupport::HelperPath("Marvik")});
+            ASSERT_NE(BoxInFront(caption), 0u);
+            ASSERT_TRUE(testsupport::RunXdotool({"key", "alt+y"}));
+            ASSERT_TRUE(LogHas("########## START ##########"));
+            EXPECT_EQ(testsupport::ReadFile(m_hosts + ".1"), table);
+            const std::string now = testsupport::ReadFile(m_hosts);
+            EXPECT_EQ(now.find("GONE-SIGNAGE"), std::string::npos);
+            EXPECT_NE(now.find("PANEL03"), std::string::npos);
+            ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
+            EXPECT_EQ(marvik.Exit(60000), 0);
+        }
+    }
+
+    std::string m_hosts;
+
+private:
+    testsupport::PrivateDisplay m_display;
+    guitest::WindowManager m_openbox;
+};
+
+TEST_F(MarvikStartQuestions, TheMissingPlugInQuestionIsInFrontOfTheSplashAndAnsweredByKeys) {
+    UseTableWithMissingPlugin(m_env.DefaultDataFolder());
+    AnswerNoThenYes("Kolta Orvanta Marvik", "en");
+}
+
+TEST_F(MarvikStartQuestions, APlugInsQuestionAtItsStartIsInFrontOfTheSplash) {
+    UseDataFolder(m_env.DefaultDataFolder());
+    testsupport::TempFolder program;
+    const std::string plugin = program / "plugins/Sample/Fake";
+    CreateFolderPath(plugin);
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"Marvik", program / "Marvik"},
+             {"libimagekit.so", program / "libimagekit.so"},
+             {"fake_full_plugin.so", plugin + "/Plugin.so"}}) {
+        ASSERT_TRUE(os::CopyFileNoReplace(testsupport::HelperPath(from), to)) << from;
+        ::chmod(to.c_str(), 0755);
+    }
+    testsupport::WriteFile(plugin + "/fake.cfg", "ask=Use the new screen layout?\n");
+
+    Child marvik({program / "Marvik"});
+    ASSERT_NE(BoxInFront("Fake"), 0u);
+    EXPECT_NE(SaveBox("marvik-start-plugin-asks-en"), "");
+    ASSERT_TRUE(testsupport::RunXdotool({"key", "alt+y"}));
+    ASSERT_TRUE(LogHas("########## START ##########"));
+    EXPECT_NE(testsupport::ReadFile(plugin + "/calls.log").find("Asked 6"), std::string::npos)
+        << testsupport::ReadFile(plugin + "/calls.log");
+    ASSERT_TRUE(os::PostMessageToClass(kClass, os::WM_CLOSE, 0, 0));
+    EXPECT_EQ(marvik.Exit(60000), 0);
+}
+
+class MarvikStartQuestionsJapanese : public MarvikStartQuestions {};
+
+TEST_F(MarvikStartQuestionsJapanese,
+       TheMissingPlugInQuestionIsInFrontOfTheSplashAndAnsweredByKeys) {
+    setenv("LANG", "ja_JP.UTF-8", 1);
+    UseTableWithMissingPlugin(m_env.DataHome() + "/Kolta/Lumelle");
+    AnswerNoThenYes("Lumelle Marvik", "ja");
+}
