@@ -17,6 +17,7 @@
 
 #include "archive/zipreader.h"
 #include "os/fileio.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 namespace {
 
@@ -75,18 +76,12 @@ void CheckOutside() {
     }
 }
 
-void RemoveRoot() {
-    os::RemoveTree(g_root, "/tmp");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char templ[] = "/tmp/zipreader-fuzz-XXXXXX";
-    if (!mkdtemp(templ)) {
-        Die("mkdtemp failed");
-    }
-    g_root = templ;
+    // On a memory file system: an input extracts up to 8 MiB.
+    fuzzsupport::Start("zipreader");
+    g_root = fuzzsupport::Folder();
     g_base = g_root + "/base";
     g_outside = g_root + "/outside";
     if (mkdir(g_base.c_str(), 0700) != 0 || mkdir(g_outside.c_str(), 0700) != 0) {
@@ -103,7 +98,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     g_archivePath = "/proc/self/fd/" + std::to_string(g_archiveFd);
     ResetBase();
-    std::atexit(RemoveRoot);
     return 0;
 }
 
