@@ -62,14 +62,15 @@ public:
                 FinishPiece();
             } else {
                 m_piece += c;
+                // Marked as they complete, so that a style text fed line by
+                // line is not searched again for each line.
+                m_pieceOpens = m_pieceOpens || EndsWith(m_piece, "<css>");
+                m_pieceCloses = m_pieceCloses || EndsWith(m_piece, "</css>");
             }
         }
     }
     // True when the text so far ends inside a style text.
-    bool Open() const {
-        const bool closes = Contains(m_piece, "</css>");
-        return m_joining ? !closes : (Contains(m_piece, "<css>") && !closes);
-    }
+    bool Open() const { return m_joining ? !m_pieceCloses : (m_pieceOpens && !m_pieceCloses); }
     std::vector<std::string> Finish() {
         FinishPiece();
         if (m_joining) {
@@ -83,21 +84,30 @@ private:
         if (m_joining) {
             m_joined += ',';
             m_joined += m_piece;
-            if (Contains(m_piece, "</css>")) {
+            if (m_pieceCloses) {
                 m_fields.push_back(std::move(m_joined));
                 m_joining = false;
             }
-        } else if (Contains(m_piece, "<css>") && !Contains(m_piece, "</css>")) {
+        } else if (m_pieceOpens && !m_pieceCloses) {
             m_joined = std::move(m_piece);
             m_joining = true;
         } else {
             m_fields.push_back(std::move(m_piece));
         }
         m_piece.clear();
+        m_pieceOpens = false;
+        m_pieceCloses = false;
+    }
+
+    static bool EndsWith(std::string_view text, std::string_view end) {
+        return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
     }
 
     std::vector<std::string> m_fields;
     std::string m_piece;
+    // The piece holds "<css>", "</css>".
+    bool m_pieceOpens = false;
+    bool m_pieceCloses = false;
     std::string m_joined;
     bool m_joining = false;
 };

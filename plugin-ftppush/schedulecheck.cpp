@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "os/fileio.h"
 #include "os/text.h"
 #include "pluginhost/xmltags.h"
@@ -68,26 +70,61 @@ bool ReadDescription(const std::string& path, std::string& out) {
     return os::ReadWholeFile(path, out) && !out.empty();
 }
 
-// Whether a play item's file is of a kind the terminal plays: a file item
-// ("1") whose path, trimmed, ends in one of the extensions (ASCII case
-// ignored). Non-file items ("0") are never looked at.
-bool IsSupportedItem(std::string_view item, const char* extensions) {
-    const std::string_view path = os::TrimWhiteSpace(Element(item, "DATAPATH"));
-    const size_t dot = path.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {
+// The longest extension of the lists above, its dot included.
+constexpr size_t kMaxExtension = 5;
+
+// Whether a trimmed path ends in one of the extensions (ASCII case
+// ignored). The items of a list left open share their paths' ends, so only
+// the path's last characters are looked at: a dot further back starts no
+// extension of the lists.
+bool HasExtension(std::string_view path, const char* extensions) {
+    const size_t tail = std::min(path.size(), kMaxExtension + 1);
+    const size_t last = path.substr(path.size() - tail).rfind('.');
+    if (last == std::string_view::npos) {
+        return false;
+    }
+    const size_t dot = path.size() - tail + last;
+    if (dot == 0) {
         return false;
     }
     const std::string wanted = os::AsciiLower(path.substr(dot)) + ";";
     return std::string_view(extensions).find(wanted) != std::string_view::npos;
 }
 
+// Whether a play item's file is of a kind the terminal plays: a file item
+// ("1") whose path, trimmed, ends in one of the extensions. Non-file items
+// ("0") are never looked at.
+class CSupportedItems {
+public:
+    CSupportedItems(const CXmlTagIndex& index, const char* extensions)
+        : m_index(index), m_extensions(extensions) {}
+    bool Supported(std::string_view item) {
+        const std::string_view path = m_index.Element(item, "DATAPATH");
+        // Items of a list left open name one path after another.
+        if (path.data() != m_path.data() || path.size() != m_path.size()) {
+            m_path = path;
+            m_supported = HasExtension(m_trimmer.Trim(path), m_extensions);
+        }
+        return m_supported;
+    }
+
+private:
+    const CXmlTagIndex& m_index;
+    const char* m_extensions;
+    CElementTrimmer m_trimmer;
+    std::string_view m_path;
+    bool m_supported = false;
+};
+
 // The first unsupported item of the frame's first PLAYLIST counts one
 // warning and ends the frame's check.
-void CheckPlaylist(std::string_view playlist, const char* extensions, int& counter) {
+void CheckPlaylist(const CXmlTagIndex& index, std::string_view playlist, const char* extensions,
+                   int& counter) {
+    CSupportedItems items(index, extensions);
     bool found = false;
-    ForEachXmlElement(playlist, "PLAYITEM", [&](std::string_view item) {
-        const std::string_view type = Element(item, "TYPE");
-        found = type != "0" && !(type == "1" && IsSupportedItem(item, extensions));
+    index.ForEach(playlist, "PLAYITEM", [&](std::string_view item) {
+        const std::string_view type = index.Element(item, "TYPE");
+        found = type != "0" && !(type == "1" && items.Supported(item));
         return !found;
     });
     if (found) {
@@ -95,9 +132,33 @@ void CheckPlaylist(std::string_view playlist, const char* extensions, int& count
     }
 }
 
-bool IsFullScreen(std::string_view text) {
-    return Element(text, "X") == "0" && Element(text, "Y") == "0" && Element(text, "W") == "480" &&
-           Element(text, "H") == "272";
+bool IsFullScreen(const CXmlTagIndex& index, std::string_view text) {
+    return index.Element(text, "X") == "0" && index.Element(text, "Y") == "0" &&
+           index.Element(text, "W") == "480" && index.Element(text, "H") == "272";
+}
+
+int CheckBackgroundPlaylist(const CXmlTagIndex& index, std::string_view frame,
+                            ScheduleCounters& counters) {
+    std::string_view playlist;
+    if (index.View(playlist, frame, "PLAYLIST") < 0) {
+        return 1;
+    }
+    CheckPlaylist(index, playlist, kBackgroundExtensions,
+                  counters.Warn[SCHEDULE_WARN_BACKGROUND_CONTENT]);
+    return 1;
+}
+
+int CheckSoundPlaylist(const CXmlTagIndex& index, std::string_view frame,
+                       ScheduleCounters& counters) {
+    std::string_view playlist;
+    if (index.View(playlist, frame, "PLAYLIST") < 0) {
+        return 1;
+    }
+    if (index.Element(frame, "MUTE") == "1") {
+        return 1;
+    }
+    CheckPlaylist(index, playlist, kSoundExtensions, counters.Warn[SCHEDULE_WARN_SOUND_CONTENT]);
+    return 1;
 }
 
 std::string WithSuffix(const char* text, const std::string& name, const char* suffix) {
@@ -106,16 +167,49 @@ std::string WithSuffix(const char* text, const std::string& name, const char* su
 
 }  // namespace
 
+std::string_view CElementTrimmer::Trim(std::string_view element) {
+    const auto blank = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const char* first = element.data();
+    const char* end = element.data() + element.size();
+    while (first != end && blank(*first)) {
+        ++first;
+    }
+    if (end != m_end) {
+        m_end = end;
+        m_last = end;
+        while (m_last != first && blank(m_last[-1])) {
+            --m_last;
+        }
+    }
+    // An earlier element with this end began sooner: what it found blank up
+    // to its last character is blank for this one as well.
+    const char* last = std::max(m_last, first);
+    return std::string_view(first, size_t(last - first));
+}
+
 void ForEachXmlElement(std::string_view list, std::string_view tag,
                        const std::function<bool(std::string_view element)>& each) {
-    size_t offset = 0;
-    while (offset < list.size()) {
-        std::string_view element;
-        const int position = GetXmlTagView(element, list.substr(offset), tag);
-        if (position < 0 || !each(element)) {
+    const std::string open = "<" + std::string(tag) + ">";
+    const std::string close = "</" + std::string(tag) + ">";
+    // Elements whose opening tags lie before one closing tag all end there
+    // (a list left open): that closing tag is looked for once for them all.
+    size_t end = std::string_view::npos;
+    for (size_t from = 0; from < list.size();) {
+        const size_t start = list.find(open, from);
+        if (start == std::string_view::npos) {
             return;
         }
-        offset += size_t(position) + 1;
+        if (end == std::string_view::npos || end < start) {
+            end = list.find(close, start);
+            if (end == std::string_view::npos) {
+                return;
+            }
+        }
+        const size_t inner = start + open.size();
+        if (!each(inner <= end ? list.substr(inner, end - inner) : std::string_view())) {
+            return;
+        }
+        from = start + 1;
     }
 }
 
@@ -144,28 +238,16 @@ bool FetchProgramXml(const ScheduleCheckHost& host, const std::string& id, std::
 }
 
 int CheckBackgroundPlaylist(std::string_view frame, ScheduleCounters& counters) {
-    std::string_view playlist;
-    if (GetXmlTagView(playlist, frame, "PLAYLIST") < 0) {
-        return 1;
-    }
-    CheckPlaylist(playlist, kBackgroundExtensions, counters.Warn[SCHEDULE_WARN_BACKGROUND_CONTENT]);
-    return 1;
+    return CheckBackgroundPlaylist(CXmlTagIndex(frame), frame, counters);
 }
 
 int CheckSoundPlaylist(std::string_view frame, ScheduleCounters& counters) {
-    std::string_view playlist;
-    if (GetXmlTagView(playlist, frame, "PLAYLIST") < 0) {
-        return 1;
-    }
-    if (Element(frame, "MUTE") == "1") {
-        return 1;
-    }
-    CheckPlaylist(playlist, kSoundExtensions, counters.Warn[SCHEDULE_WARN_SOUND_CONTENT]);
-    return 1;
+    return CheckSoundPlaylist(CXmlTagIndex(frame), frame, counters);
 }
 
 int CheckProgramXml(std::string_view program, ScheduleCounters& counters) {
-    if (!IsFullScreen(program)) {
+    const CXmlTagIndex index(program);
+    if (!IsFullScreen(index, program)) {
         ++counters.Stop[SCHEDULE_STOP_RESOLUTION];
         return 1;
     }
@@ -173,18 +255,18 @@ int CheckProgramXml(std::string_view program, ScheduleCounters& counters) {
     // ends the walk.
     for (int n = 0;; ++n) {
         std::string_view frame;
-        if (GetXmlTagView(frame, program, "PANE" + std::to_string(n)) < 0) {
+        if (index.View(frame, program, "PANE" + std::to_string(n)) < 0) {
             break;
         }
         if (n == 0) {
-            if (!IsFullScreen(frame)) {
+            if (!IsFullScreen(index, frame)) {
                 ++counters.Stop[SCHEDULE_STOP_BACKGROUND_SIZE];
                 return 1;
             }
-            CheckBackgroundPlaylist(frame, counters);
+            CheckBackgroundPlaylist(index, frame, counters);
         } else if (n == 7) {
-            CheckSoundPlaylist(frame, counters);
-        } else if (Element(frame, "ENABLE") == "1") {
+            CheckSoundPlaylist(index, frame, counters);
+        } else if (index.Element(frame, "ENABLE") == "1") {
             ++counters.Stop[SCHEDULE_STOP_EXTRA_FRAMES];
             return 1;
         }
@@ -217,8 +299,9 @@ int ValidateSchedule(const ScheduleCheckHost& host, const std::string& scheduleN
 
     CheckScheduleRules(Element(schedule, "SCHEDULE"), counters);
     // Every listed program is checked, also after a blocking reason.
+    CElementTrimmer trimmer;
     ForEachXmlElement(Element(schedule, "ENUM_PROGRAMS"), "ID", [&](std::string_view id) {
-        CheckProgram(host, std::string(os::TrimWhiteSpace(id)), counters);
+        CheckProgram(host, std::string(trimmer.Trim(id)), counters);
         return true;
     });
 

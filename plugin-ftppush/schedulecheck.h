@@ -102,3 +102,15 @@ int CheckScheduleRules(std::string_view schedule, ScheduleCounters& counters);
 // until none is left or `each` answers false.
 void ForEachXmlElement(std::string_view list, std::string_view tag,
                        const std::function<bool(std::string_view element)>& each);
+
+// os::TrimWhiteSpace for the elements of one walk, given in its order. In a
+// list left open the elements share their end, and the blanks in front of it
+// are looked at once for them all.
+class CElementTrimmer {
+public:
+    std::string_view Trim(std::string_view element);
+
+private:
+    const char* m_end = nullptr;
+    const char* m_last = nullptr;  // just past the last non-blank before m_end
+};

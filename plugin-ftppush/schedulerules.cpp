@@ -1,6 +1,7 @@
 // The timetable and power rules of the schedule check.
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "os/datetime.h"
@@ -15,12 +16,6 @@ constexpr int64_t kPowerSpanSeconds = 86400;
 // Power commands that meet at midnight count when they lie less than two
 // seconds apart.
 constexpr int64_t kMidnightSeconds = 2;
-
-std::string_view Element(std::string_view text, std::string_view tag) {
-    std::string_view out;
-    GetXmlTagView(out, text, tag);
-    return out;
-}
 
 // Characters [from, from + count) of a text, as far as they exist.
 std::string_view Piece(std::string_view text, size_t from, size_t count) {
@@ -69,6 +64,36 @@ private:
     size_t m_next = 0;
 };
 
+using TimePair = std::pair<std::string_view, std::string_view>;
+
+// Two texts of each item of a list (a program's TIME_FROM and TIME_TO, a
+// command's COMMAND and TIME). Timetables left open share their lists, one
+// after the other: a list read last time is not read again.
+class CListTimes {
+public:
+    CListTimes(const CXmlTagIndex& index, const char* item, const char* first, const char* second)
+        : m_index(index), m_item(item), m_first(first), m_second(second) {}
+    const std::vector<TimePair>& Of(std::string_view list) {
+        if (list.data() != m_list.data() || list.size() != m_list.size()) {
+            m_list = list;
+            m_pairs.clear();
+            m_index.ForEach(list, m_item, [this](std::string_view e) {
+                m_pairs.emplace_back(m_index.Element(e, m_first), m_index.Element(e, m_second));
+                return true;
+            });
+        }
+        return m_pairs;
+    }
+
+private:
+    const CXmlTagIndex& m_index;
+    const char* m_item;
+    const char* m_first;
+    const char* m_second;
+    std::string_view m_list;
+    std::vector<TimePair> m_pairs;
+};
+
 // a <= b where an empty queue sorts after every stamp.
 bool NotAfter(const std::string* a, const std::string* b) {
     return a && (!b || *a <= *b);
@@ -98,16 +123,22 @@ int CheckScheduleRules(std::string_view schedule, ScheduleCounters& counters) {
     auto& warn = counters.Warn;
     StampQueue starts, ends, ons, offs;
 
+    // Timetables, programs and commands left open nest in one another: each
+    // element is looked up in the index rather than found by a scan.
+    const CXmlTagIndex index(schedule);
+    CElementTrimmer trimmer;
+    CListTimes programs(index, "PROGRAMITEM", "TIME_FROM", "TIME_TO");
+    CListTimes commands(index, "COMMANDITEM", "COMMAND", "TIME");
     os::DateTime previous = os::DateTime::NoDate();
     os::DateTime current = os::DateTime::NoDate();
-    ForEachXmlElement(
-        Element(schedule, "TIMETABLELIST"), "TIMETABLEITEM", [&](std::string_view element) {
-            const std::string_view item = os::TrimWhiteSpace(element);
+    index.ForEach(
+        index.Element(schedule, "TIMETABLELIST"), "TIMETABLEITEM", [&](std::string_view element) {
+            const std::string_view item = trimmer.Trim(element);
             // The day is read inside the timetable itself: one without a DATE
             // has no day and never borrows the next timetable's.
             std::optional<std::string_view> date;
             std::string_view dateText;
-            if (GetXmlTagView(dateText, item, "DATE") >= 0) {
+            if (index.View(dateText, item, "DATE") >= 0) {
                 date = dateText;
             }
 
@@ -121,22 +152,19 @@ int CheckScheduleRules(std::string_view schedule, ScheduleCounters& counters) {
                 ++warn[SCHEDULE_WARN_TIMETABLE_GAP];
             }
 
-            ForEachXmlElement(Element(item, "PROGRAMLIST"), "PROGRAMITEM", [&](std::string_view p) {
-                starts.Push(Stamp(dateText, Element(p, "TIME_FROM")));
-                ends.Push(Stamp(dateText, Element(p, "TIME_TO")));
-                return true;
-            });
-            ForEachXmlElement(Element(item, "COMMANDLIST"), "COMMANDITEM", [&](std::string_view c) {
-                const std::string_view command = Element(c, "COMMAND");
-                if (command == "2") {
-                    ons.Push(Stamp(dateText, Element(c, "TIME")));
-                } else if (command == "3") {
-                    offs.Push(Stamp(dateText, Element(c, "TIME")));
+            for (const TimePair& p : programs.Of(index.Element(item, "PROGRAMLIST"))) {
+                starts.Push(Stamp(dateText, p.first));
+                ends.Push(Stamp(dateText, p.second));
+            }
+            for (const TimePair& c : commands.Of(index.Element(item, "COMMANDLIST"))) {
+                if (c.first == "2") {
+                    ons.Push(Stamp(dateText, c.second));
+                } else if (c.first == "3") {
+                    offs.Push(Stamp(dateText, c.second));
                 } else {
                     ++warn[SCHEDULE_WARN_CONTROL_COMMAND];
                 }
-                return true;
-            });
+            }
             return true;
         });
     if (ons.Empty()) {

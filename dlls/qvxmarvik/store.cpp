@@ -40,6 +40,13 @@ namespace {
 
 constexpr const char* kStoreName = "MarvikTenants.db";
 
+constexpr const char* kStoreSchema =
+    "CREATE TABLE IF NOT EXISTS tenant("
+    " tenant_no INTEGER PRIMARY KEY AUTOINCREMENT,"
+    " tenant_id TEXT NOT NULL UNIQUE,"
+    " name TEXT NOT NULL DEFAULT '',"
+    " data_folder TEXT NOT NULL);";
+
 std::string StorePath() {
     std::string folder;
     if (!GetDataFolder(folder, os::MAX_PATH_LONG, false)) {
@@ -62,15 +69,14 @@ bool OpenStore(Db& db, bool create) {
     if (!db.Open(path, create)) {
         return false;
     }
+    if (const std::string foreign = db.ForeignSchemaObject(kStoreSchema); !foreign.empty()) {
+        os::LogError("[QVXMarvik] \"" + path + "\" is not used: it holds " + foreign +
+                     ", which the store does not make");
+        return false;
+    }
     if (create) {
-        return db.Exec(
-            "PRAGMA journal_mode=WAL;"
-            "CREATE TABLE IF NOT EXISTS tenant("
-            " tenant_no INTEGER PRIMARY KEY AUTOINCREMENT,"
-            " tenant_id TEXT NOT NULL UNIQUE,"
-            " name TEXT NOT NULL DEFAULT '',"
-            " data_folder TEXT NOT NULL);"
-            "PRAGMA user_version=1;");
+        return db.Exec("PRAGMA journal_mode=WAL;") && db.Exec(kStoreSchema) &&
+               db.Exec("PRAGMA user_version=1;");
     }
     return true;
 }

@@ -1,10 +1,59 @@
 #include "sqlitedb/sqlitedb.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <mutex>
 
 #include "os/logsink.h"
 
 namespace sqlitedb {
+
+namespace {
+
+// type, name, table and SQL of every object of a schema; the SQL is empty
+// for what SQLite makes itself (the index of a UNIQUE column).
+using SchemaObject = std::array<std::string, 4>;
+
+bool ReadSchema(sqlite3* db, std::vector<SchemaObject>& objects) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM sqlite_master", -1, &st,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        SchemaObject& o = objects.emplace_back();
+        for (int i = 0; i < 4; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            o[size_t(i)] = text ? text : "";
+        }
+    }
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+// The objects a store's statements make, as SQLite writes them into a file:
+// made once on an empty database in memory and kept. Null when the
+// statements fail.
+const std::vector<SchemaObject>* OwnSchema(const char* sql) {
+    static std::mutex mutex;
+    static std::map<std::string, std::vector<SchemaObject>> schemas;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = schemas.find(sql); it != schemas.end()) {
+        return &it->second;
+    }
+    sqlite3* own = nullptr;
+    std::vector<SchemaObject> made;
+    const bool ok =
+        sqlite3_open_v2(":memory:", &own, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+        sqlite3_exec(own, sql, nullptr, nullptr, nullptr) == SQLITE_OK && ReadSchema(own, made);
+    sqlite3_close(own);
+    return ok ? &schemas.emplace(sql, std::move(made)).first->second : nullptr;
+}
+
+}  // namespace
 
 bool Db::Open(const std::string& path, int flags, int busyTimeoutMs) {
     Close();
@@ -16,6 +65,14 @@ bool Db::Open(const std::string& path, int flags, int busyTimeoutMs) {
         return false;
     }
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    // Our stores hold tables and indexes only. A file edited by hand or
+    // planted may add a trigger or a view that never ends (a recursive query
+    // runs on every read or write), or schema that calls functions with side
+    // effects: none of it runs on our connections.
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     return true;
 }
 
@@ -62,11 +119,8 @@ void Db::RunNoSchemaCode() {
     if (!m_db) {
         return;
     }
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(m_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    // Without its module a virtual table cannot be read or written.
+    // Open has turned off triggers and views already. Without its module a
+    // virtual table cannot be read or written.
     sqlite3_drop_modules(m_db, nullptr);
     sqlite3_exec(m_db, "PRAGMA ignore_check_constraints=ON", nullptr, nullptr, nullptr);
 }
@@ -117,6 +171,25 @@ bool FindSchemaCode(sqlite3* db, const char* sql, int max, IntegrityReport& repo
 }
 
 }  // namespace
+
+std::string Db::ForeignSchemaObject(const char* ownSchema) const {
+    std::vector<SchemaObject> found;
+    if (!m_db || !ReadSchema(m_db, found)) {
+        return std::string();
+    }
+    const std::vector<SchemaObject>* made = OwnSchema(ownSchema);
+    if (!made) {
+        os::LogError(m_prefix + "the store's own schema cannot be made");
+        return std::string();
+    }
+    for (const SchemaObject& o : found) {
+        const bool statistics = o[0] == "table" && o[1].rfind("sqlite_stat", 0) == 0;
+        if (!statistics && std::find(made->begin(), made->end(), o) == made->end()) {
+            return o[0] + " \"" + o[1] + "\"";
+        }
+    }
+    return std::string();
+}
 
 IntegrityReport Db::CheckIntegrity(int max) const {
     IntegrityReport report;

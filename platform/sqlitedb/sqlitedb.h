@@ -84,6 +84,14 @@ public:
     // With `on`, closing moves nothing of a write-ahead log into the file and
     // leaves the log where it is, so a file only looked at stays as it was.
     void LeaveFilesAtClose(bool on);
+    // The first object of the file's schema that `ownSchema` (the statements
+    // that make the store) does not make, as "<type> \"<name>\"" (a table
+    // defined otherwise counts too): a file edited by hand may carry checks,
+    // defaults or indexes whose expressions take minutes for each row
+    // written. Empty when there is none, or when the schema cannot be read
+    // (the store's own statements then fail and say why). SQLite's own
+    // tables of statistics are allowed.
+    std::string ForeignSchemaObject(const char* ownSchema) const;
 
 private:
     std::string m_prefix;

@@ -109,9 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Die("cannot make the database");
     }
     const std::string input(reinterpret_cast<const char*>(data), size);
+    // At most 16 viewers from the first 64 lines: each line opens the
+    // database, so thousands of empty lines would cost a second.
     int stored = 0;
+    int tried = 0;
     for (const std::string& line : Split(input, '\n')) {
-        if (stored == 16) {
+        if (stored == 16 || tried++ == 64) {
             break;
         }
         std::vector<std::string> f = Split(line, '\t');

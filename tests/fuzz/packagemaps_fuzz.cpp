@@ -12,6 +12,7 @@
 // schedule than was packed.
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,7 +81,10 @@ void UrlMap(const std::string& catalog) {
         const std::string path = os::JoinPath(contents, e.Relative);
         std::string folder = path.substr(0, path.rfind('/'));
         CreateFolderPath(folder);
-        os::WriteFileAtomic(path, e.Relative, std::nullopt, os::WriteSync::kNoSync);
+        // Written in place: a save looks through its folder for temporaries
+        // left behind, which for every file of a large catalog would cost
+        // the square of the input.
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << e.Relative;
     }
     os::WriteFileAtomic(contents + "/Catalog.csv", catalog, std::nullopt, os::WriteSync::kNoSync);
     const std::vector<std::string> before = FilesBelow(contents);

@@ -7,43 +7,21 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "os/fileio.h"
-#include "os/logsink.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxmarvik/qvxmarvik.h"
 #include "shared/datafolder.h"
+#include "tests/fuzz/fuzzsupport.h"
+
+using fuzzsupport::Die;
 
 namespace {
 
-std::string g_root;
 std::string g_tables;
 std::string g_panelDb;
-
-void Die(const char* what) {
-    std::fprintf(stderr, "tenant_repair_fuzz: %s\n", what);
-    std::abort();
-}
-
-void Setup() {
-    char templ[] = "/tmp/lumelle-repair-fuzz-XXXXXX";
-    // Refused tables are the common case here; their log lines would bury
-    // libFuzzer's report.
-    os::SetLogSink([](os::LogLevel, const std::string&) {});
-    g_root = ::mkdtemp(templ);
-    ::setenv("XDG_DATA_HOME", g_root.c_str(), 1);
-    std::string data;
-    if (!GetDataFolder(data, os::MAX_PATH_LONG, true) ||
-        !QVXMV_TenantDB_AddTenant("t", "t", nullptr)) {
-        Die("no tenant");
-    }
-    g_tables = data + "/GroupData/t/Data/ETC";
-    g_panelDb = data + "/GroupData/t/PanelDB.db";
-    std::atexit([] { os::RemoveTree(g_root, "/tmp"); });
-}
 
 int Panels(const std::string& hosts) {
     const QVXDB_HANDLE table = QVXDB_OpenHostTable(hosts.c_str());
@@ -73,9 +51,23 @@ int PanelRows() {
 
 }  // namespace
 
+// The tenant lives on the memory file system of the fuzz folder: the
+// repair syncs every database it writes, which on a disk can take a second.
+// Refused tables are the common case here; the quiet log keeps their lines
+// from burying libFuzzer's report.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzsupport::Start("tenant_repair");
+    std::string data;
+    if (!GetDataFolder(data, os::MAX_PATH_LONG, true) ||
+        !QVXMV_TenantDB_AddTenant("t", "t", nullptr)) {
+        Die("no tenant");
+    }
+    g_tables = data + "/GroupData/t/Data/ETC";
+    g_panelDb = data + "/GroupData/t/PanelDB.db";
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool ready = (Setup(), true);
-    (void)ready;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t split = input.find('\0');
     const std::string hosts = g_tables + "/Hosts.csv";

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,12 +17,19 @@
 
 #include "archive/zipreader.h"
 #include "os/fileio.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 namespace {
 
 // Entries extracted per input: enough to reach every code path, few enough
 // that one input stays fast.
 constexpr int kMaxEntries = 64;
+// Bytes the extractions of one input may write. Entries may all point at one
+// run of deflated data, each of which inflates to a thousand times its
+// size: without a bound a few kilobytes would write a hundred megabytes.
+constexpr uint64_t kMaxExtractedBytes = 8ull << 20;
+// Raw deflate's largest expansion: 258 bytes from a 2-bit code.
+constexpr uint64_t kMaxInflateRatio = 1032;
 constexpr char kSecret[] = "outside the base folder";
 
 std::string g_root;
@@ -68,18 +76,12 @@ void CheckOutside() {
     }
 }
 
-void RemoveRoot() {
-    os::RemoveTree(g_root, "/tmp");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char templ[] = "/tmp/zipreader-fuzz-XXXXXX";
-    if (!mkdtemp(templ)) {
-        Die("mkdtemp failed");
-    }
-    g_root = templ;
+    // On a memory file system: an input extracts up to 8 MiB.
+    fuzzsupport::Start("zipreader");
+    g_root = fuzzsupport::Folder();
     g_base = g_root + "/base";
     g_outside = g_root + "/outside";
     if (mkdir(g_base.c_str(), 0700) != 0 || mkdir(g_outside.c_str(), 0700) != 0) {
@@ -96,7 +98,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     g_archivePath = "/proc/self/fd/" + std::to_string(g_archiveFd);
     ResetBase();
-    std::atexit(RemoveRoot);
     return 0;
 }
 
@@ -110,13 +111,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ZipArchiveItem item;
         GetZipArchiveItem(zip, -1, &item);
         const int count = item.index < kMaxEntries ? item.index : kMaxEntries;
+        uint64_t budget = kMaxExtractedBytes;
+        // The reader writes no more than the declared size, nor more than the
+        // compressed data can inflate to.
+        const auto fits = [&budget](const ZipArchiveItem& entry) {
+            const uint64_t most = std::min<uint64_t>(
+                uint32_t(entry.uncompressedSize),
+                uint64_t(uint32_t(entry.compressedSize)) * kMaxInflateRatio + 258);
+            if (most > budget) {
+                return false;
+            }
+            budget -= most;
+            return true;
+        };
         for (int i = 0; i < count; ++i) {
-            if (GetZipArchiveItem(zip, i, &item) == kZipOk) {
+            if (GetZipArchiveItem(zip, i, &item) == kZipOk && fits(item)) {
                 ExtractZipArchiveItem(zip, i, item.name);
             }
         }
         // Once more from the start: the reader walks back to entry 0.
-        if (count > 1 && GetZipArchiveItem(zip, 0, &item) == kZipOk) {
+        if (count > 1 && GetZipArchiveItem(zip, 0, &item) == kZipOk && fits(item)) {
             ExtractZipArchiveItem(zip, 0, "again.bin");
         }
         CloseZipArchive(zip);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "os/fileio.h"
+#include "os/text.h"
 #include "plugin-ftppush/schedulecheck.h"
 #include "schedule_fixture.h"
 #include "tests/support/testsupport.h"
@@ -210,6 +211,43 @@ TEST(ProgramRules, BackgroundAndSoundContent) {
     }
 }
 
+TEST(ProgramRules, ItemsAndFramesLeftOpenAreReadAsTheListWalkReadsThem) {
+    const std::string screen = "<X>0</X><Y>0</Y><W>480</W><H>272</H>";
+    const std::string background = "<PANE0>" + screen + "<PLAYLIST>";
+    struct Case {
+        const char* what;
+        std::string xml;
+        int warn;  // the counter expected at 1, or -1 for none
+    } cases[] = {
+        {"two items, one path with blanks",
+         background +
+             "<PLAYITEM><TYPE>1</TYPE><PLAYITEM><TYPE>1</TYPE><DATAPATH> a.PNG  \n</DATAPATH>"
+             "</PLAYITEM></PLAYLIST></PANE0>",
+         -1},
+        {"a path left open",
+         background +
+             "<PLAYITEM><TYPE>1</TYPE><DATAPATH>a.png<PLAYITEM><TYPE>1</TYPE><DATAPATH>b.jpeg"
+             "</DATAPATH></PLAYITEM><PLAYITEM><TYPE>1</TYPE><DATAPATH>c.jpeg.txt</DATAPATH>"
+             "</PLAYITEM></PLAYLIST></PANE0>",
+         SCHEDULE_WARN_BACKGROUND_CONTENT},
+        {"frames left open hold the sound frame",
+         "<PANE0>" + screen +
+             "</PANE0><PANE1><PANE2><ENABLE>0</ENABLE></PANE2><PANE3></PANE3><PANE4></PANE4>"
+             "<PANE5></PANE5><PANE6></PANE6><PANE7><PLAYLIST><PLAYITEM><TYPE>1</TYPE>"
+             "<DATAPATH>s.mp3</DATAPATH><PLAYITEM><TYPE>1</TYPE><DATAPATH>s.</DATAPATH>"
+             "</PLAYITEM></PLAYLIST></PANE7></PANE1>",
+         SCHEDULE_WARN_SOUND_CONTENT},
+    };
+    for (const Case& c : cases) {
+        ScheduleCounters counters;
+        CheckProgramXml(screen + c.xml, counters);
+        for (int i = 0; i < kScheduleWarnCount; ++i) {
+            EXPECT_EQ(counters.Warn[i], i == c.warn ? 1 : 0) << c.what << " counter " << i;
+        }
+        EXPECT_EQ(counters.Stop, (std::array<int, kScheduleStopCount>{})) << c.what;
+    }
+}
+
 TEST(XmlLists, AWalkAdvancesPastEachOpeningTag) {
     struct Case {
         const char* list;
@@ -220,6 +258,8 @@ TEST(XmlLists, AWalkAdvancesPastEachOpeningTag) {
         {"</ID><ID>a", {}},
         // Overlapping elements end at the first closing tag, as one read does.
         {"<ID>a<ID>b</ID>", {"a<ID>b", "b"}},
+        {"<ID>a<ID>b</ID><ID>c<ID></ID></ID>", {"a<ID>b", "b", "c<ID>", ""}},
+        {"<ID><ID></ID", {}},
         {"", {}},
     };
     for (const Case& c : cases) {
@@ -230,4 +270,14 @@ TEST(XmlLists, AWalkAdvancesPastEachOpeningTag) {
         });
         EXPECT_EQ(seen, c.items) << c.list;
     }
+}
+
+TEST(XmlLists, ElementsOfAWalkTrimAsEachAlone) {
+    const std::string list = "<ID> a <ID>\tb <ID>  \r\n</ID><ID>c</ID><ID> </ID><ID></ID>";
+    CElementTrimmer trimmer;
+    ForEachXmlElement(list, "ID", [&](std::string_view e) {
+        EXPECT_EQ(trimmer.Trim(e), os::TrimWhiteSpace(e)) << "[" << e << "]";
+        EXPECT_EQ(trimmer.Trim(e).data(), os::TrimWhiteSpace(e).data());
+        return true;
+    });
 }

@@ -1,6 +1,7 @@
 // The timetable and power rules: which warnings a SCHEDULE text counts.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 #include "plugin-ftppush/schedulecheck.h"
@@ -122,5 +123,48 @@ TEST(ScheduleRules, ATimetableWithoutADateBorrowsNone) {
         ScheduleCounters c;
         CheckScheduleRules(cut, c);
         EXPECT_EQ(c.Warn[SCHEDULE_WARN_NO_POWER_ON], 1) << cut;
+    }
+}
+
+TEST(ScheduleRules, ListsLeftOpenAreReadAsTheListWalkReadsThem) {
+    // Elements left open reach to the next closing tag of their name, so
+    // one timetable holds the next one and both read the lists inside it.
+    struct Case {
+        const char* what;
+        const char* text;
+        std::array<int, kScheduleWarnCount> warn;
+    } cases[] = {
+        {"two timetables share their lists",
+         "<TIMETABLELIST><TIMETABLEITEM><DATE>2008/04/01</DATE><TIMETABLEITEM>"
+         "<DATE>2008/04/09</DATE><PROGRAMLIST><PROGRAMITEM><TIME_FROM>07:00:00</TIME_FROM>"
+         "<TIME_TO>10:00:00</TIME_TO></PROGRAMITEM></PROGRAMLIST><COMMANDLIST><COMMANDITEM>"
+         "<TIME>08:00:00</TIME><COMMAND>2</COMMAND></COMMANDITEM><COMMANDITEM><COMMAND>4</COMMAND>"
+         "</COMMANDITEM></COMMANDLIST></TIMETABLEITEM></TIMETABLELIST>",
+         {0, 0, 2, 1, 0, 0, 1, 1, 1, 0}},
+        {"programs and commands left open, blanks before the shared end",
+         "<TIMETABLELIST><TIMETABLEITEM> <DATE>2008/04/01</DATE><PROGRAMLIST><TIMETABLEITEM>"
+         "<DATE>2008/04/02</DATE><PROGRAMLIST><PROGRAMITEM><TIME_FROM>09:00:00<PROGRAMITEM>"
+         "<TIME_FROM>23:59:59</TIME_FROM><TIME_TO>12:00:00</TIME_TO></PROGRAMITEM></PROGRAMLIST>"
+         "<COMMANDLIST><COMMANDITEM><TIME>23:59:59<COMMANDITEM><COMMAND>3<TIME>00:00:00</TIME>"
+         "</COMMAND></COMMANDITEM><COMMANDITEM><TIME>00:00:00</TIME><COMMAND>2</COMMAND>"
+         "</COMMANDITEM></COMMANDLIST>   \r\n </TIMETABLEITEM></TIMETABLELIST>",
+         {0, 0, 4, 0, 0, 0, 1, 1, 0, 0}},
+        {"commands left open",
+         "<TIMETABLELIST><TIMETABLEITEM><DATE>2008/04/01</DATE><COMMANDLIST><COMMANDITEM>"
+         "<COMMAND>2<COMMANDITEM><COMMAND>3<COMMANDITEM><TIME>08:00:00</TIME><COMMAND>2</COMMAND>"
+         "</COMMANDITEM></COMMANDLIST><PROGRAMLIST><PROGRAMITEM><TIME_FROM>07:00:00</TIME_FROM>"
+         "</PROGRAMITEM></PROGRAMLIST></TIMETABLEITEM><TIMETABLEITEM><DATE>2008/04/30</DATE>"
+         "</TIMETABLEITEM></TIMETABLELIST>",
+         {0, 0, 2, 1, 0, 0, 1, 1, 1, 0}},
+        {"closing tags first",
+         "<TIMETABLELIST></TIMETABLEITEM><TIMETABLEITEM><PROGRAMLIST></PROGRAMITEM><PROGRAMITEM>"
+         "<TIME_TO>05:00:00</TIME_TO><TIME_FROM>04:00:00</TIME_FROM></PROGRAMLIST></PROGRAMITEM>"
+         "<TIMETABLEITEM><DATE>2008/04/05</DATE></TIMETABLEITEM></TIMETABLEITEM></TIMETABLELIST>",
+         {0, 0, 0, 0, 0, 1, 1, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ScheduleCounters counters;
+        CheckScheduleRules(c.text, counters);
+        EXPECT_EQ(counters.Warn, c.warn) << c.what;
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pluginhost/xmlplugin.h"
+#include "pluginhost/xmltags.h"
 
 TEST(PluginInfoText, UnescapeReplacesEachEntityUntilNoneIsLeftInAFixedOrder) {
     struct Case {
@@ -54,6 +55,40 @@ TEST(PluginInfoText, TagTextIsBetweenTheFirstOpeningTagAndTheNextClosingTag) {
         std::string out = "old";
         EXPECT_EQ(CXmlPlugin::GetXmlTagText(out, c.text, c.tag), c.position) << c.text;
         EXPECT_EQ(out, c.expected) << c.text;
+    }
+}
+
+// The index answers from the positions it took; a scan of the part is what
+// it must answer, in every part of texts whose tags are left open, nested,
+// closed first, run together or look alike.
+TEST(PluginInfoText, TheTagIndexFindsWhatAScanFindsInEveryPart) {
+    const char* texts[] = {
+        "<A>x</A><A>y</A>",
+        "<A><A><A>x</A>",
+        "</A><A>x</A></A><A>",
+        "<<A>>x<</A>>",
+        "<A></A><AB>y</AB></A><A>",
+        "a<A>b<B>c</A>d</B>e<B></B>",
+        "<A>",
+        "",
+    };
+    for (const char* text : texts) {
+        const std::string_view all(text);
+        const CXmlTagIndex index(all);
+        for (const char* tag : {"A", "B", "AB", "", "/A"}) {
+            for (size_t from = 0; from <= all.size(); ++from) {
+                for (size_t to = from; to <= all.size(); ++to) {
+                    const std::string_view part = all.substr(from, to - from);
+                    std::string_view scanned = "old";
+                    std::string_view looked = "old";
+                    const int position = GetXmlTagView(scanned, part, tag);
+                    ASSERT_EQ(index.View(looked, part, tag), position)
+                        << text << " [" << from << ", " << to << ") " << tag;
+                    EXPECT_EQ(looked.data(), scanned.data()) << text << " " << tag;
+                    EXPECT_EQ(looked.size(), scanned.size()) << text << " " << tag;
+                }
+            }
+        }
     }
 }
 

@@ -107,6 +107,22 @@ TEST_F(TenantStoreTest, AnIdThatIsNotOneFolderNameIsNeitherStoredNorUsed) {
     EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, nullptr));
 }
 
+// A store that carries a check, a trigger or an index the store does not
+// make (each could keep a call busy for minutes) is not used at all.
+TEST_F(TenantStoreTest, AStoreWithSchemaOfItsOwnIsNotUsed) {
+    ASSERT_TRUE(QVXMV_TenantDB_AddTenant("shop1", "Shop 1", nullptr));
+    Query(Store(), "CREATE INDEX slow ON tenant(length(printf('%.*c', 9, name)))");
+    QVXMV_TENANT_DATA* list = nullptr;
+    EXPECT_EQ(QVXMV_TenantDB_EnumTenants(&list), 0);
+    QVXMV_TENANT_DATA t{};
+    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "shop1"));
+    EXPECT_FALSE(QVXMV_TenantDB_AddTenant("shop2", "Shop 2", nullptr));
+    EXPECT_EQ(Query(Store(), "SELECT tenant_id FROM tenant"), std::vector<std::string>{"shop1"})
+        << "the store stays as it was";
+    Query(Store(), "DROP INDEX slow");
+    EXPECT_TRUE(QVXMV_TenantDB_GetTenant(&t, "shop1"));
+}
+
 TEST_F(TenantStoreTest, WithoutAStoreThereAreNoTenantsAndNothingIsCreated) {
     QVXMV_TENANT_DATA* list = reinterpret_cast<QVXMV_TENANT_DATA*>(1);
     EXPECT_EQ(QVXMV_TenantDB_EnumTenants(&list), 0);

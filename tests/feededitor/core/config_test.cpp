@@ -173,6 +173,9 @@ TEST(ConfigFile, SplitKeepsEmptyFieldsAndJoinsStyleTexts) {
         {"<css></css>,<css>a</css>", {"<css></css>", "<css>a</css>"}, false},
         {"a,<css>x:1,y", {"a", "<css>x:1,y"}, true},
         {"a,<css>x", {"a", "<css>x"}, true},
+        // A closing marker anywhere in the piece ends the style text.
+        {"a</css><css>x,b", {"a</css><css>x", "b"}, false},
+        {"<css>a,b</css><css>c,d", {"<css>a,b</css><css>c", "d"}, false},
         {"a,", {"a", ""}, false},
         {"", {""}, false},
     };

@@ -167,6 +167,70 @@ TEST_F(SqliteDbTest, AConnectionThatRunsNoSchemaCodeFiresNoTriggerAndChecksNoCon
     }
 }
 
+// A store file edited by hand may carry a trigger or a view; a recursive
+// one would keep a read or a write busy for ever. Our connections run
+// neither: the write lands without the trigger, the view is refused.
+TEST_F(SqliteDbTest, APlantedTriggerOrViewDoesNotRun) {
+    const std::string planted = tmp / "planted.db";
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(planted.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "CREATE TABLE t(v TEXT); CREATE TABLE fired(n INTEGER);"
+                           "CREATE TRIGGER spin AFTER INSERT ON t BEGIN INSERT INTO fired "
+                           "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c "
+                           "LIMIT 3) SELECT n FROM c; END;"
+                           "CREATE VIEW endless AS WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL "
+                           "SELECT n + 1 FROM c LIMIT 3) SELECT n FROM c;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+
+    sqlitedb::Db store{"[planted] "};
+    ASSERT_TRUE(store.Open(planted, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, 0));
+    sqlitedb::Stmt insert(store, "INSERT INTO t VALUES('x')");
+    ASSERT_TRUE(insert.Run());
+    sqlitedb::Stmt fired(store, "SELECT COUNT(*) FROM fired");
+    ASSERT_EQ(fired.Step(), SQLITE_ROW);
+    EXPECT_EQ(fired.ColumnInt(0), 0);
+    sqlitedb::Stmt view(store, "SELECT n FROM endless");
+    EXPECT_FALSE(view.Ok());
+}
+
+// Only the objects the store's own statements make are its schema: a check,
+// default or index expression added by hand could take minutes per row.
+TEST_F(SqliteDbTest, ObjectsTheStoreDoesNotMakeAreNamed) {
+    const char* own =
+        "CREATE TABLE IF NOT EXISTS s(id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " key TEXT NOT NULL UNIQUE, v TEXT NOT NULL DEFAULT '');";
+    struct Case {
+        const char* name;
+        const char* sql;  // made by hand after the store's own statements
+        const char* foreign;
+    } cases[] = {
+        {"the store's own", "", ""},
+        {"statistics", "INSERT INTO s(key) VALUES('a'); ANALYZE;", ""},
+        {"a trigger", "CREATE TRIGGER x AFTER INSERT ON s BEGIN SELECT 1; END;", "trigger \"x\""},
+        {"an index of an expression", "CREATE INDEX e ON s(length(printf('%.*c', 9, v)));",
+         "index \"e\""},
+        {"a table of its own", "CREATE TABLE extra(a);", "table \"extra\""},
+        {"its table made otherwise",
+         "DROP TABLE s; CREATE TABLE s(id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL "
+         "UNIQUE, v TEXT NOT NULL DEFAULT '' CHECK(length(printf('%.*c', 9, 'x')) > 0));",
+         "table \"s\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp / (std::string(c.name) + ".db");
+        sqlitedb::Db store{"[store] "};
+        ASSERT_TRUE(store.Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0));
+        ASSERT_TRUE(store.Exec(own));
+        ASSERT_EQ(sqlite3_exec(store.Get(), c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        EXPECT_EQ(store.ForeignSchemaObject(own), c.foreign);
+    }
+    EXPECT_EQ(db.ForeignSchemaObject("CREATE TABLE t(v TEXT);"), "");
+    EXPECT_EQ(db.ForeignSchemaObject("CREATE TABLE t(v INTEGER);"), "table \"t\"");
+}
+
 TEST_F(SqliteDbTest, AStatementThatCannotBePreparedStepsToMisuse) {
     sqlitedb::Stmt bad(db, "SELECT FROM nowhere");
     EXPECT_FALSE(bad.Ok());
