@@ -197,16 +197,41 @@ std::string CheckedRemovalPath(const std::string& path, const std::string& root)
 }  // namespace
 
 bool IsPathInsideFolder(const std::string& path, const std::string& folder) {
-    std::string p = ResolveParent(path);
-    char resolved[PATH_MAX];
-    if (p.empty() || !realpath(folder.c_str(), resolved)) {
+    return PathsInsideFolder(folder).Contains(path);
+}
+
+PathsInsideFolder::PathsInsideFolder(std::string folder) : m_folder(std::move(folder)) {}
+
+bool PathsInsideFolder::Contains(const std::string& path) {
+    const std::string norm = Normalise(path);
+    if (norm.empty() || norm == "/") {
         return false;
     }
-    std::string f = resolved;
-    if (f == "/") {
-        return p != "/";
+    if (!m_resolved) {
+        char resolved[PATH_MAX];
+        m_resolved = realpath(m_folder.c_str(), resolved) ? std::string(resolved) : std::string();
     }
-    return p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+    const std::string& f = *m_resolved;
+    if (f.empty()) {
+        return false;
+    }
+    // The path's last component is never followed and never empty, so the
+    // answer is whether its parent resolves to the folder or below it.
+    const size_t slash = norm.rfind('/');
+    std::string parent = slash == 0 ? "/" : norm.substr(0, slash);
+    const auto known = m_parents.find(parent);
+    if (known != m_parents.end()) {
+        return known->second;
+    }
+    char resolved[PATH_MAX];
+    bool inside = false;
+    if (realpath(parent.c_str(), resolved)) {
+        const std::string_view p(resolved);
+        inside = f == "/" || p == f ||
+                 (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/');
+    }
+    m_parents.emplace(std::move(parent), inside);
+    return inside;
 }
 
 bool RemoveFolderContents(const std::string& folder, const std::string& root) {

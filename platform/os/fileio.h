@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace os {
@@ -126,6 +127,22 @@ bool ListFilesBelow(const std::string& root, std::vector<std::string>& out,
 // True when `path` lies strictly inside `folder` once both are resolved
 // (links in the parents followed, the last component of path not).
 bool IsPathInsideFolder(const std::string& path, const std::string& folder);
+
+// IsPathInsideFolder for many paths and one folder, as a reader of a list of
+// paths asks it: the folder is resolved once, and each parent folder once
+// however many paths name it. The answers are those of the file system as
+// it was when a folder was first resolved.
+class PathsInsideFolder {
+public:
+    explicit PathsInsideFolder(std::string folder);
+    bool Contains(const std::string& path);
+
+private:
+    std::string m_folder;
+    std::optional<std::string> m_resolved;  // empty: the folder cannot be resolved
+    // Lexically normalised parent -> whether it resolves inside or to the folder.
+    std::unordered_map<std::string, bool> m_parents;
+};
 
 // Removes everything inside folder, or the whole tree at path (a file or a
 // link there is removed itself). Links are never followed, so nothing outside
