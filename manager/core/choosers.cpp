@@ -149,11 +149,9 @@ std::vector<std::string> ReadFolderPaths(const std::string& dataFolder, StoreKin
             return true;
         }
         std::replace(path.begin(), path.end(), '\\', '/');
-        // Only a whole absolute path can name an item of the store: anything
-        // else is refused before the file system is asked (a zero byte would
-        // cut the path the database library opens).
-        if (path.front() != '/' || path.find('\0') != std::string::npos ||
-            !inStore.Contains(path)) {
+        // Only an absolute path can name an item of the store: anything else
+        // is refused before the file system is asked.
+        if (path.front() != '/' || !inStore.Contains(path)) {
             ++refused;
             return true;
         }

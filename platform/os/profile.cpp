@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 #include <unordered_map>
 
@@ -41,6 +43,7 @@ std::vector<Line> ParseLines(std::string_view rest, bool* byteOrderMark = nullpt
     if (byteOrderMark) {
         *byteOrderMark = mark;
     }
+    lines.reserve(size_t(std::count(rest.begin(), rest.end(), '\n')) + 1);
     ForEachLine(rest, [&](std::string_view raw) {
         Line line;
         line.text = std::string(raw);
@@ -211,22 +214,37 @@ bool ReplaceSection(std::vector<Line>& lines, const ProfileSection& section) {
     if (same) {
         return false;
     }
-    lines.erase(lines.begin() + long(first), lines.begin() + long(last));
-    lines.insert(lines.begin() + long(first), keyLines.begin(), keyLines.end());
+    // Over the old lines in place, so the rest of the file moves at most
+    // once, by the difference.
+    const size_t common = std::min(last - first, keyLines.size());
+    std::move(keyLines.begin(), keyLines.begin() + long(common), lines.begin() + long(first));
+    if (keyLines.size() > common) {
+        lines.insert(lines.begin() + long(first + common),
+                     std::make_move_iterator(keyLines.begin() + long(common)),
+                     std::make_move_iterator(keyLines.end()));
+    } else {
+        lines.erase(lines.begin() + long(first + common), lines.begin() + long(last));
+    }
     return true;
 }
 
-// Removes the first `copies` copies of the section in one pass, as that
-// many removals of the first copy would: a file with a section written
-// many times costs one walk, not one per copy. True when any was removed.
-bool DeleteSectionCopies(std::vector<Line>& lines, const std::string& section, size_t copies) {
-    size_t removed = 0;
+// Removes the first copies of sections, as many of each as `copies` says
+// (by the name in lower case), in one pass, as that many removals of the
+// first copy one by one would: a file with sections written many times
+// costs one walk, not one per copy. True when any was removed.
+bool DeleteSectionCopies(std::vector<Line>& lines,
+                         std::unordered_map<std::string, size_t>& copies) {
+    bool removed = false;
     size_t kept = 0;
     bool dropping = false;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].kind == Line::kSection) {
-            dropping = removed < copies && EqualsNoCaseAscii(lines[i].name, section);
-            removed += dropping ? 1 : 0;
+            const auto left = copies.find(AsciiLower(lines[i].name));
+            dropping = left != copies.end() && left->second > 0;
+            if (dropping) {
+                --left->second;
+                removed = true;
+            }
         }
         if (!dropping) {
             if (kept != i) {
@@ -236,7 +254,7 @@ bool DeleteSectionCopies(std::vector<Line>& lines, const std::string& section, s
         }
     }
     lines.resize(kept);
-    return removed > 0;
+    return removed;
 }
 
 // Held while one writer reads, changes and replaces a profile file. The file
@@ -422,9 +440,16 @@ bool ProfileBatch::Commit(std::optional<mode_t> fileMode, WriteSync sync) {
         m_file, std::nullopt, fileMode,
         [&](std::vector<Line>& lines) {
             bool changed = false;
-            for (const Change& c : changes) {
+            std::unordered_map<std::string, size_t> deleted;  // a run of deletions, made at once
+            for (size_t i = 0; i < changes.size(); ++i) {
+                const Change& c = changes[i];
                 if (c.copies > 0) {
-                    changed = DeleteSectionCopies(lines, c.deleted, c.copies) || changed;
+                    deleted[AsciiLower(c.deleted)] += c.copies;
+                }
+                if (!deleted.empty() &&
+                    (i + 1 == changes.size() || changes[i + 1].deleted.empty())) {
+                    changed = DeleteSectionCopies(lines, deleted) || changed;
+                    deleted.clear();
                 }
                 for (const ProfileEntry& e : c.entries) {
                     changed = Apply(lines, e.section, &e.key, &e.value) || changed;
