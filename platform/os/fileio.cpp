@@ -239,7 +239,9 @@ bool ListNames(const std::string& folder, std::unordered_set<std::string>& names
 }  // namespace
 
 PathsInsideFolder::PathsInsideFolder(std::string folder)
-    : m_folder(std::move(folder)), m_places{{"/", true}, {"", false}} {}
+    : m_folder(std::move(folder)),
+      m_places{{"/", true}, {"", false}},
+      m_placeOf{{"/", kRootPlace}} {}
 
 bool PathsInsideFolder::Contains(const std::string& path) {
     if (path.find('\0') != std::string::npos) {
@@ -338,7 +340,14 @@ size_t PathsInsideFolder::Lookup(size_t parent, std::string_view name) {
         }
         real = resolved;
     }
-    m_places.push_back({std::move(real), S_ISDIR(st.st_mode)});
+    // A link back to a folder already resolved leads to its place, so a
+    // path that goes round a loop of links adds nothing new.
+    const auto same = m_placeOf.find(real);
+    if (same != m_placeOf.end()) {
+        return same->second;
+    }
+    m_places.push_back({real, S_ISDIR(st.st_mode)});
+    m_placeOf.emplace(std::move(real), m_places.size() - 1);
     return m_places.size() - 1;
 }
 

@@ -152,8 +152,9 @@ private:
         bool folder = false;
     };
     std::string m_folder;
-    std::optional<std::string> m_resolved;  // empty: the folder cannot be resolved
-    std::vector<Place> m_places;            // [0] "/", [1] nowhere (cannot be resolved)
+    std::optional<std::string> m_resolved;              // empty: the folder cannot be resolved
+    std::vector<Place> m_places;                        // [0] "/", [1] nowhere (cannot be resolved)
+    std::unordered_map<std::string, size_t> m_placeOf;  // real path -> place
     struct Listing {
         size_t misses = 0;
         bool complete = false;

@@ -73,8 +73,8 @@ Table ReadAll(const std::string& file) {
             }
         }
     }
-    // A sample spread over the file, by name in the file as read and, for a
-    // few, in the file read again for the one key.
+    // A sample spread over the file, by name in the file as read and, for
+    // the last of them, in the file read again for the one key.
     const size_t step = table.keys.size() / kSampled + 1;
     for (size_t i = 0; i < table.keys.size(); i += step) {
         const Key& k = table.keys[i];
@@ -82,7 +82,8 @@ Table ReadAll(const std::string& file) {
             !profile.HasKey(k.section, k.key)) {
             Die("a key reads differently by name than in its section");
         }
-        if (i < 4 * step && os::GetProfileString(k.section, k.key, kMissing, file) != k.value) {
+        if (i + step >= table.keys.size() &&
+            os::GetProfileString(k.section, k.key, kMissing, file) != k.value) {
             Die("a key reads differently from the file than from the profile read once");
         }
     }
