@@ -83,7 +83,7 @@ public:
     void ReplaceSection(const std::string& section, const Keys& keys) {
         // A hand-edited file may hold the section twice: none may survive,
         // or its keys would come back on the next load. A save takes away
-        // at most 100 copies.
+        // at most 100 copies; the first one left is rewritten in place.
         if (Copies(section) > 1) {
             m_deleted.emplace_back(section, std::min(Copies(section), size_t(100)));
         }

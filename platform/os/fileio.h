@@ -130,10 +130,10 @@ bool ListFilesBelow(const std::string& root, std::vector<std::string>& out,
 bool IsPathInsideFolder(const std::string& path, const std::string& folder);
 
 // IsPathInsideFolder for many paths and one folder, as a reader of a list of
-// paths asks it: the folder is resolved once, and each folder a path names
-// once however many paths name it, component by component, so a path whose
-// folders share a resolved start costs one look at the file system for what
-// is new; a folder in which many names were missing is listed once and
+// paths asks it: the folder is resolved once, and the folders the paths name
+// component by component, each once (the first 16,384 of each kind are
+// remembered), so a path costs a look at the file system only for what is
+// new in it; a folder in which many names were missing is listed once and
 // answers for the rest. The answers are those of the file system as it was
 // when a folder was first looked at. A path holding a zero byte is never
 // inside.
