@@ -1,5 +1,7 @@
 #include "inputwatch/core/launchconf.h"
 
+#include <algorithm>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -44,9 +46,9 @@ public:
         value.resize(os::Utf8CutLength(value, max));
         return value;
     }
-    // Writes wait in a batch until Commit, so a save replaces the file at
-    // most once per run of keys and once per run of whole sections, in the
-    // order they were given; nothing unchanged is rewritten.
+    // Writes wait until Commit, which reads and replaces the file once for
+    // the whole save; nothing unchanged is rewritten. A run of keys, or of
+    // whole sections, is refused as one when a value would not read back.
     void Put(const std::string& section, const char* key, int value) {
         Put(section, key, std::to_string(value));
     }
@@ -57,15 +59,22 @@ public:
         m_steps.back().entries.push_back({section, key, value});
     }
     bool Commit() {
-        for (const Step& step : m_steps) {
-            m_ok = (step.entries.empty() || os::WriteProfileStrings(m_path, step.entries)) &&
-                   (step.sections.empty() || os::WriteProfileSections(m_path, step.sections)) &&
-                   m_ok;
+        if (m_deleted.empty() && m_steps.empty()) {
+            return m_ok;
         }
-        if (!m_steps.empty()) {
-            m_steps.clear();
-            m_read.Reload();
+        os::ProfileBatch batch(m_path);
+        // The copies of a repeated section go first, before any key is put.
+        for (const auto& [section, copies] : m_deleted) {
+            m_ok = batch.DeleteSection(section, copies) && m_ok;
         }
+        for (Step& step : m_steps) {
+            m_ok = (step.entries.empty() || batch.WriteStrings(std::move(step.entries))) &&
+                   (step.sections.empty() || batch.WriteSections(std::move(step.sections))) && m_ok;
+        }
+        m_ok = batch.Commit() && m_ok;
+        m_deleted.clear();
+        m_steps.clear();
+        m_read.Reload();
         return m_ok;
     }
     // The section holds exactly these keys after Commit, as written: a
@@ -73,12 +82,10 @@ public:
     // its quotes) is written again.
     void ReplaceSection(const std::string& section, const Keys& keys) {
         // A hand-edited file may hold the section twice: none may survive,
-        // or its keys would come back on the next load.
-        if (CountSections(m_read.SectionNames(), section) > 1) {
-            for (int i = 0;
-                 i < 100 && CountSections(os::GetProfileSectionNames(m_path), section) > 0; ++i) {
-                m_ok = os::DeleteProfileSection(section, m_path) && m_ok;
-            }
+        // or its keys would come back on the next load. A save takes away
+        // at most 100 copies; the first one left is rewritten in place.
+        if (Copies(section) > 1) {
+            m_deleted.emplace_back(section, std::min(Copies(section), size_t(100)));
         }
         os::ProfileSection whole{section, {}};
         for (const auto& [key, value] : keys) {
@@ -98,17 +105,25 @@ private:
         std::vector<os::ProfileSection> sections;
     };
 
-    static int CountSections(const std::vector<std::string>& names, const std::string& section) {
-        int count = 0;
-        for (const std::string& name : names) {
-            count += os::EqualsNoCaseAscii(name, section) ? 1 : 0;
+    // How many times the file as read holds the section; the names are
+    // counted once for all the sections asked about.
+    size_t Copies(const std::string& section) {
+        if (!m_counted) {
+            for (const std::string& name : m_read.SectionNames()) {
+                ++m_copies[os::AsciiLower(name)];
+            }
+            m_counted = true;
         }
-        return count;
+        const auto it = m_copies.find(os::AsciiLower(section));
+        return it == m_copies.end() ? 0 : it->second;
     }
 
     const std::string& m_path;
     os::Profile m_read;
+    std::vector<std::pair<std::string, size_t>> m_deleted;
     std::vector<Step> m_steps;
+    std::unordered_map<std::string, size_t> m_copies;
+    bool m_counted = false;
     bool m_ok = true;
 };
 

@@ -139,21 +139,30 @@ std::vector<std::string> ReadFolderPaths(const std::string& dataFolder, StoreKin
     char name[32];
     std::snprintf(name, sizeof name, "%d.dat", folder);
     const std::string store = StoreFolder(dataFolder, kind);
+    const std::string file = os::JoinPath(TreeFolder(dataFolder, kind), name);
+    os::PathsInsideFolder inStore(store);
+    size_t refused = 0;
     // One pass: the file is kept by others and may grow while it is read.
-    os::ForEachFileLine(
-        os::JoinPath(TreeFolder(dataFolder, kind), name), [&](std::string_view line) {
-            std::string path(os::TrimWhiteSpace(line));
-            if (path.empty()) {
-                return true;
-            }
-            std::replace(path.begin(), path.end(), '\\', '/');
-            if (!os::IsPathInsideFolder(path, store)) {
-                theLog().Error("[Tree] Skipped a path outside " + store + ": " + path);
-                return true;
-            }
-            paths.push_back(std::move(path));
+    os::ForEachFileLine(file, [&](std::string_view line) {
+        std::string path(os::TrimWhiteSpace(line));
+        if (path.empty()) {
             return true;
-        });
+        }
+        std::replace(path.begin(), path.end(), '\\', '/');
+        // Only an absolute path can name an item of the store: anything else
+        // is refused before the file system is asked.
+        if (path.front() != '/' || !inStore.Contains(path)) {
+            ++refused;
+            return true;
+        }
+        paths.push_back(std::move(path));
+        return true;
+    });
+    if (refused > 0) {
+        theLog().Error("[Tree] Skipped " + std::to_string(refused) +
+                       (refused == 1 ? " line of " : " lines of ") + file +
+                       (refused == 1 ? " that names" : " that name") + " no path inside " + store);
+    }
     return paths;
 }
 

@@ -39,8 +39,8 @@ bool ParseTreeLine(std::string_view line, ChooserFolder& out);
 std::vector<ChooserFolder> LoadTreeFolders(const std::string& dataFolder, StoreKind kind);
 
 // The paths of folder N's N.dat, in one pass: trimmed, empty lines left out,
-// '\' read as '/'. A path outside the kind's store folder is left out with
-// a log line.
+// '\' read as '/'. A line that names no absolute path inside the kind's
+// store folder is left out; one log line of the read gives how many were.
 std::vector<std::string> ReadFolderPaths(const std::string& dataFolder, StoreKind kind, int folder);
 
 // One listed schedule or program.

@@ -122,35 +122,33 @@ void RemoveTreeAt(int dirfd) {
 }
 
 // Lexically normalised absolute path: "." and ".." resolved, no trailing '/'.
+// Built in one string, as a reader of many paths calls it once a path.
 std::string Normalise(const std::string& path) {
-    std::string abs = path;
-    if (abs.empty() || abs[0] != '/') {
+    std::string cwdPath;
+    if (path.empty() || path[0] != '/') {
         char cwd[PATH_MAX];
         if (!getcwd(cwd, sizeof cwd)) {
             return std::string();
         }
-        abs = std::string(cwd) + "/" + abs;
+        cwdPath = std::string(cwd) + "/" + path;
     }
-    std::vector<std::string> parts;
+    const std::string_view abs = cwdPath.empty() ? std::string_view(path) : cwdPath;
+    std::string out;
+    out.reserve(abs.size());
     size_t i = 0;
     while (i < abs.size()) {
         size_t j = abs.find('/', i);
-        if (j == std::string::npos) {
+        if (j == std::string_view::npos) {
             j = abs.size();
         }
-        std::string part = abs.substr(i, j - i);
+        const std::string_view part = abs.substr(i, j - i);
         if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
+            out.resize(out.empty() ? 0 : out.rfind('/'));
         } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+            out += '/';
+            out += part;
         }
         i = j + 1;
-    }
-    std::string out;
-    for (const std::string& p : parts) {
-        out += "/" + p;
     }
     return out.empty() ? "/" : out;
 }
@@ -209,6 +207,150 @@ bool IsPathInsideFolder(const std::string& path, const std::string& folder) {
         return p != "/";
     }
     return p.size() > f.size() + 1 && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/';
+}
+
+namespace {
+constexpr size_t kRootPlace = 0;
+constexpr size_t kNowhere = 1;
+// Misses in one folder after which it is listed, and the most names a
+// listing keeps (a folder larger is asked name by name).
+constexpr size_t kListAfterMisses = 16;
+constexpr size_t kMostListed = 65536;
+// The most parent folders, and folders below one, whose answers are
+// remembered.
+constexpr size_t kMostRemembered = 16384;
+
+bool ListNames(const std::string& folder, std::unordered_set<std::string>& names) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+        return false;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        if (names.size() == kMostListed) {
+            break;
+        }
+        names.emplace(e->d_name);
+    }
+    const bool whole = names.size() < kMostListed;
+    ::closedir(dir);
+    if (!whole) {
+        names.clear();
+    }
+    return whole;
+}
+}  // namespace
+
+PathsInsideFolder::PathsInsideFolder(std::string folder)
+    : m_folder(std::move(folder)),
+      m_places{{"/", true}, {"", false}},
+      m_placeOf{{"/", kRootPlace}} {}
+
+bool PathsInsideFolder::Contains(const std::string& path) {
+    if (path.find('\0') != std::string::npos) {
+        return false;
+    }
+    const std::string norm = Normalise(path);
+    if (norm.empty() || norm == "/") {
+        return false;
+    }
+    if (!m_resolved) {
+        char resolved[PATH_MAX];
+        m_resolved = realpath(m_folder.c_str(), resolved) ? std::string(resolved) : std::string();
+    }
+    const std::string& f = *m_resolved;
+    if (f.empty()) {
+        return false;
+    }
+    // The path's last component is never followed and never empty, so the
+    // answer is whether its parent resolves to the folder or below it.
+    const size_t slash = norm.rfind('/');
+    std::string parent = slash == 0 ? "/" : norm.substr(0, slash);
+    const auto known = m_parents.find(parent);
+    if (known != m_parents.end()) {
+        return known->second;
+    }
+    const size_t place = Resolve(parent);
+    const std::string& p = m_places[place].real;
+    const bool inside =
+        place != kNowhere &&
+        (f == "/" || p == f ||
+         (p.size() > f.size() && p.compare(0, f.size(), f) == 0 && p[f.size()] == '/'));
+    // What a folder's listing told is not remembered: asked again it is as
+    // quick, and paths that each name another missing folder leave nothing
+    // behind.
+    if (!m_listingTold && m_parents.size() < kMostRemembered) {
+        m_parents.emplace(std::move(parent), inside);
+    }
+    return inside;
+}
+
+size_t PathsInsideFolder::Resolve(std::string_view norm) {
+    m_listingTold = false;
+    size_t place = kRootPlace;
+    size_t pos = 1;
+    while (pos < norm.size()) {
+        size_t end = norm.find('/', pos);
+        if (end == std::string_view::npos) {
+            end = norm.size();
+        }
+        const std::string_view name = norm.substr(pos, end - pos);
+        pos = end + 1;
+        if (!m_places[place].folder) {
+            return kNowhere;  // nothing lies below a file or what is missing
+        }
+        m_key = std::to_string(place);
+        m_key += '/';
+        m_key += name;
+        const auto known = m_children.find(m_key);
+        if (known != m_children.end()) {
+            place = known->second;
+            continue;
+        }
+        place = Lookup(place, name);
+        if (!m_listingTold && m_children.size() < kMostRemembered) {
+            m_children.emplace(m_key, place);
+        }
+    }
+    return place;
+}
+
+// One component below a resolved folder, as realpath resolves it: a link
+// is followed to its end.
+size_t PathsInsideFolder::Lookup(size_t parent, std::string_view name) {
+    const std::string& folder = m_places[parent].real;
+    const auto listed = m_listings.find(parent);
+    if (listed != m_listings.end() && listed->second.complete &&
+        listed->second.names.count(std::string(name)) == 0) {
+        m_listingTold = true;
+        return kNowhere;
+    }
+    std::string real = folder == "/" ? std::string() : folder;
+    real += '/';
+    real += name;
+    struct stat st {};
+    if (::lstat(real.c_str(), &st) != 0) {
+        Listing& listing = m_listings[parent];
+        if (++listing.misses == kListAfterMisses) {
+            listing.complete = ListNames(m_places[parent].real, listing.names);
+        }
+        return kNowhere;
+    }
+    if (S_ISLNK(st.st_mode)) {
+        char resolved[PATH_MAX];
+        if (!realpath(real.c_str(), resolved) || ::stat(resolved, &st) != 0) {
+            return kNowhere;
+        }
+        real = resolved;
+    }
+    // A link back to a folder already resolved leads to its place, so a
+    // path that goes round a loop of links adds nothing new.
+    const auto same = m_placeOf.find(real);
+    if (same != m_placeOf.end()) {
+        return same->second;
+    }
+    m_places.push_back({real, S_ISDIR(st.st_mode)});
+    m_placeOf.emplace(std::move(real), m_places.size() - 1);
+    return m_places.size() - 1;
 }
 
 bool RemoveFolderContents(const std::string& folder, const std::string& root) {

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace os {
@@ -130,6 +132,44 @@ bool ListFilesIn(const std::string& folder, std::vector<std::string>& out,
 // True when `path` lies strictly inside `folder` once both are resolved
 // (links in the parents followed, the last component of path not).
 bool IsPathInsideFolder(const std::string& path, const std::string& folder);
+
+// IsPathInsideFolder for many paths and one folder, as a reader of a list of
+// paths asks it: the folder is resolved once, and the folders the paths name
+// component by component, each once (the first 16,384 of each kind are
+// remembered), so a path costs a look at the file system only for what is
+// new in it; a folder in which many names were missing is listed once and
+// answers for the rest. The answers are those of the file system as it was
+// when a folder was first looked at. A path holding a zero byte is never
+// inside.
+class PathsInsideFolder {
+public:
+    explicit PathsInsideFolder(std::string folder);
+    bool Contains(const std::string& path);
+
+private:
+    // Where a lexically normalised absolute path leads: the index of a place.
+    size_t Resolve(std::string_view norm);
+    size_t Lookup(size_t parent, std::string_view name);
+
+    struct Place {
+        std::string real;  // resolved, no links left
+        bool folder = false;
+    };
+    std::string m_folder;
+    std::optional<std::string> m_resolved;              // empty: the folder cannot be resolved
+    std::vector<Place> m_places;                        // [0] "/", [1] nowhere (cannot be resolved)
+    std::unordered_map<std::string, size_t> m_placeOf;  // real path -> place
+    struct Listing {
+        size_t misses = 0;
+        bool complete = false;
+        std::unordered_set<std::string> names;
+    };
+    std::unordered_map<size_t, Listing> m_listings;      // by the place of the folder listed
+    std::unordered_map<std::string, size_t> m_children;  // "<place>/<name>" -> place
+    std::unordered_map<std::string, bool> m_parents;     // normalised parent -> inside
+    std::string m_key;                                   // of m_children, reused
+    bool m_listingTold = false;  // the last Resolve ended on a name a listing lacks
+};
 
 // Removes everything inside folder, or the whole tree at path (a file or a
 // link there is removed itself). Links are never followed, so nothing outside

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
+#include <unordered_map>
 
 #include "os/fileio.h"
 #include "os/text.h"
@@ -40,6 +43,7 @@ std::vector<Line> ParseLines(std::string_view rest, bool* byteOrderMark = nullpt
     if (byteOrderMark) {
         *byteOrderMark = mark;
     }
+    lines.reserve(size_t(std::count(rest.begin(), rest.end(), '\n')) + 1);
     ForEachLine(rest, [&](std::string_view raw) {
         Line line;
         line.text = std::string(raw);
@@ -93,14 +97,9 @@ size_t SectionEnd(const std::vector<Line>& lines, size_t start) {
     return i;
 }
 
-const Line* FindKey(const std::vector<Line>& lines, const std::string& section,
-                    const std::string& key) {
-    long s = FindSection(lines, section);
-    if (s < 0) {
-        return nullptr;
-    }
-    size_t end = SectionEnd(lines, size_t(s));
-    for (size_t i = size_t(s) + 1; i < end; ++i) {
+// The first key of the name in the section whose header is line `s`.
+const Line* FindKey(const std::vector<Line>& lines, size_t s, const std::string& key) {
+    for (size_t i = s + 1; i < lines.size() && lines[i].kind != Line::kSection; ++i) {
         if (lines[i].kind == Line::kKey && EqualsNoCaseAscii(lines[i].name, key)) {
             return &lines[i];
         }
@@ -215,9 +214,47 @@ bool ReplaceSection(std::vector<Line>& lines, const ProfileSection& section) {
     if (same) {
         return false;
     }
-    lines.erase(lines.begin() + long(first), lines.begin() + long(last));
-    lines.insert(lines.begin() + long(first), keyLines.begin(), keyLines.end());
+    // Over the old lines in place, so the rest of the file moves at most
+    // once, by the difference.
+    const size_t common = std::min(last - first, keyLines.size());
+    std::move(keyLines.begin(), keyLines.begin() + long(common), lines.begin() + long(first));
+    if (keyLines.size() > common) {
+        lines.insert(lines.begin() + long(first + common),
+                     std::make_move_iterator(keyLines.begin() + long(common)),
+                     std::make_move_iterator(keyLines.end()));
+    } else {
+        lines.erase(lines.begin() + long(first + common), lines.begin() + long(last));
+    }
     return true;
+}
+
+// Removes the first copies of sections, as many of each as `copies` says
+// (by the name in lower case), in one pass, as that many removals of the
+// first copy one by one would: a file with sections written many times
+// costs one walk, not one per copy. True when any was removed.
+bool DeleteSectionCopies(std::vector<Line>& lines,
+                         std::unordered_map<std::string, size_t>& copies) {
+    bool removed = false;
+    size_t kept = 0;
+    bool dropping = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind == Line::kSection) {
+            const auto left = copies.find(AsciiLower(lines[i].name));
+            dropping = left != copies.end() && left->second > 0;
+            if (dropping) {
+                --left->second;
+                removed = true;
+            }
+        }
+        if (!dropping) {
+            if (kept != i) {
+                lines[kept] = std::move(lines[i]);
+            }
+            ++kept;
+        }
+    }
+    lines.resize(kept);
+    return removed;
 }
 
 // Held while one writer reads, changes and replaces a profile file. The file
@@ -322,42 +359,14 @@ bool WriteProfileInt(const std::string& section, const std::string& key, int val
 
 bool WriteProfileStrings(const std::string& file, const std::vector<ProfileEntry>& entries,
                          std::optional<mode_t> fileMode) {
-    for (const ProfileEntry& e : entries) {
-        if (!IsWritable(e.section, &e.key, &e.value)) {
-            return false;
-        }
-    }
-    return ModifyFile(file, std::nullopt, fileMode, [&](std::vector<Line>& lines) {
-        bool changed = false;
-        for (const ProfileEntry& e : entries) {
-            changed = Apply(lines, e.section, &e.key, &e.value) || changed;
-        }
-        return changed;
-    });
+    ProfileBatch batch(file);
+    return batch.WriteStrings(entries) && batch.Commit(fileMode);
 }
 
 bool WriteProfileSections(const std::string& file, const std::vector<ProfileSection>& sections,
                           std::optional<mode_t> fileMode, WriteSync sync) {
-    for (const ProfileSection& section : sections) {
-        if (!IsWritable(section.name, nullptr, nullptr)) {
-            return false;
-        }
-        for (const auto& [key, value] : section.keys) {
-            if (!IsWritable(section.name, &key, &value)) {
-                return false;
-            }
-        }
-    }
-    return ModifyFile(
-        file, std::nullopt, fileMode,
-        [&](std::vector<Line>& lines) {
-            bool changed = false;
-            for (const ProfileSection& section : sections) {
-                changed = ReplaceSection(lines, section) || changed;
-            }
-            return changed;
-        },
-        sync);
+    ProfileBatch batch(file);
+    return batch.WriteSections(sections) && batch.Commit(fileMode, sync);
 }
 
 bool DeleteProfileKey(const std::string& section, const std::string& key, const std::string& file) {
@@ -377,9 +386,102 @@ std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::st
     return Profile(file).Section(section);
 }
 
+struct ProfileBatch::Change {
+    std::vector<ProfileEntry> entries;
+    std::vector<ProfileSection> sections;
+    std::string deleted;  // a section to delete
+    size_t copies = 0;
+};
+
+ProfileBatch::ProfileBatch(std::string file) : m_file(std::move(file)) {}
+
+ProfileBatch::~ProfileBatch() = default;
+
+bool ProfileBatch::WriteStrings(std::vector<ProfileEntry> entries) {
+    for (const ProfileEntry& e : entries) {
+        if (!IsWritable(e.section, &e.key, &e.value)) {
+            return false;
+        }
+    }
+    m_changes.push_back({std::move(entries), {}, {}, 0});
+    return true;
+}
+
+bool ProfileBatch::WriteSections(std::vector<ProfileSection> sections) {
+    for (const ProfileSection& section : sections) {
+        if (!IsWritable(section.name, nullptr, nullptr)) {
+            return false;
+        }
+        for (const auto& [key, value] : section.keys) {
+            if (!IsWritable(section.name, &key, &value)) {
+                return false;
+            }
+        }
+    }
+    m_changes.push_back({{}, std::move(sections), {}, 0});
+    return true;
+}
+
+bool ProfileBatch::DeleteSection(const std::string& section, size_t copies) {
+    if (!IsWritable(section, nullptr, nullptr)) {
+        return false;
+    }
+    m_changes.push_back({{}, {}, section, copies});
+    return true;
+}
+
+bool ProfileBatch::Commit(std::optional<mode_t> fileMode, WriteSync sync) {
+    if (m_changes.empty()) {
+        return true;
+    }
+    const std::vector<Change> changes = std::move(m_changes);
+    m_changes.clear();
+    return ModifyFile(
+        m_file, std::nullopt, fileMode,
+        [&](std::vector<Line>& lines) {
+            bool changed = false;
+            std::unordered_map<std::string, size_t> deleted;  // a run of deletions, made at once
+            for (size_t i = 0; i < changes.size(); ++i) {
+                const Change& c = changes[i];
+                if (c.copies > 0) {
+                    deleted[AsciiLower(c.deleted)] += c.copies;
+                }
+                if (!deleted.empty() &&
+                    (i + 1 == changes.size() || changes[i + 1].deleted.empty())) {
+                    changed = DeleteSectionCopies(lines, deleted) || changed;
+                    deleted.clear();
+                }
+                for (const ProfileEntry& e : c.entries) {
+                    changed = Apply(lines, e.section, &e.key, &e.value) || changed;
+                }
+                for (const ProfileSection& section : c.sections) {
+                    changed = ReplaceSection(lines, section) || changed;
+                }
+            }
+            return changed;
+        },
+        sync);
+}
+
 struct Profile::Lines {
     std::vector<Line> lines;
+    // The first header of each section name, by the name in lower case, so
+    // a reader that asks many keys never walks the file for a section.
+    std::unordered_map<std::string, size_t> sections;
     bool exists = false;
+
+    void Index() {
+        sections.clear();
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].kind == Line::kSection) {
+                sections.emplace(AsciiLower(lines[i].name), i);
+            }
+        }
+    }
+    const Line* Key(const std::string& section, const std::string& key) const {
+        const auto s = sections.find(AsciiLower(section));
+        return s == sections.end() ? nullptr : FindKey(lines, s->second, key);
+    }
 };
 
 Profile::Profile(std::string file) : m_file(std::move(file)), m_lines(std::make_unique<Lines>()) {
@@ -394,11 +496,13 @@ Profile Profile::FromText(std::string_view text) {
     Profile profile{std::string()};
     profile.m_lines->lines = ParseLines(text);
     profile.m_lines->exists = true;
+    profile.m_lines->Index();
     return profile;
 }
 
 void Profile::Reload() {
     m_lines->lines = ReadLines(m_file, &m_lines->exists);
+    m_lines->Index();
 }
 
 bool Profile::Exists() const {
@@ -407,12 +511,12 @@ bool Profile::Exists() const {
 
 std::string Profile::GetString(const std::string& section, const std::string& key,
                                const std::string& defaultValue) const {
-    const Line* line = FindKey(m_lines->lines, section, key);
+    const Line* line = m_lines->Key(section, key);
     return line ? line->value : defaultValue;
 }
 
 int Profile::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
-    const Line* line = FindKey(m_lines->lines, section, key);
+    const Line* line = m_lines->Key(section, key);
     if (!line) {
         return defaultValue;
     }
@@ -422,7 +526,7 @@ int Profile::GetInt(const std::string& section, const std::string& key, int defa
 }
 
 bool Profile::HasKey(const std::string& section, const std::string& key) const {
-    return FindKey(m_lines->lines, section, key) != nullptr;
+    return m_lines->Key(section, key) != nullptr;
 }
 
 std::vector<std::string> Profile::SectionNames() const {
@@ -439,12 +543,11 @@ std::vector<std::pair<std::string, std::string>> Profile::Section(
     const std::string& section) const {
     const std::vector<Line>& lines = m_lines->lines;
     std::vector<std::pair<std::string, std::string>> out;
-    long s = FindSection(lines, section);
-    if (s < 0) {
+    const auto s = m_lines->sections.find(AsciiLower(section));
+    if (s == m_lines->sections.end()) {
         return out;
     }
-    size_t end = SectionEnd(lines, size_t(s));
-    for (size_t i = size_t(s) + 1; i < end; ++i) {
+    for (size_t i = s->second + 1; i < lines.size() && lines[i].kind != Line::kSection; ++i) {
         if (lines[i].kind == Line::kKey) {
             out.emplace_back(lines[i].name, lines[i].value);
         }

@@ -81,6 +81,44 @@ bool WriteProfileSections(const std::string& file, const std::vector<ProfileSect
 bool DeleteProfileKey(const std::string& section, const std::string& key, const std::string& file);
 bool DeleteProfileSection(const std::string& section, const std::string& file);
 
+// Changes of one file gathered and made in a single read-change-replace, so
+// a save of many keys and sections reads and rewrites its file once, in
+// time linear in the file's size whatever its shape. Each call stands for
+// the function above of the same name and is checked at once: one that
+// would not read back as written is refused (false) and left out, the
+// others are made. Commit makes them in the order of the calls, exactly as
+// the one-by-one calls would, and does not replace the file when nothing
+// changed.
+//
+//   os::ProfileBatch batch(path);
+//   batch.DeleteSection("LAUNCH_2", 100);
+//   batch.WriteStrings({{"Application", "Mode", "1"}});
+//   batch.WriteSections({{"LAUNCH_2", {{"KEYCODE", "65"}}}});
+//   bool ok = batch.Commit();
+class ProfileBatch {
+public:
+    explicit ProfileBatch(std::string file);
+    ~ProfileBatch();
+    ProfileBatch(const ProfileBatch&) = delete;
+    ProfileBatch& operator=(const ProfileBatch&) = delete;
+
+    bool WriteStrings(std::vector<ProfileEntry> entries);
+    bool WriteSections(std::vector<ProfileSection> sections);
+    // The first `copies` copies of the section, as DeleteProfileSection
+    // called that many times.
+    bool DeleteSection(const std::string& section, size_t copies = 1);
+
+    // False when the file could not be read, locked or replaced; the file
+    // is then as it was. No change gathered: true, the file not read.
+    bool Commit(std::optional<mode_t> fileMode = std::nullopt,
+                WriteSync sync = WriteSync::kDurable);
+
+private:
+    struct Change;
+    std::string m_file;
+    std::vector<Change> m_changes;
+};
+
 std::vector<std::string> GetProfileSectionNames(const std::string& file);
 // The keys of a section in file order, with their values.
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& section,

@@ -3,7 +3,8 @@
 // the input is (the folder tree file or folder 0's N.dat), the rest its text.
 // The tree lines and the item lists are read as the choosers read them.
 // Besides crashes, hangs and leaks (the sanitizers), it stops when a listed
-// path lies outside the store folder or a folder number is negative.
+// path lies outside the store folder or holds a zero byte (the database
+// library would open the path cut there), or a folder number is negative.
 #include <cstdint>
 #include <string>
 
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     for (const std::string& path : marvik::ReadFolderPaths(root, kind, 0)) {
-        if (!os::IsPathInsideFolder(path, marvik::StoreFolder(root, kind))) {
+        if (path.find('\0') != std::string::npos ||
+            !os::IsPathInsideFolder(path, marvik::StoreFolder(root, kind))) {
             Die("a listed path lies outside the store");
         }
     }

@@ -1,13 +1,16 @@
 // Fuzzes the INI profile reader and writer. An input is a section, a key and
-// a value, each ended by a zero byte, and then the file. Every key of the
-// file is read through the section list and by name; then the value is
-// written one by one and in a batch, and the key deleted. Besides crashes,
-// hangs and leaks (the sanitizers), it stops when a key reads differently by
-// name than in its section, a write that succeeded does not read back as
-// written, or it changes another key.
+// a value, each ended by a zero byte, and then the file. The file is read once
+// into a table of its keys through the section list, and a sample of them is
+// looked up by name; then the value is written one by one and in a batch, and
+// the key deleted. Besides crashes, hangs and leaks (the sanitizers), it stops
+// when a key reads differently by name than in its section, a write that
+// succeeded does not read back as written, or it changes another key. Each
+// check costs time linear in the file, so a reader that is not shows as slow.
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -21,6 +24,10 @@ namespace {
 
 // A missing key reads as this, which no file value can be.
 const std::string kMissing("\n");
+
+// Keys looked up by name in each read: every key would make a file of one
+// long section cost its length squared.
+constexpr size_t kSampled = 32;
 
 // What a written value reads back as: trimmed of blanks, one pair of
 // enclosing quotes removed.
@@ -36,48 +43,62 @@ struct Key {
     std::string section, key, value;
 };
 
-// The first key of each name in the first section of each name, checked
-// against the lookup by name.
-std::vector<Key> ReadAll(const std::string& file) {
+// Names match without regard to ASCII case; no name holds a line feed.
+std::string Id(const std::string& section, const std::string& key) {
+    return os::AsciiLower(section) + '\n' + os::AsciiLower(key);
+}
+
+// The first key of each name in the first section of each name.
+struct Table {
     std::vector<Key> keys;
-    std::vector<std::string> sections;
-    for (const std::string& section : os::GetProfileSectionNames(file)) {
-        bool seen = false;
-        for (const std::string& s : sections) {
-            seen = seen || os::EqualsNoCaseAscii(s, section);
-        }
-        if (seen) {
+    std::unordered_map<std::string, size_t> index;
+
+    const Key* Find(const std::string& section, const std::string& key) const {
+        const auto it = index.find(Id(section, key));
+        return it == index.end() ? nullptr : &keys[it->second];
+    }
+};
+
+Table ReadAll(const std::string& file) {
+    const os::Profile profile(file);
+    Table table;
+    std::unordered_set<std::string> sections;
+    for (const std::string& section : profile.SectionNames()) {
+        if (!sections.insert(os::AsciiLower(section)).second) {
             continue;
         }
-        sections.push_back(section);
-        std::vector<std::string> names;
-        for (const auto& [key, value] : os::GetProfileSection(section, file)) {
-            bool repeated = false;
-            for (const std::string& n : names) {
-                repeated = repeated || os::EqualsNoCaseAscii(n, key);
+        for (const auto& [key, value] : profile.Section(section)) {
+            if (table.index.emplace(Id(section, key), table.keys.size()).second) {
+                table.keys.push_back({section, key, value});
             }
-            names.push_back(key);
-            if (repeated) {
-                continue;
-            }
-            if (os::GetProfileString(section, key, kMissing, file) != value ||
-                !os::HasProfileKey(section, key, file)) {
-                Die("a key reads differently by name than in its section");
-            }
-            keys.push_back({section, key, value});
         }
     }
-    return keys;
+    // A sample spread over the file, by name in the file as read and, for
+    // the last of them, in the file read again for the one key.
+    const size_t step = table.keys.size() / kSampled + 1;
+    for (size_t i = 0; i < table.keys.size(); i += step) {
+        const Key& k = table.keys[i];
+        if (profile.GetString(k.section, k.key, kMissing) != k.value ||
+            !profile.HasKey(k.section, k.key)) {
+            Die("a key reads differently by name than in its section");
+        }
+        if (i + step >= table.keys.size() &&
+            os::GetProfileString(k.section, k.key, kMissing, file) != k.value) {
+            Die("a key reads differently from the file than from the profile read once");
+        }
+    }
+    return table;
 }
 
-bool Matches(const Key& k, const std::string& section, const std::string& key) {
-    return os::EqualsNoCaseAscii(k.section, section) && os::EqualsNoCaseAscii(k.key, key);
+bool Matches(const Key& k, const os::ProfileEntry& e) {
+    return os::EqualsNoCaseAscii(k.section, e.section) && os::EqualsNoCaseAscii(k.key, e.key);
 }
 
-// After a write of (section, key): it reads back, and every other key kept
+// After a write of the entries: each reads back, and every other key kept
 // its value.
-void CheckWritten(const std::string& file, const std::vector<Key>& before,
+void CheckWritten(const std::string& file, const Table& before,
                   const std::vector<os::ProfileEntry>& written) {
+    const Table after = ReadAll(file);
     for (const os::ProfileEntry& e : written) {
         std::string expected;  // the last value written under the name counts
         for (const os::ProfileEntry& later : written) {
@@ -86,16 +107,19 @@ void CheckWritten(const std::string& file, const std::vector<Key>& before,
                 expected = AsRead(later.value);
             }
         }
-        if (os::GetProfileString(e.section, e.key, kMissing, file) != expected) {
+        const Key* k = after.Find(e.section, e.key);
+        if (!k || k->value != expected ||
+            os::GetProfileString(e.section, e.key, kMissing, file) != expected) {
             Die("a written value does not read back");
         }
     }
-    for (const Key& k : before) {
+    for (const Key& k : before.keys) {
         bool overwritten = false;
         for (const os::ProfileEntry& e : written) {
-            overwritten = overwritten || Matches(k, e.section, e.key);
+            overwritten = overwritten || Matches(k, e);
         }
-        if (!overwritten && os::GetProfileString(k.section, k.key, kMissing, file) != k.value) {
+        const Key* now = after.Find(k.section, k.key);
+        if (!overwritten && (!now || now->value != k.value)) {
             Die("a write changed another key");
         }
     }
@@ -133,10 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file = fuzzsupport::WriteInput(
         "profile.ini", reinterpret_cast<const uint8_t*>(rest.data()), rest.size());
 
-    std::vector<Key> before = ReadAll(file);
+    Table before = ReadAll(file);
     if (os::WriteProfileString(section, key, value, file)) {
         CheckWritten(file, before, {{section, key, value}});
-        before = ReadAll(file);
         const size_t count = CountKeys(file, section, key);
         if (!os::DeleteProfileKey(section, key, file) ||
             CountKeys(file, section, key) + 1 != count) {

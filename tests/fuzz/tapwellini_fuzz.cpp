@@ -14,8 +14,8 @@
 
 namespace {
 
-// Saving rewrites the file once per changed key: the private folder is in
-// memory-backed storage where there is one.
+// Each load that changes the file and each save replace it once: the
+// private folder is in memory-backed storage where there is one.
 const std::string& IniPath() {
     static const std::string path = fuzzsupport::PathOf("Tapwell.ini");
     return path;

@@ -172,6 +172,79 @@ TEST_F(LaunchConfTest, ASectionWrittenTwiceByHandIsSavedOnce) {
     EXPECT_EQ(Loaded().m_entries[1], conf.m_entries[1]);
 }
 
+// What a save of the default settings writes for each section.
+std::string Launch(int n) {
+    return "[LAUNCH_" + std::to_string(n) +
+           "]\r\nKEYCODE=0\r\nCTRL=0\r\nSHIFT=0\r\nALT=0\r\nASSIGN=0\r\nPRESET=1\r\n"
+           "APP_PATH=\r\nAPP_OPT=\"\"\r\n";
+}
+std::string Launches(int from, int to) {
+    std::string text;
+    for (int n = from; n <= to; ++n) {
+        text += Launch(n);
+    }
+    return text;
+}
+const std::string kApplication = "[Application]\r\nMode=0\r\n";
+const std::string kWakeup =
+    "[Wakeup]\r\nTime=0\r\nUsePlayPrg=0\r\nKEYCODE=0\r\nCTRL=0\r\nSHIFT=0\r\nALT=0\r\n";
+const std::string kMouseAndReturn =
+    "[MouseEvent]\r\nEnable=0\r\nASSIGN=0\r\nPRESET=1\r\nAPP_PATH=\r\nAPP_OPT=\"\"\r\n"
+    "[ReturnByTime]\r\nEnable=0\r\nAPP_EXEC=0\r\nRewind=0\r\nTime=300\r\nAPP_PATH=\r\n"
+    "APP_OPT=\"\"\r\n";
+
+std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) {
+        out += text;
+    }
+    return out;
+}
+
+TEST_F(LaunchConfTest, SavesOfFilesWithRepeatedSectionsWriteWhatTheyAlwaysWrote) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        const char* what;
+        std::string file;
+        std::string saved;
+    } cases[] = {
+        {"a section held once is rewritten where it stands; comments and other sections stay",
+         "; head\r\n[LAUNCH_1]\r\nASSIGN=3\r\nEXTRA=1\r\n; gone\r\n\r\n[Other]\r\nK=v\r\n",
+         "; head\r\n" + Launch(1) + "\r\n[Other]\r\nK=v\r\n" + kApplication + kWakeup +
+             Launches(2, 20) + kMouseAndReturn},
+        {"every copy of a repeated section goes, whatever its case, and it is written at the end",
+         "[LAUNCH_3]\r\nASSIGN=1\r\n[Other]\r\nK=v\r\n[launch_3]\r\nASSIGN=6\r\n; c\r\n"
+         "[ LAUNCH_3 ] x\r\nCRASH=a\r\n[LAUNCH_4]\r\nASSIGN=2\r\n",
+         "[Other]\r\nK=v\r\n" + Launch(4) + kApplication + kWakeup + Launches(1, 3) +
+             Launches(5, 20) + kMouseAndReturn},
+        {"the other sections are written where they stand, their copies left alone",
+         "[Wakeup]\r\nTime=9\r\n\r\n[Application]\r\nMode=2\r\n[Application]\r\nMode=1\r\n"
+         "[LAUNCH_7]\r\n[LAUNCH_7]\r\n[MouseEvent]\r\nEnable=1\r\n[mouseevent]\r\nX=1\r\n",
+         kWakeup + "\r\n" + kApplication + "[Application]\r\nMode=1\r\n" +
+             "[MouseEvent]\r\nEnable=0\r\nASSIGN=0\r\nPRESET=1\r\nAPP_PATH=\r\nAPP_OPT=\"\"\r\n"
+             "[mouseevent]\r\nX=1\r\n" +
+             Launches(1, 20) +
+             "[ReturnByTime]\r\nEnable=0\r\nAPP_EXEC=0\r\nRewind=0\r\nTime=300\r\n"
+             "APP_PATH=\r\nAPP_OPT=\"\"\r\n"},
+        {"line feeds become CR LF and a byte-order mark stays",
+         bom + "[LAUNCH_20]\nASSIGN=1\n[LAUNCH_20]\n[Keep]\nA=1",
+         bom + "[Keep]\r\nA=1\r\n" + kApplication + kWakeup + Launches(1, 20) + kMouseAndReturn},
+        {"every section repeated, one after the other",
+         Repeated(Launches(1, 20), 3) + Repeated("[LAUNCH_2]\r\nASSIGN=1\r\n", 5),
+         kApplication + kWakeup + Launches(1, 20) + kMouseAndReturn},
+        {"a save takes at most 100 copies away: the 101st is rewritten where it stands",
+         Repeated("[LAUNCH_2]\r\nASSIGN=1\r\n", 102) + "[Other]\r\n",
+         Launch(2) + "[LAUNCH_2]\r\nASSIGN=1\r\n[Other]\r\n" + kApplication + kWakeup + Launch(1) +
+             Launches(3, 20) + kMouseAndReturn},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Ini(), c.file);
+        CLaunchConf conf(Ini());
+        ASSERT_TRUE(conf.Save()) << c.what;
+        EXPECT_EQ(ReadFile(Ini()), c.saved) << c.what;
+    }
+}
+
 TEST_F(LaunchConfTest, ASaveReadsBackTheSameSettingsBlanksOfTheOptionsIncluded) {
     CLaunchConf conf = Loaded();
     conf.m_mode = kModeChangeProgram;

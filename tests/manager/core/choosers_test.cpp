@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "os/fileio.h"
+#include "shared/dailylog.h"
+#include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 #include "tests/support/runhelper.h"
 #include "tests/support/testsupport.h"
@@ -12,6 +14,22 @@
 namespace {
 
 using namespace marvik;
+
+// The messages of the day log's lines about the tree files.
+std::vector<std::string> TreeLogLines() {
+    std::string folder;
+    GetDataFolder(folder, os::MAX_PATH, true);  // the log's, made on first use
+    theLog().Trace("(read)");                   // makes sure the day file's path is known
+    std::vector<std::string> messages;
+    for (const std::string& line :
+         testsupport::TextLines(testsupport::ReadFile(theLog().CurrentFilePath()))) {
+        const size_t at = line.find("[Tree] ");
+        if (at != std::string::npos) {
+            messages.push_back(line.substr(at));
+        }
+    }
+    return messages;
+}
 
 class Choosers : public ::testing::Test {
 protected:
@@ -95,24 +113,44 @@ TEST_F(Choosers, FirstUseListsTheStoreIntoFolderZero) {
 
 TEST_F(Choosers, FolderListsKeepToTheStoreAndSkipWhatCannotOpen) {
     const std::string east = Store("schedule", "east.sch", "East");
-    Store("schedule", "west.sch", "West");
+    const std::string west = Store("schedule", "west.sch", "West");
     testsupport::WriteFile(data + "/elsewhere.sch", "");
     std::string windows = east;
     std::replace(windows.begin(), windows.end(), '/', '\\');
     LoadTreeFolders(data, StoreKind::Schedules);
-    testsupport::WriteFile(Tree(StoreKind::Schedules, "3.dat"),
-                           "  " + windows + "  \r\n\n" + data + "/Data/Schedules/missing.sch\n" +
-                               data + "/elsewhere.sch\n" + data +
-                               "/Data/Schedules/../../elsewhere.sch\n/etc/passwd\n" + data +
-                               "/Data/Schedules/west.sch");
+    const std::string refused[] = {
+        data + "/elsewhere.sch",
+        data + "/Data/Schedules/../../elsewhere.sch",
+        "/etc/passwd",
+        "Data/Schedules/west.sch",                 // relative: refused by its shape
+        "C:\\Lumelle\\Data\\Schedules\\west.sch",  // another machine's
+        // Read up to its zero byte this would be /etc/passwd.
+        std::string("/etc/passwd\0/../..", 18) + west,
+    };
+    std::string lines = "  " + windows + "  \r\n\n" + data + "/Data/Schedules/missing.sch\n";
+    for (const std::string& line : refused) {
+        lines += line + "\n";
+    }
+    testsupport::WriteFile(Tree(StoreKind::Schedules, "3.dat"), lines + west);
+    const size_t logged = TreeLogLines().size();
     EXPECT_EQ(ReadFolderPaths(data, StoreKind::Schedules, 3),
-              (std::vector<std::string>{east, data + "/Data/Schedules/missing.sch",
-                                        data + "/Data/Schedules/west.sch"}));
+              (std::vector<std::string>{east, data + "/Data/Schedules/missing.sch", west}));
+    // One line for the whole file, however many lines it refused.
+    std::vector<std::string> log = TreeLogLines();
+    ASSERT_EQ(log.size(), logged + 1);
+    EXPECT_EQ(log.back(), "[Tree] Skipped 6 lines of " + Tree(StoreKind::Schedules, "3.dat") +
+                              " that name no path inside " + data + "/Data/Schedules");
+
     auto items = LoadChooserItems(data, StoreKind::Schedules, 3);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].name, "East");
     EXPECT_EQ(items[1].name, "West");
     EXPECT_TRUE(LoadChooserItems(data, StoreKind::Schedules, 9).empty()) << "no 9.dat";
+
+    testsupport::WriteFile(Tree(StoreKind::Schedules, "4.dat"), east + "\n\n" + west + "\n");
+    log = TreeLogLines();
+    EXPECT_EQ(ReadFolderPaths(data, StoreKind::Schedules, 4).size(), 2u);
+    EXPECT_EQ(TreeLogLines(), log) << "nothing refused, nothing logged";
 }
 
 TEST(ChooserList, SortingAndFormats) {

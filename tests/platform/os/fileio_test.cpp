@@ -380,3 +380,72 @@ TEST(FileIo, RemovalsRefuseAnythingOutsideTheirRoot) {
     EXPECT_FALSE(os::IsSymlink(root + "/link-out"));
     EXPECT_EQ(ReadFile(other + "/keep.txt"), "K");
 }
+
+// The check of many paths against one folder answers as the check of each
+// path alone, through links in and out, relative links, links to files,
+// dangling links and loops, and answers again from what it resolved.
+TEST(FileIo, PathsInsideAFolderAnswerAsEachPathAlone) {
+    testsupport::TempFolder tmp;
+    const std::string store = tmp / "data/store";
+    const std::string other = tmp / "other";
+    for (const std::string& folder :
+         {tmp / "data", store, store + "/sub", store + "/late", other}) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    }
+    WriteFile(store + "/item", "");
+    WriteFile(other + "/item", "");
+    const std::pair<std::string, std::string> links[] = {
+        {store, tmp / "alias"},              // another name of the store
+        {tmp / "data", tmp / "data-alias"},  // of its parent
+        {"../other", store + "/out"},        // relative, out of the store
+        {"sub", store + "/in"},              // relative, inside
+        {store + "/item", store + "/file"},  // to a file
+        {tmp / "missing", store + "/dangling"},
+        {store + "/loop", store + "/loop"},
+        {other, store + "/late-out"},
+    };
+    for (const auto& [target, link] : links) {
+        ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+    }
+    const std::string paths[] = {
+        store + "/a.sch",
+        store + "/sub/a.sch",
+        store + "/missing/a.sch",
+        store + "/item/a.sch",
+        store + "/file/a.sch",
+        store + "/out/a.sch",
+        store + "/in/a.sch",
+        store + "/dangling/a.sch",
+        store + "/loop/a.sch",
+        store + "/../store/a.sch",
+        store + "/sub/../../other/a.sch",
+        store,
+        store + "/",
+        tmp / "alias/a.sch",
+        tmp / "alias/sub/a.sch",
+        tmp / "data-alias/store/in/a.sch",
+        tmp / "data-alias/other/a.sch",
+        other + "/a.sch",
+        "/",
+        "/a.sch",
+        "relative/a.sch",
+    };
+    os::PathsInsideFolder inStore(store);
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& path : paths) {
+            EXPECT_EQ(inStore.Contains(path), os::IsPathInsideFolder(path, store)) << path;
+        }
+    }
+    EXPECT_TRUE(inStore.Contains(tmp / "alias/sub/b.sch"));
+    EXPECT_FALSE(inStore.Contains(tmp / "alias/out/b.sch"));
+    // Past many missing names the folder answers from one listing: what it
+    // holds is still followed.
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_FALSE(inStore.Contains(store + "/gone" + std::to_string(i) + "/a.sch")) << i;
+    }
+    EXPECT_TRUE(inStore.Contains(store + "/late/a.sch"));
+    EXPECT_FALSE(inStore.Contains(store + "/late-out/a.sch"));
+    // Read up to its zero byte this would be a path outside.
+    EXPECT_FALSE(inStore.Contains(other + std::string("\0/../data/store/a.sch", 21)));
+    EXPECT_FALSE(os::PathsInsideFolder(tmp / "missing").Contains(tmp / "missing/a.sch"));
+}

@@ -282,3 +282,47 @@ TEST_F(ProfileTest, SectionsWrittenWithoutSyncKeepTheOtherSectionsAndRefuseAsWit
     EXPECT_EQ(os::GetProfileString("Panel", "Name", "", ini), "A");
     EXPECT_EQ(testsupport::ListFolder(tmp.Path()), std::vector<std::string>{"test.ini"});
 }
+
+TEST_F(ProfileTest, ABatchWritesWhatItsCallsOneByOneWouldWrite) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string files[] = {
+        "",
+        "; head\r\n[A]\r\nk=1\r\n\r\n[B]\r\nx=1\r\n[a]\r\nk=2\r\n",
+        bom + "[B]\nx=1\n[B]\ny=2\n[b]\n[C]\nz=3",
+        "[A]\r\n[a]\r\n; between\r\n[ A ]\r\nk=3\r\n[B]\r\n",
+    };
+    const std::vector<os::ProfileEntry> entries = {{"B", "x", "9"}, {"New", "k", "v"}};
+    const std::vector<os::ProfileSection> sections = {{"A", {{"k", "5"}}}, {"b", {{"y", "1"}}}};
+    for (const std::string& text : files) {
+        WriteFile(ini, text);
+        os::DeleteProfileSection("A", ini);
+        os::DeleteProfileSection("A", ini);
+        os::WriteProfileStrings(ini, entries);
+        os::WriteProfileSections(ini, sections);
+        os::WriteProfileString("C", "z", "\"q\"", ini);
+        const std::string oneByOne = ReadFile(ini);
+
+        WriteFile(ini, text);
+        os::ProfileBatch batch(ini);
+        EXPECT_TRUE(batch.DeleteSection("A", 2));
+        EXPECT_TRUE(batch.WriteStrings(entries));
+        // Refused alone: the changes before and after it are made.
+        EXPECT_FALSE(batch.WriteStrings({{"B", "x", "1"}, {"B", "y", "two\nlines"}}));
+        EXPECT_TRUE(batch.WriteSections(sections));
+        EXPECT_TRUE(batch.WriteStrings({{"C", "z", "\"q\""}}));
+        ASSERT_TRUE(batch.Commit());
+        EXPECT_EQ(ReadFile(ini), oneByOne) << text;
+    }
+
+    // A batch that changes nothing leaves the file alone.
+    struct stat before {};
+    ASSERT_EQ(stat(ini.c_str(), &before), 0);
+    os::ProfileBatch same(ini);
+    same.DeleteSection("Missing", 5);
+    same.WriteStrings({{"C", "z", "\"q\""}});
+    same.WriteSections({{"b", {{"y", "1"}}}});
+    ASSERT_TRUE(same.Commit());
+    struct stat after {};
+    ASSERT_EQ(stat(ini.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+}
