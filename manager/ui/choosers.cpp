@@ -1,6 +1,8 @@
 #include "manager/ui/choosers.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -103,10 +105,28 @@ void CChooserTreeCtrl::Init() {
 }
 
 void CChooserTreeCtrl::LoadTree() {
+    // A tree file may hold many thousands of folders: each line finds its
+    // parent by number at once and each folder's children are sorted once,
+    // rather than a search of the whole tree and a sort per line. The first
+    // folder of a number is the one found, as the search from the root
+    // finds the root for 0; only a file that repeats numbers can tell.
+    const wxTreeItemId root = GetRootItem();
+    std::unordered_map<int, wxTreeItemId> items{{FolderOf(root), root}};
+    std::vector<wxTreeItemId> parents;
     for (const marvik::ChooserFolder& folder : marvik::LoadTreeFolders(m_dataFolder, m_kind)) {
-        Add(folder);
+        const auto found = items.find(folder.parent);
+        const wxTreeItemId parent = found != items.end() ? found->second : root;
+        const wxTreeItemId item =
+            AppendItem(parent, Utf8(folder.name), 0, 0, new CFolderData(folder.number));
+        items.emplace(folder.number, item);
+        if (GetChildrenCount(parent, false) == 1) {
+            parents.push_back(parent);
+        }
     }
-    Expand(GetRootItem());
+    for (const wxTreeItemId& parent : parents) {
+        SortChildren(parent);
+    }
+    Expand(root);
 }
 
 void CChooserTreeCtrl::AddItemFromLine(const std::string& line) {

@@ -143,3 +143,57 @@ TEST_F(ChooserWindows, EveryColumnHeaderShowsWholeInsideTheDialog) {
         dialog->Hide();
     }
 }
+
+namespace {
+
+// The tree as text: each folder's name and number, indented by its depth,
+// depth-first in the order the tree shows them.
+std::string Dump(const CChooserTreeCtrl& tree, const wxTreeItemId& item, int depth = 0) {
+    std::string text = std::string(size_t(depth) * 2, ' ') + tree.GetItemText(item).utf8_string() +
+                       " " + std::to_string(tree.FolderOf(item)) + "\n";
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
+         child = tree.GetNextChild(item, cookie)) {
+        text += Dump(tree, child, depth + 1);
+    }
+    return text;
+}
+
+}  // namespace
+
+// The whole file loaded at once builds the tree that adding its lines one by
+// one builds: each folder under its parent, found by number, children sorted
+// by name, a folder whose parent is not (yet) there at the top level.
+TEST_F(ChooserWindows, TheFolderTreeLoadsAsItsLinesAddedOneByOne) {
+    CreateFolderPath(data + "/Data/SchTree");
+    std::string file =
+        "3,0,\"Zeta\"\n1,0,\"Alpha\"\n2,1,\"Beta\"\n4,2,\"Gamma\"\n5,9,\"Orphan\"\n"
+        "9,0,\"Nine\"\n6,1,\"Aardvark\"\n7,5,\"Child of orphan\"\nnot a line\n\n";
+    // Many more, each under one of the folders before it or under none, in
+    // no order of their names (names of their own: the order of equal names
+    // is the sort's).
+    unsigned seed = 7;
+    for (int number = 10; number < 400; ++number) {
+        seed = seed * 1103515245u + 12345u;
+        const int parent = int((seed >> 8) % unsigned(number + 5));
+        file += std::to_string(number) + "," + std::to_string(parent) + ",\"F" +
+                std::to_string((seed >> 4) % 97) + "." + std::to_string(number) + "\"\n";
+    }
+    testsupport::WriteFile(data + "/Data/SchTree/SchTree.csv", file);
+
+    wxFrame frame(nullptr, wxID_ANY, "trees");
+    CSchTreeCtrl loaded(&frame, wxID_ANY, data);
+    loaded.Init();
+    CSchTreeCtrl byLine(&frame, wxID_ANY, data);
+    byLine.AddRoot("Schedules");
+    for (size_t start = 0, end; start < file.size(); start = end + 1) {
+        end = file.find('\n', start);
+        byLine.AddItemFromLine(file.substr(start, end - start));
+    }
+    const std::string tree = Dump(loaded, loaded.GetRootItem());
+    EXPECT_EQ(tree.rfind("Schedules 0\n  Alpha 1\n    Aardvark 6\n", 0), 0u) << tree;
+    EXPECT_NE(tree.find("\n    Beta 2\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("\n      Gamma 4\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find("\n  Orphan 5\n    Child of orphan 7\n"), std::string::npos) << tree;
+    EXPECT_EQ(tree, Dump(byLine, byLine.GetRootItem()));
+}
