@@ -12,6 +12,9 @@
 // - every call works without QVXDB_Initialize;
 // - a table lives in the file at the path it is opened from and saved to,
 //   replaced atomically, so readers that take no lock never see half a file.
+// - on an open table, finds, the group tree walk, replacements, appends and
+//   deletions take about constant time, so a loop over every row is linear
+//   in the table's size; an insert before the last row costs a pass over it.
 //
 // File formats: dlls/qvxdb/FORMAT.md.
 #pragma once
