@@ -498,14 +498,16 @@ struct Table : Object {
 // order or in reverse cost no walk.
 class KeyIndex {
 public:
-    // With skipEmpty, rows whose text is empty are not indexed.
+    // Which rows the index holds: all, or those `admits` lets in.
+    using Admits = bool (*)(const char* row);
+
     KeyIndex(const PackedRows& rows, const std::vector<FieldSpec>& specs, size_t field,
-             bool skipEmpty = false)
+             Admits admits = nullptr)
         : m_rows(rows),
           m_specs(specs),
           m_field(field),
           m_text(specs[field].type == FieldSpec::kText),
-          m_skipEmpty(skipEmpty),
+          m_admits(admits),
           m_slots(Spares<std::vector<Slot>>::Take()),
           m_links(Spares<std::vector<Link>>::Take()) {}
     ~KeyIndex() {
@@ -526,32 +528,47 @@ public:
         m_count = 0;
     }
     // The first row of the value, or kNoRow.
-    uint32_t First(std::string_view text) const { return FirstOf(HashText(text), text); }
-    uint32_t First(uint32_t number) const { return FirstOf(HashNumber(number), number); }
+    uint32_t First(std::string_view text) const {
+        const uint32_t key = HashText(text);
+        for (size_t i = Home(key);; i = (i + 1) & Mask()) {
+            const Slot& slot = m_slots[i];
+            if (slot.first == kNoRow) {
+                return kNoRow;
+            }
+            if (slot.key == key && os::EqualsNoCaseAscii(TextOf(m_rows.Row(slot.first)), text)) {
+                return slot.first;
+            }
+        }
+    }
+    uint32_t First(uint32_t number) const {
+        for (size_t i = Home(number);; i = (i + 1) & Mask()) {
+            const Slot& slot = m_slots[i];
+            if (slot.first == kNoRow || slot.key == number) {
+                return slot.first;
+            }
+        }
+    }
     // The next row of the same value, or kNoRow.
     uint32_t Next(uint32_t tag) const { return m_links[tag].next; }
-    uint32_t HashOf(uint32_t tag) const {
-        const char* row = m_rows.Row(tag);
-        return m_text ? HashText(TextAt(row, m_specs, m_field))
-                      : HashNumber(NumberAt(row, m_specs, m_field));
-    }
+    // What a slot holds of the row's value: a number itself, a text's hash.
+    uint32_t KeyOf(uint32_t tag) const { return KeyOfRow(m_rows.Row(tag)); }
     // Whether a new content of the row keeps it under the same value.
     bool Keeps(uint32_t tag, const char* newRow) const {
-        return m_text ? os::EqualsNoCaseAscii(TextAt(m_rows.Row(tag), m_specs, m_field),
-                                              TextAt(newRow, m_specs, m_field))
-                      : NumberAt(m_rows.Row(tag), m_specs, m_field) ==
-                            NumberAt(newRow, m_specs, m_field);
+        const char* row = m_rows.Row(tag);
+        if (m_admits && m_admits(row) != m_admits(newRow)) {
+            return false;
+        }
+        return m_text ? os::EqualsNoCaseAscii(TextOf(row), TextOf(newRow))
+                      : NumberOf(row) == NumberOf(newRow);
     }
-    // Asks for the slot a hash starts at to be in the cache by the time Add
-    // looks at it: an index of 100,000 panels is larger than the cache.
-    void Prefetch(uint32_t hash) const {
-        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)], 1);
-    }
+    // Asks for the slot of a key to be in the cache by the time Add looks at
+    // it: an index of 100,000 panels is larger than the cache.
+    void Prefetch(uint32_t key) const { __builtin_prefetch(&m_slots[Home(key)], 1); }
 
-    void Add(uint32_t tag) { Add(tag, HashOf(tag)); }
-    // hash is HashOf(tag).
-    void Add(uint32_t tag, uint32_t hash) {
-        if (m_skipEmpty && TextAt(m_rows.Row(tag), m_specs, m_field).empty()) {
+    void Add(uint32_t tag) { Add(tag, KeyOf(tag)); }
+    // key is KeyOf(tag).
+    void Add(uint32_t tag, uint32_t key) {
+        if (m_admits && !m_admits(m_rows.Row(tag))) {
             return;
         }
         if (tag >= m_links.size()) {
@@ -560,11 +577,11 @@ public:
         if ((m_count + 1) * 2 > m_slots.size()) {
             Grow();
         }
-        Slot& slot = m_slots[SlotOf(tag, hash)];
+        Slot& slot = m_slots[SlotOf(tag, key)];
         Link& link = m_links[tag];
         if (slot.first == kNoRow) {
-            slot = Slot{hash, tag, tag};
-            link = Link{kNoRow, kNoRow, true};
+            slot = Slot{key, tag, tag};
+            link = Link{kNoRow, kNoRow};
             ++m_count;
             return;
         }
@@ -592,16 +609,16 @@ public:
                 high = down;
             }
         }
-        link = Link{before, after, true};
+        link = Link{before, after};
         (before == kNoRow ? slot.first : m_links[before].next) = tag;
         (after == kNoRow ? slot.last : m_links[after].prev) = tag;
     }
     // Takes the row out; it must still hold the value it was added under.
     void Remove(uint32_t tag) {
-        if (tag >= m_links.size() || !m_links[tag].held) {
+        if (tag >= m_links.size() || m_links[tag].prev == kOut) {
             return;
         }
-        const size_t at = SlotOf(tag, HashOf(tag));
+        const size_t at = SlotOf(tag, KeyOf(tag));
         Slot& slot = m_slots[at];
         Link& link = m_links[tag];
         (link.prev == kNoRow ? slot.first : m_links[link.prev].next) = link.next;
@@ -613,15 +630,15 @@ public:
     }
 
 private:
+    static constexpr uint32_t kOut = kNoRow - 1;  // a link's prev: the row is not held
     struct Slot {
-        uint32_t hash = 0;
+        uint32_t key = 0;
         uint32_t first = kNoRow;  // kNoRow: empty
         uint32_t last = kNoRow;
     };
     struct Link {
-        uint32_t prev = kNoRow;
+        uint32_t prev = kOut;
         uint32_t next = kNoRow;
-        bool held = false;
     };
 
     static uint32_t HashText(std::string_view text) {
@@ -632,39 +649,26 @@ private:
         }
         return uint32_t(hash ^ (hash >> 32));
     }
-    static uint32_t HashNumber(uint32_t number) {
-        const uint64_t hash = uint64_t(number) * 0x9E3779B97F4A7C15ull;
-        return uint32_t(hash >> 32);
+    size_t Mask() const { return m_slots.size() - 1; }
+    // Where a key's slot is looked for first; numbers are spread first.
+    size_t Home(uint32_t key) const {
+        return (m_text ? key : uint32_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32)) & Mask();
     }
-    bool Holds(uint32_t tag, std::string_view text) const {
-        return os::EqualsNoCaseAscii(TextAt(m_rows.Row(tag), m_specs, m_field), text);
-    }
-    bool Holds(uint32_t tag, uint32_t number) const {
-        return NumberAt(m_rows.Row(tag), m_specs, m_field) == number;
-    }
-    template <class Value>
-    uint32_t FirstOf(uint32_t hash, const Value& value) const {
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            const Slot& slot = m_slots[i];
-            if (slot.first == kNoRow) {
-                return kNoRow;
-            }
-            if (slot.hash == hash && Holds(slot.first, value)) {
-                return slot.first;
-            }
-        }
+    std::string_view TextOf(const char* row) const { return TextAt(row, m_specs, m_field); }
+    uint32_t NumberOf(const char* row) const { return NumberAt(row, m_specs, m_field); }
+    uint32_t KeyOfRow(const char* row) const {
+        return m_text ? HashText(TextOf(row)) : NumberOf(row);
     }
     // The slot of the row's value, or the empty one where it would go.
-    size_t SlotOf(uint32_t tag, uint32_t hash) const {
+    size_t SlotOf(uint32_t tag, uint32_t key) const {
         const char* row = m_rows.Row(tag);
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        for (size_t i = Home(key);; i = (i + 1) & Mask()) {
             const Slot& slot = m_slots[i];
             if (slot.first == kNoRow) {
                 return i;
             }
-            if (slot.hash == hash && Keeps(slot.first, row)) {
+            if (slot.key == key &&
+                (!m_text || os::EqualsNoCaseAscii(TextOf(m_rows.Row(slot.first)), TextOf(row)))) {
                 return i;
             }
         }
@@ -672,14 +676,13 @@ private:
     // Empties a slot, moving back the slots after it that would no longer
     // be found past the gap.
     void Vacate(size_t at) {
-        const size_t mask = m_slots.size() - 1;
         --m_count;
-        for (size_t next = (at + 1) & mask;; next = (next + 1) & mask) {
+        for (size_t next = (at + 1) & Mask();; next = (next + 1) & Mask()) {
             const Slot& slot = m_slots[next];
             if (slot.first == kNoRow) {
                 break;
             }
-            const size_t home = slot.hash & mask;
+            const size_t home = Home(slot.key);
             // The slot may move to the gap unless its home lies after the
             // gap, up to the slot itself (cyclically).
             const bool stays =
@@ -695,12 +698,11 @@ private:
         std::vector<Slot> old = Spares<std::vector<Slot>>::Take();
         old.assign(m_slots.begin(), m_slots.end());
         m_slots.assign(old.size() * 2, Slot{});
-        const size_t mask = m_slots.size() - 1;
         for (const Slot& slot : old) {
             if (slot.first != kNoRow) {
-                size_t i = slot.hash & mask;
+                size_t i = Home(slot.key);
                 while (m_slots[i].first != kNoRow) {
-                    i = (i + 1) & mask;
+                    i = (i + 1) & Mask();
                 }
                 m_slots[i] = slot;
             }
@@ -712,7 +714,7 @@ private:
     const std::vector<FieldSpec>& m_specs;
     const size_t m_field;
     const bool m_text;
-    const bool m_skipEmpty;
+    const Admits m_admits;
     std::vector<Slot> m_slots;
     std::vector<Link> m_links;  // per tag
     size_t m_count = 0;         // slots in use
@@ -735,17 +737,17 @@ struct Indexed {
         for (KeyIndex* index : self.Indexes()) {
             index->Reset(self.rows.size());
         }
-        // In batches: the slots of a batch are fetched while the next hashes
+        // In batches: the slots of a batch are fetched while the next keys
         // are computed.
         constexpr size_t kBatch = 16;
         uint32_t tags[kBatch];
-        uint32_t hashes[kBatch][kMost];
+        uint32_t keys[kBatch][kMost];
         size_t count = 0;
         auto flush = [&] {
             for (size_t j = 0; j < count; ++j) {
                 size_t k = 0;
                 for (KeyIndex* index : self.Indexes()) {
-                    index->Add(tags[j], hashes[j][k++]);
+                    index->Add(tags[j], keys[j][k++]);
                 }
             }
             count = 0;
@@ -753,8 +755,8 @@ struct Indexed {
         self.rows.ForEach([&](uint32_t tag) {
             size_t k = 0;
             for (KeyIndex* index : self.Indexes()) {
-                hashes[count][k] = index->HashOf(tag);
-                index->Prefetch(hashes[count][k++]);
+                keys[count][k] = index->KeyOf(tag);
+                index->Prefetch(keys[count][k++]);
             }
             tags[count++] = tag;
             if (count == kBatch) {
@@ -826,7 +828,8 @@ private:
 struct HostTable : Table<QVXDB_HOST_DATA, Object::Kind::kHostTable>, Indexed<HostTable> {
     // Lookups by host key and by MAC address.
     KeyIndex byKey{rows, kHostFields, kHostKeyField};
-    KeyIndex byMac{rows, kHostFields, kMacField, true};
+    KeyIndex byMac{rows, kHostFields, kMacField,
+                   [](const char* row) { return !TextAt(row, kHostFields, kMacField).empty(); }};
 
     std::array<KeyIndex*, 2> Indexes() { return {&byKey, &byMac}; }
     void Built() {}
@@ -870,8 +873,13 @@ struct IdTable : Table<Record, K> {
 
 struct GroupTable : IdTable<QVXDB_GROUP_DATA, Object::Kind::kGroupTable, uint32_t>,
                     Indexed<GroupTable> {
-    // The tree: the groups of each parent ID, in table order.
-    KeyIndex byParent{rows, kGroupFields, kParentField};
+    // The tree: the groups of each parent ID, in table order. A group that
+    // names itself as parent is among nobody's children: none but itself
+    // could have it as a child, and the walk must not reach it from itself.
+    KeyIndex byParent{rows, kGroupFields, kParentField, [](const char* row) {
+                          return NumberAt(row, kGroupFields, kIdField) !=
+                                 NumberAt(row, kGroupFields, kParentField);
+                      }};
 
     std::array<KeyIndex*, 2> Indexes() { return {&byId, &byParent}; }
     void Built() { BuildIds(); }
@@ -1344,12 +1352,7 @@ int QVXDB_GetFirstChildGroup(QVXDB_HANDLE handle, int index) {
         return table->rows.PositionOf(table->byParent.First(0u));
     }
     const uint32_t tag = table->rows.TagAt(size_t(index));
-    uint32_t child = table->byParent.First(table->IdOf(tag));
-    // A group that names itself as parent would make the walk endless.
-    if (child == tag) {
-        child = table->byParent.Next(child);
-    }
-    return table->rows.PositionOf(child);
+    return table->rows.PositionOf(table->byParent.First(table->IdOf(tag)));
 }
 
 int QVXDB_GetNextSiblingGroup(QVXDB_HANDLE handle, int index) {
@@ -1365,9 +1368,15 @@ int QVXDB_GetNextSiblingGroup(QVXDB_HANDLE handle, int index) {
     table->BuildIndex();
     const uint32_t tag = table->rows.TagAt(size_t(index));
     const uint32_t parent = NumberAt(table->rows.Row(tag), kGroupFields, kParentField);
-    uint32_t next = table->byParent.Next(tag);
-    if (next != kNoRow && table->IdOf(next) == parent) {
-        next = table->byParent.Next(next);  // the parent itself, naming itself as parent
+    if (table->IdOf(tag) != parent) {
+        return table->rows.PositionOf(table->byParent.Next(tag));
+    }
+    // A group naming itself as parent is not in the tree: its siblings are
+    // its own children that come after it. Each such group has children of
+    // its own only, so asking this of every group still reads each row once.
+    uint32_t next = table->byParent.First(parent);
+    while (next != kNoRow && next < tag) {
+        next = table->byParent.Next(next);
     }
     return table->rows.PositionOf(next);
 }

@@ -376,6 +376,27 @@ TEST(QvxdbTables, AGroupThatIsItsOwnParentDoesNotLoopTheWalk) {
     EXPECT_EQ(QVXDB_GetFirstChildGroup(t, 0), 2);
     EXPECT_EQ(QVXDB_GetFirstChildGroup(t, 1), -1);
     EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 0), -1);
+    // Its siblings are its own children after it.
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 1), -1);
+
+    // A group that comes to name itself, and stops, without a new parent
+    // ID: of three groups under the missing group 5, the middle one takes 5
+    // as its own ID and gives it back.
+    WriteFile(dir / "Groups.csv", "1,Top,0,\r\n2,Other,5,\r\n3,Child,5,\r\n4,Last,5,\r\n");
+    t = QVXDB_OpenGroupTable((dir / "Groups.csv").c_str());
+    ASSERT_NE(t, 0u);
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 1), 2);
+    QVXDB_GROUP_DATA g{};
+    ASSERT_TRUE(QVXDB_GetGroup(t, 2, &g));
+    g.GroupId = 5;
+    ASSERT_TRUE(QVXDB_SetGroup(t, 2, &g));  // Child: 5, parent 5
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 1), 3) << "Child is no sibling any more";
+    EXPECT_EQ(QVXDB_GetFirstChildGroup(t, 2), 1);
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 2), 3);
+    g.GroupId = 3;
+    ASSERT_TRUE(QVXDB_SetGroup(t, 2, &g));  // back: 3, parent 5
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 1), 2);
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 2), 3);
     QVXDB_CloseGroupTable(t);
 }
 
