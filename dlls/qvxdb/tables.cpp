@@ -517,6 +517,8 @@ public:
     KeyIndex(const KeyIndex&) = delete;
     KeyIndex& operator=(const KeyIndex&) = delete;
 
+    bool built = false;  // set by its table once every row is in
+
     // Empties the index, sized for `expected` values.
     void Reset(size_t expected) {
         size_t capacity = 16;
@@ -720,73 +722,62 @@ private:
     size_t m_count = 0;         // slots in use
 };
 
-// What every table keeps up to date as rows change, once it was asked for:
-// the derived table names its indexes (Indexes()) and may add more (Built,
-// Added).
+// Keeps a table's lookups up to date as rows change. Each lookup is built
+// when it is first asked for (Use) and then follows every change, so that
+// opening a table to read it builds none, and a change that checks a host
+// key builds no MAC lookup. The derived table names its lookups (Indexes())
+// and hears when one was built or took a row anew (Built, Moved).
 template <class Derived>
 struct Indexed {
-    bool indexed = false;
-
-    Derived& Self() { return static_cast<Derived&>(*this); }
-
-    void BuildIndex() {
-        if (indexed) {
-            return;
+    KeyIndex& Use(KeyIndex& index) {
+        if (index.built) {
+            return index;
         }
         Derived& self = Self();
-        for (KeyIndex* index : self.Indexes()) {
-            index->Reset(self.rows.size());
-        }
+        index.Reset(self.rows.size());
         // In batches: the slots of a batch are fetched while the next keys
         // are computed.
         constexpr size_t kBatch = 16;
         uint32_t tags[kBatch];
-        uint32_t keys[kBatch][kMost];
+        uint32_t keys[kBatch];
         size_t count = 0;
         auto flush = [&] {
             for (size_t j = 0; j < count; ++j) {
-                size_t k = 0;
-                for (KeyIndex* index : self.Indexes()) {
-                    index->Add(tags[j], keys[j][k++]);
-                }
+                index.Add(tags[j], keys[j]);
             }
             count = 0;
         };
         self.rows.ForEach([&](uint32_t tag) {
-            size_t k = 0;
-            for (KeyIndex* index : self.Indexes()) {
-                keys[count][k] = index->KeyOf(tag);
-                index->Prefetch(keys[count][k++]);
-            }
+            keys[count] = index.KeyOf(tag);
+            index.Prefetch(keys[count]);
             tags[count++] = tag;
             if (count == kBatch) {
                 flush();
             }
         });
         flush();
-        self.Built();
-        indexed = true;
+        index.built = true;
+        self.Built(index);
+        return index;
     }
 
     // The changes of rows, by tag.
     void Appended(uint32_t tag) {
-        if (indexed) {
-            for (KeyIndex* index : Self().Indexes()) {
+        for (KeyIndex* index : Self().Indexes()) {
+            if (index->built) {
                 index->Add(tag);
+                Self().Moved(*index, tag);
             }
-            Self().Added(tag);
         }
     }
     void Replace(uint32_t tag, std::string_view row) {
         Derived& self = Self();
         bool moves[kMost] = {};
-        bool moved = false;
         size_t k = 0;
         for (KeyIndex* index : self.Indexes()) {
-            moves[k] = indexed && !index->Keeps(tag, row.data());
+            moves[k] = index->built && !index->Keeps(tag, row.data());
             if (moves[k++]) {
                 index->Remove(tag);
-                moved = true;
             }
         }
         self.rows.Replace(tag, row);
@@ -794,21 +785,19 @@ struct Indexed {
         for (KeyIndex* index : self.Indexes()) {
             if (moves[k++]) {
                 index->Add(tag);
+                self.Moved(*index, tag);
             }
-        }
-        if (moved) {
-            self.Added(tag);
         }
     }
     void Erase(uint32_t tag) {
         Derived& self = Self();
-        if (indexed) {
-            for (KeyIndex* index : self.Indexes()) {
+        for (KeyIndex* index : self.Indexes()) {
+            if (index->built) {
                 index->Remove(tag);
             }
         }
         if (self.rows.Erase(tag)) {
-            indexed = false;  // tagged anew: built again when next asked for
+            Retagged();
         }
     }
     void InsertAt(size_t position, std::string_view row) {
@@ -818,11 +807,19 @@ struct Indexed {
             return;
         }
         self.rows.InsertRetagging(position, row);
-        indexed = false;
+        Retagged();
     }
 
 private:
-    static constexpr size_t kMost = 3;  // indexes of one table
+    static constexpr size_t kMost = 2;  // lookups of one table
+    Derived& Self() { return static_cast<Derived&>(*this); }
+    // The lookups name rows by their old tags: each is built again when
+    // next asked for.
+    void Retagged() {
+        for (KeyIndex* index : Self().Indexes()) {
+            index->built = false;
+        }
+    }
 };
 
 struct HostTable : Table<QVXDB_HOST_DATA, Object::Kind::kHostTable>, Indexed<HostTable> {
@@ -832,8 +829,8 @@ struct HostTable : Table<QVXDB_HOST_DATA, Object::Kind::kHostTable>, Indexed<Hos
                    [](const char* row) { return !TextAt(row, kHostFields, kMacField).empty(); }};
 
     std::array<KeyIndex*, 2> Indexes() { return {&byKey, &byMac}; }
-    void Built() {}
-    void Added(uint32_t) {}
+    void Built(const KeyIndex&) {}
+    void Moved(const KeyIndex&, uint32_t) {}
 };
 
 // A group or reservation table: rows by ID, and the largest ID for the next
@@ -841,14 +838,14 @@ struct HostTable : Table<QVXDB_HOST_DATA, Object::Kind::kHostTable>, Indexed<Hos
 template <class Record, Object::Kind K, class Id>
 struct IdTable : Table<Record, K> {
     KeyIndex byId{this->rows, this->Specs(), kIdField};
-    // Every ID stored since the index was built, largest first (a heap);
+    // While byId is built: every ID stored since, largest first (a heap);
     // IDs no row holds any more leave it when they come to the top.
     std::vector<Id> ids;
 
     Id IdOf(uint32_t tag) const {
         return Id(NumberAt(this->rows.Row(tag), this->Specs(), kIdField));
     }
-    // The largest ID stored, 0 when none is larger.
+    // The largest ID stored, 0 when none is larger; byId must be built.
     Id Top() {
         while (!ids.empty() && byId.First(uint32_t(ids.front())) == kNoRow) {
             std::pop_heap(ids.begin(), ids.end());
@@ -856,14 +853,19 @@ struct IdTable : Table<Record, K> {
         }
         return ids.empty() ? 0 : std::max(Id(0), ids.front());
     }
-    void BuildIds() {
-        ids.clear();
-        this->rows.ForEach([&](uint32_t tag) { ids.push_back(IdOf(tag)); });
-        std::make_heap(ids.begin(), ids.end());
+    void Built(const KeyIndex& index) {
+        if (&index == &byId) {
+            ids.clear();
+            this->rows.ForEach([&](uint32_t tag) { ids.push_back(IdOf(tag)); });
+            std::make_heap(ids.begin(), ids.end());
+        }
     }
-    void AddId(uint32_t tag) {
+    void Moved(const KeyIndex& index, uint32_t tag) {
+        if (&index != &byId) {
+            return;
+        }
         if (ids.size() > 2 * this->rows.size() + 16) {
-            BuildIds();  // mostly IDs of rows replaced or deleted
+            Built(byId);  // mostly IDs of rows replaced or deleted
             return;
         }
         ids.push_back(IdOf(tag));
@@ -882,15 +884,11 @@ struct GroupTable : IdTable<QVXDB_GROUP_DATA, Object::Kind::kGroupTable, uint32_
                       }};
 
     std::array<KeyIndex*, 2> Indexes() { return {&byId, &byParent}; }
-    void Built() { BuildIds(); }
-    void Added(uint32_t tag) { AddId(tag); }
 };
 
 struct ReserveTable : IdTable<QVXDB_RESERVE_DATA, Object::Kind::kReserveTable, int32_t>,
                       Indexed<ReserveTable> {
     std::array<KeyIndex*, 1> Indexes() { return {&byId}; }
-    void Built() { BuildIds(); }
-    void Added(uint32_t tag) { AddId(tag); }
 };
 
 template <class T>
@@ -1072,11 +1070,11 @@ int DuplicateHost(HostTable& table, const QVXDB_HOST_DATA& record, int except) {
     if (key.empty()) {
         return -1;
     }
-    table.BuildIndex();
-    uint32_t found = table.byKey.First(std::string_view(key));
+    const KeyIndex& byKey = table.Use(table.byKey);
+    uint32_t found = byKey.First(std::string_view(key));
     // A hand-edited file may hold a key twice: look past the record itself.
     if (except >= 0 && found == table.rows.TagAt(size_t(except))) {
-        found = table.byKey.Next(found);
+        found = byKey.Next(found);
     }
     return table.rows.PositionOf(found);
 }
@@ -1104,7 +1102,7 @@ bool Admit(HostTable& table, const QVXDB_HOST_DATA& copy, int except) {
 }
 
 bool Admit(GroupTable& table, QVXDB_GROUP_DATA& copy, int except) {
-    table.BuildIndex();
+    table.Use(table.byId);
     if (except >= 0) {
         // A zero or repeated ID would make the saved table unreadable.
         const uint32_t own = NumberAt(table.rows[size_t(except)], kGroupFields, kIdField);
@@ -1128,7 +1126,7 @@ bool Admit(ReserveTable& table, QVXDB_RESERVE_DATA& copy, int except) {
     if (except >= 0) {
         return true;
     }
-    table.BuildIndex();
+    table.Use(table.byId);
     if (copy.Id == 0) {
         const int32_t top = table.Top();
         if (top == INT32_MAX) {
@@ -1215,8 +1213,7 @@ int FindById(QVXDB_HANDLE handle, Id id, typename T::RecordType* record) {
         return -1;
     }
     std::lock_guard<std::mutex> guard(table->mutex);
-    table->BuildIndex();
-    const uint32_t tag = table->byId.First(uint32_t(id));
+    const uint32_t tag = table->Use(table->byId).First(uint32_t(id));
     if (tag != kNoRow && record) {
         Unpack(table->rows.Row(tag), Specs<T>(), *record);
     }
@@ -1285,8 +1282,8 @@ int FindHostIn(QVXDB_HANDLE handle, const char* text, bool byMac, QVXDB_HOST_DAT
         return -1;
     }
     std::lock_guard<std::mutex> guard(table->mutex);
-    table->BuildIndex();
-    const uint32_t tag = (byMac ? table->byMac : table->byKey).First(std::string_view(text));
+    const uint32_t tag =
+        table->Use(byMac ? table->byMac : table->byKey).First(std::string_view(text));
     if (tag != kNoRow && record) {
         Unpack(table->rows.Row(tag), kHostFields, *record);
     }
@@ -1347,12 +1344,12 @@ int QVXDB_GetFirstChildGroup(QVXDB_HANDLE handle, int index) {
     if (index != -1 && (index < 0 || index >= int(table->rows.size()))) {
         return -1;
     }
-    table->BuildIndex();
+    const KeyIndex& byParent = table->Use(table->byParent);
     if (index == -1) {
-        return table->rows.PositionOf(table->byParent.First(0u));
+        return table->rows.PositionOf(byParent.First(0u));
     }
     const uint32_t tag = table->rows.TagAt(size_t(index));
-    return table->rows.PositionOf(table->byParent.First(table->IdOf(tag)));
+    return table->rows.PositionOf(byParent.First(table->IdOf(tag)));
 }
 
 int QVXDB_GetNextSiblingGroup(QVXDB_HANDLE handle, int index) {
@@ -1365,18 +1362,18 @@ int QVXDB_GetNextSiblingGroup(QVXDB_HANDLE handle, int index) {
     if (index < 0 || index >= int(table->rows.size())) {
         return -1;
     }
-    table->BuildIndex();
+    const KeyIndex& byParent = table->Use(table->byParent);
     const uint32_t tag = table->rows.TagAt(size_t(index));
     const uint32_t parent = NumberAt(table->rows.Row(tag), kGroupFields, kParentField);
     if (table->IdOf(tag) != parent) {
-        return table->rows.PositionOf(table->byParent.Next(tag));
+        return table->rows.PositionOf(byParent.Next(tag));
     }
     // A group naming itself as parent is not in the tree: its siblings are
     // its own children that come after it. Each such group has children of
     // its own only, so asking this of every group still reads each row once.
-    uint32_t next = table->byParent.First(parent);
+    uint32_t next = byParent.First(parent);
     while (next != kNoRow && next < tag) {
-        next = table->byParent.Next(next);
+        next = byParent.Next(next);
     }
     return table->rows.PositionOf(next);
 }
