@@ -16,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/smoke.h"
 #include "console/console.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
@@ -96,7 +97,12 @@ void BM_CopyPanelTable(benchmark::State& state) {
         state.SkipWithError("the panel table was not copied");
     }
 }
-BENCHMARK(BM_CopyPanelTable)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
+// A smoke run copies each table once.
+BENCHMARK(BM_CopyPanelTable)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->MinTime(benchsupport::SmokeOr(0.5, 1e-6))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RepairTenant(benchmark::State& state) {
     Tenant();
