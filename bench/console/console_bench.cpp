@@ -1,5 +1,6 @@
 // The console's heavy steps on large tenants: counting a panel table before
-// an import, rebuilding the tenant databases, and listing a tenant folder.
+// an import, rebuilding the tenant databases, copying a panel table without
+// its passwords, and listing a tenant folder.
 //
 // The listing runs in a fresh process of this program ("--list <folder>
 // <list file>"), whose peak resident size is its own: it must not grow with
@@ -15,6 +16,7 @@
 #include <map>
 #include <string>
 
+#include "bench/support/smoke.h"
 #include "console/console.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
@@ -77,6 +79,30 @@ void BM_CountPanelTable(benchmark::State& state) {
     state.counters["panels"] = kPanels;
 }
 BENCHMARK(BM_CountPanelTable)->Unit(benchmark::kMillisecond);
+
+// The copy of a panel table that save_serverinfo and save_tenantinfo make:
+// read, every panel's FTP password emptied, saved. Goal: under 100 ms at
+// 16,000 panels, at most 20 times the figure at 1,000.
+void BM_CopyPanelTable(benchmark::State& state) {
+    const int panels = int(state.range(0));
+    const std::string source = Root() + "/copy-source-" + std::to_string(panels);
+    const std::string target = Root() + "/copy-target-" + std::to_string(panels);
+    CreateFolderPath(source);
+    CreateFolderPath(target);
+    os::WriteFileAtomic(source + "/Hosts.csv", HostsFile(panels));
+    for (auto _ : state) {
+        console::CopyFilesByMasks(source, target, {"Hosts*.csv"});
+    }
+    if (os::FileSize(target + "/Hosts.csv") <= 0) {
+        state.SkipWithError("the panel table was not copied");
+    }
+}
+// A smoke run copies each table once.
+BENCHMARK(BM_CopyPanelTable)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->MinTime(benchsupport::SmokeOr(0.5, 1e-6))
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RepairTenant(benchmark::State& state) {
     Tenant();

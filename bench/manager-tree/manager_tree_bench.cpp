@@ -1,6 +1,7 @@
 // The panel tree over real tables of 1,000, 5,000 and 10,000 panels in 500
-// groups (50 top-level groups of 9 sub-groups each). Goals: loading and
-// sorting the tree under 300 ms at 10,000; collecting the root selection
+// groups (50 top-level groups of 9 sub-groups each), and over 1,000 and
+// 16,000 groups alone. Goals: loading and sorting the tree under 300 ms at
+// 10,000 panels, and under 100 ms at 16,000 groups; collecting the root selection
 // after a load under 20 ms; bringing the document's panel records in line
 // with a rebuilt tree under 100 ms; deleting a group of 1,000 panels from a
 // table of 10,000 under 5 s, the table-change notices never waiting.
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,38 @@ void BM_LoadAndSortTree(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * panels);
 }
 BENCHMARK(BM_LoadAndSortTree)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The tree of 1,000 and 16,000 groups (no panels): the walk of the group
+// table by first child and next sibling, the items made and sorted. Goal:
+// under 100 ms at 16,000, at most 20 times the figure at 1,000.
+void BM_LoadTreeOfManyGroups(benchmark::State& state) {
+    const int groups = int(state.range(0));
+    const std::string folder = Folder("groups", groups);
+    CreateFolderPath(folder);
+    const std::string groupsCsv = os::JoinPath(folder, "Groups.csv");
+    QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+    const int top = groups / 10 + 1;
+    for (int i = 0; i < groups; ++i) {
+        QVXDB_GROUP_DATA group{};
+        std::snprintf(group.Name, sizeof group.Name, "Group %05d", (i * 7919) % groups);
+        group.ParentId =
+            i < top ? 0 : uint32_t(i) * 2654435761u % uint32_t(i) + 1;  // a group before it
+        QVXDB_InsertGroup(g, -1, &group);
+    }
+    QVXDB_SaveGroupTable(g, groupsCsv.c_str());
+    QVXDB_CloseGroupTable(g);
+    const std::string noHosts = os::JoinPath(folder, "Hosts.csv");
+    for (auto _ : state) {
+        auto tree = std::make_unique<marvik::PanelTreeModel>();
+        if (!tree->Load(groupsCsv, noHosts, true) || tree->Root().children.size() != size_t(top)) {
+            state.SkipWithError("the table did not load");
+        }
+        state.PauseTiming();
+        tree.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadTreeOfManyGroups)->Arg(1000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 // The main window's tree after a load: the root's panels, the groups'
 // panels bucketed on this first collection.

@@ -12,6 +12,10 @@
 // - every call works without QVXDB_Initialize;
 // - a table lives in the file at the path it is opened from and saved to,
 //   replaced atomically, so readers that take no lock never see half a file.
+// - on an open table, finds, the group tree walk, replacements and appends
+//   take about constant time and deletions time logarithmic in the table's
+//   size, so a loop over every row is linear or close to it; the first find
+//   of a kind, and an insert before the last row, cost a pass over the table.
 //
 // File formats: dlls/qvxdb/FORMAT.md.
 #pragma once

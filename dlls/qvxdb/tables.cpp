@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
-#include <type_traits>
 #include <unordered_set>
 
 #include "os/fileio.h"
@@ -172,10 +172,101 @@ private:
     }
 };
 
+constexpr uint32_t kNoRow = UINT32_MAX;
+
+// Rows are known by a tag while a table is open: tags rise with the rows'
+// order, and a deleted row leaves a gap in them, so that a deletion changes
+// no other row's tag and the lookups that name rows by tag stay valid. The
+// position of a row is the number of live tags before it, counted by a
+// Fenwick tree while there are gaps; without gaps a tag is its position.
+class RowPositions {
+public:
+    void Reset(size_t tags) {
+        m_live.assign(tags, 1);
+        m_tree.clear();
+        m_dead = 0;
+    }
+    void Reserve(size_t tags) { m_live.reserve(tags); }
+    size_t Live() const { return m_live.size() - m_dead; }
+    size_t Dead() const { return m_dead; }
+    bool IsLive(uint32_t tag) const { return m_live[tag] != 0; }
+
+    uint32_t Append() {
+        const auto tag = uint32_t(m_live.size());
+        m_live.push_back(1);
+        if (m_dead > 0) {
+            // The new node counts the live tags from tag - LowBit(node) + 1
+            // up to the new one.
+            const size_t node = size_t(tag) + 1;
+            m_tree.push_back(uint32_t(1 + Before(tag) - Before(uint32_t(node - LowBit(node)))));
+        }
+        return tag;
+    }
+    void Kill(uint32_t tag) {
+        if (m_dead == 0) {
+            BuildTree();
+        }
+        m_live[tag] = 0;
+        ++m_dead;
+        for (size_t node = size_t(tag) + 1; node < m_tree.size(); node += LowBit(node)) {
+            --m_tree[node];
+        }
+    }
+    // The number of live rows before the tag: a live row's position.
+    size_t Before(uint32_t tag) const {
+        if (m_dead == 0) {
+            return tag;
+        }
+        size_t count = 0;
+        for (size_t node = tag; node > 0; node -= LowBit(node)) {
+            count += m_tree[node];
+        }
+        return count;
+    }
+    // The tag of the live row at a position (below Live()).
+    uint32_t TagAt(size_t position) const {
+        if (m_dead == 0) {
+            return uint32_t(position);
+        }
+        // The longest run of tags holding at most `position` live rows ends
+        // just before the row.
+        size_t node = 0;
+        size_t step = 1;
+        while (step * 2 < m_tree.size()) {
+            step *= 2;
+        }
+        for (; step > 0; step /= 2) {
+            if (node + step < m_tree.size() && m_tree[node + step] <= position) {
+                node += step;
+                position -= m_tree[node];
+            }
+        }
+        return uint32_t(node);
+    }
+
+private:
+    static size_t LowBit(size_t node) { return node & (~node + 1); }
+    void BuildTree() {
+        m_tree.assign(m_live.size() + 1, 0);
+        for (size_t node = 1; node < m_tree.size(); ++node) {
+            m_tree[node] += m_live[node - 1];
+            const size_t up = node + LowBit(node);
+            if (up < m_tree.size()) {
+                m_tree[up] += m_tree[node];
+            }
+        }
+    }
+
+    std::vector<uint8_t> m_live;   // per tag
+    std::vector<uint32_t> m_tree;  // Fenwick tree over m_live, node i at [i]; kept while gaps exist
+    size_t m_dead = 0;
+};
+
 // The packed rows of a table one after another in one buffer, so that an
 // open makes a handful of allocations rather than one per record and a close
 // frees them at once. A replaced row is written at the end; the buffer is
-// compacted when the rows left behind outweigh the live ones.
+// compacted when the rows left behind outweigh the live ones. Rows are read
+// by position or by tag (see RowPositions).
 class PackedRows {
 public:
     explicit PackedRows(const std::vector<FieldSpec>& specs)
@@ -188,55 +279,110 @@ public:
     }
     PackedRows(const PackedRows&) = delete;
     PackedRows& operator=(const PackedRows&) = delete;
-    size_t size() const { return m_starts.size(); }
-    const char* operator[](size_t i) const { return m_bytes.data() + m_starts[i]; }
+    size_t size() const { return m_positions.Live(); }
+    // One past the largest tag.
+    size_t Tags() const { return m_starts.size(); }
+    const char* operator[](size_t position) const { return Row(TagAt(position)); }
+    const char* Row(uint32_t tag) const { return m_bytes.data() + m_starts[tag]; }
+    uint32_t TagAt(size_t position) const { return m_positions.TagAt(position); }
+    int PositionOf(uint32_t tag) const { return tag == kNoRow ? -1 : int(m_positions.Before(tag)); }
+    // Calls f(tag) for every row in table order.
+    template <class F>
+    void ForEach(F f) const {
+        for (uint32_t tag = 0; tag < m_starts.size(); ++tag) {
+            if (m_positions.IsLive(tag)) {
+                f(tag);
+            }
+        }
+    }
     void Reserve(size_t rows, size_t bytes) {
         m_starts.reserve(rows);
+        m_positions.Reserve(rows);
         m_bytes.reserve(bytes);
     }
-    void Insert(size_t at, std::string_view row) {
-        m_starts.insert(m_starts.begin() + std::ptrdiff_t(at), m_bytes.size());
+    uint32_t Append(std::string_view row) {
+        m_starts.push_back(m_bytes.size());
         m_bytes += row;
+        return m_positions.Append();
     }
-    void Replace(size_t i, std::string_view row) {
-        m_dead += RowSize(i);
-        m_starts[i] = m_bytes.size();
+    // Inserts before the row at the position: every row after it moves, so
+    // all rows are tagged anew, each with its position.
+    void InsertRetagging(size_t position, std::string_view row) {
+        Retag();
+        m_starts.insert(m_starts.begin() + std::ptrdiff_t(position), m_bytes.size());
         m_bytes += row;
+        m_positions.Reset(m_starts.size());
+    }
+    void Replace(uint32_t tag, std::string_view row) {
+        const size_t old = RowSize(tag);
+        if (row.size() <= old) {
+            // In place: a loop that rewrites every row then leaves no copies behind.
+            std::memcpy(m_bytes.data() + m_starts[tag], row.data(), row.size());
+            m_waste += old - row.size();
+        } else {
+            m_waste += old;
+            m_starts[tag] = m_bytes.size();
+            m_bytes += row;
+        }
         CompactIfWasteful();
     }
-    void Erase(size_t i) {
-        m_dead += RowSize(i);
-        m_starts.erase(m_starts.begin() + std::ptrdiff_t(i));
+    // True when the rows were tagged anew, which they are once the gaps
+    // outnumber the rows.
+    bool Erase(uint32_t tag) {
+        m_waste += RowSize(tag);
+        m_positions.Kill(tag);
+        if (m_positions.Dead() > m_positions.Live()) {
+            Retag();
+            return true;
+        }
         CompactIfWasteful();
+        return false;
     }
 
 private:
-    size_t RowSize(size_t i) const {
-        return size_t(FieldAt((*this)[i], m_specs, m_specs.size()) - (*this)[i]);
+    size_t RowSize(uint32_t tag) const {
+        return size_t(FieldAt(Row(tag), m_specs, m_specs.size()) - Row(tag));
     }
-    void CompactIfWasteful() {
-        if (m_dead < 4096 || m_dead < m_bytes.size() / 2) {
-            return;
-        }
+    // Copies the live rows into a fresh buffer; with `retag`, also closes
+    // the gaps in the tags.
+    void Compact(bool retag) {
         std::string bytes = Spares<std::string>::Take();
-        bytes.reserve(m_bytes.size() - m_dead);
-        for (size_t& start : m_starts) {
-            const char* row = m_bytes.data() + start;
-            const size_t n = size_t(FieldAt(row, m_specs, m_specs.size()) - row);
-            start = bytes.size();
+        bytes.reserve(m_bytes.size() - m_waste);
+        size_t kept = 0;
+        for (uint32_t tag = 0; tag < m_starts.size(); ++tag) {
+            if (!m_positions.IsLive(tag)) {
+                continue;
+            }
+            const char* row = Row(tag);
+            const size_t n = RowSize(tag);
+            m_starts[retag ? kept++ : tag] = bytes.size();
             bytes.append(row, n);
         }
         std::swap(m_bytes, bytes);
         Spares<std::string>::Give(std::move(bytes));
-        m_dead = 0;
+        m_waste = 0;
+        if (retag) {
+            m_starts.resize(kept);
+            m_positions.Reset(kept);
+        }
+    }
+    void Retag() {
+        if (m_positions.Dead() > 0) {
+            Compact(true);
+        }
+    }
+    void CompactIfWasteful() {
+        if (m_waste >= 4096 && m_waste >= m_bytes.size() / 2) {
+            Compact(false);
+        }
     }
 
     const std::vector<FieldSpec>& m_specs;
     std::string m_bytes;
-    std::vector<size_t> m_starts;
-    size_t m_dead = 0;  // bytes of rows replaced or erased
+    std::vector<size_t> m_starts;  // per tag; a dead tag's start is not read
+    RowPositions m_positions;
+    size_t m_waste = 0;  // bytes of rows replaced or erased
 };
-
 // Appends the file line of one row, CR LF included.
 void AppendLine(std::string& out, const char* row, const std::vector<FieldSpec>& specs,
                 std::string& scratch) {
@@ -342,77 +488,162 @@ struct Table : Object {
     PackedRows rows{Specs()};
 };
 
-// The first row of each text field value, compared without regard to ASCII
-// case: open addressing over row numbers in one flat array, so that indexing
-// 100,000 panels allocates no node per panel and a close frees one array.
-class FoldedIndex {
+// The rows of each value of one field, in table order: texts compared
+// without regard to ASCII case, numbers as they are. Each value has a slot
+// of open addressing with its first and last row, and each row the links to
+// the previous and next row of its value, all in flat arrays, so that
+// indexing 100,000 panels allocates no node per panel and a close frees a
+// few arrays. Rows are named by tag; a row added in the middle of its
+// value's rows is placed by walking in from both ends, so rows changed in
+// order or in reverse cost no walk.
+class KeyIndex {
 public:
-    FoldedIndex(const PackedRows& rows, size_t field)
-        : m_rows(rows), m_field(field), m_slots(Spares<std::vector<Slot>>::Take()) {
-        m_slots.resize(16);
+    // Which rows the index holds: all, or those `admits` lets in.
+    using Admits = bool (*)(const char* row);
+
+    KeyIndex(const PackedRows& rows, const std::vector<FieldSpec>& specs, size_t field,
+             Admits admits = nullptr)
+        : m_rows(rows),
+          m_specs(specs),
+          m_field(field),
+          m_text(specs[field].type == FieldSpec::kText),
+          m_admits(admits),
+          m_slots(Spares<std::vector<Slot>>::Take()),
+          m_links(Spares<std::vector<Link>>::Take()) {}
+    ~KeyIndex() {
+        Spares<std::vector<Slot>>::Give(std::move(m_slots));
+        Spares<std::vector<Link>>::Give(std::move(m_links));
     }
-    ~FoldedIndex() { Spares<std::vector<Slot>>::Give(std::move(m_slots)); }
-    FoldedIndex(const FoldedIndex&) = delete;
-    FoldedIndex& operator=(const FoldedIndex&) = delete;
+    KeyIndex(const KeyIndex&) = delete;
+    KeyIndex& operator=(const KeyIndex&) = delete;
+
+    bool built = false;  // set by its table once every row is in
+
+    // Empties the index, sized for `expected` values.
     void Reset(size_t expected) {
         size_t capacity = 16;
         while (capacity < expected * 2) {
             capacity *= 2;
         }
         m_slots.assign(capacity, Slot{});
+        m_links.assign(m_rows.Tags(), Link{});
         m_count = 0;
     }
-    // The row holding the text, or -1.
-    int Find(std::string_view text) const {
-        const uint32_t hash = Hash(text);
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    // The first row of the value, or kNoRow.
+    uint32_t First(std::string_view text) const {
+        const uint32_t key = HashText(text);
+        for (size_t i = Home(key);; i = (i + 1) & Mask()) {
             const Slot& slot = m_slots[i];
-            if (slot.row < 0) {
-                return -1;
+            if (slot.first == kNoRow) {
+                return kNoRow;
             }
-            if (slot.hash == hash && os::EqualsNoCaseAscii(TextOf(slot.row), text)) {
-                return slot.row;
+            if (slot.key == key && os::EqualsNoCaseAscii(TextOf(m_rows.Row(slot.first)), text)) {
+                return slot.first;
             }
         }
     }
-    // Adds the row under its text; false (nothing added) when an earlier row
-    // holds the text already. hash is HashOf(row).
-    bool Add(int row, uint32_t hash) {
+    uint32_t First(uint32_t number) const {
+        for (size_t i = Home(number);; i = (i + 1) & Mask()) {
+            const Slot& slot = m_slots[i];
+            if (slot.first == kNoRow || slot.key == number) {
+                return slot.first;
+            }
+        }
+    }
+    // The next row of the same value, or kNoRow.
+    uint32_t Next(uint32_t tag) const { return m_links[tag].next; }
+    // What a slot holds of the row's value: a number itself, a text's hash.
+    uint32_t KeyOf(uint32_t tag) const { return KeyOfRow(m_rows.Row(tag)); }
+    // Whether a new content of the row keeps it under the same value.
+    bool Keeps(uint32_t tag, const char* newRow) const {
+        const char* row = m_rows.Row(tag);
+        if (m_admits && m_admits(row) != m_admits(newRow)) {
+            return false;
+        }
+        return m_text ? os::EqualsNoCaseAscii(TextOf(row), TextOf(newRow))
+                      : NumberOf(row) == NumberOf(newRow);
+    }
+    // Asks for the slot of a key to be in the cache by the time Add looks at
+    // it: an index of 100,000 panels is larger than the cache.
+    void Prefetch(uint32_t key) const { __builtin_prefetch(&m_slots[Home(key)], 1); }
+
+    void Add(uint32_t tag) { Add(tag, KeyOf(tag)); }
+    // key is KeyOf(tag).
+    void Add(uint32_t tag, uint32_t key) {
+        if (m_admits && !m_admits(m_rows.Row(tag))) {
+            return;
+        }
+        if (tag >= m_links.size()) {
+            m_links.resize(size_t(tag) + 1);
+        }
         if ((m_count + 1) * 2 > m_slots.size()) {
             Grow();
         }
-        const std::string_view text = TextOf(row);
-        const size_t mask = m_slots.size() - 1;
-        for (size_t i = hash & mask;; i = (i + 1) & mask) {
-            Slot& slot = m_slots[i];
-            if (slot.row < 0) {
-                slot = Slot{hash, row};
-                ++m_count;
-                return true;
-            }
-            if (slot.hash == hash && os::EqualsNoCaseAscii(TextOf(slot.row), text)) {
-                return false;
+        Slot& slot = m_slots[SlotOf(tag, key)];
+        Link& link = m_links[tag];
+        if (slot.first == kNoRow) {
+            slot = Slot{key, tag, tag};
+            link = Link{kNoRow, kNoRow};
+            ++m_count;
+            return;
+        }
+        uint32_t before = kNoRow;  // the neighbours the row goes between
+        uint32_t after = kNoRow;
+        if (tag > slot.last) {
+            before = slot.last;
+        } else if (tag < slot.first) {
+            after = slot.first;
+        } else {
+            for (uint32_t low = slot.first, high = slot.last;;) {
+                const uint32_t up = m_links[low].next;
+                if (up > tag) {
+                    before = low;
+                    after = up;
+                    break;
+                }
+                low = up;
+                const uint32_t down = m_links[high].prev;
+                if (down < tag) {
+                    before = down;
+                    after = high;
+                    break;
+                }
+                high = down;
             }
         }
+        link = Link{before, after};
+        (before == kNoRow ? slot.first : m_links[before].next) = tag;
+        (after == kNoRow ? slot.last : m_links[after].prev) = tag;
     }
-    bool Add(int row) { return Add(row, HashOf(row)); }
-    uint32_t HashOf(int row) const { return Hash(TextOf(row)); }
-    // Asks for the slot a hash starts at to be in the cache by the time Add
-    // looks at it: an index of 100,000 panels is larger than the cache.
-    void Prefetch(uint32_t hash) const {
-        __builtin_prefetch(&m_slots[hash & (m_slots.size() - 1)], 1);
+    // Takes the row out; it must still hold the value it was added under.
+    void Remove(uint32_t tag) {
+        if (tag >= m_links.size() || m_links[tag].prev == kOut) {
+            return;
+        }
+        const size_t at = SlotOf(tag, KeyOf(tag));
+        Slot& slot = m_slots[at];
+        Link& link = m_links[tag];
+        (link.prev == kNoRow ? slot.first : m_links[link.prev].next) = link.next;
+        (link.next == kNoRow ? slot.last : m_links[link.next].prev) = link.prev;
+        link = Link{};
+        if (slot.first == kNoRow) {
+            Vacate(at);
+        }
     }
 
 private:
+    static constexpr uint32_t kOut = kNoRow - 1;  // a link's prev: the row is not held
     struct Slot {
-        uint32_t hash = 0;
-        int32_t row = -1;  // -1: empty
+        uint32_t key = 0;
+        uint32_t first = kNoRow;  // kNoRow: empty
+        uint32_t last = kNoRow;
     };
-    std::string_view TextOf(int row) const {
-        return TextAt(m_rows[size_t(row)], kHostFields, m_field);
-    }
-    static uint32_t Hash(std::string_view text) {
+    struct Link {
+        uint32_t prev = kOut;
+        uint32_t next = kNoRow;
+    };
+
+    static uint32_t HashText(std::string_view text) {
         uint64_t hash = 1469598103934665603ull;  // FNV-1a over the lower-case bytes
         for (char c : text) {
             const unsigned char u = static_cast<unsigned char>(c);
@@ -420,119 +651,245 @@ private:
         }
         return uint32_t(hash ^ (hash >> 32));
     }
-    void Place(const Slot& slot) {
-        const size_t mask = m_slots.size() - 1;
-        size_t i = slot.hash & mask;
-        while (m_slots[i].row >= 0) {
-            i = (i + 1) & mask;
+    size_t Mask() const { return m_slots.size() - 1; }
+    // Where a key's slot is looked for first; numbers are spread first.
+    size_t Home(uint32_t key) const {
+        return (m_text ? key : uint32_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32)) & Mask();
+    }
+    std::string_view TextOf(const char* row) const { return TextAt(row, m_specs, m_field); }
+    uint32_t NumberOf(const char* row) const { return NumberAt(row, m_specs, m_field); }
+    uint32_t KeyOfRow(const char* row) const {
+        return m_text ? HashText(TextOf(row)) : NumberOf(row);
+    }
+    // The slot of the row's value, or the empty one where it would go.
+    size_t SlotOf(uint32_t tag, uint32_t key) const {
+        const char* row = m_rows.Row(tag);
+        for (size_t i = Home(key);; i = (i + 1) & Mask()) {
+            const Slot& slot = m_slots[i];
+            if (slot.first == kNoRow) {
+                return i;
+            }
+            if (slot.key == key &&
+                (!m_text || os::EqualsNoCaseAscii(TextOf(m_rows.Row(slot.first)), TextOf(row)))) {
+                return i;
+            }
         }
-        m_slots[i] = slot;
+    }
+    // Empties a slot, moving back the slots after it that would no longer
+    // be found past the gap.
+    void Vacate(size_t at) {
+        --m_count;
+        for (size_t next = (at + 1) & Mask();; next = (next + 1) & Mask()) {
+            const Slot& slot = m_slots[next];
+            if (slot.first == kNoRow) {
+                break;
+            }
+            const size_t home = Home(slot.key);
+            // The slot may move to the gap unless its home lies after the
+            // gap, up to the slot itself (cyclically).
+            const bool stays =
+                at <= next ? (home > at && home <= next) : (home > at || home <= next);
+            if (!stays) {
+                m_slots[at] = slot;
+                at = next;
+            }
+        }
+        m_slots[at] = Slot{};
     }
     void Grow() {
         std::vector<Slot> old = Spares<std::vector<Slot>>::Take();
         old.assign(m_slots.begin(), m_slots.end());
         m_slots.assign(old.size() * 2, Slot{});
         for (const Slot& slot : old) {
-            if (slot.row >= 0) {
-                Place(slot);
+            if (slot.first != kNoRow) {
+                size_t i = Home(slot.key);
+                while (m_slots[i].first != kNoRow) {
+                    i = (i + 1) & Mask();
+                }
+                m_slots[i] = slot;
             }
         }
         Spares<std::vector<Slot>>::Give(std::move(old));
     }
 
     const PackedRows& m_rows;
+    const std::vector<FieldSpec>& m_specs;
     const size_t m_field;
+    const bool m_text;
+    const Admits m_admits;
     std::vector<Slot> m_slots;
-    size_t m_count = 0;
+    std::vector<Link> m_links;  // per tag
+    size_t m_count = 0;         // slots in use
 };
 
-struct HostTable : Table<QVXDB_HOST_DATA, Object::Kind::kHostTable> {
-    // Lazily built lookups by host key and by MAC address.
-    bool indexValid = false;
-    bool keysRepeat = false;  // a nonempty key is held twice (hand-edited file)
-    FoldedIndex byKey{rows, kHostKeyField};
-    FoldedIndex byMac{rows, kMacField};
-
-    void Index(size_t i, uint32_t keyHash, uint32_t macHash) {
-        if (!byKey.Add(int(i), keyHash) && !TextAt(rows[i], kHostFields, kHostKeyField).empty()) {
-            keysRepeat = true;
+// Keeps a table's lookups up to date as rows change. Each lookup is built
+// when it is first asked for (Use) and then follows every change, so that
+// opening a table to read it builds none, and a change that checks a host
+// key builds no MAC lookup. The derived table names its lookups (Indexes())
+// and hears when one was built or took a row anew (Built, Moved).
+template <class Derived>
+struct Indexed {
+    KeyIndex& Use(KeyIndex& index) {
+        if (index.built) {
+            return index;
         }
-        if (!TextAt(rows[i], kHostFields, kMacField).empty()) {
-            byMac.Add(int(i), macHash);
-        }
-    }
-
-    void BuildIndex() {
-        if (indexValid) {
-            return;
-        }
-        byKey.Reset(rows.size());
-        byMac.Reset(rows.size());
-        keysRepeat = false;
-        // In batches: the slots of a batch are fetched while the next hashes
+        Derived& self = Self();
+        index.Reset(self.rows.size());
+        // In batches: the slots of a batch are fetched while the next keys
         // are computed.
         constexpr size_t kBatch = 16;
-        uint32_t keyHashes[kBatch];
-        uint32_t macHashes[kBatch];
-        for (size_t first = 0; first < rows.size(); first += kBatch) {
-            const size_t count = std::min(kBatch, rows.size() - first);
+        uint32_t tags[kBatch];
+        uint32_t keys[kBatch];
+        size_t count = 0;
+        auto flush = [&] {
             for (size_t j = 0; j < count; ++j) {
-                keyHashes[j] = byKey.HashOf(int(first + j));
-                macHashes[j] = byMac.HashOf(int(first + j));
-                byKey.Prefetch(keyHashes[j]);
-                byMac.Prefetch(macHashes[j]);
+                index.Add(tags[j], keys[j]);
             }
-            for (size_t j = 0; j < count; ++j) {
-                Index(first + j, keyHashes[j], macHashes[j]);
+            count = 0;
+        };
+        self.rows.ForEach([&](uint32_t tag) {
+            keys[count] = index.KeyOf(tag);
+            index.Prefetch(keys[count]);
+            tags[count++] = tag;
+            if (count == kBatch) {
+                flush();
             }
-        }
-        indexValid = true;
+        });
+        flush();
+        index.built = true;
+        self.Built(index);
+        return index;
     }
 
-    // Appending keeps every earlier index: the lookups grow in place.
-    void Inserted(size_t at) {
-        if (at + 1 != rows.size() || !indexValid) {
-            indexValid = false;
+    // The changes of rows, by tag.
+    void Appended(uint32_t tag) {
+        for (KeyIndex* index : Self().Indexes()) {
+            if (index->built) {
+                index->Add(tag);
+                Self().Moved(*index, tag);
+            }
+        }
+    }
+    void Replace(uint32_t tag, std::string_view row) {
+        Derived& self = Self();
+        bool moves[kMost] = {};
+        size_t k = 0;
+        for (KeyIndex* index : self.Indexes()) {
+            moves[k] = index->built && !index->Keeps(tag, row.data());
+            if (moves[k++]) {
+                index->Remove(tag);
+            }
+        }
+        self.rows.Replace(tag, row);
+        k = 0;
+        for (KeyIndex* index : self.Indexes()) {
+            if (moves[k++]) {
+                index->Add(tag);
+                self.Moved(*index, tag);
+            }
+        }
+    }
+    void Erase(uint32_t tag) {
+        Derived& self = Self();
+        for (KeyIndex* index : self.Indexes()) {
+            if (index->built) {
+                index->Remove(tag);
+            }
+        }
+        if (self.rows.Erase(tag)) {
+            Retagged();
+        }
+    }
+    void InsertAt(size_t position, std::string_view row) {
+        Derived& self = Self();
+        if (position == self.rows.size()) {
+            Appended(self.rows.Append(row));
             return;
         }
-        Index(at, byKey.HashOf(int(at)), byMac.HashOf(int(at)));
+        self.rows.InsertRetagging(position, row);
+        Retagged();
     }
-    void Changed() { indexValid = false; }
+
+private:
+    static constexpr size_t kMost = 2;  // lookups of one table
+    Derived& Self() { return static_cast<Derived&>(*this); }
+    // The lookups name rows by their old tags: each is built again when
+    // next asked for.
+    void Retagged() {
+        for (KeyIndex* index : Self().Indexes()) {
+            index->built = false;
+        }
+    }
 };
 
-// The IDs of a group or reservation table and the largest of them, built
-// lazily, so that an insert scans no record for a free or a taken ID.
+struct HostTable : Table<QVXDB_HOST_DATA, Object::Kind::kHostTable>, Indexed<HostTable> {
+    // Lookups by host key and by MAC address.
+    KeyIndex byKey{rows, kHostFields, kHostKeyField};
+    KeyIndex byMac{rows, kHostFields, kMacField,
+                   [](const char* row) { return !TextAt(row, kHostFields, kMacField).empty(); }};
+
+    std::array<KeyIndex*, 2> Indexes() { return {&byKey, &byMac}; }
+    void Built(const KeyIndex&) {}
+    void Moved(const KeyIndex&, uint32_t) {}
+};
+
+// A group or reservation table: rows by ID, and the largest ID for the next
+// insert to go past.
 template <class Record, Object::Kind K, class Id>
 struct IdTable : Table<Record, K> {
-    bool idsValid = false;
-    std::unordered_set<Id> ids;
-    Id top = 0;
+    KeyIndex byId{this->rows, this->Specs(), kIdField};
+    // While byId is built: every ID stored since, largest first (a heap);
+    // IDs no row holds any more leave it when they come to the top.
+    std::vector<Id> ids;
 
-    void BuildIds() {
-        if (idsValid) {
+    Id IdOf(uint32_t tag) const {
+        return Id(NumberAt(this->rows.Row(tag), this->Specs(), kIdField));
+    }
+    // The largest ID stored, 0 when none is larger; byId must be built.
+    Id Top() {
+        while (!ids.empty() && byId.First(uint32_t(ids.front())) == kNoRow) {
+            std::pop_heap(ids.begin(), ids.end());
+            ids.pop_back();
+        }
+        return ids.empty() ? 0 : std::max(Id(0), ids.front());
+    }
+    void Built(const KeyIndex& index) {
+        if (&index == &byId) {
+            ids.clear();
+            this->rows.ForEach([&](uint32_t tag) { ids.push_back(IdOf(tag)); });
+            std::make_heap(ids.begin(), ids.end());
+        }
+    }
+    void Moved(const KeyIndex& index, uint32_t tag) {
+        if (&index != &byId) {
             return;
         }
-        ids.clear();
-        top = 0;
-        ids.reserve(this->rows.size() * 2);
-        for (size_t i = 0; i < this->rows.size(); ++i) {
-            const Id id = Id(NumberAt(this->rows[i], this->Specs(), kIdField));
-            ids.insert(id);
-            top = std::max(top, id);
+        if (ids.size() > 2 * this->rows.size() + 16) {
+            Built(byId);  // mostly IDs of rows replaced or deleted
+            return;
         }
-        idsValid = true;
+        ids.push_back(IdOf(tag));
+        std::push_heap(ids.begin(), ids.end());
     }
-    void Inserted(size_t at) {
-        if (idsValid) {
-            const Id id = Id(NumberAt(this->rows[at], this->Specs(), kIdField));
-            ids.insert(id);
-            top = std::max(top, id);
-        }
-    }
-    void Changed() { idsValid = false; }
 };
-using GroupTable = IdTable<QVXDB_GROUP_DATA, Object::Kind::kGroupTable, uint32_t>;
-using ReserveTable = IdTable<QVXDB_RESERVE_DATA, Object::Kind::kReserveTable, int32_t>;
+
+struct GroupTable : IdTable<QVXDB_GROUP_DATA, Object::Kind::kGroupTable, uint32_t>,
+                    Indexed<GroupTable> {
+    // The tree: the groups of each parent ID, in table order. A group that
+    // names itself as parent is among nobody's children: none but itself
+    // could have it as a child, and the walk must not reach it from itself.
+    KeyIndex byParent{rows, kGroupFields, kParentField, [](const char* row) {
+                          return NumberAt(row, kGroupFields, kIdField) !=
+                                 NumberAt(row, kGroupFields, kParentField);
+                      }};
+
+    std::array<KeyIndex*, 2> Indexes() { return {&byId, &byParent}; }
+};
+
+struct ReserveTable : IdTable<QVXDB_RESERVE_DATA, Object::Kind::kReserveTable, int32_t>,
+                      Indexed<ReserveTable> {
+    std::array<KeyIndex*, 1> Indexes() { return {&byId}; }
+};
 
 template <class T>
 const char* TableName();
@@ -607,7 +964,7 @@ QVXDB_HANDLE OpenTable(const char* path) {
                 if (!FieldsToRow(fields, Specs<T>(), row, error)) {
                     return false;
                 }
-                table->rows.Insert(table->rows.size(), row);
+                table->rows.Append(row);
                 return true;
             });
         if (!read) {
@@ -653,9 +1010,8 @@ int SaveTable(QVXDB_HANDLE handle, const char* path) {
     {
         std::lock_guard<std::mutex> guard(table->mutex);
         std::string scratch;
-        for (size_t i = 0; i < table->rows.size(); ++i) {
-            AppendLine(data, table->rows[i], Specs<T>(), scratch);
-        }
+        table->rows.ForEach(
+            [&](uint32_t tag) { AppendLine(data, table->rows.Row(tag), Specs<T>(), scratch); });
     }
     // The panel table holds FTP passwords: new files are for the user only.
     if (!os::WriteFileAtomic(path, data, mode_t(0600))) {
@@ -710,22 +1066,17 @@ std::string HostKeyOf(const QVXDB_HOST_DATA& r) {
 
 // Index of another record with the same (case-folded) host key, or -1.
 int DuplicateHost(HostTable& table, const QVXDB_HOST_DATA& record, int except) {
-    std::string key = HostKeyOf(record);
+    const std::string key = HostKeyOf(record);
     if (key.empty()) {
         return -1;
     }
-    table.BuildIndex();
-    const int first = table.byKey.Find(key);
-    if (first != except || first < 0 || !table.keysRepeat) {
-        return first != except ? first : -1;
-    }
+    const KeyIndex& byKey = table.Use(table.byKey);
+    uint32_t found = byKey.First(std::string_view(key));
     // A hand-edited file may hold a key twice: look past the record itself.
-    for (int i = first + 1; i < int(table.rows.size()); ++i) {
-        if (os::EqualsNoCaseAscii(TextAt(table.rows[size_t(i)], kHostFields, kHostKeyField), key)) {
-            return i;
-        }
+    if (except >= 0 && found == table.rows.TagAt(size_t(except))) {
+        found = byKey.Next(found);
     }
-    return -1;
+    return table.rows.PositionOf(found);
 }
 
 bool InsertPosition(size_t size, int index, size_t& at) {
@@ -751,18 +1102,19 @@ bool Admit(HostTable& table, const QVXDB_HOST_DATA& copy, int except) {
 }
 
 bool Admit(GroupTable& table, QVXDB_GROUP_DATA& copy, int except) {
-    table.BuildIds();
+    table.Use(table.byId);
     if (except >= 0) {
         // A zero or repeated ID would make the saved table unreadable.
         const uint32_t own = NumberAt(table.rows[size_t(except)], kGroupFields, kIdField);
-        if (copy.GroupId == 0 || (copy.GroupId != own && table.ids.count(copy.GroupId))) {
+        if (copy.GroupId == 0 ||
+            (copy.GroupId != own && table.byId.First(copy.GroupId) != kNoRow)) {
             Fail("The group ID " + std::to_string(copy.GroupId) +
                  " is zero or belongs to another group.");
             return false;
         }
         return true;
     }
-    copy.GroupId = table.top + 1;
+    copy.GroupId = table.Top() + 1;
     if (copy.GroupId == 0) {
         Fail("No group ID is left.");
         return false;
@@ -774,16 +1126,17 @@ bool Admit(ReserveTable& table, QVXDB_RESERVE_DATA& copy, int except) {
     if (except >= 0) {
         return true;
     }
-    table.BuildIds();
+    table.Use(table.byId);
     if (copy.Id == 0) {
-        if (table.top == INT32_MAX) {
+        const int32_t top = table.Top();
+        if (top == INT32_MAX) {
             Fail("No reservation ID is left.");
             return false;
         }
-        copy.Id = table.top + 1;
+        copy.Id = top + 1;
         return true;
     }
-    if (table.ids.count(copy.Id)) {
+    if (table.byId.First(uint32_t(copy.Id)) != kNoRow) {
         Fail("A reservation with ID " + std::to_string(copy.Id) + " exists already.");
         return false;
     }
@@ -819,8 +1172,7 @@ int SetRow(QVXDB_HANDLE handle, int index, const Record* record) {
     }
     std::string row;
     Pack(&copy, Specs<T>(), row);
-    table->rows.Replace(size_t(index), row);
-    table->Changed();
+    table->Replace(table->rows.TagAt(size_t(index)), row);
     return 1;
 }
 
@@ -846,9 +1198,8 @@ int InsertRow(QVXDB_HANDLE handle, int index, In* record) {
     }
     std::string row;
     Pack(&copy, Specs<T>(), row);
-    table->rows.Insert(at, row);
+    table->InsertAt(at, row);
     ReturnId(copy, record);
-    table->Inserted(at);
     return 1;
 }
 
@@ -862,15 +1213,11 @@ int FindById(QVXDB_HANDLE handle, Id id, typename T::RecordType* record) {
         return -1;
     }
     std::lock_guard<std::mutex> guard(table->mutex);
-    for (size_t i = 0; i < table->rows.size(); ++i) {
-        if (Id(NumberAt(table->rows[i], Specs<T>(), kIdField)) == id) {
-            if (record) {
-                Unpack(table->rows[i], Specs<T>(), *record);
-            }
-            return int(i);
-        }
+    const uint32_t tag = table->Use(table->byId).First(uint32_t(id));
+    if (tag != kNoRow && record) {
+        Unpack(table->rows.Row(tag), Specs<T>(), *record);
     }
-    return -1;
+    return table->rows.PositionOf(tag);
 }
 
 template <class T>
@@ -886,8 +1233,7 @@ int DeleteRow(QVXDB_HANDLE handle, int index) {
              " to delete.");
         return 0;
     }
-    table->rows.Erase(size_t(index));
-    table->Changed();
+    table->Erase(table->rows.TagAt(size_t(index)));
     return 1;
 }
 
@@ -936,12 +1282,12 @@ int FindHostIn(QVXDB_HANDLE handle, const char* text, bool byMac, QVXDB_HOST_DAT
         return -1;
     }
     std::lock_guard<std::mutex> guard(table->mutex);
-    table->BuildIndex();
-    const int found = (byMac ? table->byMac : table->byKey).Find(text);
-    if (found >= 0 && record) {
-        Unpack(table->rows[size_t(found)], kHostFields, *record);
+    const uint32_t tag =
+        table->Use(byMac ? table->byMac : table->byKey).First(std::string_view(text));
+    if (tag != kNoRow && record) {
+        Unpack(table->rows.Row(tag), kHostFields, *record);
     }
-    return found;
+    return table->rows.PositionOf(tag);
 }
 
 }  // namespace
@@ -988,20 +1334,6 @@ int QVXDB_FindGroup(QVXDB_HANDLE t, uint32_t groupId, QVXDB_GROUP_DATA* r) {
     return FindById<GroupTable>(t, groupId, r);
 }
 
-namespace {
-
-// First index from `from` on whose parent is parentId, or -1.
-int NextWithParent(const GroupTable& table, size_t from, uint32_t parentId) {
-    for (size_t i = from; i < table.rows.size(); ++i) {
-        if (NumberAt(table.rows[i], kGroupFields, kParentField) == parentId) {
-            return int(i);
-        }
-    }
-    return -1;
-}
-
-}  // namespace
-
 int QVXDB_GetFirstChildGroup(QVXDB_HANDLE handle, int index) {
     ClearError();
     auto table = Get<GroupTable>(handle);
@@ -1009,19 +1341,15 @@ int QVXDB_GetFirstChildGroup(QVXDB_HANDLE handle, int index) {
         return -1;
     }
     std::lock_guard<std::mutex> guard(table->mutex);
-    if (index == -1) {
-        return NextWithParent(*table, 0, 0);
-    }
-    if (index < 0 || index >= int(table->rows.size())) {
+    if (index != -1 && (index < 0 || index >= int(table->rows.size()))) {
         return -1;
     }
-    uint32_t id = NumberAt(table->rows[size_t(index)], kGroupFields, kIdField);
-    // A group that names itself as parent would make the walk endless.
-    int child = NextWithParent(*table, 0, id);
-    while (child >= 0 && child == index) {
-        child = NextWithParent(*table, size_t(child) + 1, id);
+    const KeyIndex& byParent = table->Use(table->byParent);
+    if (index == -1) {
+        return table->rows.PositionOf(byParent.First(0u));
     }
-    return child;
+    const uint32_t tag = table->rows.TagAt(size_t(index));
+    return table->rows.PositionOf(byParent.First(table->IdOf(tag)));
 }
 
 int QVXDB_GetNextSiblingGroup(QVXDB_HANDLE handle, int index) {
@@ -1034,12 +1362,20 @@ int QVXDB_GetNextSiblingGroup(QVXDB_HANDLE handle, int index) {
     if (index < 0 || index >= int(table->rows.size())) {
         return -1;
     }
-    const uint32_t parent = NumberAt(table->rows[size_t(index)], kGroupFields, kParentField);
-    int next = NextWithParent(*table, size_t(index) + 1, parent);
-    while (next >= 0 && NumberAt(table->rows[size_t(next)], kGroupFields, kIdField) == parent) {
-        next = NextWithParent(*table, size_t(next) + 1, parent);
+    const KeyIndex& byParent = table->Use(table->byParent);
+    const uint32_t tag = table->rows.TagAt(size_t(index));
+    const uint32_t parent = NumberAt(table->rows.Row(tag), kGroupFields, kParentField);
+    if (table->IdOf(tag) != parent) {
+        return table->rows.PositionOf(byParent.Next(tag));
     }
-    return next;
+    // A group naming itself as parent is not in the tree: its siblings are
+    // its own children that come after it. Each such group has children of
+    // its own only, so asking this of every group still reads each row once.
+    uint32_t next = byParent.First(parent);
+    while (next != kNoRow && next < tag) {
+        next = byParent.Next(next);
+    }
+    return table->rows.PositionOf(next);
 }
 
 // ---------------------------------------------------------------------------

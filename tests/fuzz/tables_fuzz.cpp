@@ -1,11 +1,14 @@
 // Fuzzes the panel, group and reservation tables with whole file contents,
 // opened as each of the three: every record is read, found again by its key
 // (host key, MAC address, group or reservation ID) and replaced by itself,
-// the group tree is walked, a record is inserted and deleted, and the table
+// the group tree is walked, records are inserted and deleted, and the table
 // is saved and reopened. Besides crashes, hangs and leaks (the sanitizers),
 // it stops when a find gives another record than the first with that key,
-// a replacement is refused or accepted against the key rule, the tree walk
-// visits a group twice, or the reopened table differs from the one saved.
+// a replacement is refused or accepted against the key rule, the first
+// child or next sibling of a group differs from the table's order, the tree
+// walk visits a group twice, or the reopened table differs from the one
+// saved. What it expects is worked out in one pass over the records (hash
+// maps), so the time of a run grows with the input as the tables' own does.
 #include <unistd.h>
 
 #include <cstdint>
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "os/fileio.h"
@@ -125,6 +129,80 @@ void CheckSaveAndReopen(const Api<Record>& api, QVXDB_HANDLE table,
     api.close(again);
 }
 
+// Deletes every third record of the table, from the last; the records left.
+template <class Record>
+std::vector<Record> DeleteEveryThird(const Api<Record>& api, QVXDB_HANDLE table,
+                                     const std::vector<Record>& records) {
+    for (size_t i = records.size(); i-- > 0;) {
+        if (i % 3 == 1 && !api.remove(table, int(i))) {
+            Die("a record cannot be deleted");
+        }
+    }
+    std::vector<Record> left;
+    left.reserve(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        if (i % 3 != 1) {
+            left.push_back(records[i]);
+        }
+    }
+    return left;
+}
+
+// The first index of each value (folded host key, MAC address, ID) and how
+// many records hold it.
+struct FirstOf {
+    struct Entry {
+        int first;
+        int count;
+    };
+    std::unordered_map<std::string, Entry> entries;
+
+    template <class Records, class Value>
+    FirstOf(const Records& records, Value value) {
+        entries.reserve(records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            auto [it, added] = entries.try_emplace(value(records[i]), Entry{int(i), 0});
+            ++it->second.count;
+        }
+    }
+    int First(const std::string& value) const {
+        auto it = entries.find(value);
+        return it == entries.end() ? -1 : it->second.first;
+    }
+    int Count(const std::string& value) const {
+        auto it = entries.find(value);
+        return it == entries.end() ? 0 : it->second.count;
+    }
+};
+
+std::string KeyOf(const QVXDB_HOST_DATA& r) {
+    return FieldText(r.HostKey, sizeof r.HostKey);
+}
+std::string MacOf(const QVXDB_HOST_DATA& r) {
+    return FieldText(r.MacAddress, sizeof r.MacAddress);
+}
+std::string FoldedKeyOf(const QVXDB_HOST_DATA& r) {
+    return os::AsciiLower(KeyOf(r));
+}
+std::string FoldedMacOf(const QVXDB_HOST_DATA& r) {
+    return os::AsciiLower(MacOf(r));
+}
+
+void CheckHostFinds(QVXDB_HANDLE table, const std::vector<QVXDB_HOST_DATA>& records) {
+    const FirstOf keys(records, FoldedKeyOf);
+    const FirstOf macs(records, FoldedMacOf);
+    for (const QVXDB_HOST_DATA& r : records) {
+        if (QVXDB_FindHost(table, KeyOf(r).c_str(), nullptr) != keys.First(FoldedKeyOf(r))) {
+            Die("a host key finds another record than the first with it");
+        }
+        const std::string mac = MacOf(r);
+        if (!mac.empty() &&
+            QVXDB_FindHostByMac(table, mac.c_str(), nullptr) != macs.First(FoldedMacOf(r))) {
+            Die("a MAC address finds another record than the first with it");
+        }
+    }
+}
+
 void FuzzHosts(const std::string& path) {
     const Api<QVXDB_HOST_DATA> api{QVXDB_OpenHostTable, QVXDB_SaveHostTable, QVXDB_CloseHostTable,
                                    QVXDB_GetHostCount,  QVXDB_GetHost,       QVXDB_SetHost,
@@ -134,41 +212,12 @@ void FuzzHosts(const std::string& path) {
         return;
     }
     std::vector<QVXDB_HOST_DATA> records = ReadAll(api, table);
-    auto folded = [&](size_t i) {
-        return os::AsciiLower(FieldText(records[i].HostKey, sizeof records[i].HostKey));
-    };
-    auto firstWith = [&](auto field, const std::string& text) {
-        for (size_t i = 0; i < records.size(); ++i) {
-            if (os::AsciiLower(field(records[i])) == text) {
-                return int(i);
-            }
-        }
-        return -1;
-    };
-    auto keyOf = [](const QVXDB_HOST_DATA& r) { return FieldText(r.HostKey, sizeof r.HostKey); };
-    auto macOf = [](const QVXDB_HOST_DATA& r) {
-        return FieldText(r.MacAddress, sizeof r.MacAddress);
-    };
-    auto checkFinds = [&] {
-        for (size_t i = 0; i < records.size(); ++i) {
-            const std::string key = keyOf(records[i]);
-            if (QVXDB_FindHost(table, key.c_str(), nullptr) != firstWith(keyOf, folded(i))) {
-                Die("a host key finds another record than the first with it");
-            }
-            const std::string mac = macOf(records[i]);
-            if (!mac.empty() && QVXDB_FindHostByMac(table, mac.c_str(), nullptr) !=
-                                    firstWith(macOf, os::AsciiLower(mac))) {
-                Die("a MAC address finds another record than the first with it");
-            }
-        }
-    };
-    checkFinds();
+    CheckHostFinds(table, records);
     // A record may replace itself unless another record holds its key.
+    const FirstOf keys(records, FoldedKeyOf);
     for (size_t i = 0; i < records.size(); ++i) {
-        bool shared = false;
-        for (size_t j = 0; j < records.size() && !folded(i).empty(); ++j) {
-            shared = shared || (j != i && folded(j) == folded(i));
-        }
+        const std::string folded = FoldedKeyOf(records[i]);
+        const bool shared = !folded.empty() && keys.Count(folded) > 1;
         if (bool(QVXDB_SetHost(table, int(i), &records[i])) == shared) {
             Die("replacing a panel by itself broke the host key rule");
         }
@@ -176,20 +225,78 @@ void FuzzHosts(const std::string& path) {
     // An insert at the front moves every record; the lookups must follow.
     QVXDB_HOST_DATA extra{};
     std::snprintf(extra.HostKey, sizeof extra.HostKey, "fuzz-%zu", records.size());
-    if (firstWith(keyOf, extra.HostKey) < 0) {
+    if (keys.First(extra.HostKey) < 0) {
         if (!QVXDB_InsertHost(table, 0, &extra)) {
             Die("a panel with a new key was refused");
         }
         records.insert(records.begin(), extra);
-        checkFinds();
+        CheckHostFinds(table, records);
         if (!QVXDB_DeleteHost(table, 0)) {
             Die("a panel cannot be deleted");
         }
         records.erase(records.begin());
-        checkFinds();
+        CheckHostFinds(table, records);
     }
     CheckSaveAndReopen(api, table, records);
+    // The lookups must follow the gaps deletions leave.
+    records = DeleteEveryThird(api, table, records);
+    CheckHostFinds(table, records);
     QVXDB_CloseHostTable(table);
+}
+
+// The first child and next sibling of every group from one pass over the
+// records: the groups of each parent ID in table order, a group that names
+// itself as parent passed over.
+void CheckGroupTree(QVXDB_HANDLE table, const std::vector<QVXDB_GROUP_DATA>& records) {
+    std::unordered_map<uint32_t, std::vector<int>> children;
+    std::vector<std::pair<uint32_t, size_t>> place(records.size());  // parent, index in its list
+    for (size_t i = 0; i < records.size(); ++i) {
+        std::vector<int>& list = children[records[i].ParentId];
+        place[i] = {records[i].ParentId, list.size()};
+        list.push_back(int(i));
+    }
+    // The first of `list` from `from` on that is not the group `skip`.
+    auto firstFrom = [&](const std::vector<int>& list, size_t from, uint32_t skip) {
+        for (size_t k = from; k < list.size(); ++k) {
+            if (records[size_t(list[k])].GroupId != skip) {
+                return list[k];
+            }
+        }
+        return -1;
+    };
+    static const std::vector<int> none;
+    auto listOf = [&](uint32_t parent) -> const std::vector<int>& {
+        auto it = children.find(parent);
+        return it == children.end() ? none : it->second;
+    };
+    if (QVXDB_GetFirstChildGroup(table, -1) != firstFrom(listOf(0), 0, 0)) {
+        Die("the first top-level group is not the first in the table");
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        const uint32_t id = records[i].GroupId;
+        if (QVXDB_GetFirstChildGroup(table, int(i)) != firstFrom(listOf(id), 0, id)) {
+            Die("a group's first child is not its first in the table");
+        }
+        const auto [parent, k] = place[i];
+        if (QVXDB_GetNextSiblingGroup(table, int(i)) != firstFrom(listOf(parent), k + 1, parent)) {
+            Die("a group's next sibling is not the next in the table");
+        }
+    }
+    // The walk from the top reaches each group at most once.
+    std::vector<int> visits(records.size(), 0);
+    std::vector<int> stack{QVXDB_GetFirstChildGroup(table, -1)};
+    size_t steps = 0;
+    while (!stack.empty()) {
+        const int at = stack.back();
+        stack.pop_back();
+        for (int g = at; g >= 0; g = QVXDB_GetNextSiblingGroup(table, g)) {
+            if (size_t(g) >= records.size() || ++visits[size_t(g)] > 1 ||
+                ++steps > records.size()) {
+                Die("the group tree walk visits a group twice");
+            }
+            stack.push_back(QVXDB_GetFirstChildGroup(table, g));
+        }
+    }
 }
 
 void FuzzGroups(const std::string& path) {
@@ -209,21 +316,7 @@ void FuzzGroups(const std::string& path) {
             Die("a group cannot replace itself");
         }
     }
-    // The walk from the top reaches each group at most once.
-    std::vector<int> visits(records.size(), 0);
-    std::vector<int> stack{QVXDB_GetFirstChildGroup(table, -1)};
-    size_t steps = 0;
-    while (!stack.empty()) {
-        const int at = stack.back();
-        stack.pop_back();
-        for (int g = at; g >= 0; g = QVXDB_GetNextSiblingGroup(table, g)) {
-            if (size_t(g) >= records.size() || ++visits[size_t(g)] > 1 ||
-                ++steps > records.size()) {
-                Die("the group tree walk visits a group twice");
-            }
-            stack.push_back(QVXDB_GetFirstChildGroup(table, g));
-        }
-    }
+    CheckGroupTree(table, records);
     QVXDB_GROUP_DATA extra{};
     if (QVXDB_InsertGroup(table, 0, &extra)) {
         if (extra.GroupId == 0 || QVXDB_FindGroup(table, extra.GroupId, nullptr) != 0) {
@@ -232,7 +325,13 @@ void FuzzGroups(const std::string& path) {
         QVXDB_DeleteGroup(table, 0);
     }
     CheckSaveAndReopen(api, table, records);
+    records = DeleteEveryThird(api, table, records);
+    CheckGroupTree(table, records);
     QVXDB_CloseGroupTable(table);
+}
+
+std::string IdText(const QVXDB_RESERVE_DATA& r) {
+    return std::to_string(r.Id);
 }
 
 void FuzzReservations(const std::string& path) {
@@ -245,12 +344,9 @@ void FuzzReservations(const std::string& path) {
         return;
     }
     std::vector<QVXDB_RESERVE_DATA> records = ReadAll(api, table);
+    const FirstOf ids(records, IdText);
     for (size_t i = 0; i < records.size(); ++i) {
-        int first = -1;
-        for (size_t j = 0; j < records.size() && first < 0; ++j) {
-            first = records[j].Id == records[i].Id ? int(j) : -1;
-        }
-        if (QVXDB_FindReserve(table, records[i].Id, nullptr) != first) {
+        if (QVXDB_FindReserve(table, records[i].Id, nullptr) != ids.First(IdText(records[i]))) {
             Die("a reservation ID finds another record than the first with it");
         }
         if (!QVXDB_SetReserve(table, int(i), &records[i])) {
@@ -258,20 +354,15 @@ void FuzzReservations(const std::string& path) {
         }
     }
     // A new reservation gets an unused ID, unless the largest one is taken.
-    bool full = false;
-    for (const QVXDB_RESERVE_DATA& r : records) {
-        full = full || r.Id == INT32_MAX;
-    }
+    const bool full = ids.Count(std::to_string(INT32_MAX)) > 0;
     QVXDB_RESERVE_DATA extra{};
     if (bool(QVXDB_InsertReserve(table, -1, &extra)) == full) {
         Die("a reservation without an ID was refused, or given one past the largest");
     }
-    for (const QVXDB_RESERVE_DATA& r : records) {
-        if (!full && r.Id == extra.Id) {
+    if (!full) {
+        if (ids.Count(IdText(extra)) > 0) {
             Die("a new reservation got an ID in use");
         }
-    }
-    if (!full) {
         QVXDB_DeleteReserve(table, int(records.size()));
     }
     CheckSaveAndReopen(api, table, records);

@@ -2,13 +2,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "os/logsink.h"
+#include "os/text.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/support/testsupport.h"
 
@@ -373,6 +376,27 @@ TEST(QvxdbTables, AGroupThatIsItsOwnParentDoesNotLoopTheWalk) {
     EXPECT_EQ(QVXDB_GetFirstChildGroup(t, 0), 2);
     EXPECT_EQ(QVXDB_GetFirstChildGroup(t, 1), -1);
     EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 0), -1);
+    // Its siblings are its own children after it.
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 1), -1);
+
+    // A group that comes to name itself, and stops, without a new parent
+    // ID: of three groups under the missing group 5, the middle one takes 5
+    // as its own ID and gives it back.
+    WriteFile(dir / "Groups.csv", "1,Top,0,\r\n2,Other,5,\r\n3,Child,5,\r\n4,Last,5,\r\n");
+    t = QVXDB_OpenGroupTable((dir / "Groups.csv").c_str());
+    ASSERT_NE(t, 0u);
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 1), 2);
+    QVXDB_GROUP_DATA g{};
+    ASSERT_TRUE(QVXDB_GetGroup(t, 2, &g));
+    g.GroupId = 5;
+    ASSERT_TRUE(QVXDB_SetGroup(t, 2, &g));  // Child: 5, parent 5
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 1), 3) << "Child is no sibling any more";
+    EXPECT_EQ(QVXDB_GetFirstChildGroup(t, 2), 1);
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 2), 3);
+    g.GroupId = 3;
+    ASSERT_TRUE(QVXDB_SetGroup(t, 2, &g));  // back: 3, parent 5
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 1), 2);
+    EXPECT_EQ(QVXDB_GetNextSiblingGroup(t, 2), 3);
     QVXDB_CloseGroupTable(t);
 }
 
@@ -466,6 +490,330 @@ TEST(QvxdbTables, AFailedSaveIsReportedAndLogged) {
     EXPECT_FALSE(QVXDB_SaveHostTable(t, (dir / "no/such/folder/Hosts.csv").c_str()));
     EXPECT_EQ(g_errors.size(), 1u);
     QVXDB_CloseHostTable(t);
+}
+
+// Random sequences of changes, each followed by every query, compared with
+// a plain scan of a copy of the records kept beside the table. Small value
+// pools make keys, MAC addresses, IDs and parents repeat, and the mix of
+// inserts (appended, at the front, in the middle) and deletions leaves the
+// table in every shape its lookups have to follow.
+struct Random {
+    explicit Random(unsigned seed) : rng(seed) {}
+    int Below(int n) { return n <= 0 ? 0 : int(rng() % unsigned(n)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    // -1 (append), 0 or a middle position of a table of `size` rows.
+    int InsertIndex(int size) {
+        const int pick = Below(4);
+        return pick == 0 ? 0 : pick == 1 && size > 0 ? Below(size + 1) : -1;
+    }
+    std::mt19937 rng;
+};
+
+template <class Record>
+void SaveAndReopen(QVXDB_HANDLE& t, const std::string& path, int (*save)(QVXDB_HANDLE, const char*),
+                   QVXDB_HANDLE (*open)(const char*), int (*close)(QVXDB_HANDLE)) {
+    ASSERT_TRUE(save(t, path.c_str())) << QVXDB_GetLastErrorMessage();
+    close(t);
+    t = open(path.c_str());
+    ASSERT_NE(t, 0u) << QVXDB_GetLastErrorMessage();
+}
+
+int FirstByKey(const std::vector<QVXDB_HOST_DATA>& rows, const std::string& key, bool mac) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (os::EqualsNoCaseAscii(mac ? rows[i].MacAddress : rows[i].HostKey, key)) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+// Whether a row other than `except` holds the nonempty key.
+bool KeyTaken(const std::vector<QVXDB_HOST_DATA>& rows, const std::string& key, int except) {
+    for (size_t i = 0; i < rows.size() && !key.empty(); ++i) {
+        if (int(i) != except && os::EqualsNoCaseAscii(rows[i].HostKey, key)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void ExpectHostsMatch(QVXDB_HANDLE t, const std::vector<QVXDB_HOST_DATA>& rows,
+                      const std::vector<std::string>& keys, const std::vector<std::string>& macs) {
+    ASSERT_EQ(QVXDB_GetHostCount(t), int(rows.size()));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QVXDB_HOST_DATA back;
+        ASSERT_TRUE(QVXDB_GetHost(t, int(i), &back));
+        ASSERT_EQ(std::memcmp(&back, &rows[i], sizeof back), 0) << "record " << i;
+    }
+    for (const std::string& key : keys) {
+        QVXDB_HOST_DATA out{};
+        const int expected = FirstByKey(rows, key, false);
+        ASSERT_EQ(QVXDB_FindHost(t, key.c_str(), &out), expected) << "key " << key;
+        if (expected >= 0) {
+            ASSERT_EQ(std::memcmp(&out, &rows[size_t(expected)], sizeof out), 0);
+        }
+    }
+    for (const std::string& mac : macs) {
+        const int expected = mac.empty() ? -1 : FirstByKey(rows, mac, true);
+        ASSERT_EQ(QVXDB_FindHostByMac(t, mac.c_str(), nullptr), expected) << "MAC " << mac;
+    }
+}
+
+TEST(QvxdbTables, PanelLookupsMatchAPlainScanThroughRandomChanges) {
+    const std::vector<std::string> keys = {"", "a", "A", "b", "host-1", "HOST-1", "@v", "c", "d"};
+    const std::vector<std::string> macs = {"", "00AA", "00aa", "11BB", "22CC"};
+    TempFolder dir;
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Random random(seed);
+        // Start from a hand-edited file that holds a key twice.
+        const std::string path = dir / "Hosts.csv";
+        std::vector<QVXDB_HOST_DATA> rows;
+        QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+        for (int i = 0; i < 3; ++i) {
+            rows.push_back(MakeHost(i));
+            Put(rows.back().HostKey, sizeof rows.back().HostKey, i == 2 ? "b" : "a");
+            Put(rows.back().MacAddress, sizeof rows.back().MacAddress, "00AA");
+            const QVXDB_HOST_DATA unique = MakeHost(i);
+            ASSERT_TRUE(QVXDB_InsertHost(t, -1, &unique));
+        }
+        ASSERT_TRUE(QVXDB_SaveHostTable(t, path.c_str()));
+        QVXDB_CloseHostTable(t);
+        std::string text = ReadFile(path);
+        for (const char* from : {"host-0", "host-1", "host-2"}) {
+            text.replace(text.find(from), 6, from[5] == '2' ? "b" : "a");
+        }
+        for (const char* from : {"00AB00CD0000", "00AB00CD0001", "00AB00CD0002"}) {
+            text.replace(text.find(from), 12, "00AA");
+        }
+        WriteFile(path, text);
+        t = QVXDB_OpenHostTable(path.c_str());
+        ASSERT_NE(t, 0u) << QVXDB_GetLastErrorMessage();
+        ExpectHostsMatch(t, rows, keys, macs);
+
+        for (int step = 0; step < 1500; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int size = int(rows.size());
+            QVXDB_HOST_DATA h = MakeHost(random.Below(1000));
+            Put(h.HostKey, sizeof h.HostKey, keys[size_t(random.Below(int(keys.size())))].c_str());
+            Put(h.MacAddress, sizeof h.MacAddress,
+                macs[size_t(random.Below(int(macs.size())))].c_str());
+            const int op = random.Below(100);
+            if (op < 30 || size == 0) {
+                const int index = random.InsertIndex(size);
+                const bool ok = !KeyTaken(rows, h.HostKey, -1);
+                ASSERT_EQ(QVXDB_InsertHost(t, index, &h) != 0, ok);
+                if (ok) {
+                    rows.insert(index < 0 ? rows.end() : rows.begin() + index, h);
+                }
+            } else if (op < 65) {
+                const int index = random.Below(size);
+                if (random.Chance(50)) {
+                    // The same key, perhaps in another case, with another MAC.
+                    std::string key = rows[size_t(index)].HostKey;
+                    if (!key.empty() && random.Chance(50)) {
+                        key[0] = char(std::toupper(static_cast<unsigned char>(key[0])));
+                    }
+                    Put(h.HostKey, sizeof h.HostKey, key.c_str());
+                }
+                const bool ok = !KeyTaken(rows, h.HostKey, index);
+                ASSERT_EQ(QVXDB_SetHost(t, index, &h) != 0, ok);
+                if (ok) {
+                    rows[size_t(index)] = h;
+                }
+            } else if (op < 98) {
+                const int index = random.Below(size);
+                ASSERT_TRUE(QVXDB_DeleteHost(t, index));
+                rows.erase(rows.begin() + index);
+            } else {
+                SaveAndReopen<QVXDB_HOST_DATA>(t, path, QVXDB_SaveHostTable, QVXDB_OpenHostTable,
+                                               QVXDB_CloseHostTable);
+            }
+            ExpectHostsMatch(t, rows, keys, macs);
+            if (HasFatalFailure()) {
+                QVXDB_CloseHostTable(t);
+                return;
+            }
+        }
+        QVXDB_CloseHostTable(t);
+    }
+}
+
+// The tree walk as a plain scan: the first group from `from` on whose parent
+// is `parent`, passing over the group `skip` (a group naming itself).
+int NextWithParent(const std::vector<QVXDB_GROUP_DATA>& rows, size_t from, uint32_t parent,
+                   uint32_t skip) {
+    for (size_t i = from; i < rows.size(); ++i) {
+        if (rows[i].ParentId == parent && rows[i].GroupId != skip) {
+            return int(i);
+        }
+    }
+    return -1;
+}
+
+void ExpectGroupsMatch(QVXDB_HANDLE t, const std::vector<QVXDB_GROUP_DATA>& rows) {
+    ASSERT_EQ(QVXDB_GetGroupCount(t), int(rows.size()));
+    ASSERT_EQ(QVXDB_GetFirstChildGroup(t, -1), NextWithParent(rows, 0, 0, 0));
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const QVXDB_GROUP_DATA& g = rows[i];
+        QVXDB_GROUP_DATA back;
+        ASSERT_TRUE(QVXDB_GetGroup(t, int(i), &back));
+        ASSERT_EQ(std::memcmp(&back, &g, sizeof back), 0) << "group " << i;
+        ASSERT_EQ(QVXDB_GetFirstChildGroup(t, int(i)),
+                  NextWithParent(rows, 0, g.GroupId, g.GroupId))
+            << "first child of " << i;
+        ASSERT_EQ(QVXDB_GetNextSiblingGroup(t, int(i)),
+                  NextWithParent(rows, i + 1, g.ParentId, g.ParentId))
+            << "next sibling of " << i;
+        ASSERT_EQ(QVXDB_FindGroup(t, g.GroupId, nullptr), int(i));
+    }
+    for (int bad : {-2, int(rows.size())}) {
+        ASSERT_EQ(QVXDB_GetFirstChildGroup(t, bad), -1);
+        ASSERT_EQ(QVXDB_GetNextSiblingGroup(t, bad), -1);
+    }
+}
+
+bool IdTaken(const std::vector<QVXDB_GROUP_DATA>& rows, uint32_t id, int except) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (int(i) != except && rows[i].GroupId == id) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(QvxdbTables, GroupTreeWalkAndLookupsMatchAPlainScanThroughRandomChanges) {
+    TempFolder dir;
+    const std::string path = dir / "Groups.csv";
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Random random(seed);
+        std::vector<QVXDB_GROUP_DATA> rows;
+        QVXDB_HANDLE t = QVXDB_OpenGroupTable(nullptr);
+        // A parent among the groups, the top, an ID no group has, or the
+        // group's own.
+        auto parentFor = [&](uint32_t own) -> uint32_t {
+            const int pick = random.Below(10);
+            if (pick < 6 && !rows.empty()) {
+                return rows[size_t(random.Below(int(rows.size())))].GroupId;
+            }
+            return pick < 8 ? 0u : pick == 8 ? 999u : own;
+        };
+        for (int step = 0; step < 1500; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int size = int(rows.size());
+            QVXDB_GROUP_DATA g{};
+            Put(g.Name, sizeof g.Name, ("G" + std::to_string(step)).c_str());
+            const int op = random.Below(100);
+            if (op < 35 || size == 0) {
+                uint32_t top = 0;
+                for (const QVXDB_GROUP_DATA& r : rows) {
+                    top = std::max(top, r.GroupId);
+                }
+                g.GroupId = uint32_t(random.Below(50));  // assigned anew all the same
+                g.ParentId = parentFor(top + 1);
+                const int index = random.InsertIndex(size);
+                ASSERT_TRUE(QVXDB_InsertGroup(t, index, &g));
+                ASSERT_EQ(g.GroupId, top + 1) << "one past the largest ID";
+                rows.insert(index < 0 ? rows.end() : rows.begin() + index, g);
+            } else if (op < 70) {
+                const int index = random.Below(size);
+                g.GroupId = rows[size_t(index)].GroupId;
+                if (random.Chance(30)) {
+                    g.GroupId = uint32_t(random.Below(int(rows.size()) + 5));  // 0, taken or free
+                }
+                g.ParentId = parentFor(g.GroupId);
+                const bool ok = g.GroupId != 0 && !IdTaken(rows, g.GroupId, index);
+                ASSERT_EQ(QVXDB_SetGroup(t, index, &g) != 0, ok);
+                if (ok) {
+                    rows[size_t(index)] = g;
+                }
+            } else if (op < 98) {
+                const int index = random.Below(size);
+                ASSERT_TRUE(QVXDB_DeleteGroup(t, index));
+                rows.erase(rows.begin() + index);
+            } else {
+                SaveAndReopen<QVXDB_GROUP_DATA>(t, path, QVXDB_SaveGroupTable, QVXDB_OpenGroupTable,
+                                                QVXDB_CloseGroupTable);
+            }
+            ExpectGroupsMatch(t, rows);
+            ASSERT_EQ(QVXDB_FindGroup(t, 0, nullptr), -1);
+            if (HasFatalFailure()) {
+                QVXDB_CloseGroupTable(t);
+                return;
+            }
+        }
+        QVXDB_CloseGroupTable(t);
+    }
+}
+
+TEST(QvxdbTables, ReservationLookupsAndNewIdsMatchAPlainScanThroughRandomChanges) {
+    TempFolder dir;
+    const std::string path = dir / "Reserve.csv";
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Random random(seed);
+        std::vector<QVXDB_RESERVE_DATA> rows;
+        auto first = [&](int32_t id) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+                if (rows[i].Id == id) {
+                    return int(i);
+                }
+            }
+            return -1;
+        };
+        QVXDB_HANDLE t = QVXDB_OpenReserveTable(nullptr);
+        for (int step = 0; step < 1500; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const int size = int(rows.size());
+            QVXDB_RESERVE_DATA r{};
+            Put(r.Title, sizeof r.Title, ("R" + std::to_string(step)).c_str());
+            // Negative, small and repeated IDs; now and then the largest.
+            r.Id = random.Chance(2) ? INT32_MAX : random.Below(40) - 5;
+            const int op = random.Below(100);
+            if (op < 35 || size == 0) {
+                int32_t top = 0;
+                for (const QVXDB_RESERVE_DATA& row : rows) {
+                    top = std::max(top, row.Id);
+                }
+                const int32_t asked = r.Id;
+                const bool ok = asked == 0 ? top != INT32_MAX : first(asked) < 0;
+                const int index = random.InsertIndex(size);
+                ASSERT_EQ(QVXDB_InsertReserve(t, index, &r) != 0, ok);
+                if (ok) {
+                    ASSERT_EQ(r.Id, asked == 0 ? top + 1 : asked);
+                    rows.insert(index < 0 ? rows.end() : rows.begin() + index, r);
+                }
+            } else if (op < 65) {
+                // A replacement may repeat another reservation's ID.
+                const int index = random.Below(size);
+                ASSERT_TRUE(QVXDB_SetReserve(t, index, &r));
+                rows[size_t(index)] = r;
+            } else if (op < 98) {
+                const int index = random.Below(size);
+                ASSERT_TRUE(QVXDB_DeleteReserve(t, index));
+                rows.erase(rows.begin() + index);
+            } else {
+                SaveAndReopen<QVXDB_RESERVE_DATA>(t, path, QVXDB_SaveReserveTable,
+                                                  QVXDB_OpenReserveTable, QVXDB_CloseReserveTable);
+            }
+            ASSERT_EQ(QVXDB_GetReserveCount(t), int(rows.size()));
+            for (size_t i = 0; i < rows.size(); ++i) {
+                QVXDB_RESERVE_DATA back;
+                ASSERT_TRUE(QVXDB_GetReserve(t, int(i), &back));
+                ASSERT_EQ(std::memcmp(&back, &rows[i], sizeof back), 0) << "reservation " << i;
+            }
+            for (int32_t id = -6; id < 36; ++id) {
+                ASSERT_EQ(QVXDB_FindReserve(t, id, nullptr), first(id)) << "ID " << id;
+            }
+            ASSERT_EQ(QVXDB_FindReserve(t, INT32_MAX, nullptr), first(INT32_MAX));
+            if (HasFatalFailure()) {
+                QVXDB_CloseReserveTable(t);
+                return;
+            }
+        }
+        QVXDB_CloseReserveTable(t);
+    }
 }
 
 }  // namespace
