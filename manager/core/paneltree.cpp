@@ -14,6 +14,11 @@ namespace marvik {
 
 namespace {
 
+// The deepest level of groups a loaded tree holds. The manager nests groups
+// at most 10 deep; a table edited by hand may nest them deeper, but one that
+// nests thousands would exhaust the stack of every walk over the tree.
+constexpr int kMaxLoadedDepth = 64;
+
 int Collate(const std::string& a, const std::string& b) {
     return std::strcoll(a.c_str(), b.c_str());
 }
@@ -79,7 +84,13 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
             // The walk of the table's own parent links; `steps` bounds it
             // should those links ever loop.
             int steps = 0;
-            std::function<void(int, PanelNode&)> walk = [&](int index, PanelNode& parent) {
+            int cut = 0;
+            std::function<void(int, PanelNode&, int)> walk = [&](int index, PanelNode& parent,
+                                                                 int depth) {
+                if (index >= 0 && depth > kMaxLoadedDepth) {
+                    ++cut;
+                    return;
+                }
                 for (; index >= 0 && steps++ <= count;
                      index = QVXDB_GetNextSiblingGroup(table, index)) {
                     QVXDB_GROUP_DATA record{};
@@ -94,10 +105,16 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
                     item->ParentId = record.ParentId;
                     item->Name = FieldText(record.Name, sizeof record.Name);
                     PanelNode* node = InsertGroupItem(std::move(item), parent);
-                    walk(QVXDB_GetFirstChildGroup(table, index), *node);
+                    walk(QVXDB_GetFirstChildGroup(table, index), *node, depth + 1);
                 }
             };
-            walk(QVXDB_GetFirstChildGroup(table, -1), m_root);
+            walk(QVXDB_GetFirstChildGroup(table, -1), m_root, 1);
+            if (cut > 0) {
+                const std::string depth = std::to_string(kMaxLoadedDepth);
+                theLog().Error("[LoadTree] " + groupsCsv + " nests groups deeper than " + depth +
+                               " levels; the groups below level " + depth + " (under " +
+                               std::to_string(cut) + " groups there) are left out of the tree");
+            }
             QVXDB_CloseGroupTable(table);
         } else {
             theLog().Error("[LoadTree] cannot read " + groupsCsv);

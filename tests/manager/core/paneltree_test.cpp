@@ -95,6 +95,36 @@ TEST_F(PanelTree, LoadsSortedGroupsFirstAndPanelsOfMissingGroupsAtTheTop) {
     EXPECT_TRUE(bad.Root().children.empty());
 }
 
+// A table edited by hand may chain groups thousands deep; the tree keeps
+// the first 64 levels (far beyond the 10 the manager makes), so no walk over
+// it runs out of stack, and a panel of a group left out shows at the top.
+TEST_F(PanelTree, AGroupChainThousandsDeepLoadsItsFirst64Levels) {
+    QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+    uint32_t parent = 0;
+    for (int i = 0; i < 100000; ++i) {
+        parent = Group(g, "Deep", parent);
+    }
+    QVXDB_SaveGroupTable(g, (dir / "Deep.csv").c_str());
+    QVXDB_CloseGroupTable(g);
+    QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+    Host(h, "Bottom", "P9", parent);
+    QVXDB_SaveHostTable(h, (dir / "Bottom.csv").c_str());
+    QVXDB_CloseHostTable(h);
+
+    PanelTreeModel tree;
+    ASSERT_TRUE(tree.Load(dir / "Deep.csv", dir / "Bottom.csv", true));
+    int depth = 0;
+    const PanelNode* node = &tree.Root();
+    while (!node->children.empty() && node->children.front()->IsGroup()) {
+        node = node->children.front().get();
+        ++depth;
+    }
+    EXPECT_EQ(depth, 64);
+    EXPECT_EQ(PanelTreeModel::GroupDepth(*node), 64);
+    ASSERT_EQ(tree.Root().children.size(), 2u);
+    EXPECT_EQ(tree.Root().children.back()->item->HostKey, "P9");
+}
+
 TEST_F(PanelTree, PathsCollectedPanelsChoicesAndDepths) {
     PanelTreeModel tree;
     ASSERT_TRUE(tree.Load(dir / "Groups.csv", dir / "Hosts.csv", false));
