@@ -212,8 +212,8 @@ function(lumelle_add_library name)
   endif()
 endfunction()
 
-# lumelle_add_test(<name> SOURCES ... LIBS ... [GUI] [WXMAIN] [SERIAL] [TIMEOUT s]
-#                  [ENVIRONMENT VAR=value...])
+# lumelle_add_test(<name> SOURCES ... LIBS ... [GUI] [WXMAIN] [SERIAL]
+#                  [SERIAL_SUITES <suite>...] [TIMEOUT s] [ENVIRONMENT VAR=value...])
 # One GoogleTest program. Each of its suites is a CTest test of its own,
 # "<name>:<suite>" (listed when ctest starts, so building never runs them),
 # so `ctest -j` spreads them over the cores. GUI tests get the label "gui" so
@@ -222,12 +222,13 @@ endfunction()
 # WXMAIN: the test opens windows itself; it gets tests/support's wx main
 # (headless log and assert handlers, screenshots). A test that links the wx
 # GUI (through any of LIBS) is compiled with the precompiled wx headers.
-# SERIAL: the test injects input, so it runs one at a time with the other
-# tests that inject input (timing of keys and clicks stays that of a test
-# alone among them). Every window test runs on an X server of its own
-# (tests/support/xdisplay.h), so the tests without injected input run beside
-# it, and a test that only needs a display or a window manager to itself is
-# not SERIAL.
+# SERIAL: every suite of the test injects input, so each runs one at a time
+# with the other suites that inject input (timing of keys and clicks stays
+# that of a test alone among them); SERIAL_SUITES: only the suites named
+# ("Suite", or "Prefix/Suite" for a parameterised one) do. Every window test
+# runs on an X server of its own (tests/support/xdisplay.h), so the suites
+# without injected input run beside them, and a suite that only needs a
+# display or a window manager to itself is not serial.
 # ENVIRONMENT: variables every suite of the program runs with (a CTest test
 # named <name> does not exist, so set_property(TEST <name>) cannot set them).
 # Every test process runs in a private HOME, XDG data, config, cache and
@@ -236,7 +237,8 @@ endfunction()
 # Headers in the test's own folder are included as "<folder>/x.h"
 # ("tests/crash/crashprobe.h").
 function(lumelle_add_test name)
-  cmake_parse_arguments(T "GUI;WXMAIN;SERIAL" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "GUI;WXMAIN;SERIAL" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;SERIAL_SUITES"
+                        ${ARGN})
   if(T_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "lumelle_add_test(${name}): unknown arguments ${T_UNPARSED_ARGUMENTS}")
   endif()
@@ -274,14 +276,16 @@ function(lumelle_add_test name)
   endif()
   list(APPEND environment ${T_ENVIRONMENT})
   set(properties "LABELS ${label} TIMEOUT ${T_TIMEOUT} WORKING_DIRECTORY [==[${CMAKE_CURRENT_BINARY_DIR}]==] ENVIRONMENT [==[${environment}]==]")
+  # The suites that take the lock of injected input: all ("*") or those named.
+  set(serial "${T_SERIAL_SUITES}")
   if(T_SERIAL)
-    string(APPEND properties " RESOURCE_LOCK lumelle_injected_input")
+    set(serial "*")
   endif()
   # One CTest test per suite, listed when ctest starts (cmake/LumelleSuites.cmake).
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_suites_include.cmake)
   file(GENERATE OUTPUT ${include_file} CONTENT
 "include([==[${CMAKE_SOURCE_DIR}/cmake/LumelleSuites.cmake]==])
-lumelle_suites([==[$<TARGET_FILE:${name}>]==] ${name} [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==] [===[${properties}]===])
+lumelle_suites([==[$<TARGET_FILE:${name}>]==] ${name} [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==] [===[${properties}]===] [==[${serial}]==])
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -213,7 +213,10 @@ TEST_F(TemporaProgram, ASecondStartActivatesOnlyTheWindowWithItsCaption) {
     }
 }
 
-TEST_F(TemporaProgram, ARunningFerrowIsReportedOnceAndTheStartGoesOn) {
+// The cases that press keys or move the pointer: one at a time among such suites.
+class TemporaProgramWithInput : public TemporaProgram {};
+
+TEST_F(TemporaProgramWithInput, ARunningFerrowIsReportedOnceAndTheStartGoesOn) {
     testsupport::PrivateDisplay display;
     ASSERT_TRUE(display.Ok()) << display.Error();
     fakes::FakeProgram ferrow;
@@ -228,7 +231,7 @@ TEST_F(TemporaProgram, ARunningFerrowIsReportedOnceAndTheStartGoesOn) {
     EXPECT_EQ(tempora.Exit(10000), 0);
 }
 
-TEST_F(TemporaProgram, PlugInsLoadFromItsFolderAndTwoWithOneIdStopTheStart) {
+TEST_F(TemporaProgramWithInput, PlugInsLoadFromItsFolderAndTwoWithOneIdStopTheStart) {
     const std::string program = CopiedProgram();
     const std::string folder = tmp / "program";
     {

@@ -16,7 +16,10 @@
 #include <wx/toplevel.h>
 #include <wx/translation.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,24 +93,37 @@ inline void ExpectWhole(wxTopLevelWindow* window, const std::string& shot,
 }
 
 // Whether another process's window of that caption settles with its whole
-// frame at `expected`, within a few pixels.
+// frame at `expected`, within a few pixels, in 20 seconds. A busy machine
+// may leave the window a while where the window manager first put it before
+// the program has moved or sized it: a settled look elsewhere is looked at
+// again until the time is up.
 inline ::testing::AssertionResult SettlesAt(const std::string& caption, const wxRect& expected) {
-    int frame[4] = {};
-    if (!SettledFrameRect(caption, frame)) {
-        return ::testing::AssertionFailure() << "no settled window \"" << caption << "\"";
-    }
-    const wxRect shown(frame[0], frame[1], frame[2], frame[3]);
-    const int off[] = {shown.x - expected.x, shown.y - expected.y, shown.width - expected.width,
-                       shown.height - expected.height};
-    for (int d : off) {
-        if (std::abs(d) > 3) {
-            return ::testing::AssertionFailure()
-                   << "frame at " << shown.x << "," << shown.y << " " << shown.width << "x"
-                   << shown.height << ", expected " << expected.x << "," << expected.y << " "
-                   << expected.width << "x" << expected.height;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    wxRect shown;
+    bool settled = false;
+    while (std::chrono::steady_clock::now() < until) {
+        const int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 until - std::chrono::steady_clock::now())
+                                 .count());
+        int frame[4] = {};
+        if (!SettledFrameRect(caption, frame, std::max(left, 1))) {
+            continue;
+        }
+        settled = true;
+        shown = wxRect(frame[0], frame[1], frame[2], frame[3]);
+        const int off[] = {shown.x - expected.x, shown.y - expected.y, shown.width - expected.width,
+                           shown.height - expected.height};
+        if (std::all_of(std::begin(off), std::end(off), [](int d) { return std::abs(d) <= 3; })) {
+            return ::testing::AssertionSuccess();
         }
     }
-    return ::testing::AssertionSuccess();
+    if (!settled) {
+        return ::testing::AssertionFailure() << "no settled window \"" << caption << "\"";
+    }
+    return ::testing::AssertionFailure()
+           << "frame at " << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height
+           << ", expected " << expected.x << "," << expected.y << " " << expected.width << "x"
+           << expected.height;
 }
 
 }  // namespace guitest

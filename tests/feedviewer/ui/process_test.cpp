@@ -116,7 +116,10 @@ TEST_F(NewsglassProcess, CrashTestEndsTheViewerThroughItsCrashHandler) {
     EXPECT_TRUE(LogHas(m_data + "/Log/CrashDump.log", "Newsglass"));
 }
 
-TEST_F(NewsglassProcess, ARightDoubleClickWithTheLeftButtonHeldEndsViewerAndPlayer) {
+// The cases that press keys or move the pointer: one at a time among such suites.
+class NewsglassProcessWithInput : public NewsglassProcess {};
+
+TEST_F(NewsglassProcessWithInput, ARightDoubleClickWithTheLeftButtonHeldEndsViewerAndPlayer) {
     // Its own X server: the test clicks.
     testsupport::PrivateDisplay display;
     ASSERT_TRUE(display.Ok()) << display.Error();

@@ -99,7 +99,10 @@ TEST_F(TapwellProcess, AnActivateRecordShowsNoWindowAndAPostedCloseEndsIt) {
     EXPECT_EQ(again.Exit(), 0);
 }
 
-TEST_F(TapwellProcess, TheWatchersOwnCrashTestEndsItThroughTheCrashHandler) {
+// The cases that press keys or move the pointer: one at a time among such suites.
+class TapwellProcessWithInput : public TapwellProcess {};
+
+TEST_F(TapwellProcessWithInput, TheWatchersOwnCrashTestEndsItThroughTheCrashHandler) {
     // Its own X server: the test presses keys.
     testsupport::PrivateDisplay display;
     ASSERT_TRUE(display.Ok()) << display.Error();

@@ -799,7 +799,7 @@ TEST_F(MainFrameOptionsModal, TheMainWindowTakesNoClickAfterBrowseStoppedTheServ
 // Ctrl+A and Ctrl+D typed in the list open the selected plug-in's folder and
 // work folder through the program's folder launcher. A folder removed since
 // the start is logged instead.
-TEST(PluginWindows, TheAboutSheetShowsThePluginPageUnderJapaneseOnly) {
+TEST(PluginWindowsWithInput, TheAboutSheetShowsThePluginPageUnderJapaneseOnly) {
     testsupport::ScopedTestEnvironment env;
     ScopedDayLogFolder dayLog(env);
     testsupport::TempFolder dir;

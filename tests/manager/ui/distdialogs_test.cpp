@@ -229,7 +229,7 @@ TEST(DistributionWindows, TheDateDialogShowsThreeMonthsAndClosesOnADay) {
 // A keyboard-only operator types the distribution day, steps it with the
 // arrow and page keys and picks one in the field's calendar with the
 // arrows and Return; every way stays within 2005-01-01 .. 2035-12-31.
-TEST(DistributionWindows, TheDistributionDateTakesTheKeyboard) {
+TEST(DistributionWindowsWithInput, TheDistributionDateTakesTheKeyboard) {
     testsupport::ScriptedPrompt prompt;
     CDistributionDialog dialog(nullptr, prompt, wxDateTime(16, wxDateTime::Dec, 2026, 10, 0));
     dialog.m_nTiming = 1;
@@ -372,7 +372,7 @@ void RefuseEachTextThenBookADay(wxDialog& dialog, CDateField& field,
 // Return (as OK) refuses a date field's text that is no day within
 // 2005-01-01 .. 2035-12-31 in both timed dialogs of a schedule: nothing is
 // booked until a day is typed.
-TEST(DistributionWindows, ATextThatIsNoDayIsRefusedAndNothingIsBooked) {
+TEST(DistributionWindowsWithInput, ATextThatIsNoDayIsRefusedAndNothingIsBooked) {
     const wxDateTime now(16, wxDateTime::Dec, 2026, 10, 0);
     {
         testsupport::ScriptedPrompt prompt(

@@ -945,9 +945,12 @@ TEST_F(GroupsInFrame, SelectingAGroupHandsItsPanelsToTheChart) {
     EXPECT_EQ(frame->StatusPaneText(marvik::ID_INDICATOR_COUNT), Counts(6));
 }
 
+// The cases that press keys or move the pointer: one at a time among such suites.
+class GroupsInFrameWithInput : public GroupsInFrame {};
+
 // Ctrl+A, typed in the main window, selects every panel of the chart, and
 // pane 178 counts them.
-TEST_F(GroupsInFrame, CtrlASelectsAllPanels) {
+TEST_F(GroupsInFrameWithInput, CtrlASelectsAllPanels) {
     frame->Raise();
     auto* chart = static_cast<CTimeChartFormView*>(frame->Chart()->Window());
     wxUIActionSimulator keys;
@@ -973,7 +976,7 @@ TEST_F(GroupsInFrame, CtrlASelectsAllPanels) {
 
 // The tree keeps "(All Panels)" open, selects what the right button presses
 // on, and draws its rows 18 pixels high.
-TEST_F(GroupsInFrame, TheTreeKeepsItsRootOpenAndTheRightButtonSelects) {
+TEST_F(GroupsInFrameWithInput, TheTreeKeepsItsRootOpenAndTheRightButtonSelects) {
     const wxTreeItemId root = Tree()->GetRootItem();
     Tree()->Collapse(root);
     EXPECT_TRUE(Tree()->IsExpanded(root));

@@ -163,6 +163,20 @@ protected:
         return p != nullptr;
     }
 
+    // A program folder of the manager's own with a full-kind plug-in in
+    // `plugin` below it.
+    static void MakeProgramFolderWithFakePlugin(const std::string& program,
+                                                const std::string& plugin) {
+        CreateFolderPath(plugin);
+        for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+                 {"Marvik", program + "/Marvik"},
+                 {"libimagekit.so", program + "/libimagekit.so"},
+                 {"fake_full_plugin.so", plugin + "/Plugin.so"}}) {
+            ASSERT_TRUE(os::CopyFileNoReplace(testsupport::HelperPath(from), to)) << from;
+            ::chmod(to.c_str(), 0755);
+        }
+    }
+
     testsupport::ScopedTestEnvironment m_env;
     std::string m_data;
     std::vector<uint32_t> m_groupIds;
@@ -358,14 +372,7 @@ TEST_F(MarvikProcess, RequestsOfEachKindFromAnotherProcessReachTheirTarget) {
     // A program folder of its own, with a full-kind plug-in beside it.
     testsupport::TempFolder program;
     const std::string plugin = program / "plugins/Sample/Fake";
-    CreateFolderPath(plugin);
-    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"Marvik", program / "Marvik"},
-             {"libimagekit.so", program / "libimagekit.so"},
-             {"fake_full_plugin.so", plugin + "/Plugin.so"}}) {
-        ASSERT_TRUE(os::CopyFileNoReplace(testsupport::HelperPath(from), to)) << from;
-        ::chmod(to.c_str(), 0755);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeProgramFolderWithFakePlugin(program.Path(), plugin));
 
     Child marvik({program / "Marvik"});
     ASSERT_TRUE(LogHas("########## START ##########"));
@@ -735,14 +742,7 @@ TEST_F(MarvikStartQuestions, APlugInsQuestionAtItsStartIsInFrontOfTheSplash) {
     UseDataFolder(m_env.DefaultDataFolder());
     testsupport::TempFolder program;
     const std::string plugin = program / "plugins/Sample/Fake";
-    CreateFolderPath(plugin);
-    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
-             {"Marvik", program / "Marvik"},
-             {"libimagekit.so", program / "libimagekit.so"},
-             {"fake_full_plugin.so", plugin + "/Plugin.so"}}) {
-        ASSERT_TRUE(os::CopyFileNoReplace(testsupport::HelperPath(from), to)) << from;
-        ::chmod(to.c_str(), 0755);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeProgramFolderWithFakePlugin(program.Path(), plugin));
     testsupport::WriteFile(plugin + "/fake.cfg", "ask=Use the new screen layout?\n");
 
     Child marvik({program / "Marvik"});

@@ -356,11 +356,14 @@ TEST_F(VigiloFirstStart, TheWindowsHoldEveryControlWhole) {
     CheckWindows("en", false);
 }
 
-TEST_F(VigiloFirstStart, APowerFailureSaysWhyInShortAndIsReadWhole) {
+// The cases that press keys or move the pointer: one at a time among such suites.
+class VigiloFirstStartWithInput : public VigiloFirstStart {};
+
+TEST_F(VigiloFirstStartWithInput, APowerFailureSaysWhyInShortAndIsReadWhole) {
     CheckPowerFailure("en", false);
 }
 
-TEST_F(VigiloFirstStart, APanelsLongNameIsReadWholeInTheResultList) {
+TEST_F(VigiloFirstStartWithInput, APanelsLongNameIsReadWholeInTheResultList) {
     CheckLongPanelName();
 }
 
@@ -372,7 +375,10 @@ TEST_F(VigiloFirstStartJapanese, TheWindowsAreWholeAndJapanese) {
     CheckWindows("ja", true);
 }
 
-TEST_F(VigiloFirstStartJapanese, APowerFailureSaysWhyInShortJapaneseAndIsReadWhole) {
+// The cases that press keys or move the pointer: one at a time among such suites.
+class VigiloFirstStartJapaneseWithInput : public VigiloFirstStartJapanese {};
+
+TEST_F(VigiloFirstStartJapaneseWithInput, APowerFailureSaysWhyInShortJapaneseAndIsReadWhole) {
     CheckPowerFailure("ja", true);
 }
 

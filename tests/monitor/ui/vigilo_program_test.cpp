@@ -116,7 +116,7 @@ TEST(VigiloProgram, ASecondStartActivatesOnlyTheWindowWithItsTitle) {
 // The thumbnails' context menu up when another program posts WM_CLOSE: the
 // close waits for the menu; once the user has dismissed it the program ends
 // as any close ends it, and a new start runs (the instance lock is free).
-TEST(VigiloProgram, AClosePostedWhileTheContextMenuIsUpEndsTheProgramAfterIt) {
+TEST(VigiloProgramWithInput, AClosePostedWhileTheContextMenuIsUpEndsTheProgramAfterIt) {
     std::string data;
     ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
     // A known layout: the thumbnails take the window right of x 150.
@@ -146,7 +146,7 @@ TEST(VigiloProgram, AClosePostedWhileTheContextMenuIsUpEndsTheProgramAfterIt) {
     EXPECT_EQ(again.Exit(40000), 0);
 }
 
-TEST(VigiloProgram, TwoPlugInsWithOneIdStopTheStart) {
+TEST(VigiloProgramWithInput, TwoPlugInsWithOneIdStopTheStart) {
     std::string data;
     ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
     // A program folder of its own: the plug-ins are looked for beside the

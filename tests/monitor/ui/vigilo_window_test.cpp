@@ -440,7 +440,10 @@ TEST_F(VigiloWindow, TheSetupDialogKeepsTheEchoCheckAndStoresTheInterval) {
     EXPECT_FALSE(frame->IsAcquiring()) << "no acquisition at once";
 }
 
-TEST_F(VigiloWindow, TheOutOfControlDialogMovesRowsAndShowsEachRowsTip) {
+// The cases that press keys or move the pointer: one at a time among such suites.
+class VigiloWindowWithInput : public VigiloWindow {};
+
+TEST_F(VigiloWindowWithInput, TheOutOfControlDialogMovesRowsAndShowsEachRowsTip) {
     CMainFrame* frame = Open("[Setup]\r\nAuto Polling=0\r\n");
     // Cancel after moving rows changes nothing.
     WithDialog<CDialogOutOfControl>(

@@ -159,9 +159,12 @@ protected:
     std::vector<wxString> offered;
 };
 
+// The cases that press keys or move the pointer: one at a time among such suites.
+class ChartCommandsWithInput : public ChartCommands {};
+
 // Ctrl+Shift+D clears what the view mode shows of the selected panels after
 // the operator's Yes; with nothing selected it asks nothing.
-TEST_F(ChartCommands, CtrlShiftDClearsTheSelectedPanelsStatusAfterYes) {
+TEST_F(ChartCommandsWithInput, CtrlShiftDClearsTheSelectedPanelsStatusAfterYes) {
     ShowMode(VIEWMODE_DELIVERY_STATUS);
     for (const char* key : {"10.0.0.1", "10.0.0.2"}) {
         CScheduleSection& s = Panel(key).Schedule;

@@ -47,7 +47,10 @@ protected:
     }
 };
 
-TEST_F(TimeChartWindowTest, ListsHeadersAndRowsInStep) {
+// The cases that press keys or move the pointer: one at a time among such suites.
+class TimeChartWindowTestWithInput : public TimeChartWindowTest {};
+
+TEST_F(TimeChartWindowTestWithInput, ListsHeadersAndRowsInStep) {
     CPanelListCtrl* panels = view->PanelList();
     CTimeChartListCtrl* chart = view->ChartList();
     EXPECT_EQ(panels->GetPosition().x, 0);
