@@ -64,17 +64,26 @@ const char* const kTooManyNames = "the feed uses too many distinct names";
 // Whether a tag in `xml` has more than kMaxAttributes attributes (one tag of
 // a million would keep libxml2 busy for hours): a look at the raw bytes
 // before the parser sees them, skipping quoted values, comments, CDATA
-// sections and processing instructions.
-bool HasCrowdedTag(std::string_view xml) {
+// sections and processing instructions. A stop ends the look (as no
+// crowded tag): the parse that follows sees it at once.
+bool HasCrowdedTag(std::string_view xml, const std::atomic<bool>* stop = nullptr) {
+    constexpr size_t kStopLook = 1u << 20;
+    size_t nextLook = kStopLook;
     size_t i = 0;
     while ((i = xml.find('<', i)) != std::string_view::npos) {
+        if (i >= nextLook) {
+            if (stop && stop->load(std::memory_order_relaxed)) {
+                return false;
+            }
+            nextLook = i + kStopLook;
+        }
         const std::string_view rest = xml.substr(i);
         std::string_view end;
-        if (rest.substr(0, 4) == "<!--") {
+        if (rest.starts_with("<!--")) {
             end = "-->";
-        } else if (rest.substr(0, 9) == "<![CDATA[") {
+        } else if (rest.starts_with("<![CDATA[")) {
             end = "]]>";
-        } else if (rest.substr(0, 2) == "<?") {
+        } else if (rest.starts_with("<?")) {
             end = "?>";
         }
         if (!end.empty()) {
@@ -788,7 +797,7 @@ private:
 }  // namespace
 
 bool ReadFeed(CFeed& feed, std::string_view xml, const std::atomic<bool>* stop) {
-    if (HasCrowdedTag(xml)) {
+    if (HasCrowdedTag(xml, stop)) {
         feed.m_strParseError = kCrowdedTag;
         return false;
     }
