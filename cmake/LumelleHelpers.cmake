@@ -212,23 +212,6 @@ function(lumelle_add_library name)
   endif()
 endfunction()
 
-# A test program's precompiled headers: the wx headers with the test
-# framework's where it links the wx GUI, the test framework's alone where it
-# links no wx at all (wxBase's defines would not match them), else none.
-function(_lumelle_test_pch name)
-  set(seen)
-  _lumelle_gui_chain(${name} seen chain)
-  if(chain)
-    lumelle_use_wx_pch(${name} TESTS)
-  elseif(TARGET lumelle_testpch)
-    set(seen)
-    _lumelle_link_chain(${name} "^wx::|^wx_|^lumelle_wx" seen wx)
-    if(NOT wx)
-      target_precompile_headers(${name} REUSE_FROM lumelle_testpch)
-    endif()
-  endif()
-endfunction()
-
 # lumelle_add_test(<name> SOURCES ... LIBS ... [GUI] [WXMAIN] [SERIAL]
 #                  [SERIAL_SUITES <suite>...] [TIMEOUT s] [ENVIRONMENT VAR=value...])
 # One GoogleTest program. Each of its suites is a CTest test of its own,
@@ -266,15 +249,11 @@ function(lumelle_add_test name)
   else()
     target_link_libraries(${name} PRIVATE ${T_LIBS} lumelle_testmain GTest::gtest GTest::gmock)
   endif()
-  # Every test program compiles as threaded (some libraries ask for it,
-  # GoogleTest uses threads anyway), so all share one precompiled header.
-  target_compile_options(${name} PRIVATE -pthread)
-  # Which precompiled headers it takes depends on what it links, known once
-  # every library is defined.
-  # (A deferred call reads its variables when it runs, so the name goes in
-  # as text.)
-  cmake_language(EVAL CODE
-    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL _lumelle_test_pch [[${name}]])")
+  set(seen)
+  _lumelle_gui_chain(${name} seen chain)
+  if(chain)
+    lumelle_use_wx_pch(${name})
+  endif()
   file(GLOB own_headers ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(own_headers)
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
@@ -356,11 +335,10 @@ function(lumelle_add_subfolders)
   endforeach()
 endfunction()
 
-# lumelle_use_wx_pch(<target> [TESTS]): the target includes the wx GUI
-# headers through one precompiled header built once for libraries and once
-# for programs (they differ in -fPIC/-fPIE, which a precompiled header must
-# match), and once more each for the tests where they are compiled with
-# other options; a test program (TESTS) gets them with the test framework's.
+# lumelle_use_wx_pch(<target>): the target includes the wx GUI headers through
+# one precompiled header built once for libraries and once for programs
+# (they differ in -fPIC/-fPIE, which a precompiled header must match), and
+# once more each for the tests where they are compiled with other options.
 function(lumelle_use_wx_pch target)
   if(NOT LUMELLE_BUILD_GUI)
     return()
@@ -369,10 +347,6 @@ function(lumelle_use_wx_pch target)
   set(kind lib)
   if(type STREQUAL "EXECUTABLE")
     set(kind exe)
-    if("TESTS" IN_LIST ARGN)
-      target_precompile_headers(${target} REUSE_FROM lumelle_wxpch_exe_gtest)
-      return()
-    endif()
   endif()
   set(variant "")
   get_target_property(dir ${target} SOURCE_DIR)
@@ -436,20 +410,12 @@ endfunction()
 # Sets <out> to the chain of links from <target> to the first wx GUI library
 # it reaches ("" when none). <seen> is the name of a list of targets visited.
 function(_lumelle_gui_chain target seen out)
-  _lumelle_link_chain(${target} "wx_gtk|^wx::gui$|^lumelle_wxgui$" ${seen} chain)
-  set(${seen} ${${seen}} PARENT_SCOPE)
-  set(${out} "${chain}" PARENT_SCOPE)
-endfunction()
-
-# Sets <out> to the chain of links from <target> to the first link whose name
-# matches <pattern> ("a -> b -> wx::gui"), or to "" where none does.
-function(_lumelle_link_chain target pattern seen out)
   set(visited ${${seen}})
   list(APPEND visited ${target})
   set(${seen} ${visited} PARENT_SCOPE)
   _lumelle_direct_links(${target} links)
   foreach(link IN LISTS links)
-    if(link MATCHES "${pattern}")
+    if(link MATCHES "wx_gtk|^wx::gui$|^lumelle_wxgui$")
       set(${out} "${target} -> ${link}" PARENT_SCOPE)
       return()
     endif()
@@ -459,7 +425,7 @@ function(_lumelle_link_chain target pattern seen out)
         set(link ${aliased})
       endif()
       if(NOT link IN_LIST visited)
-        _lumelle_link_chain(${link} "${pattern}" visited chain)
+        _lumelle_gui_chain(${link} visited chain)
         set(${seen} ${visited} PARENT_SCOPE)
         if(chain)
           set(${out} "${target} -> ${chain}" PARENT_SCOPE)

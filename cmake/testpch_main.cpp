@@ -1,4 +1,0 @@
-// Gives the tests' precompiled headers a translation unit to be built with.
-int main() {
-    return 0;
-}
