@@ -5,8 +5,9 @@
 // The shapes: entities of bare "&", entities declared before the ones they
 // name, entity bombs in every kept text, many small nodes, references and
 // entity texts of many references, kept texts nested deep and fed blanks
-// piece by piece, tags of many attributes, many namespaces, attribute
-// defaults and declarations, and ordinary large feeds.
+// piece by piece, tags that never end and a quote that never closes, tags
+// of many attributes, many namespaces, attribute defaults and declarations,
+// and ordinary large feeds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -91,6 +92,14 @@ std::string LaughsInEveryText() {
 }
 std::string SmallNodes() {
     return viewertest::EntityFeed("", Repeat("<a/>", Room()));
+}
+// Markup the look for crowded tags reads before the parse: tags that never
+// end, and one quoted value that never closes.
+std::string OpenTags() {
+    return viewertest::EntityFeed("", Repeat("<a b=1 ", Room()));
+}
+std::string OpenQuote() {
+    return viewertest::EntityFeed("", "<a b=\"" + Repeat("x<y ", Room()));
 }
 std::string References() {
     return viewertest::EntityFeed("<!ENTITY e \"x\">", Repeat("&e;", Room()));
@@ -259,6 +268,12 @@ BENCHMARK_CAPTURE(BM_HostileFeed, laughs_in_every_text, &LaughsInEveryText)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HostileFeed, small_nodes_16mb, &SmallNodes)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileFeed, open_tags_16mb, &OpenTags)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HostileFeed, open_quote_16mb, &OpenQuote)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HostileFeed, references_16mb, &References)

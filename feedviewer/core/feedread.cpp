@@ -239,6 +239,7 @@ struct CFeed::Walk {
     xmlParserCtxtPtr ctxt = nullptr;
     const std::atomic<bool>* stop = nullptr;
     std::string refused;             // why the parse was stopped
+    bool fatal = false;              // libxml2 met a fatal error (then it stops)
     std::string prefixedName;        // a prefixed element's name, one buffer for all
     bool hasDtd = false;             // the DOCTYPE names an outside DTD or parameter entity
     size_t budget = kMaxEntityText;  // what expansions may still copy
@@ -743,6 +744,17 @@ void OnEndElement(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
     }
 }
 
+// A fatal error makes the feed "not well-formed", whatever follows: the
+// parse ends there. Left going, libxml2 reads on past it and formats a
+// message for every bad token of the rest (16 MiB of "<a b=1 " took
+// seconds).
+void OnError(void*, xmlErrorPtr error) {
+    if (error && error->level == XML_ERR_FATAL && t_parse) {
+        t_parse->fatal = true;
+        xmlStopParser(t_parse->ctxt);
+    }
+}
+
 // Character data and CDATA alike.
 void OnCharacters(void* ctx, const xmlChar* text, int length) {
     ParseState& state = *t_parse;
@@ -827,6 +839,7 @@ bool ReadFeed(CFeed& feed, std::string_view xml, const std::atomic<bool>* stop) 
     sax.characters = &OnCharacters;
     sax.ignorableWhitespace = &OnCharacters;
     sax.cdataBlock = &OnCharacters;
+    sax.serror = &OnError;
     sax.comment = nullptr;
     sax.processingInstruction = nullptr;
     t_parse = &state;
@@ -836,7 +849,8 @@ bool ReadFeed(CFeed& feed, std::string_view xml, const std::atomic<bool>* stop) 
     t_parse = nullptr;
     // A full dictionary is the one way libxml2 runs out of memory here.
     const bool namesFull = xmlDictGetUsage(ctxt->dict) >= kMaxNameBytes;
-    const bool wellFormed = doc != nullptr;
+    // A stopped parse may still hand back its document.
+    const bool wellFormed = doc != nullptr && !state.fatal;
     xmlFreeParserCtxt(ctxt);
     xmlFreeDoc(doc);  // it holds the DOCTYPE only
     feed.m_nDepth = 0;
