@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr int kPanels = 50000;
+// A smoke run takes a small table.
+const int kPanels = benchsupport::SmokeOr(50000, 500);
 
 // A data folder of its own under /tmp, removed at exit.
 const std::string& Root() {
@@ -178,11 +179,11 @@ void BM_FileList(benchmark::State& state) {
     state.counters["list_bytes"] = double(os::FileSize(list));
 }
 BENCHMARK(BM_FileList)
-    ->Args({10000, 1000})
-    ->Args({100000, 1000})
-    ->Args({100000, 100000})
+    ->Args({benchsupport::SmokeOr(10000, 100), 1000})
+    ->Args({benchsupport::SmokeOr(100000, 1000), 1000})
+    ->Args({benchsupport::SmokeOr(100000, 1000), 100000})
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(benchsupport::SmokeOr(3, 1))
     ->Unit(benchmark::kMillisecond);
 
 // The peak resident size of this process's memory since it started

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/support/smoke.h"
 #include "manager/core/choosers.h"
 #include "os/fileio.h"
 #include "os/process.h"
@@ -12,7 +13,8 @@
 
 namespace {
 
-constexpr int kSchedules = 5000;
+// A smoke run lists a small folder (each schedule is written with a sync).
+const int kSchedules = benchsupport::SmokeOr(5000, 100);
 
 void BM_ListFolderOf5000Schedules(benchmark::State& state) {
     testsupport::TempFolder dir;

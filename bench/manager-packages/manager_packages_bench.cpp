@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/smoke.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/packagebuilder.h"
 #include "manager/core/schedulepackages.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr int kPanels = 5000;
+// A smoke run takes a few panels.
+const int kPanels = benchsupport::SmokeOr(5000, 100);
 constexpr int kSchedules = 10;
 
 std::string ViewerId(int i) {

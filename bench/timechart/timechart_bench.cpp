@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/support/smoke.h"
 #include "bench/support/timing.h"
 #include "bench/timechart/headless_chart.h"
 #include "manager/core/marvikprogram.h"
@@ -97,12 +98,19 @@ struct Fixture {
     void WriteViewerInfo() {
         const std::string db = doc.ViewerInfoDbPath();
         QVXSQLITE_MigrateDB(db.c_str());
-        for (size_t i = 1; i < doc.GetPanelCount(); i += 2) {
+        // A smoke run: a few viewers, each update opens the database.
+        const size_t panels = benchsupport::SmokeOr<size_t>(doc.GetPanelCount(), 100);
+        for (size_t i = 1; i < panels; i += 2) {
             const std::string& key = doc.GetPanel(i)->HostKey;
             QVXSQLITE_UpdateIPAddress(db.c_str(), key.c_str(), "10.0.0.1");
         }
     }
 };
+
+// Rounds of a figure: one in a smoke run.
+int Rounds(int full) {
+    return benchsupport::SmokeOr(full, 1);
+}
 
 }  // namespace
 
@@ -120,15 +128,15 @@ int main(int argc, char** argv) {
     }
     chart.Rows().SelectAll();
     printf("GetEnabledFunctions, 10,000 selected: %.3f ms\n",
-           benchsupport::MillisPerRound(50, [&] { (void)chart.GetEnabledFunctions(); }));
+           benchsupport::MillisPerRound(Rounds(50), [&] { (void)chart.GetEnabledFunctions(); }));
     chart.State().sortKey = 1;
-    printf("SortRows key 1: %.3f ms\n", benchsupport::MillisPerRound(10, [&] {
+    printf("SortRows key 1: %.3f ms\n", benchsupport::MillisPerRound(Rounds(10), [&] {
                chart.State().sortDescending ^= 1;
                chart.SortRows();
            }));
     chart.State().sortKey = 3;
     chart.SetScale(3);
-    printf("SortRows key 3: %.3f ms\n", benchsupport::MillisPerRound(10, [&] {
+    printf("SortRows key 3: %.3f ms\n", benchsupport::MillisPerRound(Rounds(10), [&] {
                chart.State().sortDescending ^= 1;
                chart.SortRows();
            }));
@@ -143,7 +151,8 @@ int main(int argc, char** argv) {
             info.AddPanelRow(*it);
         }
         printf("panel information view, first column header click with its sort: %.3f ms\n",
-               benchsupport::MillisPerRound(5, [&] { info.OnChartHeaderLeftDown(10, 10, 0); }));
+               benchsupport::MillisPerRound(Rounds(5),
+                                            [&] { info.OnChartHeaderLeftDown(10, 10, 0); }));
         if (info.State().sortKey != 16) {
             printf("  (the click did not reach the address column)\n");
         }
@@ -178,9 +187,9 @@ int main(int argc, char** argv) {
             view->ChartList()->Header()->Update();
         };
         printf("frame of visible rows, both lists and headers: %.3f ms\n",
-               benchsupport::MillisPerRound(50, paint));
+               benchsupport::MillisPerRound(Rounds(50), paint));
         const auto one = [&](wxWindow* w) {
-            return benchsupport::MillisPerRound(50, [&] {
+            return benchsupport::MillisPerRound(Rounds(50), [&] {
                 w->Refresh(false);
                 w->Update();
             });
@@ -189,7 +198,7 @@ int main(int argc, char** argv) {
                one(view->PanelList()), one(view->ChartList()), one(view->PanelList()->Header()),
                one(view->ChartList()->Header()));
         int step = 0;
-        printf("wheel step: %.3f ms\n", benchsupport::MillisPerRound(50, [&] {
+        printf("wheel step: %.3f ms\n", benchsupport::MillisPerRound(Rounds(50), [&] {
                    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
                    wheel.m_wheelRotation = (++step % 2) ? -120 : 120;
                    wheel.m_wheelDelta = 120;
@@ -197,7 +206,7 @@ int main(int argc, char** argv) {
                    view->PanelList()->Update();
                    view->ChartList()->Update();
                }));
-        printf("page down: %.3f ms\n", benchsupport::MillisPerRound(50, [&] {
+        printf("page down: %.3f ms\n", benchsupport::MillisPerRound(Rounds(50), [&] {
                    wxKeyEvent key(wxEVT_KEY_DOWN);
                    key.m_keyCode = WXK_PAGEDOWN;
                    view->ChartList()->GetEventHandler()->ProcessEvent(key);
@@ -212,7 +221,7 @@ int main(int argc, char** argv) {
                 view->Model().SetScale(option);
                 view->RebuildColumns();
                 printf("frame, view mode %d, %s scale: %.3f ms\n", mode, scale,
-                       benchsupport::MillisPerRound(50, paint));
+                       benchsupport::MillisPerRound(Rounds(50), paint));
             }
         }
         view->Model().SetScale(1);
