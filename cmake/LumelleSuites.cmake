@@ -13,9 +13,11 @@ function(lumelle_suites program name list_file properties serial)
     add_test("${name}:NOT_BUILT" "${program}")
     return()
   endif()
-  # Made again too when the file calling this (its properties) changed.
+  # Made again too when the file calling this (its properties) or this file
+  # changed.
   if(NOT EXISTS "${list_file}" OR "${program}" IS_NEWER_THAN "${list_file}" OR
-     "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${list_file}")
+     "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${list_file}" OR
+     "${CMAKE_CURRENT_FUNCTION_LIST_FILE}" IS_NEWER_THAN "${list_file}")
     execute_process(COMMAND "${program}" --gtest_list_tests
       OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 60)
     if(NOT result EQUAL 0)
@@ -33,8 +35,11 @@ function(lumelle_suites program name list_file properties serial)
         set(suite_properties "${properties}")
         # list(FIND), not IN_LIST: ctest reads this file without policies.
         list(FIND serial "${suite}" at)
+        # The serial suites run one after another, so together they are the
+        # longest path of a parallel run: a high cost makes ctest start the
+        # next of them as soon as the lock is free, not when others are done.
         if(serial STREQUAL "*" OR at GREATER -1)
-          string(APPEND suite_properties " RESOURCE_LOCK lumelle_injected_input")
+          string(APPEND suite_properties " RESOURCE_LOCK lumelle_injected_input COST 1000")
         endif()
         string(APPEND code
           "add_test([==[${name}:${suite}]==] [==[${program}]==] [==[--gtest_filter=${suite}.*]==])\n"
