@@ -849,7 +849,8 @@ bool ReadFeed(CFeed& feed, std::string_view xml, const std::atomic<bool>* stop) 
     t_parse = nullptr;
     // A full dictionary is the one way libxml2 runs out of memory here.
     const bool namesFull = xmlDictGetUsage(ctxt->dict) >= kMaxNameBytes;
-    // A stopped parse may still hand back its document.
+    // Not the document alone: out of memory is fatal, yet libxml2 then hands
+    // back the document of what it read so far.
     const bool wellFormed = doc != nullptr && !state.fatal;
     xmlFreeParserCtxt(ctxt);
     xmlFreeDoc(doc);  // it holds the DOCTYPE only
