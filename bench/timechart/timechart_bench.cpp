@@ -14,6 +14,7 @@
 #include <wx/init.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -99,7 +100,8 @@ struct Fixture {
         const std::string db = doc.ViewerInfoDbPath();
         QVXSQLITE_MigrateDB(db.c_str());
         // A smoke run: a few viewers, each update opens the database.
-        const size_t panels = benchsupport::SmokeOr<size_t>(doc.GetPanelCount(), 100);
+        const size_t panels =
+            std::min(doc.GetPanelCount(), benchsupport::SmokeOr<size_t>(doc.GetPanelCount(), 100));
         for (size_t i = 1; i < panels; i += 2) {
             const std::string& key = doc.GetPanel(i)->HostKey;
             QVXSQLITE_UpdateIPAddress(db.c_str(), key.c_str(), "10.0.0.1");
