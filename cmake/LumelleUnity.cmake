@@ -6,7 +6,8 @@
 # same target. A new clash shows as a redefinition or an ambiguous call
 # in a Unity/unity_<n>_cxx.cxx, or as a file-local function "defined but
 # not used" when a neighbour's overload of the same name took its calls; add
-# the file here, or give the name a file of its own.
+# the file here, or give the name a file of its own. Files that include the
+# X headers are here too: their macros (None, Status, Bool) clash with wx.
 set(LUMELLE_UNITY_OWN_UNIT
   feededitor/ui/basicview.cpp
   feededitor/ui/feedview.cpp
@@ -25,6 +26,7 @@ set(LUMELLE_UNITY_OWN_UNIT
   manager/ui/plugindialogs.cpp
   plugin-ftppush/schedulerules.cpp
   previewer/core/monitor.cpp
+  shared/gui/xwindowstate.cpp
   tests/archive/zip/zipreader_test.cpp
   tests/inputwatch/core/watcher_test.cpp
   tests/manager/core/statefiles_test.cpp

@@ -1,6 +1,7 @@
 #include "manager/ui/splashwnd.h"
 
-#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/image.h>
 #include <wx/settings.h>
@@ -8,16 +9,23 @@
 #include "manager/ui/uitexts.h"
 #include "os/fileio.h"
 #include "shared/datafolder.h"
+#include "shared/gui/dialogplacement.h"
+#include "shared/gui/onscreen.h"
 
 namespace {
 
 constexpr int kPictureWidth = 396;
 constexpr int kPictureHeight = 54;
-constexpr int kPictureTop = 30;
 
 }  // namespace
 
 CSplashWnd::CSplashWnd() = default;
+
+wxFont CSplashWnd::TextFont() {
+    wxFont font(wxFontInfo(-1).Family(wxFONTFAMILY_SWISS));
+    font.SetPixelSize(wxSize(0, 12));
+    return font;
+}
 
 bool CSplashWnd::Create() {
     m_oem = !marvik::OemIniPath().empty();
@@ -33,22 +41,16 @@ bool CSplashWnd::Create() {
         return false;
     }
     SetBackgroundStyle(wxBG_STYLE_PAINT);
-    m_font = wxFont(wxFontInfo(-1).Family(wxFONTFAMILY_SWISS));
-    m_font.SetPixelSize(wxSize(0, 12));
+    m_font = TextFont();
     m_picture = LoadPicture();
     Bind(wxEVT_PAINT, &CSplashWnd::OnPaint, this);
     if (CanSetTransparent()) {
         SetTransparent(kOpacity);
     }
-    // The toolkit takes in the size of a window it shows only from the event
-    // loop, which the start keeps busy until its first question; a box it
-    // centres over the splash would then be centred on the splash's corner.
-    // A size set anew is noted at once.
-    const wxSize client = GetClientSize();
-    SetClientSize(client.x + 1, client.y);
-    SetClientSize(client);
-    Show();
-    Update();
+    // The start keeps the event loop busy until its first question: a box
+    // centred over the splash would otherwise be centred on its corner.
+    TakeInClientSize(this);
+    ShowOnScreenNow(this, kShowWaitMs);
     SetText(marvik::kStarting.id, marvik::kStarting.text);
     return true;
 }
@@ -64,7 +66,10 @@ wxBitmap CSplashWnd::LoadPicture() const {
             return wxBitmap(image);
         }
     }
-    // The program's own picture: the product name on a dark band.
+    return OwnPicture();
+}
+
+wxBitmap CSplashWnd::OwnPicture() {
     wxBitmap bitmap(kPictureWidth, kPictureHeight);
     wxMemoryDC dc(bitmap);
     dc.SetBackground(wxBrush(wxColour(16, 40, 72)));
@@ -83,26 +88,36 @@ void CSplashWnd::SetText(const wxString& text) {
     wxSize client = GetClientSize();
     RefreshRect(wxRect(0, client.y - kTextBand, client.x, kTextBand), true);
     // Shown at once: the caller keeps the user-interface thread busy.
-    Update();
+    PaintNow(this);
 }
 
 void CSplashWnd::SetText(int, const char* english) {
     SetText(wxGetTranslation(wxString::FromUTF8(english)));
 }
 
-void CSplashWnd::OnPaint(wxPaintEvent&) {
-    wxAutoBufferedPaintDC dc(this);
-    wxSize client = GetClientSize();
+wxBitmap CSplashWnd::Compose(const wxSize& client, const wxBitmap& picture, const wxFont& font,
+                            const wxString& text) {
+    wxBitmap image(client);
+    wxMemoryDC dc(image);
     dc.SetBackground(*wxBLACK_BRUSH);
     dc.Clear();
-    int pictureWidth = m_picture.IsOk() ? m_picture.GetWidth() : kPictureWidth;
-    int left = (client.x - pictureWidth) / 2;
-    if (m_picture.IsOk()) {
-        dc.DrawBitmap(m_picture, left, kPictureTop);
+    const int pictureWidth = picture.IsOk() ? picture.GetWidth() : kPictureWidth;
+    const int left = (client.x - pictureWidth) / 2;
+    if (picture.IsOk()) {
+        dc.DrawBitmap(picture, left, kPictureTop);
     }
-    dc.SetFont(m_font);
+    dc.SetFont(font);
     dc.SetTextForeground(*wxWHITE);
-    wxRect band(0, client.y - kTextBand, client.x - left, kTextBand);
-    wxString shown = wxControl::Ellipsize(m_strText, dc, wxELLIPSIZE_END, band.width);
+    const wxRect band(0, client.y - kTextBand, client.x - left, kTextBand);
+    const wxString shown = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, band.width);
     dc.DrawLabel(shown, band, wxALIGN_RIGHT | wxALIGN_CENTER_VERTICAL);
+    dc.SelectObject(wxNullBitmap);
+    return image;
+}
+
+void CSplashWnd::OnPaint(wxPaintEvent&) {
+    // Composed off the screen, so the screen shows the same pixels however
+    // much of it a paint covers.
+    wxPaintDC dc(this);
+    dc.DrawBitmap(Compose(GetClientSize(), m_picture, m_font, m_strText), 0, 0);
 }

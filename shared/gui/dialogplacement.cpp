@@ -13,16 +13,6 @@
 
 namespace {
 
-// Its present client size, set: the toolkit then shows the window at once.
-// The toolkit hands on the client size it noted at the last change of size,
-// none for a window never sized since its creation: a pixel wider first
-// makes that note.
-void SetOwnClientSize(wxTopLevelWindow* window) {
-    const wxSize client = window->GetClientSize();
-    window->SetClientSize(client.x + 1, client.y);
-    window->SetClientSize(client);
-}
-
 // Boxes and choosers the toolkit draws itself: it places them, and never
 // holds them back.
 bool ToolkitsOwn(wxDialog* dialog) {
@@ -54,7 +44,7 @@ protected:
             dialog->GetSize() != dialog->GetClientSize()) {
             return wxID_NONE;
         }
-        SetOwnClientSize(dialog);
+        TakeInClientSize(dialog);
         return wxID_NONE;
     }
     void Exit(wxDialog*) override {}
@@ -65,12 +55,19 @@ private:
 
 }  // namespace
 
+void TakeInClientSize(wxTopLevelWindow* window) {
+    // A pixel wider first makes the toolkit note a change of size.
+    const wxSize client = window->GetClientSize();
+    window->SetClientSize(client.x + 1, client.y);
+    window->SetClientSize(client);
+}
+
 void ShowDialogsInPlace() {
     PlacementHook::Get().Install();
 }
 
 void ShowInPlace(wxTopLevelWindow* window) {
-    SetOwnClientSize(window);
+    TakeInClientSize(window);
     struct Placing {
         bool framing = true;  // until the window manager has framed the window
         wxSize client;

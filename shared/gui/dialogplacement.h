@@ -30,6 +30,13 @@
 
 class wxTopLevelWindow;
 
+// Its present client size set anew: the toolkit notes a window's client size
+// only at a change of size (none for a window never sized since its
+// creation), and until then shows it where a window manager likes, and
+// reports its size only once the event loop has run. Called before the
+// window's first show.
+void TakeInClientSize(wxTopLevelWindow* window);
+
 // Registers the hook over all modal dialogs; later calls do nothing.
 void ShowDialogsInPlace();
 

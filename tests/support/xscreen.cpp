@@ -74,7 +74,54 @@ std::vector<Window> ClientsCaptioned(Display* display, const std::string& captio
     return clients;
 }
 
+// The first viewable window of that caption below `parent`, depth first.
+Window ViewableCaptioned(Display* display, Window parent, const std::string& caption) {
+    Window root = 0, up = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) {
+        return 0;
+    }
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+            attributes.map_state != IsViewable) {
+            continue;
+        }
+        found = Caption(display, children[i]) == caption
+                    ? children[i]
+                    : ViewableCaptioned(display, children[i], caption);
+    }
+    if (children) {
+        XFree(children);
+    }
+    return found;
+}
+
 }  // namespace
+
+bool ViewableWindowRect(const std::string& caption, int rect[4]) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return false;
+    }
+    const Window root = DefaultRootWindow(display);
+    const Window window = ViewableCaptioned(display, root, caption);
+    XWindowAttributes attributes{};
+    Window child = 0;
+    int x = 0, y = 0;
+    const bool found = window && XGetWindowAttributes(display, window, &attributes) &&
+                       XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child);
+    if (found) {
+        rect[0] = x;
+        rect[1] = y;
+        rect[2] = attributes.width;
+        rect[3] = attributes.height;
+    }
+    XCloseDisplay(display);
+    return found;
+}
 
 bool WindowManagerRunning() {
     Display* display = XOpenDisplay(nullptr);

@@ -12,6 +12,11 @@ namespace guitest {
 bool GrabScreen(int x, int y, int width, int height, std::vector<unsigned char>& rgb,
                 int* grabbedWidth, int* grabbedHeight);
 
+// The window of that caption the X server shows now, with or without a
+// window manager around it: its client rectangle on the screen (x, y,
+// width, height); false while none is viewable.
+bool ViewableWindowRect(const std::string& caption, int rect[4]);
+
 // True when a window manager runs on the display (it announces itself on
 // the root window).
 bool WindowManagerRunning();
