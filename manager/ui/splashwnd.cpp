@@ -96,7 +96,7 @@ void CSplashWnd::SetText(int, const char* english) {
 }
 
 wxBitmap CSplashWnd::Compose(const wxSize& client, const wxBitmap& picture, const wxFont& font,
-                            const wxString& text) {
+                             const wxString& text) {
     wxBitmap image(client);
     wxMemoryDC dc(image);
     dc.SetBackground(*wxBLACK_BRUSH);
