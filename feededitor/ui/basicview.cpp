@@ -104,6 +104,10 @@ void CBasic::OnThemeListKeyDown(wxListEvent& event) {
     if (event.GetKeyCode() == WXK_LEFT || event.GetKeyCode() == WXK_RIGHT) {
         OnThemeKey(event.GetKeyCode() == WXK_RIGHT);
     }
+    // The list moves its own selection by the same key, and every other key
+    // goes on as well: Tab to the next control, the frame's keys to their
+    // commands.
+    event.Skip();
 }
 
 void CBasic::OnInitialUpdate() {

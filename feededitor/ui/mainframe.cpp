@@ -1,6 +1,8 @@
 #include "feededitor/ui/mainframe.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <wx/accel.h>
 #include <wx/artprov.h>
@@ -81,11 +83,20 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
     SetMenuBar(bar);
     // Keys of the frame beside the menus': Ctrl+P prints (nothing does) and
     // F6 / Shift+F6 go to the next and previous pane (the frame has one).
-    // The frame takes them, so they never reach the view's controls.
-    wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'P', wxID_PRINT},
-                                 {wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE},
-                                 {wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE}};
-    SetAcceleratorTable(wxAcceleratorTable(3, keys));
+    // The frame takes them, as the menus' keys, before the view's controls
+    // (OnCharHook).
+    std::vector<wxAcceleratorEntry> keys{{wxACCEL_CTRL, 'P', wxID_PRINT},
+                                         {wxACCEL_NORMAL, WXK_F6, ID_NEXT_PANE},
+                                         {wxACCEL_SHIFT, WXK_F6, ID_PREV_PANE}};
+    SetAcceleratorTable(wxAcceleratorTable(int(keys.size()), keys.data()));
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
+        for (wxMenuItem* item : bar->GetMenu(i)->GetMenuItems()) {
+            if (std::unique_ptr<wxAcceleratorEntry> key(item->GetAccel()); key) {
+                keys.emplace_back(key->GetFlags(), key->GetKeyCode(), item->GetId());
+            }
+        }
+    }
+    m_keys = wxAcceleratorTable(int(keys.size()), keys.data());
     RefreshRecentMenu();
     SetSizer(new wxBoxSizer(wxVERTICAL));
     CreateTools();
@@ -124,6 +135,7 @@ CMainFrame::CMainFrame(CLog& log, prompt::Prompt& prompt, feed::FeedFolders fold
         wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(m_currentView == e.GetId()); },
         ID_VIEW_BASIC, ID_VIEW_ADVANCED);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
 
     chooseFile = [this](bool save) { return DefaultChooseFile(save); };
     askPosition = [this] { return DefaultAskPosition(); };
@@ -346,6 +358,33 @@ void CMainFrame::OnClipboardUpdate(wxUpdateUIEvent& event) {
             event.Enable(entry && entry->CanPaste());
             break;
     }
+}
+
+// The toolkit offers a key to the control with the focus before the menus,
+// and a list takes some for itself (a list box moves its cursor by Ctrl+N
+// and Ctrl+P): the frame's keys run their commands first, from whatever
+// control has the focus. A text field keeps the toolkit's order, its own
+// editing keys first.
+void CMainFrame::OnCharHook(wxKeyEvent& event) {
+    event.Skip();
+    if (FocusedEntry()) {
+        return;
+    }
+    const int command = m_keys.GetCommand(event);
+    if (command == -1) {
+        return;
+    }
+    event.Skip(false);
+    // A command its rule greys out does nothing, as its menu item would.
+    wxUpdateUIEvent state(command);
+    state.SetEventObject(this);
+    ProcessWindowEvent(state);
+    if (state.GetSetEnabled() && !state.GetEnabled()) {
+        return;
+    }
+    wxCommandEvent run(wxEVT_MENU, command);
+    run.SetEventObject(this);
+    ProcessWindowEvent(run);
 }
 
 void CMainFrame::OnFileNew(wxCommandEvent&) {

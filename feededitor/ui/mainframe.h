@@ -5,7 +5,10 @@
 // to save first), Save and Save As of the item, the hand-over of a package
 // from a second start, closing with its clean-up, and Preview: the position
 // dialog, then a worker thread writes the preview package, runs the feed
-// viewer and waits for it while the frame stays disabled.
+// viewer and waits for it while the frame stays disabled. Its keys (the
+// menus' Ctrl+N, Ctrl+O, Ctrl+S and F5, and its own Ctrl+P, F6 and
+// Shift+F6) run their commands, when enabled, from whatever control has the
+// focus; a text field keeps its own keys.
 //
 // Other programs find it as "Lumelle_Newsloom_ClassName": the feed viewer
 // posts WM_MYMESSAGE when it is closed with Esc (the frame raises itself),
@@ -24,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include <wx/accel.h>
 #include <wx/frame.h>
 
 #include "archive/log.h"
@@ -94,6 +98,8 @@ public:
     // A package of the recent-file list (wxID_FILE1 to wxID_FILE4).
     void OnRecentFile(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    // The frame's keys (its menus' and its own table's) from any focus.
+    void OnCharHook(wxKeyEvent& event);
     // WM_MYMESSAGE: to the top, shown, not moved.
     void OnRaise();
     // A package path from a second start.
@@ -127,7 +133,8 @@ private:
     wxWindow* m_view = nullptr;
     class wxMenu* m_fileMenu = nullptr;
     wxWindow* m_tools = nullptr;
-    wxSize m_fixedClient;  // the client area the frame holds
+    wxAcceleratorTable m_keys;  // the menus' keys and the frame's own
+    wxSize m_fixedClient;       // the client area the frame holds
     newsloom::RecentFiles m_recent;
     class CBasic* m_basic = nullptr;
     class CAdvanced* m_advanced = nullptr;
