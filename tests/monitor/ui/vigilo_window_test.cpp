@@ -44,6 +44,8 @@
 #include "tests/monitor/core/monitorfixture.h"
 #include "tests/support/closetest.h"
 #include "tests/support/guitest.h"
+#include "tests/support/xdisplay.h"
+#include "tests/support/xscreen.h"
 #include "viewer/fake_viewer.h"
 
 using guitest::Pump;
@@ -507,6 +509,42 @@ TEST_F(VigiloWindowWithInput, TheOutOfControlDialogMovesRowsAndShowsEachRowsTip)
     EXPECT_EQ(Panel(kOff)->Acquiring, 1);
     EXPECT_EQ(Panel(kLive)->Acquiring, 0);
     EXPECT_NE(ReadFile(DataFolder() + "/VGsetup.ini").find("Panel0=127.0.0.2"), std::string::npos);
+}
+
+// Ctrl+A selects every panel with the keyboard focus in the group tree and
+// in the thumbnail list, under a window manager as a user has it.
+TEST_F(VigiloWindowWithInput, CtrlASelectsEveryPanelFromTheTreeAndTheThumbnails) {
+    guitest::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.Ok());
+    CMainFrame* frame = Open("[Setup]\r\nAuto Polling=0\r\n");
+    const std::string caption = frame->GetTitle().utf8_string();
+    unsigned long id = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (const guitest::ManagedWindow& window : guitest::StackedWindows()) {
+            id = window.caption == caption ? window.id : id;
+        }
+        return id != 0;
+    }));
+    ASSERT_TRUE(testsupport::RunXdotool({"windowactivate", "--sync", std::to_string(id)}));
+    ASSERT_TRUE(PumpUntil([&] { return guitest::FocusedWindow().caption == caption; }));
+    CPanelListView* list = m_objects.listView;
+    wxWindow* tree = nullptr;
+    for (wxWindow* pane : list->GetParent()->GetChildren()) {
+        tree = dynamic_cast<CPanelTreeView*>(pane) ? pane : tree;
+    }
+    ASSERT_NE(tree, nullptr);
+    for (wxWindow* focus : {tree, static_cast<wxWindow*>(list)}) {
+        SCOPED_TRACE(focus == tree ? "group tree" : "thumbnail list");
+        list->FillPanels(0);
+        ASSERT_EQ(list->GetItemCount(), 2);
+        ASSERT_EQ(list->GetSelectedCount(), 0);
+        focus->SetFocus();
+        Pump(100);
+        ASSERT_TRUE(focus->IsDescendant(wxWindow::FindFocus()));
+        ASSERT_TRUE(testsupport::RunXdotool({"key", "ctrl+a"}));
+        EXPECT_TRUE(PumpUntil([&] { return list->GetSelectedCount() == 2; }, 3000));
+    }
+    EXPECT_FALSE(guitest::SaveScreenshot(frame, "vigilo-ctrl-a").empty());
 }
 
 TEST_F(VigiloWindow, LaunchPanelManagerStartsIgniterFromTheProgramFolder) {

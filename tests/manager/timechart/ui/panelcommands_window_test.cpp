@@ -28,6 +28,8 @@
 #include "qvxdb/qvxdb.h"
 #include "qvxdist/qvxdist.h"
 #include "tests/fakes/ferrow/scoped_store.h"
+#include "tests/support/xdisplay.h"
+#include "tests/support/xscreen.h"
 
 namespace {
 
@@ -199,6 +201,44 @@ TEST_F(ChartCommandsWithInput, CtrlShiftDClearsTheSelectedPanelsStatusAfterYes) 
         << "not selected: kept";
     guitest::Pump(200);
     EXPECT_NE(guitest::SaveScreenshot(frame, "tc-ctrl-shift-d"), "");
+}
+
+// Ctrl+Shift+D asks its question with the keyboard focus in the panel tree
+// and in the chart's panel-name list, under a window manager as a user has
+// it.
+TEST_F(ChartCommandsWithInput, CtrlShiftDAsksFromTheTreeAndThePanelList) {
+    guitest::WindowManager windowManager;
+    ASSERT_TRUE(windowManager.Ok());
+    // The frame, shown before the window manager came, made the active window.
+    const std::string caption = frame->GetTitle().utf8_string();
+    unsigned long id = 0;
+    ASSERT_TRUE(guitest::PumpUntil([&] {
+        for (const guitest::ManagedWindow& window : guitest::StackedWindows()) {
+            id = window.caption == caption ? window.id : id;
+        }
+        return id != 0;
+    }));
+    ASSERT_TRUE(testsupport::RunXdotool({"windowactivate", "--sync", std::to_string(id)}));
+    ASSERT_TRUE(guitest::PumpUntil([&] { return guitest::FocusedWindow().caption == caption; }));
+    ShowMode(VIEWMODE_DELIVERY_STATUS);
+    ClickPanelRow(0);
+    ASSERT_EQ(Model().GetSelectedCount(), 1);
+    const struct {
+        const char* name;
+        wxWindow* control;
+    } places[] = {{"panel tree", frame->TreeView()->Tree()},
+                  {"panel-name list", ChartView()->PanelList()}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        place.control->SetFocus();
+        guitest::Pump(100);
+        ASSERT_TRUE(place.control->IsDescendant(wxWindow::FindFocus()));
+        const size_t asked = prompt.Asked().size();
+        prompt.Push(Answer::No);
+        ASSERT_TRUE(testsupport::RunXdotool({"key", "ctrl+shift+d"}));
+        EXPECT_TRUE(guitest::PumpUntil([&] { return prompt.Asked().size() == asked + 1; }, 3000));
+        EXPECT_EQ(prompt.AskedIds().back(), 544);
+    }
 }
 
 // The main view's power-off: the menu offers the control commands, the
