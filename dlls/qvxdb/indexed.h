@@ -27,7 +27,7 @@ struct Indexed {
         // are computed.
         constexpr size_t kBatch = 16;
         uint32_t tags[kBatch];
-        uint32_t keys[kBatch];
+        KeyIndex::Key keys[kBatch];
         size_t count = 0;
         auto flush = [&] {
             for (size_t j = 0; j < count; ++j) {

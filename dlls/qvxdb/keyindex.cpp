@@ -1,6 +1,9 @@
 // The lookup of rows by one field (keyindex.h).
 #include "qvxdb/keyindex.h"
 
+#include <string>
+
+#include "os/keyhash.h"
 #include "os/text.h"
 
 namespace qvxdb {
@@ -17,7 +20,7 @@ void KeyIndex::Reset(size_t expected) {
 
 uint32_t KeyIndex::First(std::string_view text) const {
     const uint32_t key = HashText(text);
-    for (size_t i = Home(key);; i = (i + 1) & Mask()) {
+    for (size_t i = HomeOf(key) & Mask();; i = (i + 1) & Mask()) {
         const Slot& slot = m_slots[i];
         if (slot.first == kNoRow) {
             return kNoRow;
@@ -29,7 +32,7 @@ uint32_t KeyIndex::First(std::string_view text) const {
 }
 
 uint32_t KeyIndex::First(uint32_t number) const {
-    for (size_t i = Home(number);; i = (i + 1) & Mask()) {
+    for (size_t i = HomeOf(number) & Mask();; i = (i + 1) & Mask()) {
         const Slot& slot = m_slots[i];
         if (slot.first == kNoRow || slot.key == number) {
             return slot.first;
@@ -46,7 +49,7 @@ bool KeyIndex::Keeps(uint32_t tag, const char* newRow) const {
                   : NumberOf(row) == NumberOf(newRow);
 }
 
-void KeyIndex::Add(uint32_t tag, uint32_t key) {
+void KeyIndex::Add(uint32_t tag, const Key& key) {
     if (m_admits && !m_admits(m_rows.Row(tag))) {
         return;
     }
@@ -59,7 +62,7 @@ void KeyIndex::Add(uint32_t tag, uint32_t key) {
     Slot& slot = m_slots[SlotOf(tag, key)];
     Link& link = m_links[tag];
     if (slot.first == kNoRow) {
-        slot = Slot{key, tag, tag};
+        slot = Slot{key.value, tag, tag};
         link = Link{kNoRow, kNoRow};
         ++m_count;
         return;
@@ -109,22 +112,31 @@ void KeyIndex::Remove(uint32_t tag) {
 }
 
 uint32_t KeyIndex::HashText(std::string_view text) {
-    uint64_t hash = 1469598103934665603ull;  // FNV-1a over the lower-case bytes
-    for (char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        hash = (hash ^ (u >= 'A' && u <= 'Z' ? u + 32 : u)) * 1099511628211ull;
+    // Texts that differ in ASCII case only must hash alike: the bytes are
+    // folded first, on the stack for every text a key field can hold.
+    char stack[64];
+    std::string heap;
+    char* folded = stack;
+    if (text.size() > sizeof stack) {
+        heap.resize(text.size());
+        folded = heap.data();
     }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        folded[i] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    const uint64_t hash = os::HashBytes(folded, text.size());
     return uint32_t(hash ^ (hash >> 32));
 }
 
-size_t KeyIndex::SlotOf(uint32_t tag, uint32_t key) const {
+size_t KeyIndex::SlotOf(uint32_t tag, const Key& key) const {
     const char* row = m_rows.Row(tag);
-    for (size_t i = Home(key);; i = (i + 1) & Mask()) {
+    for (size_t i = key.home & Mask();; i = (i + 1) & Mask()) {
         const Slot& slot = m_slots[i];
         if (slot.first == kNoRow) {
             return i;
         }
-        if (slot.key == key &&
+        if (slot.key == key.value &&
             (!m_text || os::EqualsNoCaseAscii(TextOf(m_rows.Row(slot.first)), TextOf(row)))) {
             return i;
         }
@@ -138,7 +150,7 @@ void KeyIndex::Vacate(size_t at) {
         if (slot.first == kNoRow) {
             break;
         }
-        const size_t home = Home(slot.key);
+        const size_t home = HomeOf(slot.key) & Mask();
         // The slot may move to the gap unless its home lies after the
         // gap, up to the slot itself (cyclically).
         const bool stays = at <= next ? (home > at && home <= next) : (home > at || home <= next);
@@ -156,7 +168,7 @@ void KeyIndex::Grow() {
     m_slots.assign(old.size() * 2, Slot{});
     for (const Slot& slot : old) {
         if (slot.first != kNoRow) {
-            size_t i = Home(slot.key);
+            size_t i = HomeOf(slot.key) & Mask();
             while (m_slots[i].first != kNoRow) {
                 i = (i + 1) & Mask();
             }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "os/keyhash.h"
 #include "qvxdb/fields.h"
 #include "qvxdb/packedrows.h"
 #include "qvxdb/rowpositions.h"
@@ -51,17 +52,22 @@ public:
     uint32_t First(uint32_t number) const;
     // The next row of the same value, or kNoRow.
     uint32_t Next(uint32_t tag) const { return m_links[tag].next; }
-    // What a slot holds of the row's value: a number itself, a text's hash.
-    uint32_t KeyOf(uint32_t tag) const { return KeyOfRow(m_rows.Row(tag)); }
+    // A row's value as a slot holds it (a number itself, a text's keyed
+    // hash) and the hash of its home slot.
+    struct Key {
+        uint32_t value;
+        uint32_t home;
+    };
+    Key KeyOf(uint32_t tag) const { return KeyOfValue(ValueOf(m_rows.Row(tag))); }
     // Whether a new content of the row keeps it under the same value.
     bool Keeps(uint32_t tag, const char* newRow) const;
     // Asks for the slot of a key to be in the cache by the time Add looks at
     // it: an index of 100,000 panels is larger than the cache.
-    void Prefetch(uint32_t key) const { __builtin_prefetch(&m_slots[Home(key)], 1); }
+    void Prefetch(const Key& key) const { __builtin_prefetch(&m_slots[key.home & Mask()], 1); }
 
     void Add(uint32_t tag) { Add(tag, KeyOf(tag)); }
     // key is KeyOf(tag).
-    void Add(uint32_t tag, uint32_t key);
+    void Add(uint32_t tag, const Key& key);
     // Takes the row out; it must still hold the value it was added under.
     void Remove(uint32_t tag);
 
@@ -79,17 +85,21 @@ private:
 
     static uint32_t HashText(std::string_view text);
     size_t Mask() const { return m_slots.size() - 1; }
-    // Where a key's slot is looked for first; numbers are spread first.
-    size_t Home(uint32_t key) const {
-        return (m_text ? key : uint32_t((uint64_t(key) * 0x9E3779B97F4A7C15ull) >> 32)) & Mask();
-    }
     std::string_view TextOf(const char* row) const { return TextAt(row, m_specs, m_field); }
     uint32_t NumberOf(const char* row) const { return NumberAt(row, m_specs, m_field); }
-    uint32_t KeyOfRow(const char* row) const {
+    uint32_t ValueOf(const char* row) const {
         return m_text ? HashText(TextOf(row)) : NumberOf(row);
     }
+    // Where a value's slot is looked for first, masked by the caller. Values
+    // come from files others write, so both hashes are keyed at random per
+    // process (os/keyhash.h): no set of keys worked out beforehand shares a
+    // home slot more than any other set does.
+    uint32_t HomeOf(uint32_t value) const {
+        return m_text ? value : uint32_t(os::HashNumber(value));
+    }
+    Key KeyOfValue(uint32_t value) const { return Key{value, HomeOf(value)}; }
     // The slot of the row's value, or the empty one where it would go.
-    size_t SlotOf(uint32_t tag, uint32_t key) const;
+    size_t SlotOf(uint32_t tag, const Key& key) const;
     // Empties a slot, moving back the slots after it that would no longer
     // be found past the gap.
     void Vacate(size_t at);

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "os/fileio.h"
+#include "os/keyhash.h"
 #include "qvxdb/fields.h"
 #include "qvxdb/indexed.h"
 #include "qvxdb/internal.h"
@@ -145,7 +146,9 @@ bool CheckRows(const T&, std::string&) {
 // walk endless, so such a file is refused.
 template <>
 bool CheckRows<GroupTable>(const GroupTable& table, std::string& error) {
-    std::unordered_set<uint32_t> seen;
+    // Keyed: a standard set hashes a number to itself, so IDs that are
+    // multiples of its bucket count would all share one bucket.
+    std::unordered_set<uint32_t, os::KeyHash> seen;
     seen.reserve(table.rows.size() * 2);
     for (size_t i = 0; i < table.rows.size(); ++i) {
         uint32_t id = NumberAt(table.rows[i], kGroupFields, kIdField);

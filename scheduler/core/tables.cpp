@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "archive/log.h"
 #include "os/datetime.h"
 #include "os/fileio.h"
+#include "os/keyhash.h"
 #include "os/text.h"
 #include "qvxdb/qvxdb.h"
 
@@ -112,8 +114,11 @@ bool LoadHosts(const std::string& etcFolder, time_t now, bool sameDay, CLog& log
         closeGroups();
         return false;
     }
-    // Done marks of today's earlier load, by host key.
-    std::unordered_map<std::string, const CHostEntry*> done;
+    // Done marks of today's earlier load, by host key. The keys and IDs of
+    // these lookups come from the tables, files others write: they are
+    // hashed with the process's random key (os::KeyHash), so no set of them
+    // worked out beforehand shares one bucket.
+    std::unordered_map<std::string, const CHostEntry*, os::KeyHash, std::equal_to<>> done;
     if (sameDay) {
         for (const auto& old : previous) {
             done.emplace(os::AsciiLower(old->Host), old.get());
@@ -171,7 +176,7 @@ bool LoadReserves(const std::string& reserveFolder, CLog& log, ReserveList& rese
     if (!ReadReserveTable(path, log, rows, true)) {
         return false;
     }
-    std::unordered_map<int, CReserveEntry*> byId;
+    std::unordered_map<int, CReserveEntry*, os::KeyHash> byId;
     for (const auto& old : previous) {
         byId.emplace(old->Id, old.get());
     }
@@ -220,8 +225,8 @@ bool LoadReserves(const std::string& reserveFolder, CLog& log, ReserveList& rese
 void CleanReserveFolder(const std::string& reserveFolder, CLog& log) {
     const std::string tablePath = os::JoinPath(reserveFolder, "Reserve.csv");
     // Lower-case kept paths, and every folder one of them lies in.
-    std::unordered_set<std::string> keptFiles;
-    std::unordered_set<std::string> keptFolders;
+    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> keptFiles;
+    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> keptFolders;
     if (os::PathExists(tablePath)) {
         std::vector<QVXDB_RESERVE_DATA> rows;
         if (!ReadReserveTable(tablePath, log, rows, false)) {

@@ -2,7 +2,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,58 @@ TEST(SchedulerTables, AReloadKeepsTheProgressOfUnchangedRows) {
     EXPECT_EQ(reserves[0]->DueTime, at + 180);
     EXPECT_EQ(reserves[1]->Sent, 0);
     EXPECT_EQ(reserves[1]->DueTime, at + 60);
+}
+
+// Group IDs that share one home slot of a hash known beforehand (the upper
+// half of the ID times a fixed odd constant, low 12 bits), and reservation
+// IDs that share one bucket of a standard map of numbers, which hashes a
+// number to itself: every panel still gets its group's name, and a reload
+// keeps every reservation's progress.
+TEST(SchedulerTables, IdsOfOneSlotOrOneBucketLoadAsAnyOthers) {
+    SchedulerFixture fx;
+    constexpr size_t kRows = 60;
+    std::vector<uint32_t> groupIds;
+    for (uint64_t n = 1; groupIds.size() < kRows; ++n) {
+        if (((n * 0x9E3779B97F4A7C15ull) >> 32 & 0xFFF) == 0) {
+            groupIds.push_back(uint32_t(n));
+        }
+    }
+    std::vector<QVXDB_HOST_DATA> panels;
+    std::string groups;
+    for (size_t i = 0; i < kRows; ++i) {
+        groups += std::to_string(groupIds[i]) + ",Group " + std::to_string(i) + ",0,\r\n";
+        panels.push_back(Host(("panel-" + std::to_string(i)).c_str()));
+        panels.back().GroupId = groupIds[(i * 7) % kRows];
+    }
+    fx.WriteHosts(panels);
+    testsupport::WriteFile(fx.etcFolder + "/Groups.csv", groups);
+    HostList hosts;
+    ASSERT_TRUE(LoadHosts(fx.etcFolder, fx.clock->now, false, fx.log, hosts));
+    ASSERT_EQ(hosts.size(), kRows);
+    for (size_t i = 0; i < kRows; ++i) {
+        EXPECT_EQ(hosts[i]->GroupName, "Group " + std::to_string((i * 7) % kRows)) << i;
+    }
+
+    std::unordered_map<int, int> probe;  // as large as the reload's map of the last load
+    for (size_t i = 0; i < kRows; ++i) {
+        probe.emplace(int(i), 0);
+    }
+    const time_t at = Local(2026, 5, 1, 10, 0);
+    std::vector<QVXDB_RESERVE_DATA> rows;
+    for (size_t i = 1; i <= kRows; ++i) {
+        rows.push_back(Reserve(int(i * probe.bucket_count()), "p", at, "h"));
+    }
+    fx.WriteReserves(rows);
+    ReserveList reserves;
+    ASSERT_TRUE(LoadReserves(fx.reserveFolder, fx.log, reserves));
+    for (size_t i = 0; i < reserves.size(); ++i) {
+        reserves[i]->RetryCount = int(i) + 1;
+    }
+    ASSERT_TRUE(LoadReserves(fx.reserveFolder, fx.log, reserves));
+    ASSERT_EQ(reserves.size(), kRows);
+    for (size_t i = 0; i < kRows; ++i) {
+        EXPECT_EQ(reserves[i]->RetryCount, int(i) + 1) << "ID " << reserves[i]->Id;
+    }
 }
 
 TEST(SchedulerTables, ASameDayHostReloadKeepsDoneMarksOfUnchangedTimes) {

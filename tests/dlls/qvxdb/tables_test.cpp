@@ -8,6 +8,9 @@
 #include <functional>
 #include <mutex>
 #include <random>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "os/logsink.h"
@@ -811,6 +814,223 @@ TEST(QvxdbTables, ReservationLookupsAndNewIdsMatchAPlainScanThroughRandomChanges
                 QVXDB_CloseReserveTable(t);
                 return;
             }
+        }
+        QVXDB_CloseReserveTable(t);
+    }
+}
+
+// Keys worked out against a hash known beforehand, as a file could be made
+// of them: texts whose FNV-1a over the lower-case bytes, folded to 32 bits,
+// and numbers whose product with a fixed odd constant (upper half) share
+// their low 12 bits, so that under those hashes all of them have one home
+// slot in a lookup of up to 4,096 slots; and numbers that all fall in one
+// bucket of a standard set, which hashes a number to itself. The lookups
+// must answer for them as a plain scan does (the benchmarks show their time).
+uint64_t FnvLowerStep(uint64_t hash, char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (hash ^ (u >= 'A' && u <= 'Z' ? u + 32u : u)) * 1099511628211ull;
+}
+
+std::vector<std::string> TextsOfOneSlot(const std::string& prefix, std::string_view alphabet,
+                                        size_t count) {
+    uint64_t start = 1469598103934665603ull;
+    for (char c : prefix) {
+        start = FnvLowerStep(start, c);
+    }
+    std::vector<std::string> found;
+    for (size_t n = 0; found.size() < count; ++n) {
+        char suffix[16];
+        size_t length = 0;
+        uint64_t hash = start;
+        for (size_t rest = n;; rest /= alphabet.size()) {
+            suffix[length] = alphabet[rest % alphabet.size()];
+            hash = FnvLowerStep(hash, suffix[length++]);
+            if (rest < alphabet.size()) {
+                break;
+            }
+        }
+        if (((hash ^ (hash >> 32)) & 0xFFF) == 0) {
+            found.push_back(prefix + std::string(suffix, length));
+        }
+    }
+    return found;
+}
+
+std::vector<uint32_t> NumbersOfOneSlot(size_t count) {
+    std::vector<uint32_t> found;
+    for (uint64_t n = 1; found.size() < count; ++n) {
+        if (((n * 0x9E3779B97F4A7C15ull) >> 32 & 0xFFF) == 0) {
+            found.push_back(uint32_t(n));
+        }
+    }
+    return found;
+}
+
+// Multiples of the bucket count of a standard set reserved for `reserved`
+// numbers.
+std::vector<uint32_t> NumbersOfOneBucket(size_t count, size_t reserved) {
+    std::unordered_set<uint32_t> set;
+    set.reserve(reserved);
+    std::vector<uint32_t> numbers;
+    for (size_t i = 1; i <= count; ++i) {
+        numbers.push_back(uint32_t(i * set.bucket_count()));
+    }
+    return numbers;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+TEST(QvxdbTables, PanelKeysOfOneSlotOfAKnownHashAreFoundAsAPlainScanFindsThem) {
+    constexpr size_t kRows = 100;
+    const std::vector<std::string> keys =
+        TextsOfOneSlot("@v", "abcdefghijklmnopqrstuvwxyz0123456789", kRows + 20);
+    const std::vector<std::string> macs = TextsOfOneSlot("00AB", "0123456789ABCDEF", kRows);
+    // Asked as stored, in other capitals, and longer than any key field.
+    std::vector<std::string> keyQueries = keys;
+    std::vector<std::string> macQueries = macs;
+    for (size_t i = 0; i < kRows; ++i) {
+        keyQueries.push_back(Upper(keys[i]));
+        macQueries.push_back(os::AsciiLower(macs[i]));
+    }
+    keyQueries.push_back(Upper(keys[0]) + std::string(80, 'X'));
+    macQueries.push_back(macs[0] + std::string(80, '0'));
+
+    TempFolder dir;
+    QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
+    std::vector<QVXDB_HOST_DATA> rows;
+    for (size_t i = 0; i < kRows; ++i) {
+        QVXDB_HOST_DATA h = MakeHost(int(i));
+        Put(h.HostKey, sizeof h.HostKey, keys[i].c_str());
+        Put(h.MacAddress, sizeof h.MacAddress, macs[i].c_str());
+        ASSERT_TRUE(QVXDB_InsertHost(t, -1, &h));
+        rows.push_back(h);
+    }
+    ExpectHostsMatch(t, rows, keyQueries, macQueries);
+
+    // Every third panel deleted; every panel's key changed and back, and its
+    // MAC address emptied and back; every fourth given a spare key or one
+    // another panel holds (refused), and spare keys inserted at the front.
+    for (size_t i = rows.size(); i-- > 0;) {
+        if (i % 3 == 0) {
+            ASSERT_TRUE(QVXDB_DeleteHost(t, int(i)));
+            rows.erase(rows.begin() + std::ptrdiff_t(i));
+        }
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        QVXDB_HOST_DATA changed = rows[i];
+        Put(changed.HostKey, sizeof changed.HostKey, (keys[i] + "~").c_str());
+        Put(changed.MacAddress, sizeof changed.MacAddress, "");
+        ASSERT_TRUE(QVXDB_SetHost(t, int(i), &changed));
+        ASSERT_TRUE(QVXDB_SetHost(t, int(i), &rows[i]));
+        if (i % 4 == 0) {
+            Put(changed.HostKey, sizeof changed.HostKey, keys[(i * 7) % keys.size()].c_str());
+            const bool ok = !KeyTaken(rows, changed.HostKey, int(i));
+            ASSERT_EQ(QVXDB_SetHost(t, int(i), &changed) != 0, ok) << changed.HostKey;
+            if (ok) {
+                rows[i] = changed;
+            }
+        }
+    }
+    ExpectHostsMatch(t, rows, keyQueries, macQueries);
+    for (size_t i = kRows; i < keys.size(); ++i) {
+        QVXDB_HOST_DATA h = MakeHost(int(i));
+        Put(h.HostKey, sizeof h.HostKey, Upper(keys[i]).c_str());
+        const bool ok = !KeyTaken(rows, h.HostKey, -1);
+        ASSERT_EQ(QVXDB_InsertHost(t, 0, &h) != 0, ok) << h.HostKey;
+        if (ok) {
+            rows.insert(rows.begin(), h);
+        }
+    }
+    ExpectHostsMatch(t, rows, keyQueries, macQueries);
+    SaveAndReopen<QVXDB_HOST_DATA>(t, dir / "Hosts.csv", QVXDB_SaveHostTable, QVXDB_OpenHostTable,
+                                   QVXDB_CloseHostTable);
+    ExpectHostsMatch(t, rows, keyQueries, macQueries);
+    QVXDB_CloseHostTable(t);
+}
+
+TEST(QvxdbTables, IdsOfOneSlotOrOneBucketGiveTheAnswersOfAPlainScan) {
+    constexpr size_t kRows = 100;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> ids;
+    };
+    const Case cases[] = {
+        {"one home slot", NumbersOfOneSlot(kRows)},
+        // The open checks the IDs in a set reserved for twice the rows.
+        {"one bucket", NumbersOfOneBucket(kRows, kRows * 2)},
+    };
+    TempFolder dir;
+    const std::string path = dir / "Groups.csv";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Groups: each under the one of half its index, the first at the top.
+        std::vector<QVXDB_GROUP_DATA> rows;
+        std::string text;
+        for (size_t i = 0; i < kRows; ++i) {
+            QVXDB_GROUP_DATA g{};
+            g.GroupId = c.ids[i];
+            Put(g.Name, sizeof g.Name, ("G" + std::to_string(i)).c_str());
+            g.ParentId = i == 0 ? 0 : c.ids[(i - 1) / 2];
+            rows.push_back(g);
+            text += std::to_string(g.GroupId) + "," + g.Name + "," + std::to_string(g.ParentId) +
+                    ",\r\n";
+        }
+        WriteFile(path, text + std::to_string(c.ids[kRows / 2]) + ",Again,0,\r\n");
+        EXPECT_EQ(QVXDB_OpenGroupTable(path.c_str()), 0u) << "a repeated ID is refused";
+        EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()).find("record 101 "), std::string::npos)
+            << QVXDB_GetLastErrorMessage();
+        WriteFile(path, text);
+        QVXDB_HANDLE t = QVXDB_OpenGroupTable(path.c_str());
+        ASSERT_NE(t, 0u) << QVXDB_GetLastErrorMessage();
+        ExpectGroupsMatch(t, rows);
+
+        // Every group's ID changed and back, every third deleted, and a new
+        // group inserted at the front.
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QVXDB_GROUP_DATA changed = rows[i];
+            changed.GroupId = 0xF0000000u + uint32_t(i);
+            ASSERT_TRUE(QVXDB_SetGroup(t, int(i), &changed));
+            ASSERT_TRUE(QVXDB_SetGroup(t, int(i), &rows[i]));
+        }
+        for (size_t i = rows.size(); i-- > 0;) {
+            if (i % 3 == 0) {
+                ASSERT_TRUE(QVXDB_DeleteGroup(t, int(i)));
+                rows.erase(rows.begin() + std::ptrdiff_t(i));
+            }
+        }
+        uint32_t top = 0;
+        for (const QVXDB_GROUP_DATA& g : rows) {
+            top = std::max(top, g.GroupId);
+        }
+        QVXDB_GROUP_DATA front{};
+        front.ParentId = c.ids[1];
+        ASSERT_TRUE(QVXDB_InsertGroup(t, 0, &front));
+        EXPECT_EQ(front.GroupId, top + 1);
+        rows.insert(rows.begin(), front);
+        ExpectGroupsMatch(t, rows);
+        QVXDB_CloseGroupTable(t);
+
+        // Reservations of these IDs.
+        t = QVXDB_OpenReserveTable(nullptr);
+        for (uint32_t id : c.ids) {
+            QVXDB_RESERVE_DATA r{};
+            r.Id = int32_t(id);
+            ASSERT_TRUE(QVXDB_InsertReserve(t, -1, &r));
+        }
+        QVXDB_RESERVE_DATA again{};
+        again.Id = int32_t(c.ids[kRows / 2]);
+        EXPECT_FALSE(QVXDB_InsertReserve(t, -1, &again));
+        for (size_t i = 0; i < kRows; i += 2) {
+            ASSERT_TRUE(QVXDB_DeleteReserve(t, int(kRows - 1 - i)));
+        }
+        for (size_t i = 0; i < kRows; ++i) {
+            EXPECT_EQ(QVXDB_FindReserve(t, int(c.ids[i]), nullptr), i % 2 == 0 ? int(i / 2) : -1)
+                << "ID " << c.ids[i];
         }
         QVXDB_CloseReserveTable(t);
     }
