@@ -1,13 +1,16 @@
 // Viewers asking to be registered: judging 1,000 waiting viewers against
 // 10,000 panels (goal: under 500 ms a showing), judging 5,000 (checked for
-// their verdicts), and "Register All" of 200 viewers into a group of a
-// table of 10,000 panels (goal: under 5 s).
+// their verdicts), "Register All" of 200 viewers into a group of a table of
+// 10,000 panels (goal: under 5 s), and the registration itself of 1,000
+// viewers into a table of 10,000 panels and of sixteen times both (goal:
+// within twenty times the time).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "bench/support/smoke.h"
 #include "manager/core/acceptance.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/paneltable.h"
@@ -174,6 +177,93 @@ void BM_RegisterAll200Into10000Panels(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RegisterAll200Into10000Panels)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The acceptance list with the chosen viewers already read: what is timed is
+// the registration, not the viewer database.
+class Chosen : public marvik::CAcceptanceSeam, public marvik::CPanelDialogSeam {
+public:
+    Chosen(marvik::RegisterArrays rows, uint32_t group) : m_rows(std::move(rows)), m_group(group) {}
+    bool ShowAcceptance(marvik::RegisterArrays& chosen, bool& oneByOne) override {
+        if (m_shown++) {
+            return false;
+        }
+        chosen = m_rows;
+        oneByOne = false;
+        return true;
+    }
+    void ResetRequestFlag(const std::string&) override { ++reset; }
+    int PendingAcceptanceCount() override { return 0; }
+    bool ShowPanelInfo(marvik::PanelInfoValues&) override { return false; }
+    bool ShowCreateGroup(marvik::GroupDialogValues&) override { return false; }
+    bool ShowSelectGroup(marvik::SelectGroupValues& v) override {
+        v.nGroupId = m_group;
+        return true;
+    }
+    bool ShowPluginPanelInfo(marvik::PluginPanelValues&) override { return false; }
+    int ChooseTerminalType(const std::vector<std::string>&) override { return -1; }
+    int reset = 0;
+
+private:
+    marvik::RegisterArrays m_rows;
+    uint32_t m_group;
+    int m_shown = 0;
+};
+
+// "Register All" into a group: every tenth viewer a panel of the table
+// that asks again (its record is updated), the others new, half of them
+// pull viewers. Args: panels in the table, viewers.
+void BM_RegisterAcceptedViewers(benchmark::State& state) {
+    const int panels = int(state.range(0));
+    const int viewers = int(state.range(1));
+    marvik::RegisterArrays rows;
+    for (int i = 0; i < viewers; ++i) {
+        const bool update = i % 10 == 0;
+        rows.viewerId.push_back(update ? "@panel-" + std::to_string(i * 7 % panels)
+                                       : "@new-" + std::to_string(i));
+        const bool pull = !update && i % 2;
+        rows.panelKind.emplace_back(pull ? "PC-HTTP-PULL" : "");
+        rows.macAddress.push_back(Mac(300000 + i));
+        rows.ftpUser.emplace_back(pull ? "" : "viewer");
+        rows.ftpPassword.emplace_back(pull ? "" : "Pw-0f-viewer");
+        rows.ftpPort.emplace_back(pull ? "" : "21");
+    }
+    int registered = 0;
+    int reset = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        testsupport::TempFolder dir;
+        const std::string hosts = dir / "Hosts.csv";
+        const std::string groups = dir / "Groups.csv";
+        WriteHosts(hosts, panels);
+        Quiet quiet;
+        marvik::PanelTreeModel tree;
+        marvik::CPanelTableService table(tree, quiet, hosts, groups, [] {});
+        tree.Load(groups, hosts, true);
+        marvik::PanelNode* group = table.InsertGroupRecord("Arrivals", 0);
+        CMarvikDocModel doc;
+        Chosen list(rows, group->item->GroupId);
+        marvik::CPanelTreeOps ops(tree, table, doc, quiet, list, [](const std::string&) {});
+        state.ResumeTiming();
+        ops.RegisterAcceptedViewers(list);
+        state.PauseTiming();
+        registered = static_cast<int>(group->children.size());
+        reset = list.reset;
+        state.ResumeTiming();
+    }
+    // The updated panels stay where they were.
+    if (reset != viewers || registered != viewers - (viewers + 9) / 10) {
+        state.SkipWithError("not every viewer was registered");
+    }
+    state.SetItemsProcessed(state.iterations() * viewers);
+}
+void Sizes(benchmark::internal::Benchmark* b) {
+    if (benchsupport::SmokeRun()) {
+        b->Args({1000, 100});
+        return;
+    }
+    b->Args({10000, 1000})->Args({160000, 16000});
+}
+BENCHMARK(BM_RegisterAcceptedViewers)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

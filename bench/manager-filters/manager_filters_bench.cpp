@@ -1,7 +1,9 @@
 // Panel filters: conditions evaluated per second (goal: more than 5 million
 // panel-conditions/s), the filter pass over 10,000 panels with four text
-// conditions (goal: under 30 ms), and loading 1,000 filters from Filter.csv
-// (goal: under 50 ms).
+// conditions (goal: under 30 ms), loading 1,000 filters from Filter.csv
+// (goal: under 50 ms), and the time chart's rows made anew through the
+// filter from 4,000 and 64,000 panels (goal: sixteen times the panels within
+// twenty times the time).
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -9,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/timechart/headless_chart.h"
+#include "manager/core/filterrules.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelfilter.h"
 #include "manager/core/panelitem.h"
 #include "manager/core/panelstatus.h"
+#include "manager/timechart/core/timechartmodel.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -95,5 +100,46 @@ void BM_LoadFilterCsv1000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LoadFilterCsv1000)->Unit(benchmark::kMillisecond);
+
+// The main window's fill of the chart's rows when the tree selection or the
+// filter changes: every panel's record found and filtered, the rows made
+// (the sort after it left out). Every panel passes.
+void BM_FillChartRows(benchmark::State& state) {
+    const int count = int(state.range(0));
+    std::vector<std::unique_ptr<CPanelItem>> items;
+    std::vector<CPanelItem*> selected;
+    for (int i = 0; i < count; ++i) {
+        auto item = std::make_unique<CPanelItem>();
+        item->Name = "Station " + std::to_string(i) + " platform display";
+        item->HostKey = "@viewer-" + std::to_string(i);
+        item->Comment1 = "north wing";
+        item->Comment2 = "floor " + std::to_string(i % 12);
+        selected.push_back(item.get());
+        items.push_back(std::move(item));
+    }
+    CMarvikDocModel doc;
+    doc.RebuildPanels(selected);
+    marvik::CFilterList filters;
+    filters.Add(FourTextConditions());
+    timechart::ModelDocumentOps ops(doc);
+    timechart::bench::HeadlessMain main;
+    timechart::bench::NoTimer timer;
+    timechart::bench::NoViewers viewers;
+    timechart::SystemClock clock;
+    timechart::CTimeChartModel chart{timechart::ChartSeams{ops, main, timer, viewers, clock}};
+    for (auto _ : state) {
+        chart.DeleteAllRows();
+        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+            if (filters.Matches(doc.FindPanel((*it)->HostKey, *it), *it)) {
+                chart.AddPanelRow(*it);
+            }
+        }
+    }
+    if (chart.Rows().Count() != size_t(count) || chart.Rows().ItemAt(0) != selected.front()) {
+        state.SkipWithError("every panel should have its row, in the selection's order");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_FillChartRows)->Arg(4000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The status monitor's core at scale: loading 10,000 panels with their
 // cache folders, the [Out of Control] match of 10,000 panels against 10,000
-// hosts, 1,000 hosts whose folder names all come out alike, and watch runs
+// hosts, 1,000 hosts whose folder names all come out alike, the group names
+// the out-of-control dialog and the power records look up, and watch runs
 // over loopback against fake_viewer with 1,000 answering viewer PCs (echo
 // alone, echo and program, all three fetches: the differences are the
 // per-panel cost of each step).
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/log.h"
@@ -47,13 +49,17 @@ Environment& Env() {
     return environment;
 }
 
-void WriteHosts(const std::vector<std::string>& hosts, int port) {
+// `groups` (when given): the group ID of each host.
+void WriteHosts(const std::vector<std::string>& hosts, int port,
+                const std::vector<uint32_t>& groups = {}) {
     Env();  // the private data folder before any path is taken
     std::string path;
     GetHostsCsvPath(path);
     const QVXDB_HANDLE table = QVXDB_OpenHostTable(nullptr);
-    for (const std::string& host : hosts) {
+    for (size_t i = 0; i < hosts.size(); ++i) {
+        const std::string& host = hosts[i];
         QVXDB_HOST_DATA r{};
+        r.GroupId = i < groups.size() ? groups[i] : 0;
         Set(r.Name, "Panel " + host);
         Set(r.HostKey, host);
         Set(r.FtpUser, "viewer");
@@ -194,6 +200,73 @@ BENCHMARK(BM_GroupTreeAndPanelOrder)
     ->Args({0, 5000})
     ->Args({0, 50000})
     ->Args({1, 5000})
+    ->Unit(benchmark::kMillisecond);
+
+// The group name of every panel, as the out-of-control dialog fills and
+// sorts its rows, and the power records of every panel, at 2,000 and
+// 32,000 panels, each in a group of its own. The group IDs are ordinary
+// (1, 2, 3 ...) or chosen to share one bucket of a standard hash table of
+// that many numbers (multiples of its bucket count). Goals: the crafted IDs
+// within 2x of the ordinary ones; sixteen times the panels within twenty
+// times the time. Args: panels; 0 the names, 1 the power records; 1 for
+// crafted IDs.
+void BM_GroupNameLookups(benchmark::State& state) {
+    const int panels = int(state.range(0));
+    const bool power = state.range(1) != 0;
+    const bool crafted = state.range(2) != 0;
+    std::unordered_map<uint32_t, int> probe;
+    probe.reserve(size_t(panels));
+    const uint32_t step = crafted ? uint32_t(probe.bucket_count()) : 1;
+    std::string groups;
+    std::vector<std::string> hosts;
+    std::vector<uint32_t> groupOf;
+    for (int i = 0; i < panels; ++i) {
+        const uint32_t id = uint32_t(i + 1) * step;
+        groups += std::to_string(id) + ",Group " + std::to_string(i) + ",0,\r\n";
+        hosts.push_back("viewer-" + std::to_string(i));
+        groupOf.push_back(id);
+    }
+    Env();  // the private data folder before any path is taken
+    std::string path;
+    GetGroupsCsvPath(path);
+    CreateFolderPath(path.substr(0, path.rfind('/')));
+    testsupport::WriteFile(path, groups);
+    WriteHosts(hosts, 21, groupOf);
+    testsupport::WriteFile(Env().data + "/VGsetup.ini", "");
+    CWatchSettings settings(VirtualScreen{1920, 1080});
+    CPluginList plugins;
+    prompt::DefaultPrompt prompt;
+    std::unique_ptr<CWatchPanelList> holder;
+    CWatchPanelList* list = nullptr;
+    os::RemoveTree(Env().data + "/Watcher", Env().data);
+    LoadOnce(settings, plugins, list, holder, prompt);
+    std::vector<CWatchPanel*> all;
+    for (int i = 0; i < list->GetPanelCount(); ++i) {
+        all.push_back(list->GetPanel(i));
+    }
+    size_t named = 0;
+    for (auto _ : state) {
+        named = 0;
+        if (power) {
+            for (const auto& r :
+                 monitor::BuildPowerRecords(*list, plugins, all, QVXCOM_POWER_ON).records) {
+                named += r.GroupName[0] != 0;
+            }
+        } else {
+            for (const CWatchPanel* panel : all) {
+                named += !list->GetGroupName(panel->GroupId).empty();
+            }
+        }
+        benchmark::DoNotOptimize(named);
+    }
+    if (list->GetGroupCount() != panels || named != size_t(panels)) {
+        state.SkipWithError("every panel should have its group's name");
+    }
+    state.SetItemsProcessed(state.iterations() * panels);
+    state.SetLabel(crafted ? "crafted IDs" : "ordinary IDs");
+}
+BENCHMARK(BM_GroupNameLookups)
+    ->ArgsProduct({{2000, 32000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 class NullSink : public WatchSink {
