@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "os/fileio.h"
+#include "os/keyhash.h"
 #include "os/text.h"
 
 namespace os {
@@ -179,83 +180,208 @@ bool Apply(std::vector<Line>& lines, const std::string& section, const std::stri
     return true;
 }
 
-// Replaces the section's lines up to its last non-blank one (blank lines
-// that part it from the next section stay) by `keys`. True when anything
-// changed.
-bool ReplaceSection(std::vector<Line>& lines, const ProfileSection& section) {
-    std::vector<Line> keyLines;
-    for (const auto& [key, value] : section.keys) {
-        Line line;
-        line.kind = Line::kKey;
-        line.name = key;
-        line.value = value;
-        line.text = key + "=" + value;
-        keyLines.push_back(std::move(line));
-    }
-    long s = FindSection(lines, section.name);
-    if (s < 0) {
-        Line head;
-        head.kind = Line::kSection;
-        head.name = section.name;
-        head.text = "[" + section.name + "]";
-        lines.push_back(std::move(head));
-        lines.insert(lines.end(), keyLines.begin(), keyLines.end());
-        return true;
-    }
-    const size_t first = size_t(s) + 1;
-    size_t last = SectionEnd(lines, size_t(s));
-    while (last > first && TrimBlanks(lines[last - 1].text).empty()) {
-        --last;
-    }
-    bool same = last - first == keyLines.size();
-    for (size_t i = 0; same && i < keyLines.size(); ++i) {
-        same = lines[first + i].text == keyLines[i].text;
-    }
-    if (same) {
-        return false;
-    }
-    // Over the old lines in place, so the rest of the file moves at most
-    // once, by the difference.
-    const size_t common = std::min(last - first, keyLines.size());
-    std::move(keyLines.begin(), keyLines.begin() + long(common), lines.begin() + long(first));
-    if (keyLines.size() > common) {
-        lines.insert(lines.begin() + long(first + common),
-                     std::make_move_iterator(keyLines.begin() + long(common)),
-                     std::make_move_iterator(keyLines.end()));
-    } else {
-        lines.erase(lines.begin() + long(first + common), lines.begin() + long(last));
-    }
-    return true;
+// Lower-case names, of sections or keys, to what a file holds of them.
+template <typename T>
+using ByName = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
+
+bool IsBlank(const Line& line) {
+    return TrimBlanks(line.text).empty();
 }
 
-// Removes the first copies of sections, as many of each as `copies` says
-// (by the name in lower case), in one pass, as that many removals of the
-// first copy one by one would: a file with sections written many times
-// costs one walk, not one per copy. True when any was removed.
-bool DeleteSectionCopies(std::vector<Line>& lines,
-                         std::unordered_map<std::string, size_t>& copies) {
-    bool removed = false;
-    size_t kept = 0;
-    bool dropping = false;
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind == Line::kSection) {
-            const auto left = copies.find(AsciiLower(lines[i].name));
-            dropping = left != copies.end() && left->second > 0;
-            if (dropping) {
-                --left->second;
+Line KeyLine(const std::string& key, const std::string& value) {
+    Line line;
+    line.kind = Line::kKey;
+    line.name = key;
+    line.value = value;
+    line.text = key + "=" + value;
+    return line;
+}
+
+// The file's lines as a batch changes them: the lines before the first
+// section, then each section by itself, with the first copy of each section
+// name and, in a long section, the first line of each key found at once.
+// Each change then costs what it writes, not a walk of the file, and moves
+// no other section's lines, so a batch costs time linear in the file and
+// its changes whatever their shape. Each change writes, to the byte, what
+// the one-by-one call it stands for writes into the whole file.
+class SectionedLines {
+public:
+    explicit SectionedLines(std::vector<Line>&& lines) {
+        size_t i = 0;
+        for (; i < lines.size() && lines[i].kind != Line::kSection; ++i) {
+            m_head.push_back(std::move(lines[i]));
+        }
+        while (i < lines.size()) {
+            Section section;
+            section.header = std::move(lines[i]);
+            const size_t first = ++i;
+            while (i < lines.size() && lines[i].kind != Line::kSection) {
+                ++i;
+            }
+            // The blank lines at the end part it from the next section.
+            size_t last = i;
+            while (last > first && IsBlank(lines[last - 1])) {
+                --last;
+            }
+            section.body.assign(std::make_move_iterator(lines.begin() + long(first)),
+                                std::make_move_iterator(lines.begin() + long(last)));
+            section.blanks.assign(std::make_move_iterator(lines.begin() + long(last)),
+                                  std::make_move_iterator(lines.begin() + long(i)));
+            m_byName[AsciiLower(section.header.name)].sections.push_back(m_sections.size());
+            m_sections.push_back(std::move(section));
+        }
+        lines.clear();
+    }
+
+    // Sets the key's first line in the first copy of the section, or adds
+    // it after the section's last line that is not blank, or adds the
+    // section with it at the end of the file. True when anything changed.
+    bool Set(const std::string& name, const std::string& key, const std::string& value) {
+        Line line = KeyLine(key, value);
+        Section* section = Find(name);
+        if (!section) {
+            Append(name).body.push_back(std::move(line));
+            return true;
+        }
+        const long at = FirstKey(*section, key);
+        if (at >= 0) {
+            if (section->body[size_t(at)].text == line.text) {
+                return false;  // unchanged: not rewritten
+            }
+            section->body[size_t(at)] = std::move(line);
+            return true;
+        }
+        if (section->indexed) {
+            section->keys.emplace(AsciiLower(key), section->body.size());
+        }
+        section->body.push_back(std::move(line));
+        return true;
+    }
+
+    // The first copy's lines up to its last one that is not blank become
+    // the keys (the section is added at the end when missing). True when
+    // anything changed.
+    bool Replace(const ProfileSection& written) {
+        std::vector<Line> keyLines;
+        keyLines.reserve(written.keys.size());
+        for (const auto& [key, value] : written.keys) {
+            keyLines.push_back(KeyLine(key, value));
+        }
+        Section* section = Find(written.name);
+        if (!section) {
+            Append(written.name).body = std::move(keyLines);
+            return true;
+        }
+        const bool same =
+            std::equal(section->body.begin(), section->body.end(), keyLines.begin(), keyLines.end(),
+                       [](const Line& a, const Line& b) { return a.text == b.text; });
+        if (same) {
+            return false;
+        }
+        section->body = std::move(keyLines);
+        section->indexed = false;
+        section->keys.clear();
+        return true;
+    }
+
+    // Removes the first copies of sections, as many of each as `copies`
+    // says (by the name in lower case). True when any was removed.
+    bool Delete(const ByName<size_t>& copies) {
+        bool removed = false;
+        for (const auto& [name, count] : copies) {
+            const auto found = m_byName.find(name);
+            if (found == m_byName.end()) {
+                continue;
+            }
+            Copies& live = found->second;
+            for (size_t n = 0; n < count && live.first < live.sections.size(); ++n) {
+                m_sections[live.sections[live.first++]].removed = true;
                 removed = true;
             }
         }
-        if (!dropping) {
-            if (kept != i) {
-                lines[kept] = std::move(lines[i]);
-            }
-            ++kept;
-        }
+        return removed;
     }
-    lines.resize(kept);
-    return removed;
-}
+
+    // The lines in file order.
+    std::vector<Line> Lines() && {
+        std::vector<Line> lines = std::move(m_head);
+        for (Section& section : m_sections) {
+            if (section.removed) {
+                continue;
+            }
+            lines.push_back(std::move(section.header));
+            lines.insert(lines.end(), std::make_move_iterator(section.body.begin()),
+                         std::make_move_iterator(section.body.end()));
+            lines.insert(lines.end(), std::make_move_iterator(section.blanks.begin()),
+                         std::make_move_iterator(section.blanks.end()));
+        }
+        return lines;
+    }
+
+private:
+    // A section longer than this finds its keys through an index.
+    static constexpr size_t kWalkedLines = 16;
+
+    struct Section {
+        Line header;
+        std::vector<Line> body;    // up to the last line that is not blank
+        std::vector<Line> blanks;  // the blank lines after it
+        bool removed = false;
+        bool indexed = false;
+        ByName<size_t> keys;  // the first line of each key in body, once indexed
+    };
+    // The copies of one section name in file order; those before `first`
+    // are removed.
+    struct Copies {
+        std::vector<size_t> sections;
+        size_t first = 0;
+    };
+
+    Section* Find(const std::string& name) {
+        const auto found = m_byName.find(AsciiLower(name));
+        if (found == m_byName.end() || found->second.first == found->second.sections.size()) {
+            return nullptr;
+        }
+        return &m_sections[found->second.sections[found->second.first]];
+    }
+
+    Section& Append(const std::string& name) {
+        Section section;
+        section.header.kind = Line::kSection;
+        section.header.name = name;
+        section.header.text = "[" + name + "]";
+        m_byName[AsciiLower(name)].sections.push_back(m_sections.size());
+        m_sections.push_back(std::move(section));
+        return m_sections.back();
+    }
+
+    // The index in body of the key's first line, or -1.
+    static long FirstKey(Section& section, const std::string& key) {
+        if (!section.indexed && section.body.size() > kWalkedLines) {
+            for (size_t i = 0; i < section.body.size(); ++i) {
+                if (section.body[i].kind == Line::kKey) {
+                    section.keys.emplace(AsciiLower(section.body[i].name), i);  // the first stays
+                }
+            }
+            section.indexed = true;
+        }
+        if (section.indexed) {
+            const auto found = section.keys.find(AsciiLower(key));
+            return found == section.keys.end() ? -1 : long(found->second);
+        }
+        for (size_t i = 0; i < section.body.size(); ++i) {
+            if (section.body[i].kind == Line::kKey &&
+                EqualsNoCaseAscii(section.body[i].name, key)) {
+                return long(i);
+            }
+        }
+        return -1;
+    }
+
+    std::vector<Line> m_head;  // the lines before the first section
+    std::vector<Section> m_sections;
+    ByName<Copies> m_byName;
+};
 
 // Held while one writer reads, changes and replaces a profile file. The file
 // itself is replaced by every write, so the lock is an flock on the folder
@@ -439,8 +565,9 @@ bool ProfileBatch::Commit(std::optional<mode_t> fileMode, WriteSync sync) {
     return ModifyFile(
         m_file, std::nullopt, fileMode,
         [&](std::vector<Line>& lines) {
+            SectionedLines file(std::move(lines));
             bool changed = false;
-            std::unordered_map<std::string, size_t> deleted;  // a run of deletions, made at once
+            ByName<size_t> deleted;  // a run of deletions, made at once
             for (size_t i = 0; i < changes.size(); ++i) {
                 const Change& c = changes[i];
                 if (c.copies > 0) {
@@ -448,16 +575,17 @@ bool ProfileBatch::Commit(std::optional<mode_t> fileMode, WriteSync sync) {
                 }
                 if (!deleted.empty() &&
                     (i + 1 == changes.size() || changes[i + 1].deleted.empty())) {
-                    changed = DeleteSectionCopies(lines, deleted) || changed;
+                    changed = file.Delete(deleted) || changed;
                     deleted.clear();
                 }
                 for (const ProfileEntry& e : c.entries) {
-                    changed = Apply(lines, e.section, &e.key, &e.value) || changed;
+                    changed = file.Set(e.section, e.key, e.value) || changed;
                 }
                 for (const ProfileSection& section : c.sections) {
-                    changed = ReplaceSection(lines, section) || changed;
+                    changed = file.Replace(section) || changed;
                 }
             }
+            lines = std::move(file).Lines();
             return changed;
         },
         sync);
@@ -467,7 +595,7 @@ struct Profile::Lines {
     std::vector<Line> lines;
     // The first header of each section name, by the name in lower case, so
     // a reader that asks many keys never walks the file for a section.
-    std::unordered_map<std::string, size_t> sections;
+    ByName<size_t> sections;
     bool exists = false;
 
     void Index() {

@@ -5,14 +5,38 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <random>
 #include <thread>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tests/support/testsupport.h"
 
 using testsupport::ReadFile;
 using testsupport::WriteFile;
+
+namespace {
+
+// One call of a batch: a section's first copies deleted, one entry, or a
+// section written whole.
+struct Deletion {
+    std::string section;
+    size_t copies;
+};
+using BatchCall = std::variant<Deletion, os::ProfileEntry, os::ProfileSection>;
+
+void AddCall(os::ProfileBatch& batch, const BatchCall& call) {
+    if (const auto* d = std::get_if<Deletion>(&call)) {
+        batch.DeleteSection(d->section, d->copies);
+    } else if (const auto* e = std::get_if<os::ProfileEntry>(&call)) {
+        batch.WriteStrings({*e});
+    } else {
+        batch.WriteSections({std::get<os::ProfileSection>(call)});
+    }
+}
+
+}  // namespace
 
 class ProfileTest : public ::testing::Test {
 protected:
@@ -281,6 +305,160 @@ TEST_F(ProfileTest, SectionsWrittenWithoutSyncKeepTheOtherSectionsAndRefuseAsWit
                                           std::nullopt, os::WriteSync::kNoSync));
     EXPECT_EQ(os::GetProfileString("Panel", "Name", "", ini), "A");
     EXPECT_EQ(testsupport::ListFolder(tmp.Path()), std::vector<std::string>{"test.ini"});
+}
+
+// Files of every shape a batch meets, with the bytes a batch writes into
+// each: where a new key goes (after the section's last line that is not
+// blank), which copy of a repeated section is changed, the lines that are
+// no section or key, and a file left as it was when nothing changed.
+TEST_F(ProfileTest, ABatchWritesTheseBytesIntoFilesOfEveryShape) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* shape;
+        std::string text;
+        std::vector<BatchCall> calls;
+        std::string written;
+    };
+    std::string longSection = "[L]\r\n";
+    for (int k = 0; k < 40; ++k) {
+        longSection += "k" + std::to_string(k) + "=" + std::to_string(k) + "\r\n";
+    }
+    const Case cases[] = {
+        {"new keys go before the blank lines that end a section",
+         "[A]\r\nk=1\r\n\r\n  \r\n[B]\r\n",
+         {os::ProfileEntry{"A", "new", "1"}, os::ProfileEntry{"a", "new2", "2"},
+          os::ProfileEntry{"B", "b", "1"}},
+         "[A]\r\nk=1\r\nnew=1\r\nnew2=2\r\n\r\n  \r\n[B]\r\nb=1\r\n"},
+        {"a comment ends a section's lines; a header alone takes the key after it",
+         "[A]\r\nk=1\r\n; c\r\n\r\n[H]\r\n\r\n\r\n",
+         {os::ProfileEntry{"A", "n", "2"}, os::ProfileEntry{"H", "k", "1"}},
+         "[A]\r\nk=1\r\n; c\r\nn=2\r\n\r\n[H]\r\nk=1\r\n\r\n\r\n"},
+        {"the first copy of a repeated section, the next once it is deleted",
+         "[A]\r\nk=1\r\n[a]\r\nk=2\r\n[ A ]\r\nk=3\r\n",
+         {os::ProfileEntry{"A", "k", "x"}, Deletion{"A", 1}, os::ProfileEntry{"a", "k", "y"},
+          Deletion{"A", 5}, os::ProfileEntry{"A", "k", "z"}, os::ProfileEntry{"A", "j", "w"}},
+         "[A]\r\nk=z\r\nj=w\r\n"},
+        {"lines before the first section stay before it",
+         "k=0\r\n; top\r\n\r\n",
+         {os::ProfileEntry{"A", "k", "1"}, os::ProfileSection{"A", {{"a", "1"}, {"b", "2"}}},
+          os::ProfileEntry{"A", "j", "2"}},
+         "k=0\r\n; top\r\n\r\n[A]\r\na=1\r\nb=2\r\nj=2\r\n"},
+        {"a section written whole, then keys into it, then emptied",
+         "[P]\r\nName=old\r\nX=1\r\n\r\n[Q]\r\n",
+         {os::ProfileSection{"P", {{"Name", "A"}}}, os::ProfileEntry{"P", "Host", "h"},
+          os::ProfileSection{"p", {}}, os::ProfileEntry{"P", "Name", "B"}},
+         "[P]\r\nName=B\r\n\r\n[Q]\r\n"},
+        {"key names in any case and with blanks: the first of a name is set",
+         "[S]\r\n Key = 1 \r\nKEY=2\r\n",
+         {os::ProfileEntry{"S", "key", "1"}, os::ProfileEntry{"S", "KEY", "3"},
+          os::ProfileEntry{"s", "Other", "4"}},
+         "[S]\r\nKEY=3\r\nKEY=2\r\nOther=4\r\n"},
+        {"nothing changed: the file keeps its own line ends",
+         "[S]\nk=v\n\n[T]\na=1\nb=2\n",
+         {os::ProfileEntry{"S", "k", "v"}, os::ProfileSection{"T", {{"a", "1"}, {"b", "2"}}},
+          Deletion{"Missing", 2}},
+         "[S]\nk=v\n\n[T]\na=1\nb=2\n"},
+        {"runs of deletions in between the other calls",
+         "[A]\r\n[B]\r\nx=1\r\n[A]\r\ny=1\r\n[C]\r\n[b]\r\n",
+         {Deletion{"A", 1}, Deletion{"b", 1}, Deletion{"A", 1}, os::ProfileEntry{"C", "k", "1"},
+          os::ProfileEntry{"B", "z", "2"}, Deletion{"B", 3}, os::ProfileEntry{"B", "z", "3"}},
+         "[C]\r\nk=1\r\n[B]\r\nz=3\r\n"},
+        {"an empty file",
+         "",
+         {os::ProfileEntry{"A", "k", "1"}, os::ProfileSection{"B", {}}, Deletion{"A", 1},
+          os::ProfileEntry{"A", "k", "2"}, os::ProfileSection{"B", {{"x", "y"}}}},
+         "[B]\r\nx=y\r\n[A]\r\nk=2\r\n"},
+        {"a byte-order mark, LF line ends and no last line end",
+         bom + "[S]\nk=1\n\n[T]\nx=1",
+         {os::ProfileEntry{"T", "y", "2"}, os::ProfileEntry{"S", "j", "3"}},
+         "\xEF\xBB\xBF[S]\r\nk=1\r\nj=3\r\n\r\n[T]\r\nx=1\r\ny=2\r\n"},
+        {"a header with text after it; a section with comments written whole",
+         "[ S ] junk\r\nk=1\r\n[P]\r\n; c\r\nk=1\r\n\r\n; after\r\n\r\n[Q]\r\nq=1\r\n",
+         {os::ProfileEntry{"S", "k", "2"}, os::ProfileSection{"P", {{"a", "1"}, {"b", "2"}}},
+          os::ProfileEntry{"P", "c", "3"}},
+         "[ S ] junk\r\nk=2\r\n[P]\r\na=1\r\nb=2\r\nc=3\r\n\r\n[Q]\r\nq=1\r\n"},
+        {"a long section: keys set, the section written whole, keys set again",
+         longSection + "[M]\r\n",
+         {os::ProfileEntry{"L", "k3", "x"}, os::ProfileEntry{"L", "new", "1"},
+          os::ProfileSection{"L", {{"k3", "y"}}}, os::ProfileEntry{"L", "k39", "z"},
+          os::ProfileEntry{"L", "K3", "w"}},
+         "[L]\r\nK3=w\r\nk39=z\r\n[M]\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(ini, c.text);
+        os::ProfileBatch batch(ini);
+        for (const BatchCall& call : c.calls) {
+            AddCall(batch, call);
+        }
+        ASSERT_TRUE(batch.Commit()) << c.shape;
+        const std::string out = ReadFile(ini);
+        EXPECT_EQ(out, c.written) << c.shape;
+    }
+}
+
+// Random files and batches: the batch writes the bytes its calls, made one
+// by one, write.
+TEST_F(ProfileTest, ABatchOfRandomCallsWritesWhatTheCallsOneByOneWrite) {
+    std::mt19937 random(72);
+    auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<size_t>(0, from.size() - 1)(random)];
+    };
+    auto upTo = [&](size_t most) { return std::uniform_int_distribution<size_t>(0, most)(random); };
+    const std::vector<std::string> headers{"[A]", "[a]", "[ B ] x", "[C]"};
+    const std::vector<std::string> lines{"k=1", " K = 2 ", "j=3", "; c",  "",
+                                         "  ",  "junk",    "=x",  "[open"};
+    const std::vector<std::string> names{"A", "a", "B", "b", "C", "D"};
+    const std::vector<std::string> keys{"k", "K", "j", "new"};
+    const std::vector<std::string> values{"1", "2", "", "x y"};
+    for (int round = 0; round < 400; ++round) {
+        std::string text = upTo(4) == 0 ? "\xEF\xBB\xBF" : "";
+        const std::string end = upTo(1) ? "\r\n" : "\n";
+        // Every other file of long sections, whose keys are found through
+        // an index.
+        const bool longSections = round % 2;
+        for (size_t n = upTo(longSections ? 80 : 12); n > 0; --n) {
+            text += (upTo(longSections ? 30 : 3) == 0 ? pick(headers) : pick(lines)) + end;
+        }
+        std::vector<BatchCall> calls;
+        for (size_t n = 1 + upTo(7); n > 0; --n) {
+            switch (upTo(2)) {
+                case 0:
+                    calls.push_back(Deletion{pick(names), upTo(2)});
+                    break;
+                case 1:
+                    calls.push_back(os::ProfileEntry{pick(names), pick(keys), pick(values)});
+                    break;
+                default: {
+                    os::ProfileSection section{pick(names), {}};
+                    for (size_t k = upTo(3); k > 0; --k) {
+                        section.keys.emplace_back(pick(keys), pick(values));
+                    }
+                    calls.push_back(section);
+                }
+            }
+        }
+        WriteFile(ini, text);
+        for (const BatchCall& call : calls) {
+            if (const auto* d = std::get_if<Deletion>(&call)) {
+                for (size_t copy = 0; copy < d->copies; ++copy) {
+                    os::DeleteProfileSection(d->section, ini);
+                }
+            } else if (const auto* e = std::get_if<os::ProfileEntry>(&call)) {
+                ASSERT_TRUE(os::WriteProfileString(e->section, e->key, e->value, ini));
+            } else {
+                ASSERT_TRUE(os::WriteProfileSections(ini, {std::get<os::ProfileSection>(call)}));
+            }
+        }
+        const std::string oneByOne = ReadFile(ini);
+
+        WriteFile(ini, text);
+        os::ProfileBatch batch(ini);
+        for (const BatchCall& call : calls) {
+            AddCall(batch, call);
+        }
+        ASSERT_TRUE(batch.Commit());
+        ASSERT_EQ(ReadFile(ini), oneByOne) << "round " << round << " of the file:\n" << text;
+    }
 }
 
 TEST_F(ProfileTest, ABatchWritesWhatItsCallsOneByOneWouldWrite) {
