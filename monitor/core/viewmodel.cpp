@@ -119,6 +119,7 @@ PanelProperty ReadPanelProperty(CWatchPanelList& list, CWatchPanel& panel) {
 PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& plugins,
                                const std::vector<CWatchPanel*>& selected, int kind) {
     PowerRecords out;
+    out.records.reserve(selected.size());
     for (const CWatchPanel* panel : selected) {
         if (!panel->PluginId.empty()) {
             const CXmlPlugin* plugin = plugins.FindById(panel->PluginId);

@@ -98,6 +98,7 @@ void CWatchPanelList::Clear() {
     }
     m_panels.clear();
     m_groups.clear();
+    m_firstGroupOf.clear();
 }
 
 int CWatchPanelList::Load(const std::string& watcherFolder) {
@@ -106,6 +107,7 @@ int CWatchPanelList::Load(const std::string& watcherFolder) {
     if (GetGroupsCsvPath(groupsPath) && os::IsRegularFile(groupsPath)) {
         if (const QVXDB_HANDLE table = QVXDB_OpenGroupTable(groupsPath.c_str())) {
             const int count = QVXDB_GetGroupCount(table);
+            m_firstGroupOf.reserve(size_t(std::max(count, 0)));
             for (int i = 0; i < count; ++i) {
                 QVXDB_GROUP_DATA record{};
                 if (!QVXDB_GetGroup(table, i, &record)) {
@@ -115,6 +117,7 @@ int CWatchPanelList::Load(const std::string& watcherFolder) {
                 group->GroupId = record.GroupId;
                 group->Name = Field(record.Name, sizeof record.Name);
                 group->ParentId = record.ParentId;
+                m_firstGroupOf.emplace(group->GroupId, GetGroupCount());  // the first one stays
                 m_groups.push_back(std::move(group));
             }
             QVXDB_CloseGroupTable(table);
@@ -128,13 +131,13 @@ int CWatchPanelList::Load(const std::string& watcherFolder) {
     if (!table) {
         return 0;
     }
-    std::unordered_set<std::string> excluded;
+    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> excluded;
     for (const std::string& host : m_settings.OutOfControl) {
         excluded.insert(os::AsciiLower(host));
     }
     // The next suffix to try per folder name, so that many hosts with one
     // name do not probe every taken suffix again.
-    std::unordered_map<std::string, int> nextSuffix;
+    std::unordered_map<std::string, int, os::KeyHash, std::equal_to<>> nextSuffix;
     bool dropped = false;
     const int count = QVXDB_GetHostCount(table);
     for (int i = 0; i < count; ++i) {
@@ -191,24 +194,19 @@ const CWatchGroup* CWatchPanelList::GetGroup(int index) const {
     return index >= 0 && index < GetGroupCount() ? m_groups[size_t(index)].get() : nullptr;
 }
 
+int CWatchPanelList::FirstGroupOf(uint32_t groupId) const {
+    const auto found = m_firstGroupOf.find(groupId);
+    return found == m_firstGroupOf.end() ? -1 : found->second;
+}
+
 std::string CWatchPanelList::GetGroupName(uint32_t groupId) const {
-    for (const auto& group : m_groups) {
-        if (group->GroupId == groupId) {
-            return group->Name;
-        }
-    }
-    return std::string();
+    const int index = FirstGroupOf(groupId);
+    return index < 0 ? std::string() : m_groups[size_t(index)]->Name;
 }
 
 const char* CWatchPanelList::GetGroupPath(uint32_t groupId) {
     m_groupPath.clear();
-    int index = -1;
-    for (int i = 0; i < GetGroupCount(); ++i) {
-        if (m_groups[size_t(i)]->GroupId == groupId) {
-            index = i;
-            break;
-        }
-    }
+    int index = FirstGroupOf(groupId);
     // A parent cycle in the table (outside input) must not hang the walk.
     std::unordered_set<int> seen;
     std::vector<const std::string*> names;
@@ -250,13 +248,7 @@ int CWatchPanelList::ParentGroup(int index) const {
     if (index < 0 || index >= GetGroupCount() || m_groups[size_t(index)]->ParentId == 0) {
         return -1;
     }
-    const uint32_t parent = m_groups[size_t(index)]->ParentId;
-    for (int i = 0; i < GetGroupCount(); ++i) {
-        if (m_groups[size_t(i)]->GroupId == parent) {
-            return i;
-        }
-    }
-    return -1;
+    return FirstGroupOf(m_groups[size_t(index)]->ParentId);
 }
 
 int CWatchPanelList::NextSiblingGroup(int index) const {
@@ -276,7 +268,7 @@ std::vector<GroupTreeNode> CWatchPanelList::GroupTree() const {
     // The walkable groups under each parent ID, in table order, gathered in
     // one pass: the walk then visits each list once instead of scanning
     // every group per node.
-    std::unordered_map<uint32_t, std::vector<int>> children;
+    std::unordered_map<uint32_t, std::vector<int>, os::KeyHash> children;
     for (int i = 0; i < GetGroupCount(); ++i) {
         if (IsWalkable(i)) {
             children[m_groups[size_t(i)]->ParentId].push_back(i);

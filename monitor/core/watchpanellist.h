@@ -18,10 +18,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "imagekit/imagekit.h"
 #include "os/datetime.h"
+#include "os/keyhash.h"
 #include "os/named_mutex.h"
 
 class CPluginList;
@@ -136,12 +138,17 @@ public:
 private:
     // A group that a walk may enter: ID not 0 and not its own parent.
     bool IsWalkable(int index) const;
+    // The index of the first group with the ID, or -1.
+    int FirstGroupOf(uint32_t groupId) const;
 
     const CWatchSettings& m_settings;
     const CPluginList& m_plugins;
     prompt::Prompt& m_prompt;
     std::vector<std::unique_ptr<CWatchPanel>> m_panels;
     std::vector<std::unique_ptr<CWatchGroup>> m_groups;
+    // The first group of each ID, built with the group list: every row of
+    // a dialog and every power record names its group.
+    std::unordered_map<uint32_t, int, os::KeyHash> m_firstGroupOf;
     std::string m_groupPath;
     os::NamedMutex m_mutex;
     int m_lockCount = 0;

@@ -96,6 +96,16 @@ TEST_F(WatchPanelList, GroupWalksFollowTheTreeAndEndOnAnyTable) {
         tree.emplace_back(node.index, node.depth);
     }
     EXPECT_EQ(tree, (std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 2}, {3, 1}, {7, 0}}));
+
+    // A second load of the same list answers from the new table alone.
+    WriteGroups("4,Kyoto,0,\r\n2,Nara,4,\r\n");
+    m_list->Lock();
+    m_list->Load(Watcher());
+    m_list->Unlock();
+    EXPECT_EQ(m_list->GetGroupName(4), "Kyoto");
+    EXPECT_EQ(m_list->GetGroupName(1), "");
+    EXPECT_STREQ(m_list->GetGroupPath(2), "Kyoto > Nara");
+    EXPECT_EQ(m_list->ParentGroup(1), 0);
 }
 
 TEST_F(WatchPanelList, AGroupThatIsItsOwnParentDoesNotHangTheTree) {
