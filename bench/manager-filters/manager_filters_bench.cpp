@@ -128,12 +128,9 @@ void BM_FillChartRows(benchmark::State& state) {
     timechart::SystemClock clock;
     timechart::CTimeChartModel chart{timechart::ChartSeams{ops, main, timer, viewers, clock}};
     for (auto _ : state) {
-        chart.DeleteAllRows();
-        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-            if (filters.Matches(doc.FindPanel((*it)->HostKey, *it), *it)) {
-                chart.AddPanelRow(*it);
-            }
-        }
+        chart.SetPanelRows(selected, [&](CPanelItem* item) {
+            return filters.Matches(doc.FindPanel(item->HostKey, item), item);
+        });
     }
     if (chart.Rows().Count() != size_t(count) || chart.Rows().ItemAt(0) != selected.front()) {
         state.SkipWithError("every panel should have its row, in the selection's order");

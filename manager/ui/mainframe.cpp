@@ -616,15 +616,12 @@ void CMainFrame::RefreshAll() {
 
 void CMainFrame::ApplyFilter() {
     wxBusyCursor busy;
-    m_chart->DeleteAllRows();
     CMarvikDocModel& model = m_doc->Model();
-    const auto& selected = m_tree->m_aSelectedPanels;
-    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-        CPanelStatus* panel = model.FindPanel((*it)->HostKey, *it);
-        if (m_filter->Matches(panel, *it)) {
-            m_chart->AddPanelRow(*it);
-        }
-    }
+    // The rows in the selection's order, made at once: a row at a time at
+    // the top would move every row made before it.
+    m_chart->SetPanelRows(m_tree->m_aSelectedPanels, [&](CPanelItem* item) {
+        return m_filter->Matches(model.FindPanel(item->HostKey, item), item);
+    });
     m_chart->SortRows();
     // Both lists show these rows: the first of them is selected.
     m_chart->ChartModel().SelectFirstRow();

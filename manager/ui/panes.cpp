@@ -57,7 +57,10 @@ public:
     void RestartRefreshTimer() override { m_view->Model().RestartRefreshTimer(); }
     int GetViewMode() const override { return ViewMode(); }
     void DeleteAllRows() override { m_view->Model().DeleteAllRows(); }
-    void AddPanelRow(CPanelItem* item) override { m_view->Model().AddPanelRow(item); }
+    void SetPanelRows(const std::vector<CPanelItem*>& panels,
+                      const std::function<bool(CPanelItem*)>& accepts) override {
+        m_view->Model().SetPanelRows(panels, accepts);
+    }
     void SortRows() override {
         m_view->Model().SortRows();
         m_view->RefreshRows();

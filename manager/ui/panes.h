@@ -5,6 +5,7 @@
 // the frame and the core make.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ class CTimeChartPane : public CChartServices {
 public:
     virtual wxWindow* Window() = 0;
     virtual void DeleteAllRows() = 0;
-    virtual void AddPanelRow(CPanelItem* item) = 0;
+    // The rows anew from the panels `accepts` takes, in the panels' order.
+    virtual void SetPanelRows(const std::vector<CPanelItem*>& panels,
+                              const std::function<bool(CPanelItem*)>& accepts) = 0;
     virtual void SortRows() = 0;
     virtual int GetRowCount() const = 0;
     virtual int GetSelectedCount() const = 0;

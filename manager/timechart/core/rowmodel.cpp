@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 namespace timechart {
 
@@ -35,6 +36,12 @@ void RowModel::Clear() {
     m_selected.clear();
     m_focus = m_anchor = -1;
     m_top = 0;
+}
+
+void RowModel::Assign(std::vector<CPanelItem*> items) {
+    Clear();
+    m_items = std::move(items);
+    m_selected.assign(m_items.size(), 0);
 }
 
 void RowModel::SetSelected(size_t row, bool on) {

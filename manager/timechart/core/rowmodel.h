@@ -22,10 +22,12 @@ public:
     int RowOf(const CPanelItem* item) const;
     const std::vector<CPanelItem*>& Items() const { return m_items; }
 
-    // A new row at the top (the filter walks its panels from the last).
+    // A new row at the top.
     void InsertFront(CPanelItem* item);
     void Append(CPanelItem* item);
     void Clear();
+    // The rows anew, in this order: as Clear and Append of each.
+    void Assign(std::vector<CPanelItem*> items);
 
     bool IsSelected(size_t row) const { return row < m_selected.size() && m_selected[row]; }
     void SetSelected(size_t row, bool on);

@@ -144,6 +144,18 @@ void CTimeChartModel::DeleteAllRows() {
     m_rows.Clear();
 }
 
+void CTimeChartModel::SetPanelRows(const std::vector<CPanelItem*>& panels,
+                                   const std::function<bool(CPanelItem*)>& accepts) {
+    std::vector<CPanelItem*> rows;
+    rows.reserve(panels.size());
+    for (CPanelItem* item : panels) {
+        if (accepts(item)) {
+            rows.push_back(item);
+        }
+    }
+    m_rows.Assign(std::move(rows));
+}
+
 void CTimeChartModel::SortRows() {
     timechart::SortRows(m_rows, m_seams.doc, m_state);
     if (m_window) {

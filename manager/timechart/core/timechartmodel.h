@@ -150,8 +150,14 @@ public:
     void DropAfterPaint();
 
     // --- Rows ---
+    // A row for the item at the top of both lists.
     void AddPanelRow(CPanelItem* item);
     void DeleteAllRows();
+    // The rows anew: a row for each panel that `accepts` takes, in the
+    // panels' order, as DeleteAllRows and AddPanelRow of each from the last
+    // make them, in time linear in the panels.
+    void SetPanelRows(const std::vector<CPanelItem*>& panels,
+                      const std::function<bool(CPanelItem*)>& accepts);
     void SortRows();
     // After a new set of rows: the first row selected alone, when any.
     void SelectFirstRow();

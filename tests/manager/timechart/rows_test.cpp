@@ -56,6 +56,47 @@ TEST(RowModelTest, SelectionByClicksAndKeys) {
     EXPECT_EQ(rows.SelectedRows(), std::vector<size_t>{5});
 }
 
+// The main window's fill: the rows of the panels the filter takes, in the
+// panels' order, as a row added at the top for each from the last made
+// them; nothing selected, the list at its top.
+TEST_F(ChartTest, SetPanelRowsKeepsThePanelsOrderAsRowsAddedAtTheTopDid) {
+    AddPanels(6);
+    std::vector<CPanelItem*> panels;
+    for (const auto& item : items) {
+        panels.push_back(item.get());
+    }
+    panels.push_back(panels[2]);  // a panel twice
+    const std::vector<std::function<bool(size_t)>> filters{
+        [](size_t) { return true; },
+        [](size_t i) { return i % 2 == 1; },
+        [](size_t i) { return i >= 5; },
+        [](size_t) { return false; },
+    };
+    for (size_t f = 0; f < filters.size(); ++f) {
+        auto accepts = [&](CPanelItem* item) {
+            const size_t at =
+                size_t(std::find(panels.begin(), panels.end(), item) - panels.begin());
+            return filters[f](at);
+        };
+        chart.DeleteAllRows();
+        for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+            if (accepts(*it)) {
+                chart.AddPanelRow(*it);
+            }
+        }
+        const std::vector<CPanelItem*> oneByOne = chart.Rows().Items();
+        chart.Rows().SelectAll();
+        chart.Rows().Click(1, false, false);
+        chart.Rows().SetTopRow(2, 1);
+
+        chart.SetPanelRows(panels, accepts);
+        EXPECT_EQ(chart.Rows().Items(), oneByOne) << "filter " << f;
+        EXPECT_EQ(chart.Rows().SelectedCount(), 0u) << "filter " << f;
+        EXPECT_EQ(chart.Rows().Focus(), -1) << "filter " << f;
+        EXPECT_EQ(chart.Rows().TopRow(), 0) << "filter " << f;
+    }
+}
+
 TEST_F(ChartTest, ListClicksWriteTheirPanes) {
     AddPanels(12);
     items[4]->GroupPath = "/East/Lobby";
