@@ -271,7 +271,7 @@ PanelNode* CPanelTableService::InsertPanelRecord(const QVXDB_HOST_DATA& record,
     auto item = std::make_unique<CPanelItem>();
     FillPanelItem(record, *item);
     PanelNode* node = m_tree.InsertPanelItem(std::move(item));
-    PanelTreeModel::Sort(*node->parent);
+    PanelTreeModel::PlaceSorted(*node);
     return node;
 }
 
@@ -306,12 +306,7 @@ PanelNode* CPanelTableService::UpdatePanelRecord(PanelNode& node, const QVXDB_HO
         return nullptr;
     }
     Notify();
-    m_tree.DeleteNode(node);
-    auto item = std::make_unique<CPanelItem>();
-    FillPanelItem(record, *item);
-    PanelNode* inserted = m_tree.InsertPanelItem(std::move(item));
-    PanelTreeModel::Sort(*inserted->parent);
-    return inserted;
+    return m_tree.ReplacePanelItem(node, record);
 }
 
 bool CPanelTableService::HostKeyRegistered(const std::string& key) {

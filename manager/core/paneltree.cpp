@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "os/fileio.h"
+#include "os/text.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/dailylog.h"
 
@@ -73,6 +74,8 @@ void PanelTreeModel::Clear() {
     m_items.clear();
     m_panelsByGroup.clear();
     m_bucketed = false;
+    m_groupNodes.clear();
+    m_panelNodes.clear();
 }
 
 bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hostsCsv,
@@ -123,21 +126,6 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
     }
     if (os::IsRegularFile(hostsCsv)) {
         if (QVXDB_HANDLE table = QVXDB_OpenHostTable(hostsCsv.c_str())) {
-            // The group node each panel goes under, as FindGroupItem finds
-            // it (the first of the ID, depth first), gathered once: searching
-            // the tree per panel would pass every panel inserted before.
-            std::unordered_map<uint32_t, PanelNode*> groupNodes;
-            if (panelsInTree) {
-                std::function<void(PanelNode&)> gather = [&](PanelNode& node) {
-                    for (auto& child : node.children) {
-                        if (child->IsGroup()) {
-                            groupNodes.emplace(child->item->GroupId, child.get());
-                            gather(*child);
-                        }
-                    }
-                };
-                gather(m_root);
-            }
             const int count = QVXDB_GetHostCount(table);
             for (int i = 0; i < count; ++i) {
                 QVXDB_HOST_DATA record{};
@@ -147,10 +135,7 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
                 auto item = std::make_unique<CPanelItem>();
                 FillPanelItem(record, *item);
                 if (panelsInTree) {
-                    const auto group =
-                        item->GroupId != 0 ? groupNodes.find(item->GroupId) : groupNodes.end();
-                    InsertGroupItem(std::move(item),
-                                    group != groupNodes.end() ? *group->second : m_root);
+                    InsertPanelItem(std::move(item));
                 } else {
                     m_items.push_back(std::move(item));
                 }
@@ -180,6 +165,11 @@ PanelNode* PanelTreeModel::InsertGroupItem(std::unique_ptr<CPanelItem> item, Pan
     auto node = std::make_unique<PanelNode>();
     node->item = item.get();
     node->parent = &parent;
+    if (item->IsGroup()) {
+        m_groupNodes.emplace(item->GroupId, node.get());
+    } else {
+        m_panelNodes.emplace(os::AsciiLower(item->HostKey), node.get());
+    }
     m_items.push_back(std::move(item));
     parent.children.push_back(std::move(node));
     return parent.children.back().get();
@@ -201,13 +191,69 @@ void PanelTreeModel::Sort(PanelNode& node) {
     }
 }
 
-PanelNode* PanelTreeModel::FindGroupItem(uint32_t groupId) {
+void PanelTreeModel::PlaceSorted(PanelNode& node) {
+    auto& siblings = node.parent->children;
+    const auto last = siblings.end() - 1;
+    const auto at = std::upper_bound(siblings.begin(), last, node,
+                                     [](const PanelNode& a, const std::unique_ptr<PanelNode>& b) {
+                                         return CompareItems(*a.item, *b->item) < 0;
+                                     });
+    std::rotate(at, last, siblings.end());
+}
+
+PanelNode* PanelTreeModel::ReplacePanelItem(PanelNode& node, const QVXDB_HOST_DATA& record) {
+    auto& siblings = node.parent->children;
+    auto before = [](const CPanelItem& a, const std::unique_ptr<PanelNode>& b) {
+        return CompareItems(a, *b->item) < 0;
+    };
+    auto after = [](const std::unique_ptr<PanelNode>& a, const CPanelItem& b) {
+        return CompareItems(*a->item, b) < 0;
+    };
+    // The node among its sorted siblings: among those that sort as it does.
+    auto at = std::lower_bound(siblings.begin(), siblings.end(), *node.item, after);
+    while (at != siblings.end() && at->get() != &node && !before(*node.item, *at)) {
+        ++at;
+    }
+    if (at == siblings.end() || at->get() != &node) {
+        at = std::find_if(siblings.begin(), siblings.end(),
+                          [&](const std::unique_ptr<PanelNode>& c) { return c.get() == &node; });
+    }
+    const auto [first, end] = m_panelNodes.equal_range(os::AsciiLower(node.item->HostKey));
+    for (auto it = first; it != end; ++it) {
+        if (it->second == &node) {
+            m_panelNodes.erase(it);
+            break;
+        }
+    }
+    FillPanelItem(record, *node.item);
+    node.item->GroupPath.clear();
+    node.item->StatusSerial = 0;
+    m_panelNodes.emplace(os::AsciiLower(node.item->HostKey), &node);
+    m_bucketed = false;
+    PanelNode* parent = node.item->GroupId != 0 ? FindGroupItem(node.item->GroupId) : nullptr;
+    PanelNode& target = parent ? *parent : m_root;
+    const size_t index = size_t(at - siblings.begin());
+    // Where a new node would go: after the siblings, the node left out, that
+    // do not sort after it.
+    if (&target == node.parent && (index == 0 || !before(*node.item, siblings[index - 1])) &&
+        (index + 1 == siblings.size() || before(*node.item, siblings[index + 1]))) {
+        return &node;
+    }
+    std::unique_ptr<PanelNode> owned = std::move(*at);
+    siblings.erase(at);
+    owned->parent = &target;
+    target.children.push_back(std::move(owned));
+    PlaceSorted(node);
+    return &node;
+}
+
+PanelNode* PanelTreeModel::FindFirst(const std::function<bool(const PanelNode&)>& match) {
     std::function<PanelNode*(PanelNode&)> find = [&](PanelNode& node) -> PanelNode* {
         for (auto& child : node.children) {
+            if (match(*child)) {
+                return child.get();
+            }
             if (child->IsGroup()) {
-                if (child->item->GroupId == groupId) {
-                    return child.get();
-                }
                 if (PanelNode* found = find(*child)) {
                     return found;
                 }
@@ -216,6 +262,25 @@ PanelNode* PanelTreeModel::FindGroupItem(uint32_t groupId) {
         return nullptr;
     };
     return find(m_root);
+}
+
+PanelNode* PanelTreeModel::FindGroupItem(uint32_t groupId) {
+    const auto [first, end] = m_groupNodes.equal_range(groupId);
+    if (first == end || std::next(first) == end) {
+        return first == end ? nullptr : first->second;
+    }
+    return FindFirst(
+        [&](const PanelNode& node) { return node.IsGroup() && node.item->GroupId == groupId; });
+}
+
+PanelNode* PanelTreeModel::FindPanelItem(const std::string& hostKey) {
+    const auto [first, end] = m_panelNodes.equal_range(os::AsciiLower(hostKey));
+    if (first == end || std::next(first) == end) {
+        return first == end ? nullptr : first->second;
+    }
+    return FindFirst([&](const PanelNode& node) {
+        return node.IsPanel() && os::EqualsNoCaseAscii(node.item->HostKey, hostKey);
+    });
 }
 
 std::string PanelTreeModel::PathOf(const PanelNode& node) {
@@ -251,7 +316,7 @@ void PanelTreeModel::Bucket() {
         return;
     }
     m_panelsByGroup.clear();
-    std::unordered_set<uint32_t> groups;
+    std::unordered_set<uint32_t, os::KeyHash> groups;
     for (const auto& item : m_items) {
         if (item->IsGroup()) {
             groups.insert(item->GroupId);
@@ -380,18 +445,41 @@ PanelNode* PanelTreeModel::MoveItem(PanelNode& node, PanelNode& newParent) {
 
 void PanelTreeModel::DeleteNode(PanelNode& node) {
     std::unordered_set<const CPanelItem*> doomed;
+    auto unindex = [](auto& index, const auto& key, const PanelNode* gone) {
+        const auto [first, end] = index.equal_range(key);
+        for (auto it = first; it != end; ++it) {
+            if (it->second == gone) {
+                index.erase(it);
+                return;
+            }
+        }
+    };
     std::function<void(const PanelNode&)> collect = [&](const PanelNode& n) {
         doomed.insert(n.item);
+        if (n.IsGroup()) {
+            unindex(m_groupNodes, n.item->GroupId, &n);
+        } else if (n.IsPanel()) {
+            unindex(m_panelNodes, os::AsciiLower(n.item->HostKey), &n);
+        }
         for (const auto& child : n.children) {
             collect(*child);
         }
     };
     collect(node);
+    const CPanelItem* const item = node.item;
     PanelNode* parent = node.parent;
     std::erase_if(parent->children,
                   [&](const std::unique_ptr<PanelNode>& c) { return c.get() == &node; });
-    std::erase_if(
-        m_items, [&](const std::unique_ptr<CPanelItem>& item) { return doomed.count(item.get()); });
+    if (doomed.size() == 1) {
+        // One item, as an edit replaces a panel: found by its address alone.
+        m_items.erase(
+            std::find_if(m_items.begin(), m_items.end(),
+                         [&](const std::unique_ptr<CPanelItem>& i) { return i.get() == item; }));
+    } else {
+        std::erase_if(m_items, [&](const std::unique_ptr<CPanelItem>& item) {
+            return doomed.count(item.get());
+        });
+    }
     m_bucketed = false;
 }
 

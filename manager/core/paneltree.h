@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "manager/core/panelitem.h"
+#include "os/keyhash.h"
 
 struct QVXDB_HOST_DATA;
 
@@ -67,9 +69,17 @@ public:
     PanelNode* InsertPanelItem(std::unique_ptr<CPanelItem> item);
     // Sorts the children of a node, and depth first those below it.
     static void Sort(PanelNode& node);
+    // Sort of the parent's subtree after a node without children was
+    // inserted as its last child, when the rest of the tree is sorted (as
+    // every change keeps it): the node moves to where the sort puts it,
+    // after the siblings it does not come before, and nothing else moves.
+    static void PlaceSorted(PanelNode& node);
 
     // The first group node with the ID, depth first; null when none.
     PanelNode* FindGroupItem(uint32_t groupId);
+    // The first panel node whose host key equals the key without regard to
+    // ASCII case, depth first; null when none.
+    PanelNode* FindPanelItem(const std::string& hostKey);
     // The path of a node: "" for the root, "/A/B" for group B in group A.
     static std::string PathOf(const PanelNode& node);
     // GetGroupPath: "" and true for 0, false for an unknown group.
@@ -108,15 +118,28 @@ public:
     static PanelNode* MoveItem(PanelNode& node, PanelNode& newParent);
     // Removes a node with its subtree and destroys their items.
     void DeleteNode(PanelNode& node);
+    // A panel's new record, in a sorted tree: the tree is as after
+    // DeleteNode of the panel's node, InsertPanelItem of an item of the
+    // record and PlaceSorted, but the node and its item stay (the item takes
+    // the record's values, in its place among the items), so an edit in a
+    // large tree walks none of it. The panel's node.
+    PanelNode* ReplacePanelItem(PanelNode& node, const QVXDB_HOST_DATA& record);
 
 private:
     void Bucket();
+    // The first node, depth first, that matches.
+    PanelNode* FindFirst(const std::function<bool(const PanelNode&)>& match);
 
     PanelNode m_root;
     std::vector<std::unique_ptr<CPanelItem>> m_items;
     // Panels by group ID, in item order; rebuilt when panels change.
-    std::unordered_map<uint32_t, std::vector<CPanelItem*>> m_panelsByGroup;
+    std::unordered_map<uint32_t, std::vector<CPanelItem*>, os::KeyHash> m_panelsByGroup;
     bool m_bucketed = false;
+    // The nodes of each group ID and of each panel host key in lower case,
+    // kept with the tree, so that a lookup in a large tree is no walk: the
+    // tables hold each once, and a walk finds the first of several.
+    std::unordered_multimap<uint32_t, PanelNode*, os::KeyHash> m_groupNodes;
+    std::unordered_multimap<std::string, PanelNode*, os::KeyHash, std::equal_to<>> m_panelNodes;
 };
 
 }  // namespace marvik

@@ -18,18 +18,6 @@ bool IsPull(const CPanelItem& item) {
     return os::EqualsNoCaseAscii(item.PluginId, kPullPluginId);
 }
 
-PanelNode* FindNode(PanelNode& node, const std::function<bool(const CPanelItem&)>& match) {
-    for (auto& child : node.children) {
-        if (match(*child->item)) {
-            return child.get();
-        }
-        if (PanelNode* found = FindNode(*child, match)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
 void ApplyAcceptedValues(PanelInfoValues& v, int kind, const std::string& mac,
                          const std::string& user, const std::string& password, int port) {
     v.strMacAddress = mac;
@@ -126,7 +114,6 @@ PanelInfoValues CPanelTreeOps::NewPanelValues(std::string caption) const {
     v.strUser = m_doc.FtpAccount.UserName;
     v.strPassword = m_doc.FtpAccount.Password;
     v.nPort = m_doc.FtpAccount.Port;
-    v.groups = GroupChoices();
     return v;
 }
 
@@ -143,6 +130,12 @@ PluginPanelValues CPanelTreeOps::PluginValues(CFullPlugin& plugin, const char* c
     return v;
 }
 
+bool CPanelTreeOps::ShowPanelInfo(PanelInfoValues& v) {
+    // Made for the dialog alone: a walk of the whole tree.
+    v.groups = GroupChoices();
+    return m_dialogs.ShowPanelInfo(v);
+}
+
 bool CPanelTreeOps::SelectInserted(PanelNode* node) {
     if (node) {
         m_selected = node;
@@ -151,9 +144,7 @@ bool CPanelTreeOps::SelectInserted(PanelNode* node) {
 }
 
 PanelNode* CPanelTreeOps::FindPanel(const std::string& hostKey) {
-    PanelNode* found = FindNode(m_tree.Root(), [&](const CPanelItem& item) {
-        return !item.IsGroup() && os::EqualsNoCaseAscii(item.HostKey, hostKey);
-    });
+    PanelNode* found = m_tree.FindPanelItem(hostKey);
     if (found) {
         m_selected = found;
     }
@@ -264,7 +255,6 @@ PanelInfoValues CPanelTreeOps::ValuesOf(const CPanelItem& item) const {
     v.nSyncMinute = item.ClockSyncTime.Minute();
     v.bPush = IsPull(item) ? 0 : 1;
     v.strCustom1 = item.Custom1;
-    v.groups = GroupChoices();
     return v;
 }
 
@@ -307,7 +297,7 @@ bool CPanelTreeOps::AddPanel(const std::string* name, const std::string* hostKey
     OpenPanelInfo(v);
     if (noDialog) {
         v.strMacAddress = JoinMac(v.strMacPart);
-    } else if (!m_dialogs.ShowPanelInfo(v)) {
+    } else if (!ShowPanelInfo(v)) {
         return false;
     }
     QVXDB_HOST_DATA record;
@@ -341,7 +331,7 @@ bool CPanelTreeOps::EditPanel(const std::string* hostKey, int kind, const std::s
     OpenPanelInfo(v);
     if (noDialog) {
         v.strMacAddress = JoinMac(v.strMacPart);
-    } else if (!m_dialogs.ShowPanelInfo(v)) {
+    } else if (!ShowPanelInfo(v)) {
         return false;
     }
     if (v.bPush != v.bInitialPush || !os::EqualsNoCaseAscii(v.strHostKey, v.strInitialHostKey)) {
@@ -373,7 +363,7 @@ bool CPanelTreeOps::AddXmlPluginPanel(int n) {
         prompt::FormatText(TranslateText("Add New Panel (%s)"), {plugin->GetPanelTypeName()}));
     v.pPlugin = plugin;
     OpenPanelInfo(v);
-    if (!m_dialogs.ShowPanelInfo(v)) {
+    if (!ShowPanelInfo(v)) {
         return false;
     }
     QVXDB_HOST_DATA record;
@@ -432,7 +422,7 @@ bool CPanelTreeOps::EditXmlPluginPanel() {
     const PluginCustomField& custom = plugin->Info.PanelDialog.Custom1;
     v.nCustomIndex = custom.Type == PLUGIN_CUSTOM_COMBO ? os::ParseLeadingInt(item.Custom1) : -1;
     OpenPanelInfo(v);
-    if (!m_dialogs.ShowPanelInfo(v)) {
+    if (!ShowPanelInfo(v)) {
         return false;
     }
     if (!HostKeyFree(item.HostKey, v.strHostKey, 5015)) {

@@ -152,6 +152,8 @@ private:
     // the terminal type's name.
     PluginPanelValues PluginValues(CFullPlugin& plugin, const char* caption, const char* okText,
                                    uint32_t groupId) const;
+    // The panel dialog, given the group choices.
+    bool ShowPanelInfo(PanelInfoValues& v);
     // Selects an inserted panel; false (the selection kept) for none.
     bool SelectInserted(PanelNode* node);
     // The duplicate test of a plug-in terminal's changed ID (exact change,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "endpoint/table_listeners.h"
 #include "manager/core/paneltable.h"
@@ -96,6 +97,66 @@ TEST_F(PanelTable, AddsEditsAndDeletesPanelsWithTheirMessagesAndNotices) {
     EXPECT_TRUE(TableKeys().empty());
     EXPECT_TRUE(tree.Root().children.empty());
     EXPECT_EQ(notices, 4);
+}
+
+// Panels added and edited one after the other: each group's panels stand
+// in the order a fresh load of the tables sorts them, and each is found by
+// its key.
+TEST_F(PanelTable, AddedAndEditedPanelsStandWhereAFreshLoadPutsThem) {
+    PanelNode* outer = service.InsertGroupRecord("Outer", 0);
+    ASSERT_NE(outer, nullptr);
+    const uint32_t outerId = outer->item->GroupId;
+    const uint32_t innerId = service.InsertGroupRecord("Inner", outerId)->item->GroupId;
+    for (const char* name : {"b", "d", "f", "h"}) {
+        ASSERT_NE(service.InsertPanelRecord(Host(name, (std::string("@") + name).c_str(), outerId),
+                                            nullptr, nullptr),
+                  nullptr);
+    }
+    struct Step {
+        const char* what;
+        const char* key;  // the panel edited; null: a new one
+        QVXDB_HOST_DATA record;
+    };
+    const Step steps[] = {
+        {"a new panel among others", nullptr, Host("e", "@e", outerId)},
+        {"a new panel first", nullptr, Host("a", "@a", outerId)},
+        {"a new panel at the top level", nullptr, Host("m", "@m", 0)},
+        {"renamed to the end", "@d", Host("z", "@d", outerId)},
+        {"renamed where it stands", "@f", Host("f2", "@f", outerId)},
+        {"renamed to the front", "@h", Host("0", "@h", outerId)},
+        {"the same name: ordered by the key", "@e", Host("b", "@e", outerId)},
+        {"the key in other letters", "@b", Host("b", "@B", outerId)},
+        {"into a group below", "@a", Host("a", "@a", innerId)},
+        {"into a group that is not there", "@m", Host("m", "@m", 777)},
+        {"out to the top level", "@e", Host("b", "@e", 0)},
+    };
+    auto shape = [](const PanelNode& root) {
+        std::string text;
+        std::function<void(const PanelNode&)> walk = [&](const PanelNode& node) {
+            for (const auto& child : node.children) {
+                text += child->item->Name + "[" + child->item->HostKey + "] ";
+                walk(*child);
+            }
+        };
+        walk(root);
+        return text;
+    };
+    for (const Step& step : steps) {
+        PanelNode* stored = nullptr;
+        if (step.key) {
+            PanelNode* node = tree.FindPanelItem(step.key);
+            ASSERT_NE(node, nullptr) << step.what;
+            stored = service.UpdatePanelRecord(*node, step.record);
+        } else {
+            stored = service.InsertPanelRecord(step.record, nullptr, nullptr);
+        }
+        ASSERT_NE(stored, nullptr) << step.what;
+        EXPECT_EQ(tree.FindPanelItem(step.record.HostKey), stored) << step.what;
+        PanelTreeModel fresh;
+        ASSERT_TRUE(fresh.Load(groups, hosts, true));
+        EXPECT_EQ(shape(tree.Root()), shape(fresh.Root())) << step.what;
+    }
+    EXPECT_EQ(tree.Items().size(), 9u) << "two groups and seven panels, each once";
 }
 
 TEST_F(PanelTable, GroupsAreAddedMovedAndDeletedWithEverythingBelow) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "manager/core/paneltree.h"
 #include "qvxdb/qvxdb.h"
@@ -237,6 +238,57 @@ TEST_F(PanelTree, WhereADraggedItemMayDropAndTheScrollInterval) {
         }
         EXPECT_EQ(scrolled, s.ticks) << s.y;
     }
+}
+
+// Lookups by group ID and host key answer at once, and still with the first
+// node depth first when a key or ID is there twice (a table edited by hand),
+// through insertions, edits and deletions.
+TEST_F(PanelTree, LookupsFindTheFirstNodeDepthFirstThroughEveryChange) {
+    PanelTreeModel tree;
+    ASSERT_TRUE(tree.Load(dir / "Groups.csv", dir / "Hosts.csv", true));
+    ASSERT_NE(tree.FindPanelItem("p3"), nullptr);
+    EXPECT_EQ(tree.FindPanelItem("p3")->item->Name, "Door") << "letter case ignored";
+    EXPECT_EQ(tree.FindPanelItem("P9"), nullptr);
+    EXPECT_EQ(tree.FindGroupItem(corner)->item->Name, "Corner");
+    EXPECT_EQ(tree.FindGroupItem(12345), nullptr);
+
+    auto panel = [](const char* name, const char* key, uint32_t group) {
+        auto item = std::make_unique<CPanelItem>();
+        item->Name = name;
+        item->HostKey = key;
+        item->GroupId = group;
+        return item;
+    };
+    // Annex comes before Shop: its copy of the key is the first.
+    PanelNode* copy = tree.InsertPanelItem(panel("Copy", "p1", annex));
+    PanelTreeModel::PlaceSorted(*copy);
+    EXPECT_EQ(tree.FindPanelItem("P1"), copy);
+    auto group = std::make_unique<CPanelItem>();
+    group->Kind = PANEL_ITEM_GROUP;
+    group->Name = "Again";
+    group->GroupId = corner;
+    PanelNode* again = tree.InsertGroupItem(std::move(group), tree.Root());
+    PanelTreeModel::Sort(tree.Root());
+    EXPECT_EQ(tree.FindGroupItem(corner), again) << "Again comes before Shop";
+
+    // An edit to another key, in other letters, moves the lookup with it.
+    QVXDB_HOST_DATA record{};
+    std::strcpy(record.Name, "Copy");
+    std::strcpy(record.HostKey, "Q7");
+    record.GroupId = annex;
+    EXPECT_EQ(tree.ReplacePanelItem(*copy, record), copy);
+    EXPECT_EQ(tree.FindPanelItem("q7"), copy);
+    EXPECT_EQ(tree.FindPanelItem("p1")->item->Name, "Till");
+    tree.DeleteNode(*tree.FindGroupItem(corner));
+    EXPECT_EQ(tree.FindGroupItem(corner)->item->Name, "Corner");
+    tree.DeleteNode(*tree.FindGroupItem(shop));
+    EXPECT_EQ(tree.FindGroupItem(corner), nullptr);
+    EXPECT_EQ(tree.FindPanelItem("p1"), nullptr);
+    EXPECT_EQ(tree.FindPanelItem("P3"), nullptr);
+    EXPECT_EQ(tree.FindPanelItem("q7"), copy);
+    tree.Clear();
+    EXPECT_EQ(tree.FindPanelItem("q7"), nullptr);
+    EXPECT_EQ(tree.FindGroupItem(annex), nullptr);
 }
 
 TEST_F(PanelTree, MovesKeepTheItemsAndDeletionsDestroyTheSubtree) {
