@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "os/keyhash.h"
+
 // The element's text (a view into `text`) and the opening tag's position;
 // -1 and an empty view when either tag is missing.
 int GetXmlTagView(std::string_view& out, std::string_view text, std::string_view tag);
@@ -51,7 +53,7 @@ private:
     static constexpr size_t kMaxName = 64;
 
     // Where each "<name>" starts in the text, in order.
-    using Tags = std::unordered_map<std::string_view, std::vector<size_t>>;
+    using Tags = std::unordered_map<std::string_view, std::vector<size_t>, os::KeyHash>;
     // The starts of one name; null when it is nowhere.
     static const std::vector<size_t>* Starts(const Tags& tags, std::string_view name);
 

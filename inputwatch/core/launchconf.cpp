@@ -7,6 +7,7 @@
 
 #include "inputwatch/core/returntime.h"
 #include "os/fileio.h"
+#include "os/keyhash.h"
 #include "os/profile.h"
 #include "os/text.h"
 
@@ -122,7 +123,7 @@ private:
     os::Profile m_read;
     std::vector<std::pair<std::string, size_t>> m_deleted;
     std::vector<Step> m_steps;
-    std::unordered_map<std::string, size_t> m_copies;
+    std::unordered_map<std::string, size_t, os::KeyHash, std::equal_to<>> m_copies;
     bool m_counted = false;
     bool m_ok = true;
 };

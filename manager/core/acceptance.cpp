@@ -7,6 +7,7 @@
 #include "manager/core/paneldialogs.h"
 #include "manager/core/paneltree.h"
 #include "os/fileio.h"
+#include "os/keyhash.h"
 #include "os/text.h"
 #include "qvxdb/qvxdb.h"
 #include "qvxsqlite/qvxsqlite.h"
@@ -71,8 +72,11 @@ private:
 };
 
 struct Panels {
-    std::unordered_map<std::string, std::string> macByKey;  // lower-case key -> MAC
-    std::unordered_map<std::string, std::string> keyByMac;  // lower-case MAC -> key
+    // Keys and addresses come from the table and the viewers.
+    std::unordered_map<std::string, std::string, os::KeyHash, std::equal_to<>>
+        macByKey;  // lower-case key -> MAC
+    std::unordered_map<std::string, std::string, os::KeyHash, std::equal_to<>>
+        keyByMac;  // lower-case MAC -> key
     bool present = false;
 };
 
@@ -193,13 +197,13 @@ std::vector<AcceptanceRow> JudgeWaitingViewers(const CViewerInfoDbDll& dll,
         theLog().Trace("[Acceptance] the viewer information could not be read: " + dbPath);
         return rows;
     }
-    std::unordered_set<std::string> chosen;
+    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> chosen;
     for (const std::string& id : chosenBefore) {
         chosen.insert(os::AsciiLower(id));
     }
     const Panels panels = ReadPanels(hostsCsv);
     rows.resize(static_cast<size_t>(table.rows()));
-    std::unordered_map<std::string, int> macCount;
+    std::unordered_map<std::string, int, os::KeyHash, std::equal_to<>> macCount;
     for (int r = 1; r <= table.rows(); ++r) {
         AcceptanceRow& row = rows[static_cast<size_t>(r - 1)];
         row.index = r - 1;
@@ -269,7 +273,7 @@ std::vector<AcceptanceRow> JudgeWaitingViewers(const CViewerInfoDbDll& dll,
 }
 
 void RejudgeAfterDelete(std::vector<AcceptanceRow>& rows) {
-    std::unordered_map<std::string, int> shown;
+    std::unordered_map<std::string, int, os::KeyHash, std::equal_to<>> shown;
     for (const AcceptanceRow& row : rows) {
         ++shown[os::AsciiLower(row.mac)];
     }

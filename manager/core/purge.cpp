@@ -19,6 +19,7 @@
 #include "manager/core/pluginpanelinfo.h"
 #include "manager/core/statusupdates.h"
 #include "os/fileio.h"
+#include "os/keyhash.h"
 #include "os/profile.h"
 #include "os/text.h"
 #include "pluginhost/pluginbase.h"
@@ -395,8 +396,9 @@ void CPurge::PurgeStoreEntries() {
     auto owner = [](int side) { return side ? &thePullOwner : &thePushOwner; };
 
     // The identifiers each side's sections hold, per type.
-    std::unordered_set<int> reserveHeld[2], interruptHeld[2], commandHeld[2];
-    std::unordered_set<int> interruptAnySide, commandAnySide;
+    using Ids = std::unordered_set<int, os::KeyHash>;  // as the state files give them
+    Ids reserveHeld[2], interruptHeld[2], commandHeld[2];
+    Ids interruptAnySide, commandAnySide;
     for (const auto& p : panels) {
         if (!p) {
             continue;
@@ -459,7 +461,7 @@ void CPurge::PurgeViewerInfo() {
     if (QVXSQLITE_GetViewerInfoTable(db.c_str(), &table, &rows, &cols, "viewerid,request",
                                      nullptr) &&
         table && cols >= 2) {
-        std::unordered_set<std::string> keys;
+        std::unordered_set<std::string, os::KeyHash, std::equal_to<>> keys;
         for (const auto& p : m_doc.Panels()) {
             if (p) {
                 keys.insert(os::AsciiLower(p->HostKey));
@@ -525,7 +527,7 @@ void CPurge::DeletePackageFolders(DeletionBatch& batch) {
     };
     for (const Kind& k : kinds) {
         Splash(k.splash, k.text);
-        std::unordered_set<std::string> held;
+        std::unordered_set<std::string, os::KeyHash, std::equal_to<>> held;
         for (const auto& p : m_doc.Panels()) {
             if (p) {
                 held.insert(PackageIdOf(*p, k.kind));
@@ -556,7 +558,7 @@ void CPurge::DeletePackageFolders(DeletionBatch& batch) {
 void CPurge::DeleteRetrievedFiles(DeletionBatch& batch) {
     const std::string work = m_doc.WorkFolder();
     const std::string files = os::JoinPath(work, "Files");
-    std::unordered_set<std::string> names;
+    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> names;
     for (const auto& p : m_doc.Panels()) {
         if (p && !p->FilesFolder.empty()) {
             names.insert(os::AsciiLower(LastComponent(p->FilesFolder)));

@@ -10,6 +10,7 @@
 #include "manager/core/panelstatus.h"
 #include "manager/core/viewmodes.h"
 #include "os/fileio.h"
+#include "os/keyhash.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/dailylog.h"
 #include "shared/datafolder.h"
@@ -330,7 +331,7 @@ private:
     int m_side;
     Ids m_ids;
     bool m_built = false;
-    std::unordered_map<int, std::vector<CPanelStatus*>> m_map;
+    std::unordered_map<int, std::vector<CPanelStatus*>, os::KeyHash> m_map;
 };
 
 }  // namespace

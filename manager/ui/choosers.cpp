@@ -16,6 +16,7 @@
 #include "manager/core/popuprules.h"
 #include "manager/core/prompttexts.h"
 #include "os/fileio.h"
+#include "os/keyhash.h"
 #include "os/text.h"
 #include "os/wintypes.h"
 #include "shared/datafolder.h"
@@ -111,7 +112,7 @@ void CChooserTreeCtrl::LoadTree() {
     // folder of a number is the one found, as the search from the root
     // finds the root for 0; only a file that repeats numbers can tell.
     const wxTreeItemId root = GetRootItem();
-    std::unordered_map<int, wxTreeItemId> items{{FolderOf(root), root}};
+    std::unordered_map<int, wxTreeItemId, os::KeyHash> items{{FolderOf(root), root}};
     std::vector<wxTreeItemId> parents;
     for (const marvik::ChooserFolder& folder : marvik::LoadTreeFolders(m_dataFolder, m_kind)) {
         const auto found = items.find(folder.parent);

@@ -220,7 +220,8 @@ constexpr size_t kMostListed = 65536;
 // remembered.
 constexpr size_t kMostRemembered = 16384;
 
-bool ListNames(const std::string& folder, std::unordered_set<std::string>& names) {
+bool ListNames(const std::string& folder,
+               std::unordered_set<std::string, KeyHash, std::equal_to<>>& names) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         return false;

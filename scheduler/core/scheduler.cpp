@@ -8,6 +8,7 @@
 #include "archive/log.h"
 #include "os/datetime.h"
 #include "os/fileio.h"
+#include "os/keyhash.h"
 #include "os/messages.h"
 #include "os/peer_windows.h"
 #include "os/process.h"
@@ -277,7 +278,7 @@ int CScheduler::State::ReserveThreadProc() {
     if (closing) {
         return 1;
     }
-    std::unordered_map<std::string, const CHostEntry*> byHost;
+    std::unordered_map<std::string, const CHostEntry*, os::KeyHash, std::equal_to<>> byHost;
     byHost.reserve(hosts.size());
     for (const auto& h : hosts) {
         byHost.emplace(os::AsciiLower(h->Host), h.get());  // the first of a key wins
@@ -329,7 +330,7 @@ void CScheduler::State::UpdateReserveTable() {
         return;
     }
     // Rows by ID, read once: the first row of an ID is the one deleted.
-    std::unordered_map<int, int> rowOf;
+    std::unordered_map<int, int, os::KeyHash> rowOf;
     const int count = QVXDB_GetReserveCount(table);
     rowOf.reserve(count > 0 ? size_t(count) : 0);
     for (int i = 0; i < count; ++i) {

@@ -14,6 +14,7 @@
 #include "manager/timechart/core/exportfile.h"
 #include "manager/timechart/core/seams.h"
 #include "os/datetime.h"
+#include "os/keyhash.h"
 
 class CPanelItem;
 class CPanelStatus;
@@ -73,7 +74,8 @@ private:
         std::string file;  // the exported schedule file
         CScheduleInfo* info = nullptr;
         bool requested = false;  // VIEWMODE_SCHEDULE with the schedule section requested
-        std::unordered_map<int64_t, const CScheduleDayEntry*> days;  // first entry by day number
+        std::unordered_map<int64_t, const CScheduleDayEntry*, os::KeyHash>
+            days;                                   // first entry by day number
         const CTimetableInfo* timetable = nullptr;  // of the current date, once looked up
         bool timetableKnown = false;
     };
