@@ -1,19 +1,23 @@
 // The panel tree over real tables of 1,000, 5,000 and 10,000 panels in 500
-// groups (50 top-level groups of 9 sub-groups each), and over 1,000 and
-// 16,000 groups alone. Goals: loading and sorting the tree under 300 ms at
-// 10,000 panels, and under 100 ms at 16,000 groups; collecting the root selection
-// after a load under 20 ms; bringing the document's panel records in line
-// with a rebuilt tree under 100 ms; deleting a group of 1,000 panels from a
-// table of 10,000 under 5 s, the table-change notices never waiting.
+// groups (50 top-level groups of 9 sub-groups each), over 1,000 and 16,000
+// groups alone, and over 16,000 groups whose IDs were chosen to share a
+// bucket of a standard hash table. Goals: loading and sorting the tree
+// under 300 ms at 10,000 panels, and under 100 ms at 16,000 groups;
+// collecting the root selection after a load under 20 ms; the chosen group
+// IDs within 2x of ordinary ones; bringing the document's panel records in
+// line with a rebuilt tree under 100 ms; deleting a group of 1,000 panels
+// from a table of 10,000 under 5 s, the table-change notices never waiting.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "bench/manager-tree/tree_tables.h"
+#include "bench/support/smoke.h"
 #include "manager/core/initialload.h"
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/paneltable.h"
@@ -105,6 +109,69 @@ void BM_CollectRootSelection(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CollectRootSelection)->Arg(1000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// 16,000 top-level groups of one panel each, the group IDs ordinary (1, 2,
+// 3 ...) or chosen to share one bucket of a standard hash table that grew
+// to that many numbers (multiples of its bucket count): the main window's
+// root selection collected after a load (arg 0), and Panel Management's
+// load, which puts each panel under its group (arg 1). Goal: the crafted
+// IDs within 2x of the ordinary ones.
+void BM_GroupIdsOfOneBucket(benchmark::State& state) {
+    const int kGroups = benchsupport::SmokeOr(16000, 1000);
+    const bool management = state.range(0) != 0;
+    const bool crafted = state.range(1) != 0;
+    std::unordered_set<uint32_t> grown;
+    for (int i = 1; i <= kGroups; ++i) {
+        grown.insert(uint32_t(i));
+    }
+    const uint32_t step = crafted ? uint32_t(grown.bucket_count()) : 1;
+    const std::string folder = Folder(crafted ? "crafted" : "ordinary", kGroups);
+    CreateFolderPath(folder);
+    const std::string groupsCsv = os::JoinPath(folder, "Groups.csv");
+    const std::string hostsCsv = os::JoinPath(folder, "Hosts.csv");
+    std::string groups;
+    QVXDB_HANDLE h = QVXDB_OpenHostTable(nullptr);
+    for (int i = 0; i < kGroups; ++i) {
+        const uint32_t id = uint32_t(i + 1) * step;
+        groups += std::to_string(id) + ",Group " + std::to_string(i) + ",0,\r\n";
+        QVXDB_HOST_DATA host{};
+        host.GroupId = id;
+        std::snprintf(host.Name, sizeof host.Name, "Panel %05d", i);
+        std::snprintf(host.HostKey, sizeof host.HostKey, "PANEL%05d", i);
+        QVXDB_InsertHost(h, -1, &host);
+    }
+    QVXDB_SaveHostTable(h, hostsCsv.c_str());
+    QVXDB_CloseHostTable(h);
+    testsupport::WriteFile(groupsCsv, groups);
+    std::vector<CPanelItem*> selected;
+    size_t placed = 0;
+    for (auto _ : state) {
+        marvik::PanelTreeModel tree;
+        if (management) {
+            tree.Load(groupsCsv, hostsCsv, true);
+            state.PauseTiming();
+            placed = 0;
+            for (const auto& group : tree.Root().children) {
+                placed += group->children.size();
+            }
+            state.ResumeTiming();
+        } else {
+            state.PauseTiming();
+            tree.Load(groupsCsv, hostsCsv, false);
+            selected.clear();
+            state.ResumeTiming();
+            placed = size_t(tree.CollectGroupPanels("", &tree.Root(), true, selected));
+        }
+        state.PauseTiming();
+        tree.Clear();
+        state.ResumeTiming();
+    }
+    if (placed != size_t(kGroups)) {
+        state.SkipWithError("not every panel stands in its group");
+    }
+    state.SetLabel(crafted ? "crafted IDs" : "ordinary IDs");
+}
+BENCHMARK(BM_GroupIdsOfOneBucket)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 class StatusOperations : public marvik::CDocOperations {
 public:
