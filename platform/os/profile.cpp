@@ -207,6 +207,10 @@ Line KeyLine(const std::string& key, const std::string& value) {
 class SectionedLines {
 public:
     explicit SectionedLines(std::vector<Line>&& lines) {
+        const auto headers = size_t(std::count_if(
+            lines.begin(), lines.end(), [](const Line& l) { return l.kind == Line::kSection; }));
+        m_sections.reserve(headers);
+        m_byName.reserve(headers);
         size_t i = 0;
         for (; i < lines.size() && lines[i].kind != Line::kSection; ++i) {
             m_head.push_back(std::move(lines[i]));
@@ -304,7 +308,12 @@ public:
 
     // The lines in file order.
     std::vector<Line> Lines() && {
+        size_t count = m_head.size();
+        for (const Section& section : m_sections) {
+            count += section.removed ? 0 : 1 + section.body.size() + section.blanks.size();
+        }
         std::vector<Line> lines = std::move(m_head);
+        lines.reserve(count);
         for (Section& section : m_sections) {
             if (section.removed) {
                 continue;
