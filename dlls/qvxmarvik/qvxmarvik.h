@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 struct QVXMV_TENANT_DATA {
     int32_t TenantNo;  // the store's number of the tenant, from 1
@@ -62,6 +63,10 @@ int QVXMV_TenantDB_RepairTenant(const char* tenantId);
 int QVXMV_TenantDB_AddTenant(const char* tenantId, const char* tenantName, const char* dataFolder);
 
 namespace qvxmarvik {
+// The tenants as QVXMV_TenantDB_EnumTenants lists them, telling a store that
+// cannot be used (false, the reason logged) from one without tenants (true,
+// none; also when there is no store), which that count cannot.
+bool ListTenants(std::vector<QVXMV_TENANT_DATA>& tenants);
 // One path component: not empty, no '/', not "." or "..", and no NUL.
 bool IsValidTenantId(const char* tenantId);
 // The tenant databases the import deletes and the repair rebuilds.

@@ -56,29 +56,31 @@ std::string StorePath() {
     return os::JoinPath(folder, kStoreName);
 }
 
+enum class StoreState { kOpen, kMissing, kRefused };
+
 // With create set the store is made when missing; without it a missing
-// store is simply empty (false, nothing logged).
-bool OpenStore(Db& db, bool create) {
+// store is simply empty (kMissing, nothing logged). kRefused is logged.
+StoreState OpenStore(Db& db, bool create) {
     std::string path = StorePath();
     if (path.empty()) {
-        return false;
+        return StoreState::kRefused;
     }
     if (!create && !os::PathExists(path)) {
-        return false;
+        return StoreState::kMissing;
     }
     if (!db.Open(path, create)) {
-        return false;
+        return StoreState::kRefused;
     }
     if (const std::string foreign = db.ForeignSchemaObject(kStoreSchema); !foreign.empty()) {
         os::LogError("[QVXMarvik] \"" + path + "\" is not used: it holds " + foreign +
                      ", which the store does not make");
-        return false;
+        return StoreState::kRefused;
     }
-    if (create) {
-        return db.Exec("PRAGMA journal_mode=WAL;") && db.Exec(kStoreSchema) &&
-               db.Exec("PRAGMA user_version=1;");
+    if (create && !(db.Exec("PRAGMA journal_mode=WAL;") && db.Exec(kStoreSchema) &&
+                    db.Exec("PRAGMA user_version=1;"))) {
+        return StoreState::kRefused;
     }
-    return true;
+    return StoreState::kOpen;
 }
 
 // Copies text into a field when it fits whole (cut texts would name another
@@ -111,22 +113,25 @@ using namespace qvxmarvik;
 
 int QVXMV_Configuration_Initialize() {
     Db db;
-    return OpenStore(db, true) ? 1 : 0;
+    return OpenStore(db, true) == StoreState::kOpen ? 1 : 0;
 }
 
-int QVXMV_TenantDB_EnumTenants(QVXMV_TENANT_DATA** tenants) {
-    if (!tenants) {
-        return 0;
-    }
-    *tenants = nullptr;
+namespace qvxmarvik {
+
+bool ListTenants(std::vector<QVXMV_TENANT_DATA>& list) {
+    list.clear();
     Db db;
-    if (!OpenStore(db, false)) {
-        return 0;
+    switch (OpenStore(db, false)) {
+    case StoreState::kMissing:
+        return true;
+    case StoreState::kRefused:
+        return false;
+    case StoreState::kOpen:
+        break;
     }
-    std::vector<QVXMV_TENANT_DATA> list;
     Stmt rows(db, "SELECT tenant_no, tenant_id, name, data_folder FROM tenant ORDER BY tenant_no");
     if (!rows.Ok()) {
-        return 0;
+        return false;
     }
     int rc;
     while ((rc = rows.Step()) == SQLITE_ROW) {
@@ -146,9 +151,21 @@ int QVXMV_TenantDB_EnumTenants(QVXMV_TENANT_DATA** tenants) {
     }
     if (rc != SQLITE_DONE) {
         db.LogFailure("cannot list the tenants");
+        list.clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace qvxmarvik
+
+int QVXMV_TenantDB_EnumTenants(QVXMV_TENANT_DATA** tenants) {
+    if (!tenants) {
         return 0;
     }
-    if (list.empty()) {
+    *tenants = nullptr;
+    std::vector<QVXMV_TENANT_DATA> list;
+    if (!ListTenants(list) || list.empty()) {
         return 0;
     }
     *tenants = new QVXMV_TENANT_DATA[list.size()];
@@ -165,7 +182,7 @@ int QVXMV_TenantDB_GetTenant(QVXMV_TENANT_DATA* tenant, const char* tenantId) {
         return 0;
     }
     Db db;
-    if (!OpenStore(db, false)) {
+    if (OpenStore(db, false) != StoreState::kOpen) {
         return 0;
     }
     Stmt row(db, "SELECT tenant_no, tenant_id, name, data_folder FROM tenant WHERE tenant_id = ?1");
@@ -209,7 +226,7 @@ int QVXMV_TenantDB_AddTenant(const char* tenantId, const char* tenantName, const
         return 0;
     }
     Db db;
-    if (!OpenStore(db, true)) {
+    if (OpenStore(db, true) != StoreState::kOpen) {
         return 0;
     }
     Stmt insert(db, "INSERT INTO tenant(tenant_id, name, data_folder) VALUES(?1, ?2, ?3)");

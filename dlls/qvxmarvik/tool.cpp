@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "qvxmarvik/qvxmarvik.h"
 #include "shared/datafolder.h"
@@ -13,16 +14,22 @@ const char kUsage[] =
     "Usage: qvxmarvik-tool <command>\n"
     "  list                               the tenants: number, ID, name, data folder\n"
     "  add <ID> <name> [<data folder>]    adds a tenant; the folder defaults to\n"
-    "                                     <data folder>/GroupData/<ID>\n";
+    "                                     <data folder>/GroupData/<ID>\n"
+    "Exit status: 0 done (a store without tenants lists nothing), 1 failed (the\n"
+    "reason on standard error), 2 usage.\n";
 
+// A store that cannot be used is a failure, not an empty list: the store's
+// reason reaches standard error through the log, which goes there in this
+// program.
 int List() {
-    QVXMV_TENANT_DATA* tenants = nullptr;
-    const int n = QVXMV_TenantDB_EnumTenants(&tenants);
-    for (int i = 0; i < n; ++i) {
-        std::printf("%d\t%s\t%s\t%s\n", tenants[i].TenantNo, tenants[i].TenantId,
-                    tenants[i].TenantName, tenants[i].DataFolder);
+    std::vector<QVXMV_TENANT_DATA> tenants;
+    if (!qvxmarvik::ListTenants(tenants)) {
+        std::fprintf(stderr, "qvxmarvik-tool: the tenant store cannot be read\n");
+        return 1;
     }
-    QVXMV_TenantDB_FreeTenantData(tenants);
+    for (const QVXMV_TENANT_DATA& t : tenants) {
+        std::printf("%d\t%s\t%s\t%s\n", t.TenantNo, t.TenantId, t.TenantName, t.DataFolder);
+    }
     return 0;
 }
 

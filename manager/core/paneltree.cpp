@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "os/fileio.h"
 #include "os/text.h"
@@ -91,7 +92,20 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
             std::function<void(int, PanelNode&, int)> walk = [&](int index, PanelNode& parent,
                                                                  int depth) {
                 if (index >= 0 && depth > kMaxLoadedDepth) {
-                    ++cut;
+                    // Counted for the log, not loaded: this level's groups
+                    // and every group below them, without recursion.
+                    std::vector<int> pending{index};
+                    while (!pending.empty() && steps++ <= count) {
+                        const int at = pending.back();
+                        pending.pop_back();
+                        ++cut;
+                        if (const int next = QVXDB_GetNextSiblingGroup(table, at); next >= 0) {
+                            pending.push_back(next);
+                        }
+                        if (const int child = QVXDB_GetFirstChildGroup(table, at); child >= 0) {
+                            pending.push_back(child);
+                        }
+                    }
                     return;
                 }
                 for (; index >= 0 && steps++ <= count;
@@ -115,8 +129,9 @@ bool PanelTreeModel::Load(const std::string& groupsCsv, const std::string& hosts
             if (cut > 0) {
                 const std::string depth = std::to_string(kMaxLoadedDepth);
                 theLog().Error("[LoadTree] " + groupsCsv + " nests groups deeper than " + depth +
-                               " levels; the groups below level " + depth + " (under " +
-                               std::to_string(cut) + " groups there) are left out of the tree");
+                               " levels; the groups below level " + depth +
+                               " are left out of the tree (" + std::to_string(cut) +
+                               (cut == 1 ? " group was" : " groups were") + " left out)");
             }
             QVXDB_CloseGroupTable(table);
         } else {

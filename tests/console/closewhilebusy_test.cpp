@@ -35,11 +35,24 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        // The close signals act as they would from a terminal, also when
+        // this test runs where they are ignored (a background job of a
+        // script ignores SIGINT, and a program started from it would too).
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t closeSignals;
+        sigemptyset(&closeSignals);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            sigaddset(&closeSignals, signal);
+        }
+        posix_spawnattr_setsigdefault(&attr, &closeSignals);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
         const std::string program = testsupport::HelperPath("MarvikUtil");
         char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+        if (posix_spawn(&m_pid, program.c_str(), &actions, &attr, argv, environ) != 0) {
             m_pid = -1;
         }
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);

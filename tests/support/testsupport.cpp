@@ -22,6 +22,7 @@
 
 #include "os/process.h"
 #include "os/text.h"
+#include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 
 namespace testsupport {
@@ -263,6 +264,11 @@ ScopedTestEnvironment::ScopedTestEnvironment()
                     g_processRuntime.empty() ? OwnStem(kRuntimeStem) : "env") {
     mkdir(m_runtime.c_str(), 0700);
     mkdir(m_dataHome.c_str(), 0700);
+    ResetDataFolderCacheForTest();
+}
+
+ScopedTestEnvironment::~ScopedTestEnvironment() {
+    ResetDataFolderCacheForTest();
 }
 
 namespace {

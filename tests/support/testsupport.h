@@ -127,10 +127,15 @@ std::string HelperPath(const std::string& name);
 // its children, at sub-folders of a TempFolder for the scope of the object.
 // The runtime folder is a short folder of its own inside the test process's
 // runtime folder (see TestProcessEnvironment; without one, under /tmp), so
-// socket paths in it always fit.
+// socket paths in it always fit. The data folder the process found is
+// forgotten as the object comes and as it goes, so neither this scope nor
+// the test after it uses another's (removed) folder.
 class ScopedTestEnvironment {
 public:
     ScopedTestEnvironment();
+    ~ScopedTestEnvironment();
+    ScopedTestEnvironment(const ScopedTestEnvironment&) = delete;
+    ScopedTestEnvironment& operator=(const ScopedTestEnvironment&) = delete;
     const std::string& RuntimeFolder() const { return m_runtime; }
     const std::string& DataHome() const { return m_dataHome; }
     // <data home>/Kolta/Orvanta, the default data folder of an English locale.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -34,6 +35,8 @@ constexpr const char* kSlow = "127.0.0.5";
 constexpr const char* kSleeping = "127.0.0.6";
 constexpr const char* kPowered = "127.0.0.7";
 constexpr const char* kRebooted = "127.0.0.8";
+// Off until the power test wakes it; kSleeping stays off for the others.
+constexpr const char* kWoken = "127.0.0.9";
 constexpr const char* kPassword = "Pw-0f-viewer";
 
 double SecondsSince(std::chrono::steady_clock::time_point start) {
@@ -88,6 +91,7 @@ protected:
         s_fake->Add(kSleeping, "0011223344A6").on = false;
         s_fake->Add(kPowered, "0011223344A7");
         s_fake->Add(kRebooted, "0011223344A8");
+        s_fake->Add(kWoken, "0011223344AA").on = false;
         ASSERT_TRUE(s_fake->Start(300, 500));
     }
     static void TearDownTestSuite() {
@@ -95,9 +99,14 @@ protected:
         delete s_env;
         ResetDataFolderCacheForTest();
     }
+    // The viewers are shared: each test starts with the settings and the
+    // live viewer's status files as the suite began, whichever ran before.
     void SetUp() override {
         ASSERT_NE(s_fake, nullptr);
         Fake().WriteQvxComIni(DataFolder());
+        for (const char* name : {"Capture.jpg", "OnAirProgram.ini", "PanelStatus.ini"}) {
+            std::remove((Fake().Root(kLive) + "/Status/" + name).c_str());
+        }
     }
 
     static fakes::FakeViewer& Fake() { return *s_fake; }
@@ -276,6 +285,10 @@ TEST_F(QvxComTest, ACommonFailureEndsInItsReasonAndLogsLibcurlsDetail) {
             logged.push_back(message);
         }
     });
+    // The sink goes back to stderr however the test ends.
+    struct RestoreSink {
+        ~RestoreSink() { os::SetLogSink(nullptr); }
+    } restore;
     WriteFile(DataFolder() + "/QVXCom.ini",
               "[Echo]\r\nMethod=tcp\r\n[FTP]\r\nResponseTimeout=1\r\nFetchTimeout=2\r\n");
     const struct {
@@ -304,7 +317,6 @@ TEST_F(QvxComTest, ACommonFailureEndsInItsReasonAndLogsLibcurlsDetail) {
         EXPECT_EQ(line.find(libcurl, first + 1), std::string::npos) << "said twice: " << line;
         EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
     }
-    os::SetLogSink(nullptr);
 }
 
 TEST_F(QvxComTest, ASentScheduleArrivesAsOneCabinetWithItsRequest) {
@@ -364,15 +376,15 @@ TEST_F(QvxComTest, PowerCommandsThroughTheArraySwitchViewersOffAndOn) {
     EXPECT_EQ(Echo(kPowered), 0) << "a viewer that is off does not answer";
 
     QVXCOM_POWER_CONTROL_DATA on[] = {record(kPowered, "0011223344a7"),
-                                      record(kSleeping, "0011223344A6"),
+                                      record(kWoken, "0011223344AA"),
                                       record(kLive, "not-a-mac")};
     EXPECT_EQ(QVXCOM_PowerControlArray(nullptr, QVXCOM_POWER_ON, on, 3), 2);
     EXPECT_EQ(on[2].Result, 0);
     EXPECT_TRUE(Fake().WaitForJournal("WAKE 0011223344A7 " + std::string(kPowered)));
     EXPECT_TRUE(Fake().WaitForJournal(std::string(kPowered) + " ON"));
-    EXPECT_TRUE(Fake().WaitForJournal(std::string(kSleeping) + " ON"));
+    EXPECT_TRUE(Fake().WaitForJournal(std::string(kWoken) + " ON"));
     EXPECT_EQ(Echo(kPowered), 1) << QVXCOM_GetErrorMessage();
-    EXPECT_EQ(Echo(kSleeping), 1);
+    EXPECT_EQ(Echo(kWoken), 1);
 
     // Reboot: off, then on again by itself.
     QVXCOM_POWER_CONTROL_DATA reboot[] = {record(kRebooted, "")};
@@ -393,15 +405,20 @@ TEST_F(QvxComTest, PowerCommandsThroughTheArraySwitchViewersOffAndOn) {
 }
 
 TEST_F(QvxComTest, NoErrorTextOrJournalLineHoldsThePassword) {
-    // What the viewers saw of every test so far, and of a few failures more.
+    // What the viewers saw of every test so far, and of a fetch and a few
+    // failures more.
     const std::string local = Local("pw-check.ini");
+    Fake().PutStatusFile(kLive, "OnAirProgram.ini", "[On Air]\r\nProgram=News\r\n");
+    EXPECT_EQ(
+        QVXCOM_GetOnAirProgram(local.c_str(), kLive, "viewer", kPassword, Port(), 0), 1)
+        << QVXCOM_GetErrorMessage();
     QVXCOM_GetOnAirProgram(local.c_str(), kNoLogin, "viewer", kPassword, Port(), 0);
     EXPECT_EQ(std::string(QVXCOM_GetErrorMessage()).find(kPassword), std::string::npos);
     QVXCOM_PowerOff("Group", "Panel", kReadOnly, "viewer", kPassword, Port(), 0);
     EXPECT_EQ(std::string(QVXCOM_GetErrorMessage()).find(kPassword), std::string::npos);
+    ASSERT_TRUE(Fake().WaitForJournal(std::string(kLive) + " CMD PASS ****"));
     ASSERT_TRUE(Fake().WaitForJournal(std::string(kReadOnly) + " CMD PASS ****"));
     const std::vector<std::string> journal = Fake().Journal();
-    ASSERT_GT(journal.size(), 20u);
     for (const std::string& line : journal) {
         EXPECT_EQ(line.find(kPassword), std::string::npos) << line;
     }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -190,11 +191,15 @@ TEST_F(TenantStoreTest, AnUnreadableTableLeavesTheDatabasesAsTheyWere) {
     EXPECT_EQ(QVXMV_TenantDB_RepairTenant("nosuch"), 0);
 }
 
-// Runs qvxmarvik-tool; its standard output is returned through out.
-int Tool(const std::vector<std::string>& args, std::string* out = nullptr) {
+// Runs qvxmarvik-tool; its standard output and error are returned through
+// out and err.
+int Tool(const std::vector<std::string>& args, std::string* out = nullptr,
+         std::string* err = nullptr) {
     testsupport::TempFolder dir;
     const std::string outPath = dir / "out.txt";
-    std::vector<std::string> argv = {"/bin/sh", "-c", "\"$0\" \"$@\" > '" + outPath + "'",
+    const std::string errPath = dir / "err.txt";
+    std::vector<std::string> argv = {"/bin/sh", "-c",
+                                     "\"$0\" \"$@\" > '" + outPath + "' 2> '" + errPath + "'",
                                      testsupport::HelperPath("qvxmarvik-tool")};
     argv.insert(argv.end(), args.begin(), args.end());
     os::SpawnOptions options;
@@ -205,6 +210,9 @@ int Tool(const std::vector<std::string>& args, std::string* out = nullptr) {
     }
     if (out) {
         *out = ReadFile(outPath);
+    }
+    if (err) {
+        *err = ReadFile(errPath);
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -219,6 +227,50 @@ TEST_F(TenantStoreTest, TheToolAddsAndListsTenants) {
     ASSERT_EQ(Tool({"list"}, &listing), 0);
     EXPECT_EQ(listing, "1\tshop1\tShop 1\t" + TenantFolder("shop1") + "\n2\tshop2\tShop 2\t" +
                            elsewhere.Path() + "\n");
+}
+
+// Scripts tell a store the tool cannot use from one without tenants by the
+// status: both list nothing, only the first fails, with its reason.
+TEST_F(TenantStoreTest, TheToolFailsOnAStoreItCannotUseAndListsNoTenantsOfASoundOne) {
+    std::string out = "?", err = "?";
+    EXPECT_EQ(Tool({"list"}, &out, &err), 0) << "no store yet";
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_FALSE(os::PathExists(Store()));
+    ASSERT_TRUE(QVXMV_Configuration_Initialize());
+    EXPECT_EQ(Tool({"list"}, &out, &err), 0) << "a store without tenants";
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+
+    struct Case {
+        const char* what;
+        std::string sql;       // run on a sound store of one tenant, or
+        std::string contents;  // the whole file
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a trigger", "CREATE TRIGGER stamp AFTER INSERT ON tenant BEGIN SELECT 1; END", "",
+         "trigger \"stamp\""},
+        {"a view", "CREATE VIEW names AS SELECT name FROM tenant", "", "view \"names\""},
+        {"another table", "CREATE TABLE extra(x)", "", "table \"extra\""},
+        {"not a database", "", std::string(4096, 'x'), "not a database"},
+    };
+    for (const Case& c : cases) {
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::remove((Store() + suffix).c_str());
+        }
+        if (c.contents.empty()) {
+            ASSERT_TRUE(QVXMV_TenantDB_AddTenant("shop1", "Shop 1", nullptr)) << c.what;
+            Query(Store(), c.sql);
+        } else {
+            WriteFile(Store(), c.contents);
+        }
+        EXPECT_EQ(Tool({"list"}, &out, &err), 1) << c.what;
+        EXPECT_EQ(out, "") << c.what;
+        EXPECT_NE(err.find(c.reason), std::string::npos) << c.what << ": " << err;
+        EXPECT_NE(err.find("qvxmarvik-tool: the tenant store cannot be read"), std::string::npos)
+            << c.what << ": " << err;
+    }
 }
 
 }  // namespace

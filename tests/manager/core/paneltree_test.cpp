@@ -8,12 +8,29 @@
 
 #include "manager/core/paneltree.h"
 #include "qvxdb/qvxdb.h"
+#include "shared/dailylog.h"
+#include "shared/datafolder.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
 using marvik::PanelNode;
 using marvik::PanelTreeModel;
+
+// The day log's lines of the tree load.
+std::vector<std::string> LoadTreeLogLines() {
+    std::string folder;
+    GetDataFolder(folder, os::MAX_PATH, true);  // the log's, made on first use
+    theLog().Trace("(read)");                   // makes sure the day file's path is known
+    std::vector<std::string> lines;
+    for (const std::string& line :
+         testsupport::TextLines(testsupport::ReadFile(theLog().CurrentFilePath()))) {
+        if (const size_t at = line.find("[LoadTree] "); at != std::string::npos) {
+            lines.push_back(line.substr(at));
+        }
+    }
+    return lines;
+}
 
 class PanelTree : public ::testing::Test {
 protected:
@@ -112,6 +129,7 @@ TEST_F(PanelTree, AGroupChainThousandsDeepLoadsItsFirst64Levels) {
     QVXDB_SaveHostTable(h, (dir / "Bottom.csv").c_str());
     QVXDB_CloseHostTable(h);
 
+    const size_t logged = LoadTreeLogLines().size();
     PanelTreeModel tree;
     ASSERT_TRUE(tree.Load(dir / "Deep.csv", dir / "Bottom.csv", true));
     int depth = 0;
@@ -124,6 +142,58 @@ TEST_F(PanelTree, AGroupChainThousandsDeepLoadsItsFirst64Levels) {
     EXPECT_EQ(PanelTreeModel::GroupDepth(*node), 64);
     ASSERT_EQ(tree.Root().children.size(), 2u);
     EXPECT_EQ(tree.Root().children.back()->item->HostKey, "P9");
+    const std::vector<std::string> lines = LoadTreeLogLines();
+    ASSERT_EQ(lines.size(), logged + 1);
+    EXPECT_EQ(lines.back(),
+              "[LoadTree] " + (dir / "Deep.csv") +
+                  " nests groups deeper than 64 levels; the groups below level 64 are left out "
+                  "of the tree (99936 groups were left out)");
+}
+
+// The log counts every group left out, below the cut chain and beside it,
+// and reads right for one.
+TEST_F(PanelTree, TheLogOfAChainCutAtItsLimitSaysHowManyGroupsWereLeftOut) {
+    struct Case {
+        int chain;           // groups chained from the top level
+        int besideLevel65;   // more groups under the 64th, each with one child
+        const char* counted; // "" when nothing is left out
+    };
+    const Case cases[] = {
+        {64, 0, ""},
+        {65, 0, "(1 group was left out)"},
+        {66, 0, "(2 groups were left out)"},
+        {65, 2, "(5 groups were left out)"},
+    };
+    for (const Case& c : cases) {
+        QVXDB_HANDLE g = QVXDB_OpenGroupTable(nullptr);
+        uint32_t parent = 0, level64 = 0;
+        for (int i = 1; i <= c.chain; ++i) {
+            parent = Group(g, "Deep", parent);
+            level64 = i == 64 ? parent : level64;
+        }
+        for (int i = 0; i < c.besideLevel65; ++i) {
+            Group(g, "Below", Group(g, "Beside", level64));
+        }
+        const std::string table = dir / ("Chain" + std::to_string(c.chain) + "-" +
+                                         std::to_string(c.besideLevel65) + ".csv");
+        QVXDB_SaveGroupTable(g, table.c_str());
+        QVXDB_CloseGroupTable(g);
+
+        const size_t before = LoadTreeLogLines().size();
+        PanelTreeModel tree;
+        ASSERT_TRUE(tree.Load(table, dir / "Missing.csv", true)) << table;
+        const std::vector<std::string> lines = LoadTreeLogLines();
+        if (!*c.counted) {
+            EXPECT_EQ(lines.size(), before) << table;
+            continue;
+        }
+        ASSERT_EQ(lines.size(), before + 1) << table;
+        EXPECT_EQ(lines.back(), "[LoadTree] " + table +
+                                    " nests groups deeper than 64 levels; the groups below "
+                                    "level 64 are left out of the tree " +
+                                    c.counted)
+            << table;
+    }
 }
 
 TEST_F(PanelTree, PathsCollectedPanelsChoicesAndDepths) {
