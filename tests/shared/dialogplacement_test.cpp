@@ -4,7 +4,8 @@
 // by its outer size back until the window manager told the frame, which then
 // put it at the screen's top-left corner (a dialog, its client area short by
 // the title bar) or where it liked (a main window). Each suite is a run (a
-// process) of its own, its window the run's first; the dialogs' owner has no
+// process) of its own, its window the run's first (run after others in one
+// process, a test runs again alone in a new one); the dialogs' owner has no
 // frame, so it teaches the toolkit nothing either.
 #include <gtest/gtest.h>
 
@@ -32,6 +33,9 @@ namespace {
 class FirstDialogOfARun : public guitest::WindowManagerSuite<> {
 protected:
     void SetUp() override {
+        if (!guitest::RunsAsTheFirstOfARun()) {
+            GTEST_SKIP() << "ran alone in a process of its own";
+        }
         ASSERT_TRUE(WindowManagerOk());
         ShowDialogsInPlace();  // as InitWindowProgram does
         // Off the screen's centre.
@@ -117,7 +121,12 @@ TEST_F(UnsizedFirstDialog, OpensCentredOnItsOwnerAtTheSizeItWasMadeWith) {
 // was made without one. Each place is a suite (a run) of its own.
 class FirstFrameOfARun : public guitest::WindowManagerSuite<> {
 protected:
-    void SetUp() override { ASSERT_TRUE(WindowManagerOk()); }
+    void SetUp() override {
+        if (!guitest::RunsAsTheFirstOfARun()) {
+            GTEST_SKIP() << "ran alone in a process of its own";
+        }
+        ASSERT_TRUE(WindowManagerOk());
+    }
 
     // A frame with the bars a main window has, made without a place and
     // put at `outer` as a program puts it from its settings.

@@ -51,6 +51,13 @@ protected:
     }
 };
 
+// Registered before any hook of the code under test: hooks registered later
+// are asked first, and one that ends a dialog before it shows (the quiet
+// gate's, while a close waits) keeps the rest from hearing of it, so this
+// one would keep a dialog that never ran, and a later test would take it
+// for its own.
+[[maybe_unused]] const bool kModalStackFirst = (ModalStack::Get(), true);
+
 // Counts the popup menus the toolkit has shown and not yet hidden.
 class PopupWatch : public wxEventFilter {
 public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <wx/app.h>
 #include <wx/bookctrl.h>
@@ -36,6 +37,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "os/process.h"
@@ -52,6 +55,43 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 }
 
 }  // namespace
+
+namespace {
+
+int g_testsStarted = 0;
+
+class StartCounter : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { ++g_testsStarted; }
+};
+
+// Set in the process RunsAsTheFirstOfARun starts.
+constexpr const char* kFirstOfARun = "LUMELLE_TEST_FIRST_OF_A_RUN";
+
+}  // namespace
+
+void CountTestStarts() {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StartCounter);
+}
+
+bool RunsAsTheFirstOfARun() {
+    const char* mark = std::getenv(kFirstOfARun);
+    if (g_testsStarted <= 1 || (mark && *mark)) {
+        return true;
+    }
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    testsupport::ScopedVariable first(kFirstOfARun, "1");
+    os::SpawnOptions options;
+    options.wait = true;
+    int status = -1;
+    const pid_t pid = os::SpawnProcess(
+        {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name},
+        options, &status);
+    EXPECT_TRUE(pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << name << " failed in a process of its own (its output is above), wait status "
+        << status;
+    return false;
+}
 
 void InstallHeadlessHandlers() {
     delete wxLog::SetActiveTarget(new wxLogStderr);
@@ -125,7 +165,8 @@ WindowManager::WindowManager() {
         return;
     }
     m_pid = os::SpawnProcess({"openbox", "--sm-disable"});
-    m_ok = m_pid > 0 && PumpUntil([] { return WindowManagerRunning(); }, 10000);
+    m_ok = m_pid > 0 && PumpUntil([] { return WindowManagerRunning(); }, 10000) &&
+           PumpUntil([] { return WindowManagerAnswers(); }, 10000);
 }
 
 WindowManager::~WindowManager() {

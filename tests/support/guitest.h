@@ -32,6 +32,18 @@ namespace guitest {
 // instead of opening a modal box that would hang a headless run.
 void InstallHeadlessHandlers();
 
+// Counts the tests this process starts, for RunsAsTheFirstOfARun; the
+// tests' main calls it before they run.
+void CountTestStarts();
+
+// For a test of what only the first windows of a run meet (the toolkit
+// learns the size of a window manager's frame once per process): true when
+// it is the first test this process runs, so its windows are the run's
+// first, and the caller goes on. Otherwise the test runs again alone in a
+// new process of this program (on a display of its own where this one has
+// one), its failures are this test's, and false: the caller skips.
+bool RunsAsTheFirstOfARun();
+
 // Runs the event loop (events, paints, idle) for about `ms` milliseconds.
 void Pump(int ms);
 

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();
     }
+    guitest::CountTestStarts();
     testsupport::TestProcessEnvironment environment(argv[0]);
     testsupport::OwnDisplay display;
     if (!display.Ok()) {

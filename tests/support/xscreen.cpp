@@ -128,10 +128,53 @@ bool WindowManagerRunning() {
     if (!display) {
         return false;
     }
+    // A window manager that ended leaves the root's property behind, naming
+    // its check window, which went with it (an earlier suite's openbox in
+    // this process): running means that window is still a child of the root
+    // and names itself.
+    const Window root = DefaultRootWindow(display);
     const std::vector<unsigned long> check =
-        LongProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+        LongProperty(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+    bool running = false;
+    Window parent = 0, unused = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!check.empty() && check[0] != 0 &&
+        XQueryTree(display, root, &unused, &parent, &children, &count)) {
+        const bool child = std::find(children, children + count, Window(check[0])) !=
+                           children + count;
+        running = child && LongProperty(display, Window(check[0]), "_NET_SUPPORTING_WM_CHECK",
+                                        XA_WINDOW) == check;
+    }
+    if (children) {
+        XFree(children);
+    }
     XCloseDisplay(display);
-    return !check.empty() && check[0] != 0;
+    return running;
+}
+
+bool WindowManagerAnswers() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return false;
+    }
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XSync(display, False);
+    bool answered = false;
+    for (int waited = 0; waited < 200 && !answered; waited += 10) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        answered = LongProperty(display, probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).size() == 4;
+    }
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    return answered;
 }
 
 bool ManagedFrameExtents(const std::string& caption, int extents[4]) {

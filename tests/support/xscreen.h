@@ -17,9 +17,15 @@ bool GrabScreen(int x, int y, int width, int height, std::vector<unsigned char>&
 // width, height); false while none is viewable.
 bool ViewableWindowRect(const std::string& caption, int rect[4]);
 
-// True when a window manager runs on the display (it announces itself on
-// the root window).
+// True when a window manager runs on the display: the check window it names
+// on the root window is there (an ended one leaves the name behind).
 bool WindowManagerRunning();
+// True when the window manager answers a request for the frame of a window
+// it does not manage yet, as the toolkit asks before a window's first show
+// (waits up to 200 ms). A window manager just started names itself before
+// it handles such requests, and the toolkit would wait for its answer for
+// ever, the window never shown.
+bool WindowManagerAnswers();
 
 // The frame the window manager drew around its client window of that
 // caption (left, right, top, bottom); false while it manages no such window
