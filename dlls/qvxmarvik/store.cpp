@@ -122,12 +122,12 @@ bool ListTenants(std::vector<QVXMV_TENANT_DATA>& list) {
     list.clear();
     Db db;
     switch (OpenStore(db, false)) {
-    case StoreState::kMissing:
-        return true;
-    case StoreState::kRefused:
-        return false;
-    case StoreState::kOpen:
-        break;
+        case StoreState::kMissing:
+            return true;
+        case StoreState::kRefused:
+            return false;
+        case StoreState::kOpen:
+            break;
     }
     Stmt rows(db, "SELECT tenant_no, tenant_id, name, data_folder FROM tenant ORDER BY tenant_no");
     if (!rows.Ok()) {

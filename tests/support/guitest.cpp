@@ -88,8 +88,7 @@ bool RunsAsTheFirstOfARun() {
         {std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + name},
         options, &status);
     EXPECT_TRUE(pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << name << " failed in a process of its own (its output is above), wait status "
-        << status;
+        << name << " failed in a process of its own (its output is above), wait status " << status;
     return false;
 }
 

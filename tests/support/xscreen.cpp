@@ -141,8 +141,8 @@ bool WindowManagerRunning() {
     unsigned count = 0;
     if (!check.empty() && check[0] != 0 &&
         XQueryTree(display, root, &unused, &parent, &children, &count)) {
-        const bool child = std::find(children, children + count, Window(check[0])) !=
-                           children + count;
+        const bool child =
+            std::find(children, children + count, Window(check[0])) != children + count;
         running = child && LongProperty(display, Window(check[0]), "_NET_SUPPORTING_WM_CHECK",
                                         XA_WINDOW) == check;
     }

@@ -376,8 +376,7 @@ TEST_F(QvxComTest, PowerCommandsThroughTheArraySwitchViewersOffAndOn) {
     EXPECT_EQ(Echo(kPowered), 0) << "a viewer that is off does not answer";
 
     QVXCOM_POWER_CONTROL_DATA on[] = {record(kPowered, "0011223344a7"),
-                                      record(kWoken, "0011223344AA"),
-                                      record(kLive, "not-a-mac")};
+                                      record(kWoken, "0011223344AA"), record(kLive, "not-a-mac")};
     EXPECT_EQ(QVXCOM_PowerControlArray(nullptr, QVXCOM_POWER_ON, on, 3), 2);
     EXPECT_EQ(on[2].Result, 0);
     EXPECT_TRUE(Fake().WaitForJournal("WAKE 0011223344A7 " + std::string(kPowered)));
@@ -409,8 +408,7 @@ TEST_F(QvxComTest, NoErrorTextOrJournalLineHoldsThePassword) {
     // failures more.
     const std::string local = Local("pw-check.ini");
     Fake().PutStatusFile(kLive, "OnAirProgram.ini", "[On Air]\r\nProgram=News\r\n");
-    EXPECT_EQ(
-        QVXCOM_GetOnAirProgram(local.c_str(), kLive, "viewer", kPassword, Port(), 0), 1)
+    EXPECT_EQ(QVXCOM_GetOnAirProgram(local.c_str(), kLive, "viewer", kPassword, Port(), 0), 1)
         << QVXCOM_GetErrorMessage();
     QVXCOM_GetOnAirProgram(local.c_str(), kNoLogin, "viewer", kPassword, Port(), 0);
     EXPECT_EQ(std::string(QVXCOM_GetErrorMessage()).find(kPassword), std::string::npos);

@@ -154,9 +154,9 @@ TEST_F(PanelTree, AGroupChainThousandsDeepLoadsItsFirst64Levels) {
 // and reads right for one.
 TEST_F(PanelTree, TheLogOfAChainCutAtItsLimitSaysHowManyGroupsWereLeftOut) {
     struct Case {
-        int chain;           // groups chained from the top level
-        int besideLevel65;   // more groups under the 64th, each with one child
-        const char* counted; // "" when nothing is left out
+        int chain;            // groups chained from the top level
+        int besideLevel65;    // more groups under the 64th, each with one child
+        const char* counted;  // "" when nothing is left out
     };
     const Case cases[] = {
         {64, 0, ""},

@@ -1031,8 +1031,12 @@ TEST(LabelFit, ALabelWrapsThenShrinksAndNeverLeavesItsBox) {
         {"Assign schedule", {43, 28}, true},
         {"Distribution Status(Delivery)", {112, 28}, true},
         {"Status Monitoring / Control", {112, 28}, true},
-        {"Clear Assigned content", {43, 28}, false},
-        {"Incomprehensibilities", {30, 28}, false},
+        // Two lines at most even at the smallest size: the face the toolkit
+        // takes for the system font, and so its height, follows the locale
+        // the process first met (a Japanese suite before this one gives a
+        // lower one), and three lines of it may just fit 28 pixels.
+        {"Clear Assigned content", {43, 19}, false},
+        {"Incomprehensibilities", {30, 19}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
