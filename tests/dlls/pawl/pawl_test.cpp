@@ -30,7 +30,8 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
     return false;
 }
 
-// Runs first: the process has not started watching yet.
+// Nothing watches in the process here: before PawlTest, or after it, which
+// ends its watch and takes the marks of its keys.
 TEST(PawlWithoutDisplay, StartsNothingAndKeepsTheSlotCallsHarmless) {
     const char* old = std::getenv("DISPLAY");
     std::string saved = old ? old : "";
@@ -58,6 +59,8 @@ protected:
     }
     static void TearDownTestSuite() {
         PawlEnd();
+        GetAndClearEvent();
+        GetAndClearMouseEvent();
         delete s_display;
         delete s_env;
     }

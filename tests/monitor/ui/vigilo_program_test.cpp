@@ -65,6 +65,8 @@ void ExpectOpenedAt(int x, int y) {
 }  // namespace
 
 TEST(VigiloProgram, ASecondStartEndsAndTheFirstClosesWhenAsked) {
+    // A data folder of its own: the log holds this test's starts only.
+    testsupport::ScopedTestEnvironment env;
     std::string data;
     ASSERT_TRUE(GetDataFolder(data, os::MAX_PATH_LONG, true));
     const std::string log = data + "/Log/Vigilo.log";
