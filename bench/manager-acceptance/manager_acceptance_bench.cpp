@@ -109,9 +109,46 @@ public:
     prompt::Answer Ask(const prompt::Request&) override { return prompt::Answer::Ok; }
 };
 
-class AllInOneGo : public marvik::CAcceptanceSeam, public marvik::CPanelDialogSeam {
+// Both seams of a registration: the acceptance list (a subclass's) and the
+// panel dialogs, which put every viewer into the group given unasked.
+class IntoGroup : public marvik::CAcceptanceSeam, public marvik::CPanelDialogSeam {
 public:
-    AllInOneGo(const std::string& db, uint32_t group) : m_db(db), m_group(group) {}
+    void SetGroup(uint32_t group) { m_group = group; }
+    bool ShowPanelInfo(marvik::PanelInfoValues&) override { return false; }
+    bool ShowCreateGroup(marvik::GroupDialogValues&) override { return false; }
+    bool ShowSelectGroup(marvik::SelectGroupValues& v) override {
+        v.nGroupId = m_group;
+        return true;
+    }
+    bool ShowPluginPanelInfo(marvik::PluginPanelValues&) override { return false; }
+    int ChooseTerminalType(const std::vector<std::string>&) override { return -1; }
+
+private:
+    uint32_t m_group = 0;
+};
+
+// The panel table at `hosts` loaded, a new group made in it, and what `list`
+// accepts registered into that group; only the registration is timed (the
+// caller has paused the timing). The panels the group then holds.
+int RegisterIntoNewGroup(benchmark::State& state, const std::string& hosts,
+                         const std::string& groups, IntoGroup& list) {
+    Quiet quiet;
+    marvik::PanelTreeModel tree;
+    marvik::CPanelTableService table(tree, quiet, hosts, groups, [] {});
+    tree.Load(groups, hosts, true);
+    marvik::PanelNode* group = table.InsertGroupRecord("Arrivals", 0);
+    list.SetGroup(group->item->GroupId);
+    CMarvikDocModel doc;
+    marvik::CPanelTreeOps ops(tree, table, doc, quiet, list, [](const std::string&) {});
+    state.ResumeTiming();
+    ops.RegisterAcceptedViewers(list);
+    state.PauseTiming();
+    return static_cast<int>(group->children.size());
+}
+
+class AllInOneGo : public IntoGroup {
+public:
+    explicit AllInOneGo(const std::string& db) : m_db(db) {}
     bool ShowAcceptance(marvik::RegisterArrays& chosen, bool& oneByOne) override {
         if (m_shown++) {
             return false;
@@ -127,19 +164,10 @@ public:
         m_dll.ResetRequestFlag(m_db.c_str(), id.c_str());
     }
     int PendingAcceptanceCount() override { return marvik::GetPendingAcceptanceCount(m_dll, m_db); }
-    bool ShowPanelInfo(marvik::PanelInfoValues&) override { return false; }
-    bool ShowCreateGroup(marvik::GroupDialogValues&) override { return false; }
-    bool ShowSelectGroup(marvik::SelectGroupValues& v) override {
-        v.nGroupId = m_group;
-        return true;
-    }
-    bool ShowPluginPanelInfo(marvik::PluginPanelValues&) override { return false; }
-    int ChooseTerminalType(const std::vector<std::string>&) override { return -1; }
 
 private:
     marvik::CViewerInfoDbDll m_dll;
     std::string m_db;
-    uint32_t m_group;
     int m_shown = 0;
 };
 
@@ -158,18 +186,8 @@ void BM_RegisterAll200Into10000Panels(benchmark::State& state) {
             QVXSQLITE_SetRequestForAcceptance(db.c_str(), id.c_str(), "2", Mac(200000 + i).c_str(),
                                               "", "", "21");
         }
-        Quiet quiet;
-        marvik::PanelTreeModel tree;
-        marvik::CPanelTableService table(tree, quiet, hosts, groups, [] {});
-        tree.Load(groups, hosts, true);
-        marvik::PanelNode* group = table.InsertGroupRecord("Arrivals", 0);
-        CMarvikDocModel doc;
-        AllInOneGo list(db, group->item->GroupId);
-        marvik::CPanelTreeOps ops(tree, table, doc, quiet, list, [](const std::string&) {});
-        state.ResumeTiming();
-        ops.RegisterAcceptedViewers(list);
-        state.PauseTiming();
-        registered = static_cast<int>(group->children.size());
+        AllInOneGo list(db);
+        registered = RegisterIntoNewGroup(state, hosts, groups, list);
         state.ResumeTiming();
     }
     if (registered != 200) {
@@ -180,9 +198,9 @@ BENCHMARK(BM_RegisterAll200Into10000Panels)->Unit(benchmark::kMillisecond)->Iter
 
 // The acceptance list with the chosen viewers already read: what is timed is
 // the registration, not the viewer database.
-class Chosen : public marvik::CAcceptanceSeam, public marvik::CPanelDialogSeam {
+class Chosen : public IntoGroup {
 public:
-    Chosen(marvik::RegisterArrays rows, uint32_t group) : m_rows(std::move(rows)), m_group(group) {}
+    explicit Chosen(marvik::RegisterArrays rows) : m_rows(std::move(rows)) {}
     bool ShowAcceptance(marvik::RegisterArrays& chosen, bool& oneByOne) override {
         if (m_shown++) {
             return false;
@@ -193,19 +211,10 @@ public:
     }
     void ResetRequestFlag(const std::string&) override { ++reset; }
     int PendingAcceptanceCount() override { return 0; }
-    bool ShowPanelInfo(marvik::PanelInfoValues&) override { return false; }
-    bool ShowCreateGroup(marvik::GroupDialogValues&) override { return false; }
-    bool ShowSelectGroup(marvik::SelectGroupValues& v) override {
-        v.nGroupId = m_group;
-        return true;
-    }
-    bool ShowPluginPanelInfo(marvik::PluginPanelValues&) override { return false; }
-    int ChooseTerminalType(const std::vector<std::string>&) override { return -1; }
     int reset = 0;
 
 private:
     marvik::RegisterArrays m_rows;
-    uint32_t m_group;
     int m_shown = 0;
 };
 
@@ -235,18 +244,8 @@ void BM_RegisterAcceptedViewers(benchmark::State& state) {
         const std::string hosts = dir / "Hosts.csv";
         const std::string groups = dir / "Groups.csv";
         WriteHosts(hosts, panels);
-        Quiet quiet;
-        marvik::PanelTreeModel tree;
-        marvik::CPanelTableService table(tree, quiet, hosts, groups, [] {});
-        tree.Load(groups, hosts, true);
-        marvik::PanelNode* group = table.InsertGroupRecord("Arrivals", 0);
-        CMarvikDocModel doc;
-        Chosen list(rows, group->item->GroupId);
-        marvik::CPanelTreeOps ops(tree, table, doc, quiet, list, [](const std::string&) {});
-        state.ResumeTiming();
-        ops.RegisterAcceptedViewers(list);
-        state.PauseTiming();
-        registered = static_cast<int>(group->children.size());
+        Chosen list(rows);
+        registered = RegisterIntoNewGroup(state, hosts, groups, list);
         reset = list.reset;
         state.ResumeTiming();
     }

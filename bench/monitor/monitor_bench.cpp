@@ -82,6 +82,29 @@ int LoadOnce(const CWatchSettings& settings, const CPluginList& plugins, CWatchP
     return holder->Load(watcher);
 }
 
+// The group file's text and the panels of the data folder, written and
+// loaded once, as the monitor's start loads them.
+struct LoadedTables {
+    LoadedTables(const std::string& groups, const std::vector<std::string>& hosts,
+                 const std::vector<uint32_t>& groupOf) {
+        Env();  // the private data folder before any path is taken
+        std::string path;
+        GetGroupsCsvPath(path);
+        CreateFolderPath(path.substr(0, path.rfind('/')));
+        testsupport::WriteFile(path, groups);
+        WriteHosts(hosts, 21, groupOf);
+        testsupport::WriteFile(Env().data + "/VGsetup.ini", "");
+        os::RemoveTree(Env().data + "/Watcher", Env().data);
+        LoadOnce(settings, plugins, list, holder, prompt);
+    }
+
+    CWatchSettings settings{VirtualScreen{1920, 1080}};
+    CPluginList plugins;
+    prompt::DefaultPrompt prompt;
+    std::unique_ptr<CWatchPanelList> holder;
+    CWatchPanelList* list = nullptr;
+};
+
 void BM_LoadPanels(benchmark::State& state) {
     const int panels = int(state.range(0));
     const bool excluded = state.range(1) != 0;
@@ -165,24 +188,12 @@ void BM_GroupTreeAndPanelOrder(benchmark::State& state) {
         groups += std::to_string(g) + ",Group " + std::to_string(kGroups - g) + "," +
                   std::to_string(parent) + ",\r\n";
     }
-    Env();  // the private data folder before any path is taken
-    std::string path;
-    GetGroupsCsvPath(path);
-    CreateFolderPath(path.substr(0, path.rfind('/')));
-    testsupport::WriteFile(path, groups);
     std::vector<std::string> hosts;
     for (int i = 0; i < kPanels; ++i) {
         hosts.push_back("viewer-" + std::to_string(i));
     }
-    WriteHosts(hosts, 21);
-    testsupport::WriteFile(Env().data + "/VGsetup.ini", "");
-    CWatchSettings settings(VirtualScreen{1920, 1080});
-    CPluginList plugins;
-    prompt::DefaultPrompt prompt;
-    std::unique_ptr<CWatchPanelList> holder;
-    CWatchPanelList* list = nullptr;
-    os::RemoveTree(Env().data + "/Watcher", Env().data);
-    LoadOnce(settings, plugins, list, holder, prompt);
+    LoadedTables loaded(groups, hosts, {});
+    CWatchPanelList* list = loaded.list;
     size_t nodes = 0;
     size_t shown = 0;
     for (auto _ : state) {
@@ -226,20 +237,8 @@ void BM_GroupNameLookups(benchmark::State& state) {
         hosts.push_back("viewer-" + std::to_string(i));
         groupOf.push_back(id);
     }
-    Env();  // the private data folder before any path is taken
-    std::string path;
-    GetGroupsCsvPath(path);
-    CreateFolderPath(path.substr(0, path.rfind('/')));
-    testsupport::WriteFile(path, groups);
-    WriteHosts(hosts, 21, groupOf);
-    testsupport::WriteFile(Env().data + "/VGsetup.ini", "");
-    CWatchSettings settings(VirtualScreen{1920, 1080});
-    CPluginList plugins;
-    prompt::DefaultPrompt prompt;
-    std::unique_ptr<CWatchPanelList> holder;
-    CWatchPanelList* list = nullptr;
-    os::RemoveTree(Env().data + "/Watcher", Env().data);
-    LoadOnce(settings, plugins, list, holder, prompt);
+    LoadedTables loaded(groups, hosts, groupOf);
+    CWatchPanelList* list = loaded.list;
     std::vector<CWatchPanel*> all;
     for (int i = 0; i < list->GetPanelCount(); ++i) {
         all.push_back(list->GetPanel(i));
@@ -249,7 +248,7 @@ void BM_GroupNameLookups(benchmark::State& state) {
         named = 0;
         if (power) {
             for (const auto& r :
-                 monitor::BuildPowerRecords(*list, plugins, all, QVXCOM_POWER_ON).records) {
+                 monitor::BuildPowerRecords(*list, loaded.plugins, all, QVXCOM_POWER_ON).records) {
                 named += r.GroupName[0] != 0;
             }
         } else {

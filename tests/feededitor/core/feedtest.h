@@ -43,6 +43,17 @@ protected:
         m_log.SetFilePath(m_temp / "Newsloom.log");
     }
 
+    // The sample themes and their images installed as a new user has them,
+    // in place of the fixture themes.
+    void InstallSampleThemes() {
+        namespace fs = std::filesystem;
+        fs::remove_all(m_folders.dataFolder + "/RSSThemes");
+        fs::copy(testsupport::HelperPath("RSSThemes"), m_folders.dataFolder + "/RSSThemes",
+                 fs::copy_options::recursive);
+        fs::copy(testsupport::HelperPath("RSSImg"), m_folders.programFolder + "/RSSImg",
+                 fs::copy_options::recursive);
+    }
+
     std::string LogText() const { return testsupport::ReadFile(m_temp / "Newsloom.log"); }
     std::string Path(const std::string& name) const { return m_temp / name; }
 

@@ -58,12 +58,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(WindowManagerOk());
         ResetDataFolderCacheForTest();
-        namespace fs = std::filesystem;
-        fs::remove_all(m_folders.dataFolder + "/RSSThemes");
-        fs::copy(testsupport::HelperPath("RSSThemes"), m_folders.dataFolder + "/RSSThemes",
-                 fs::copy_options::recursive);
-        fs::copy(testsupport::HelperPath("RSSImg"), m_folders.programFolder + "/RSSImg",
-                 fs::copy_options::recursive);
+        InstallSampleThemes();
         startup = std::make_unique<CNewsloomStartup>(m_folders, log, prompt);
         ASSERT_EQ(startup->Start(""), CNewsloomStartup::kShown);
         frame = startup->Frame();
