@@ -12,35 +12,22 @@
 #include "feededitor/ui/mainframe.h"
 #include "feededitor/ui/newsloomapp.h"
 #include "shared/datafolder.h"
+#include "startedframe.h"
 #include "tests/feededitor/core/feedtest.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
 
 namespace {
 
-class NewsloomFileDialog : public feedtest::FeedTest {
+class NewsloomFileDialog : public StartedFrame<feedtest::FeedTest> {
 protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
-        startup = std::make_unique<CNewsloomStartup>(m_folders, log, prompt);
-        ASSERT_EQ(startup->Start(""), CNewsloomStartup::kShown);
-        frame = startup->Frame();
+        StartFrame();
         guitest::Pump(200);
-    }
-    void TearDown() override {
-        if (frame) {
-            frame->Destroy();
-            guitest::Pump(50);
-        }
-        startup.reset();
-        ResetDataFolderCacheForTest();
     }
 
     testsupport::ScopedTestEnvironment env;
-    CLog log{CLog::Base::kProgramFolder};
-    testsupport::ScriptedPrompt prompt;
-    std::unique_ptr<CNewsloomStartup> startup;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(NewsloomFileDialog, SaveAsOfANewItemProposesUntitledInTheConfigFolder) {

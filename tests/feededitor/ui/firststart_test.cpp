@@ -17,6 +17,7 @@
 #include "feededitor/ui/newsloomapp.h"
 #include "os/program_path.h"
 #include "shared/datafolder.h"
+#include "startedframe.h"
 #include "tests/feededitor/core/feedtest.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
@@ -29,7 +30,7 @@ using ::testing::IsEmpty;
 // Names, units and abbreviations a Japanese screen keeps.
 const std::set<std::string> kNames{"Newsloom", "RSS", "URL", "CSS", "pt"};
 
-class NewsloomFirstStart : public guitest::WindowManagerSuite<feedtest::FeedTest> {
+class NewsloomFirstStart : public StartedFrame<guitest::WindowManagerSuite<feedtest::FeedTest>> {
 protected:
     static constexpr const char* kProgram = "Newsloom";
 
@@ -37,18 +38,8 @@ protected:
         ASSERT_TRUE(WindowManagerOk());
         ResetDataFolderCacheForTest();
         InstallSampleThemes();
-        startup = std::make_unique<CNewsloomStartup>(m_folders, log, prompt);
-        ASSERT_EQ(startup->Start(""), CNewsloomStartup::kShown);
-        frame = startup->Frame();
+        StartFrame();
         ASSERT_TRUE(guitest::WaitFramed(frame));
-    }
-    void TearDown() override {
-        if (frame) {
-            frame->Destroy();
-            guitest::Pump(50);
-        }
-        startup.reset();
-        ResetDataFolderCacheForTest();
     }
 
     // Both views as the user switches to them.
@@ -75,11 +66,6 @@ protected:
             EXPECT_NE(guitest::SaveScreenshot(frame, shot + (basic ? "" : "-advanced")), "");
         }
     }
-
-    CLog log{CLog::Base::kProgramFolder};
-    testsupport::ScriptedPrompt prompt;
-    std::unique_ptr<CNewsloomStartup> startup;
-    CMainFrame* frame = nullptr;
 };
 
 using NewsloomFirstStartJapanese = guitest::JapaneseSuite<NewsloomFirstStart>;

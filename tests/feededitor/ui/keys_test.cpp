@@ -21,6 +21,7 @@
 #include "feededitor/ui/newsloomapp.h"
 #include "os/fileio.h"
 #include "shared/datafolder.h"
+#include "startedframe.h"
 #include "tests/feededitor/core/feedtest.h"
 #include "tests/support/guisuite.h"
 #include "tests/support/guitest.h"
@@ -53,15 +54,13 @@ public:
 
 // The frame as a new user has it, under a window manager, with the sample
 // themes; the file and position dialogs are stand-ins that count.
-class NewsloomKeysWithInput : public guitest::WindowManagerSuite<feedtest::FeedTest> {
+class NewsloomKeysWithInput : public StartedFrame<guitest::WindowManagerSuite<feedtest::FeedTest>> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(WindowManagerOk());
         ResetDataFolderCacheForTest();
         InstallSampleThemes();
-        startup = std::make_unique<CNewsloomStartup>(m_folders, log, prompt);
-        ASSERT_EQ(startup->Start(""), CNewsloomStartup::kShown);
-        frame = startup->Frame();
+        StartFrame();
         ASSERT_TRUE(guitest::WaitFramed(frame));
         frame->chooseFile = [this](bool save) {
             ++(save ? saveDialogs : openDialogs);
@@ -71,14 +70,6 @@ protected:
             ++positionDialogs;
             return false;
         };
-    }
-    void TearDown() override {
-        if (frame) {
-            frame->Destroy();
-            guitest::Pump(50);
-        }
-        startup.reset();
-        ResetDataFolderCacheForTest();
     }
 
     // The key pressed; the commands it ran.
@@ -108,10 +99,6 @@ protected:
         ASSERT_TRUE(frame->GetTitle().Contains("*"));
     }
 
-    CLog log{CLog::Base::kProgramFolder};
-    testsupport::ScriptedPrompt prompt;
-    std::unique_ptr<CNewsloomStartup> startup;
-    CMainFrame* frame = nullptr;
     CommandLog commands;
     const std::string package = Path("Keys.tkp");
     int saveDialogs = 0;

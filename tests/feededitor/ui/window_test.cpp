@@ -41,6 +41,7 @@
 #include "shared/datafolder.h"
 #include "shared/gui/i18n.h"
 #include "shared/runprocess.h"
+#include "startedframe.h"
 #include "tests/feededitor/core/feedtest.h"
 #include "tests/support/guitest.h"
 #include "tests/support/scriptedprompt.h"
@@ -62,32 +63,18 @@ void WriteThumbnail(const std::string& path, unsigned char r, unsigned char g, u
     ASSERT_TRUE(image.SaveFile(wxString::FromUTF8(path), wxBITMAP_TYPE_PNG));
 }
 
-class NewsloomWindow : public feedtest::FeedTest {
+class NewsloomWindow : public StartedFrame<feedtest::FeedTest> {
 protected:
     void SetUp() override {
         ResetDataFolderCacheForTest();
         std::filesystem::create_directories(m_folders.programFolder + "/RSSImg");
         WriteThumbnail(m_folders.programFolder + "/RSSImg/Plain.png", 60, 110, 160);
         WriteThumbnail(m_folders.programFolder + "/RSSImg/Dots.png", 200, 120, 40);
-        startup = std::make_unique<CNewsloomStartup>(m_folders, log, prompt);
-        ASSERT_EQ(startup->Start(""), CNewsloomStartup::kShown);
-        frame = startup->Frame();
+        StartFrame();
         guitest::Pump(200);
-    }
-    void TearDown() override {
-        if (frame) {
-            frame->Destroy();
-            guitest::Pump(50);
-        }
-        startup.reset();
-        ResetDataFolderCacheForTest();
     }
 
     testsupport::ScopedTestEnvironment env;
-    CLog log{CLog::Base::kProgramFolder};
-    testsupport::ScriptedPrompt prompt;
-    std::unique_ptr<CNewsloomStartup> startup;
-    CMainFrame* frame = nullptr;
 };
 
 TEST_F(NewsloomWindow, BasicViewShowsTheThumbnailsAndTheThemePreview) {
