@@ -123,7 +123,7 @@ private:
     os::Profile m_read;
     std::vector<std::pair<std::string, size_t>> m_deleted;
     std::vector<Step> m_steps;
-    std::unordered_map<std::string, size_t, os::KeyHash, std::equal_to<>> m_copies;
+    os::TextMap<size_t> m_copies;
     bool m_counted = false;
     bool m_ok = true;
 };

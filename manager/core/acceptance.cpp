@@ -73,10 +73,8 @@ private:
 
 struct Panels {
     // Keys and addresses come from the table and the viewers.
-    std::unordered_map<std::string, std::string, os::KeyHash, std::equal_to<>>
-        macByKey;  // lower-case key -> MAC
-    std::unordered_map<std::string, std::string, os::KeyHash, std::equal_to<>>
-        keyByMac;  // lower-case MAC -> key
+    os::TextMap<std::string> macByKey;  // lower-case key -> MAC
+    os::TextMap<std::string> keyByMac;  // lower-case MAC -> key
     bool present = false;
 };
 
@@ -197,13 +195,13 @@ std::vector<AcceptanceRow> JudgeWaitingViewers(const CViewerInfoDbDll& dll,
         theLog().Trace("[Acceptance] the viewer information could not be read: " + dbPath);
         return rows;
     }
-    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> chosen;
+    os::TextSet chosen;
     for (const std::string& id : chosenBefore) {
         chosen.insert(os::AsciiLower(id));
     }
     const Panels panels = ReadPanels(hostsCsv);
     rows.resize(static_cast<size_t>(table.rows()));
-    std::unordered_map<std::string, int, os::KeyHash, std::equal_to<>> macCount;
+    os::TextMap<int> macCount;
     for (int r = 1; r <= table.rows(); ++r) {
         AcceptanceRow& row = rows[static_cast<size_t>(r - 1)];
         row.index = r - 1;
@@ -273,7 +271,7 @@ std::vector<AcceptanceRow> JudgeWaitingViewers(const CViewerInfoDbDll& dll,
 }
 
 void RejudgeAfterDelete(std::vector<AcceptanceRow>& rows) {
-    std::unordered_map<std::string, int, os::KeyHash, std::equal_to<>> shown;
+    os::TextMap<int> shown;
     for (const AcceptanceRow& row : rows) {
         ++shown[os::AsciiLower(row.mac)];
     }

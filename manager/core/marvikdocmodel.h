@@ -307,7 +307,7 @@ private:
     CInstallSettings m_install;
     std::vector<std::unique_ptr<CPanelStatus>> m_panels;
     // Host key -> first record with that key, in array order.
-    std::unordered_map<std::string, CPanelStatus*, os::KeyHash, std::equal_to<>> m_byKey;
+    os::TextMap<CPanelStatus*> m_byKey;
     bool m_keysRepeat = false;  // some host key is held by two records
     // Serial -> record, for the records that exist: items name their record
     // by serial, and a serial of a record since deleted finds nothing.

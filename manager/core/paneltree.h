@@ -139,7 +139,7 @@ private:
     // kept with the tree, so that a lookup in a large tree is no walk: the
     // tables hold each once, and a walk finds the first of several.
     std::unordered_multimap<uint32_t, PanelNode*, os::KeyHash> m_groupNodes;
-    std::unordered_multimap<std::string, PanelNode*, os::KeyHash, std::equal_to<>> m_panelNodes;
+    os::TextMultimap<PanelNode*> m_panelNodes;
 };
 
 }  // namespace marvik

@@ -461,7 +461,7 @@ void CPurge::PurgeViewerInfo() {
     if (QVXSQLITE_GetViewerInfoTable(db.c_str(), &table, &rows, &cols, "viewerid,request",
                                      nullptr) &&
         table && cols >= 2) {
-        std::unordered_set<std::string, os::KeyHash, std::equal_to<>> keys;
+        os::TextSet keys;
         for (const auto& p : m_doc.Panels()) {
             if (p) {
                 keys.insert(os::AsciiLower(p->HostKey));
@@ -527,7 +527,7 @@ void CPurge::DeletePackageFolders(DeletionBatch& batch) {
     };
     for (const Kind& k : kinds) {
         Splash(k.splash, k.text);
-        std::unordered_set<std::string, os::KeyHash, std::equal_to<>> held;
+        os::TextSet held;
         for (const auto& p : m_doc.Panels()) {
             if (p) {
                 held.insert(PackageIdOf(*p, k.kind));
@@ -558,7 +558,7 @@ void CPurge::DeletePackageFolders(DeletionBatch& batch) {
 void CPurge::DeleteRetrievedFiles(DeletionBatch& batch) {
     const std::string work = m_doc.WorkFolder();
     const std::string files = os::JoinPath(work, "Files");
-    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> names;
+    os::TextSet names;
     for (const auto& p : m_doc.Panels()) {
         if (p && !p->FilesFolder.empty()) {
             names.insert(os::AsciiLower(LastComponent(p->FilesFolder)));

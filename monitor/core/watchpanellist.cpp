@@ -131,13 +131,13 @@ int CWatchPanelList::Load(const std::string& watcherFolder) {
     if (!table) {
         return 0;
     }
-    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> excluded;
+    os::TextSet excluded;
     for (const std::string& host : m_settings.OutOfControl) {
         excluded.insert(os::AsciiLower(host));
     }
     // The next suffix to try per folder name, so that many hosts with one
     // name do not probe every taken suffix again.
-    std::unordered_map<std::string, int, os::KeyHash, std::equal_to<>> nextSuffix;
+    os::TextMap<int> nextSuffix;
     bool dropped = false;
     const int count = QVXDB_GetHostCount(table);
     for (int i = 0; i < count; ++i) {

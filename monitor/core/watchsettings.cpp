@@ -83,7 +83,7 @@ void CWatchSettings::LoadWindow(const os::Profile& profile) {
 void CWatchSettings::LoadOutOfControl(const os::Profile& profile) {
     OutOfControl.clear();
     // Up to 9,999 keys: looked up by name in one pass over the section.
-    std::unordered_map<std::string, std::string, os::KeyHash, std::equal_to<>> keys;
+    os::TextMap<std::string> keys;
     for (auto& [key, value] : profile.Section(kOutOfControl)) {
         keys.emplace(os::AsciiLower(key), std::move(value));  // the first one counts
     }

@@ -220,8 +220,7 @@ constexpr size_t kMostListed = 65536;
 // remembered.
 constexpr size_t kMostRemembered = 16384;
 
-bool ListNames(const std::string& folder,
-               std::unordered_set<std::string, KeyHash, std::equal_to<>>& names) {
+bool ListNames(const std::string& folder, TextSet& names) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
         return false;

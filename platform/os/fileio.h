@@ -161,18 +161,15 @@ private:
     std::optional<std::string> m_resolved;  // empty: the folder cannot be resolved
     std::vector<Place> m_places;            // [0] "/", [1] nowhere (cannot be resolved)
     // Paths come from the list being checked: their tables hash with a key.
-    using Names = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
-    template <typename T>
-    using ByPath = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
-    ByPath<size_t> m_placeOf;  // real path -> place
+    TextMap<size_t> m_placeOf;  // real path -> place
     struct Listing {
         size_t misses = 0;
         bool complete = false;
-        Names names;
+        TextSet names;
     };
     std::unordered_map<size_t, Listing> m_listings;  // by the place of the folder listed
-    ByPath<size_t> m_children;                       // "<place>/<name>" -> place
-    ByPath<bool> m_parents;                          // normalised parent -> inside
+    TextMap<size_t> m_children;                      // "<place>/<name>" -> place
+    TextMap<bool> m_parents;                         // normalised parent -> inside
     std::string m_key;                               // of m_children, reused
     bool m_listingTold = false;  // the last Resolve ended on a name a listing lacks
 };

@@ -2,7 +2,7 @@
 // operators): SipHash-1-3 under a key drawn at random once per process, so
 // a set of keys chosen offline to share one bucket shares none here.
 //
-//   std::unordered_map<std::string, int, os::KeyHash, std::equal_to<>> byName;
+//   os::TextMap<int> byName;                 // searched by a string_view too
 //   std::unordered_set<int, os::KeyHash> ids;
 //   size_t home = os::HashBytes(key.data(), key.size()) & (slots - 1);
 //
@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace os {
 
@@ -38,5 +40,12 @@ struct KeyHash {
         return static_cast<size_t>(HashNumber(static_cast<uint64_t>(number)));
     }
 };
+
+// The standard tables keyed by texts under that hash.
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+template <typename Value>
+using TextMultimap = std::unordered_multimap<std::string, Value, KeyHash, std::equal_to<>>;
+using TextSet = std::unordered_set<std::string, KeyHash, std::equal_to<>>;
 
 }  // namespace os

@@ -278,7 +278,7 @@ int CScheduler::State::ReserveThreadProc() {
     if (closing) {
         return 1;
     }
-    std::unordered_map<std::string, const CHostEntry*, os::KeyHash, std::equal_to<>> byHost;
+    os::TextMap<const CHostEntry*> byHost;
     byHost.reserve(hosts.size());
     for (const auto& h : hosts) {
         byHost.emplace(os::AsciiLower(h->Host), h.get());  // the first of a key wins

@@ -118,7 +118,7 @@ bool LoadHosts(const std::string& etcFolder, time_t now, bool sameDay, CLog& log
     // these lookups come from the tables, files others write: they are
     // hashed with the process's random key (os::KeyHash), so no set of them
     // worked out beforehand shares one bucket.
-    std::unordered_map<std::string, const CHostEntry*, os::KeyHash, std::equal_to<>> done;
+    os::TextMap<const CHostEntry*> done;
     if (sameDay) {
         for (const auto& old : previous) {
             done.emplace(os::AsciiLower(old->Host), old.get());
@@ -225,8 +225,8 @@ bool LoadReserves(const std::string& reserveFolder, CLog& log, ReserveList& rese
 void CleanReserveFolder(const std::string& reserveFolder, CLog& log) {
     const std::string tablePath = os::JoinPath(reserveFolder, "Reserve.csv");
     // Lower-case kept paths, and every folder one of them lies in.
-    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> keptFiles;
-    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> keptFolders;
+    os::TextSet keptFiles;
+    os::TextSet keptFolders;
     if (os::PathExists(tablePath)) {
         std::vector<QVXDB_RESERVE_DATA> rows;
         if (!ReadReserveTable(tablePath, log, rows, false)) {

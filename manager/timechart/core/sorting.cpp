@@ -387,7 +387,7 @@ std::vector<SortRow> PrepareSortRows(const std::vector<CPanelItem*>& items, Docu
                                      const ChartState& state) {
     std::vector<SortRow> rows(items.size());
     // One look-up per schedule file, not per row: many panels share one.
-    std::unordered_map<std::string, std::string, os::KeyHash, std::equal_to<>> timetableNames;
+    os::TextMap<std::string> timetableNames;
     for (size_t i = 0; i < items.size(); ++i) {
         SortRow& row = rows[i];
         row.item = items[i];

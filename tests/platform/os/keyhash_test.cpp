@@ -16,7 +16,7 @@ TEST(KeyHash, EqualKeysHashEquallyAndTransparentLookupsFind) {
     const std::string key = "PANEL-0001";
     EXPECT_EQ(os::KeyHash{}(key), os::KeyHash{}(std::string_view(key)));
     EXPECT_EQ(os::KeyHash{}(42), os::KeyHash{}(42LL));
-    std::unordered_set<std::string, os::KeyHash, std::equal_to<>> names{"a", "PANEL-0001"};
+    os::TextSet names{"a", "PANEL-0001"};
     EXPECT_NE(names.find(std::string_view("PANEL-0001")), names.end());
     EXPECT_EQ(names.find(std::string_view("PANEL-0002")), names.end());
 }
