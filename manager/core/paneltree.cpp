@@ -30,6 +30,18 @@ os::DateTime TimeOfDay(uint32_t hour, uint32_t minute, uint32_t second) {
                         static_cast<int>(second));
 }
 
+// Takes the node out of an index of nodes that holds it under the key.
+template <typename Index, typename Key>
+void Unindex(Index& index, const Key& key, const PanelNode* node) {
+    const auto [first, end] = index.equal_range(key);
+    for (auto it = first; it != end; ++it) {
+        if (it->second == node) {
+            index.erase(it);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void FillPanelItem(const QVXDB_HOST_DATA& record, CPanelItem& item) {
@@ -233,13 +245,7 @@ PanelNode* PanelTreeModel::ReplacePanelItem(PanelNode& node, const QVXDB_HOST_DA
         at = std::find_if(siblings.begin(), siblings.end(),
                           [&](const std::unique_ptr<PanelNode>& c) { return c.get() == &node; });
     }
-    const auto [first, end] = m_panelNodes.equal_range(os::AsciiLower(node.item->HostKey));
-    for (auto it = first; it != end; ++it) {
-        if (it->second == &node) {
-            m_panelNodes.erase(it);
-            break;
-        }
-    }
+    Unindex(m_panelNodes, os::AsciiLower(node.item->HostKey), &node);
     FillPanelItem(record, *node.item);
     node.item->GroupPath.clear();
     node.item->StatusSerial = 0;
@@ -460,41 +466,23 @@ PanelNode* PanelTreeModel::MoveItem(PanelNode& node, PanelNode& newParent) {
 
 void PanelTreeModel::DeleteNode(PanelNode& node) {
     std::unordered_set<const CPanelItem*> doomed;
-    auto unindex = [](auto& index, const auto& key, const PanelNode* gone) {
-        const auto [first, end] = index.equal_range(key);
-        for (auto it = first; it != end; ++it) {
-            if (it->second == gone) {
-                index.erase(it);
-                return;
-            }
-        }
-    };
     std::function<void(const PanelNode&)> collect = [&](const PanelNode& n) {
         doomed.insert(n.item);
         if (n.IsGroup()) {
-            unindex(m_groupNodes, n.item->GroupId, &n);
+            Unindex(m_groupNodes, n.item->GroupId, &n);
         } else if (n.IsPanel()) {
-            unindex(m_panelNodes, os::AsciiLower(n.item->HostKey), &n);
+            Unindex(m_panelNodes, os::AsciiLower(n.item->HostKey), &n);
         }
         for (const auto& child : n.children) {
             collect(*child);
         }
     };
     collect(node);
-    const CPanelItem* const item = node.item;
     PanelNode* parent = node.parent;
     std::erase_if(parent->children,
                   [&](const std::unique_ptr<PanelNode>& c) { return c.get() == &node; });
-    if (doomed.size() == 1) {
-        // One item, as an edit replaces a panel: found by its address alone.
-        m_items.erase(
-            std::find_if(m_items.begin(), m_items.end(),
-                         [&](const std::unique_ptr<CPanelItem>& i) { return i.get() == item; }));
-    } else {
-        std::erase_if(m_items, [&](const std::unique_ptr<CPanelItem>& item) {
-            return doomed.count(item.get());
-        });
-    }
+    std::erase_if(
+        m_items, [&](const std::unique_ptr<CPanelItem>& item) { return doomed.count(item.get()); });
     m_bucketed = false;
 }
 

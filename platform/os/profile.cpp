@@ -123,6 +123,27 @@ bool IsWritable(const std::string& section, const std::string* key, const std::s
            (!value || value->find_first_of("\r\n") == std::string::npos);
 }
 
+bool IsBlank(const Line& line) {
+    return TrimBlanks(line.text).empty();
+}
+
+Line SectionLine(const std::string& name) {
+    Line line;
+    line.kind = Line::kSection;
+    line.name = name;
+    line.text = "[" + name + "]";
+    return line;
+}
+
+Line KeyLine(const std::string& key, const std::string& value) {
+    Line line;
+    line.kind = Line::kKey;
+    line.name = key;
+    line.value = value;
+    line.text = key + "=" + value;
+    return line;
+}
+
 // Changes the lines: value set, key removed (no value), or section removed
 // (no key). True when anything changed.
 bool Apply(std::vector<Line>& lines, const std::string& section, const std::string* key,
@@ -135,36 +156,26 @@ bool Apply(std::vector<Line>& lines, const std::string& section, const std::stri
         lines.erase(lines.begin() + s, lines.begin() + long(SectionEnd(lines, size_t(s))));
         return true;
     }
-    Line newLine;
-    newLine.kind = Line::kKey;
-    newLine.name = *key;
-    if (value) {
-        newLine.value = *value;
-        newLine.text = *key + "=" + *value;
-    }
     if (s < 0) {
         if (!value) {
             return false;
         }
-        Line head;
-        head.kind = Line::kSection;
-        head.name = section;
-        head.text = "[" + section + "]";
-        lines.push_back(head);
-        lines.push_back(newLine);
+        lines.push_back(SectionLine(section));
+        lines.push_back(KeyLine(*key, *value));
         return true;
     }
     size_t end = SectionEnd(lines, size_t(s));
     for (size_t i = size_t(s) + 1; i < end; ++i) {
         if (lines[i].kind == Line::kKey && EqualsNoCaseAscii(lines[i].name, *key)) {
-            if (value) {
-                if (lines[i].text == newLine.text) {
-                    return false;  // unchanged: not rewritten
-                }
-                lines[i] = newLine;
-            } else {
+            if (!value) {
                 lines.erase(lines.begin() + long(i));
+                return true;
             }
+            Line changed = KeyLine(*key, *value);
+            if (lines[i].text == changed.text) {
+                return false;  // unchanged: not rewritten
+            }
+            lines[i] = std::move(changed);
             return true;
         }
     }
@@ -173,28 +184,11 @@ bool Apply(std::vector<Line>& lines, const std::string& section, const std::stri
     }
     // After the section's last non-blank line.
     size_t at = end;
-    while (at > size_t(s) + 1 && TrimBlanks(lines[at - 1].text).empty()) {
+    while (at > size_t(s) + 1 && IsBlank(lines[at - 1])) {
         --at;
     }
-    lines.insert(lines.begin() + long(at), newLine);
+    lines.insert(lines.begin() + long(at), KeyLine(*key, *value));
     return true;
-}
-
-// Lower-case names, of sections or keys, to what a file holds of them.
-template <typename T>
-using ByName = std::unordered_map<std::string, T, KeyHash, std::equal_to<>>;
-
-bool IsBlank(const Line& line) {
-    return TrimBlanks(line.text).empty();
-}
-
-Line KeyLine(const std::string& key, const std::string& value) {
-    Line line;
-    line.kind = Line::kKey;
-    line.name = key;
-    line.value = value;
-    line.text = key + "=" + value;
-    return line;
 }
 
 // The file's lines as a batch changes them: the lines before the first
@@ -290,7 +284,7 @@ public:
 
     // Removes the first copies of sections, as many of each as `copies`
     // says (by the name in lower case). True when any was removed.
-    bool Delete(const ByName<size_t>& copies) {
+    bool Delete(const TextMap<size_t>& copies) {
         bool removed = false;
         for (const auto& [name, count] : copies) {
             const auto found = m_byName.find(name);
@@ -337,7 +331,7 @@ private:
         std::vector<Line> blanks;  // the blank lines after it
         bool removed = false;
         bool indexed = false;
-        ByName<size_t> keys;  // the first line of each key in body, once indexed
+        TextMap<size_t> keys;  // the first line of each key in body, once indexed
     };
     // The copies of one section name in file order; those before `first`
     // are removed.
@@ -356,9 +350,7 @@ private:
 
     Section& Append(const std::string& name) {
         Section section;
-        section.header.kind = Line::kSection;
-        section.header.name = name;
-        section.header.text = "[" + name + "]";
+        section.header = SectionLine(name);
         m_byName[AsciiLower(name)].sections.push_back(m_sections.size());
         m_sections.push_back(std::move(section));
         return m_sections.back();
@@ -389,7 +381,7 @@ private:
 
     std::vector<Line> m_head;  // the lines before the first section
     std::vector<Section> m_sections;
-    ByName<Copies> m_byName;
+    TextMap<Copies> m_byName;  // by the section name in lower case
 };
 
 // Held while one writer reads, changes and replaces a profile file. The file
@@ -576,7 +568,7 @@ bool ProfileBatch::Commit(std::optional<mode_t> fileMode, WriteSync sync) {
         [&](std::vector<Line>& lines) {
             SectionedLines file(std::move(lines));
             bool changed = false;
-            ByName<size_t> deleted;  // a run of deletions, made at once
+            TextMap<size_t> deleted;  // a run of deletions, made at once
             for (size_t i = 0; i < changes.size(); ++i) {
                 const Change& c = changes[i];
                 if (c.copies > 0) {
@@ -604,7 +596,7 @@ struct Profile::Lines {
     std::vector<Line> lines;
     // The first header of each section name, by the name in lower case, so
     // a reader that asks many keys never walks the file for a section.
-    ByName<size_t> sections;
+    TextMap<size_t> sections;
     bool exists = false;
 
     void Index() {
