@@ -74,29 +74,42 @@ std::vector<Window> ClientsCaptioned(Display* display, const std::string& captio
     return clients;
 }
 
-// The first viewable window of that caption below `parent`, depth first.
-Window ViewableCaptioned(Display* display, Window parent, const std::string& caption) {
-    Window root = 0, up = 0;
-    Window* children = nullptr;
+// The window's parent (0 for the root or when the window is gone) and its
+// children, bottom first.
+Window QueryTree(Display* display, Window window, std::vector<Window>* children = nullptr) {
+    Window root = 0, parent = 0;
+    Window* list = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &up, &children, &count)) {
+    if (!XQueryTree(display, window, &root, &parent, &list, &count)) {
         return 0;
     }
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
+    if (children) {
+        children->assign(list, list + count);
+    }
+    if (list) {
+        XFree(list);
+    }
+    return parent;
+}
+
+// The first viewable window of that caption below `parent`, depth first.
+Window ViewableCaptioned(Display* display, Window parent, const std::string& caption) {
+    std::vector<Window> children;
+    QueryTree(display, parent, &children);
+    for (Window child : children) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display, children[i], &attributes) ||
+        if (!XGetWindowAttributes(display, child, &attributes) ||
             attributes.map_state != IsViewable) {
             continue;
         }
-        found = Caption(display, children[i]) == caption
-                    ? children[i]
-                    : ViewableCaptioned(display, children[i], caption);
+        if (Caption(display, child) == caption) {
+            return child;
+        }
+        if (const Window found = ViewableCaptioned(display, child, caption)) {
+            return found;
+        }
     }
-    if (children) {
-        XFree(children);
-    }
-    return found;
+    return 0;
 }
 
 }  // namespace
@@ -136,18 +149,12 @@ bool WindowManagerRunning() {
     const std::vector<unsigned long> check =
         LongProperty(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
     bool running = false;
-    Window parent = 0, unused = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!check.empty() && check[0] != 0 &&
-        XQueryTree(display, root, &unused, &parent, &children, &count)) {
-        const bool child =
-            std::find(children, children + count, Window(check[0])) != children + count;
-        running = child && LongProperty(display, Window(check[0]), "_NET_SUPPORTING_WM_CHECK",
-                                        XA_WINDOW) == check;
-    }
-    if (children) {
-        XFree(children);
+    if (!check.empty() && check[0] != 0) {
+        std::vector<Window> children;
+        QueryTree(display, root, &children);
+        running =
+            std::find(children.begin(), children.end(), Window(check[0])) != children.end() &&
+            LongProperty(display, Window(check[0]), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
     }
     XCloseDisplay(display);
     return running;
@@ -277,16 +284,7 @@ ManagedWindow FocusedWindow() {
             found = {focus, caption};
             break;
         }
-        Window root = 0, parent = 0;
-        Window* children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(display, focus, &root, &parent, &children, &count)) {
-            break;
-        }
-        if (children) {
-            XFree(children);
-        }
-        focus = parent;
+        focus = QueryTree(display, focus);
     }
     XCloseDisplay(display);
     return found;

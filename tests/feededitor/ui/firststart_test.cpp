@@ -34,13 +34,7 @@ class NewsloomFirstStart : public StartedFrame<guitest::WindowManagerSuite<feedt
 protected:
     static constexpr const char* kProgram = "Newsloom";
 
-    void SetUp() override {
-        ASSERT_TRUE(WindowManagerOk());
-        ResetDataFolderCacheForTest();
-        InstallSampleThemes();
-        StartFrame();
-        ASSERT_TRUE(guitest::WaitFramed(frame));
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartFramedWithThemes()); }
 
     // Both views as the user switches to them.
     void CheckViews(const std::string& shot, bool japanese) {

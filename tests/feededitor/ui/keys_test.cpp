@@ -57,11 +57,7 @@ public:
 class NewsloomKeysWithInput : public StartedFrame<guitest::WindowManagerSuite<feedtest::FeedTest>> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(WindowManagerOk());
-        ResetDataFolderCacheForTest();
-        InstallSampleThemes();
-        StartFrame();
-        ASSERT_TRUE(guitest::WaitFramed(frame));
+        ASSERT_NO_FATAL_FAILURE(StartFramedWithThemes());
         frame->chooseFile = [this](bool save) {
             ++(save ? saveDialogs : openDialogs);
             return save ? package : std::string();

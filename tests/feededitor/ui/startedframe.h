@@ -27,6 +27,16 @@ protected:
         ASSERT_EQ(startup->Start(""), CNewsloomStartup::kShown);
         frame = startup->Frame();
     }
+    // As a new user meets it under a window manager (Base is a window
+    // manager suite): the sample themes installed, the frame shown and
+    // framed. Callers wrap it in ASSERT_NO_FATAL_FAILURE.
+    void StartFramedWithThemes() {
+        ASSERT_TRUE(this->WindowManagerOk());
+        ResetDataFolderCacheForTest();
+        this->InstallSampleThemes();
+        StartFrame();
+        ASSERT_TRUE(guitest::WaitFramed(frame));
+    }
     void TearDown() override {
         if (frame) {
             frame->Destroy();
