@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
-#include "bench/qvxdb/craftedkeys.h"
 #include "bench/support/smoke.h"
 #include "qvxdb/qvxdb.h"
+#include "tests/support/craftedkeys.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "archive/log.h"
-#include "bench/qvxdb/craftedkeys.h"
 #include "bench/support/smoke.h"
 #include "os/fileio.h"
 #include "qvxdb/qvxdb.h"
 #include "scheduler/core/scheduler.h"
+#include "tests/support/craftedkeys.h"
 #include "tests/support/testsupport.h"
 
 namespace {

@@ -9,13 +9,12 @@
 #include <mutex>
 #include <random>
 #include <string>
-#include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "os/logsink.h"
 #include "os/text.h"
 #include "qvxdb/qvxdb.h"
+#include "tests/support/craftedkeys.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -820,64 +819,10 @@ TEST(QvxdbTables, ReservationLookupsAndNewIdsMatchAPlainScanThroughRandomChanges
 }
 
 // Keys worked out against a hash known beforehand, as a file could be made
-// of them: texts whose FNV-1a over the lower-case bytes, folded to 32 bits,
-// and numbers whose product with a fixed odd constant (upper half) share
-// their low 12 bits, so that under those hashes all of them have one home
-// slot in a lookup of up to 4,096 slots; and numbers that all fall in one
-// bucket of a standard set, which hashes a number to itself. The lookups
-// must answer for them as a plain scan does (the benchmarks show their time).
-uint64_t FnvLowerStep(uint64_t hash, char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return (hash ^ (u >= 'A' && u <= 'Z' ? u + 32u : u)) * 1099511628211ull;
-}
-
-std::vector<std::string> TextsOfOneSlot(const std::string& prefix, std::string_view alphabet,
-                                        size_t count) {
-    uint64_t start = 1469598103934665603ull;
-    for (char c : prefix) {
-        start = FnvLowerStep(start, c);
-    }
-    std::vector<std::string> found;
-    for (size_t n = 0; found.size() < count; ++n) {
-        char suffix[16];
-        size_t length = 0;
-        uint64_t hash = start;
-        for (size_t rest = n;; rest /= alphabet.size()) {
-            suffix[length] = alphabet[rest % alphabet.size()];
-            hash = FnvLowerStep(hash, suffix[length++]);
-            if (rest < alphabet.size()) {
-                break;
-            }
-        }
-        if (((hash ^ (hash >> 32)) & 0xFFF) == 0) {
-            found.push_back(prefix + std::string(suffix, length));
-        }
-    }
-    return found;
-}
-
-std::vector<uint32_t> NumbersOfOneSlot(size_t count) {
-    std::vector<uint32_t> found;
-    for (uint64_t n = 1; found.size() < count; ++n) {
-        if (((n * 0x9E3779B97F4A7C15ull) >> 32 & 0xFFF) == 0) {
-            found.push_back(uint32_t(n));
-        }
-    }
-    return found;
-}
-
-// Multiples of the bucket count of a standard set reserved for `reserved`
-// numbers.
-std::vector<uint32_t> NumbersOfOneBucket(size_t count, size_t reserved) {
-    std::unordered_set<uint32_t> set;
-    set.reserve(reserved);
-    std::vector<uint32_t> numbers;
-    for (size_t i = 1; i <= count; ++i) {
-        numbers.push_back(uint32_t(i * set.bucket_count()));
-    }
-    return numbers;
-}
-
+// of them (craftedkeys.h): texts and numbers of one home slot under the
+// hashes the lookups once used, and numbers of one bucket of a standard set.
+// The lookups must answer for them as a plain scan does (the benchmarks show
+// their time).
 std::string Upper(std::string text) {
     for (char& c : text) {
         c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -888,8 +833,9 @@ std::string Upper(std::string text) {
 TEST(QvxdbTables, PanelKeysOfOneSlotOfAKnownHashAreFoundAsAPlainScanFindsThem) {
     constexpr size_t kRows = 100;
     const std::vector<std::string> keys =
-        TextsOfOneSlot("@v", "abcdefghijklmnopqrstuvwxyz0123456789", kRows + 20);
-    const std::vector<std::string> macs = TextsOfOneSlot("00AB", "0123456789ABCDEF", kRows);
+        craftedkeys::TextsOfOneSlot("@v", "abcdefghijklmnopqrstuvwxyz0123456789", 5, kRows + 20);
+    const std::vector<std::string> macs =
+        craftedkeys::TextsOfOneSlot("00AB", "0123456789ABCDEF", 6, kRows);
     // Asked as stored, in other capitals, and longer than any key field.
     std::vector<std::string> keyQueries = keys;
     std::vector<std::string> macQueries = macs;
@@ -960,9 +906,9 @@ TEST(QvxdbTables, IdsOfOneSlotOrOneBucketGiveTheAnswersOfAPlainScan) {
         std::vector<uint32_t> ids;
     };
     const Case cases[] = {
-        {"one home slot", NumbersOfOneSlot(kRows)},
+        {"one home slot", craftedkeys::NumbersOfOneSlot(kRows)},
         // The open checks the IDs in a set reserved for twice the rows.
-        {"one bucket", NumbersOfOneBucket(kRows, kRows * 2)},
+        {"one bucket", craftedkeys::NumbersOfOneBucket(kRows, kRows * 2)},
     };
     TempFolder dir;
     const std::string path = dir / "Groups.csv";

@@ -1,6 +1,7 @@
 // Keys a file could be made of to slow a hash table whose hash is known
-// beforehand, for the benchmarks that show the tables' lookups cost no more
-// with them than with ordinary keys. Each set is worked out against a fixed
+// beforehand, for the tests that the tables answer for them as for any keys
+// and the benchmarks that show the lookups cost no more with them than with
+// ordinary keys. Each set is worked out against a fixed
 // hash that any reader of the code could know, the one the tables once used
 // or the one the standard containers give a number:
 //
