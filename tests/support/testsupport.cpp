@@ -22,6 +22,7 @@
 
 #include "os/process.h"
 #include "os/text.h"
+#include "shared/dailylog.h"
 #include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 
@@ -315,6 +316,19 @@ TestProcessEnvironment::~TestProcessEnvironment() {
 std::vector<std::string> TextLines(std::string_view text) {
     std::vector<std::string> lines;
     os::ForEachLine(text, [&](std::string_view line) { lines.emplace_back(line); });
+    return lines;
+}
+
+std::vector<std::string> DayLogLinesFrom(const std::string& marker) {
+    std::string folder;
+    GetDataFolder(folder, os::MAX_PATH, true);  // the log's, made on first use
+    theLog().Trace("(read)");                   // makes sure the day file's path is known
+    std::vector<std::string> lines;
+    for (const std::string& line : TextLines(ReadFile(theLog().CurrentFilePath()))) {
+        if (const size_t at = line.find(marker); at != std::string::npos) {
+            lines.push_back(line.substr(at));
+        }
+    }
     return lines;
 }
 

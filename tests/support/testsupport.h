@@ -33,6 +33,9 @@ void WriteFile(const std::string& path, std::string_view data);
 std::string ReadFile(const std::string& path);
 // The lines of a text (logs, recorded arguments) without their LF or CR LF.
 std::vector<std::string> TextLines(std::string_view text);
+// The lines of the process's day log (theLog) that hold `marker`, each from
+// the marker on, in order; the log's folder is made when missing.
+std::vector<std::string> DayLogLinesFrom(const std::string& marker);
 // The names in a folder (without "." and ".."), sorted; none when it is missing.
 std::vector<std::string> ListFolder(const std::string& folder);
 // The names of the defined global symbols in the dynamic symbol table of an

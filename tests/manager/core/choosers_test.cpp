@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "os/fileio.h"
-#include "shared/dailylog.h"
-#include "shared/datafolder.h"
 #include "shared/filefuncs.h"
 #include "tests/support/runhelper.h"
 #include "tests/support/testsupport.h"
@@ -14,22 +12,6 @@
 namespace {
 
 using namespace marvik;
-
-// The messages of the day log's lines about the tree files.
-std::vector<std::string> TreeLogLines() {
-    std::string folder;
-    GetDataFolder(folder, os::MAX_PATH, true);  // the log's, made on first use
-    theLog().Trace("(read)");                   // makes sure the day file's path is known
-    std::vector<std::string> messages;
-    for (const std::string& line :
-         testsupport::TextLines(testsupport::ReadFile(theLog().CurrentFilePath()))) {
-        const size_t at = line.find("[Tree] ");
-        if (at != std::string::npos) {
-            messages.push_back(line.substr(at));
-        }
-    }
-    return messages;
-}
 
 class Choosers : public ::testing::Test {
 protected:
@@ -132,11 +114,11 @@ TEST_F(Choosers, FolderListsKeepToTheStoreAndSkipWhatCannotOpen) {
         lines += line + "\n";
     }
     testsupport::WriteFile(Tree(StoreKind::Schedules, "3.dat"), lines + west);
-    const size_t logged = TreeLogLines().size();
+    const size_t logged = testsupport::DayLogLinesFrom("[Tree] ").size();
     EXPECT_EQ(ReadFolderPaths(data, StoreKind::Schedules, 3),
               (std::vector<std::string>{east, data + "/Data/Schedules/missing.sch", west}));
     // One line for the whole file, however many lines it refused.
-    std::vector<std::string> log = TreeLogLines();
+    std::vector<std::string> log = testsupport::DayLogLinesFrom("[Tree] ");
     ASSERT_EQ(log.size(), logged + 1);
     EXPECT_EQ(log.back(), "[Tree] Skipped 6 lines of " + Tree(StoreKind::Schedules, "3.dat") +
                               " that name no path inside " + data + "/Data/Schedules");
@@ -148,9 +130,9 @@ TEST_F(Choosers, FolderListsKeepToTheStoreAndSkipWhatCannotOpen) {
     EXPECT_TRUE(LoadChooserItems(data, StoreKind::Schedules, 9).empty()) << "no 9.dat";
 
     testsupport::WriteFile(Tree(StoreKind::Schedules, "4.dat"), east + "\n\n" + west + "\n");
-    log = TreeLogLines();
+    log = testsupport::DayLogLinesFrom("[Tree] ");
     EXPECT_EQ(ReadFolderPaths(data, StoreKind::Schedules, 4).size(), 2u);
-    EXPECT_EQ(TreeLogLines(), log) << "nothing refused, nothing logged";
+    EXPECT_EQ(testsupport::DayLogLinesFrom("[Tree] "), log) << "nothing refused, nothing logged";
 }
 
 TEST(ChooserList, SortingAndFormats) {

@@ -8,29 +8,12 @@
 
 #include "manager/core/paneltree.h"
 #include "qvxdb/qvxdb.h"
-#include "shared/dailylog.h"
-#include "shared/datafolder.h"
 #include "tests/support/testsupport.h"
 
 namespace {
 
 using marvik::PanelNode;
 using marvik::PanelTreeModel;
-
-// The day log's lines of the tree load.
-std::vector<std::string> LoadTreeLogLines() {
-    std::string folder;
-    GetDataFolder(folder, os::MAX_PATH, true);  // the log's, made on first use
-    theLog().Trace("(read)");                   // makes sure the day file's path is known
-    std::vector<std::string> lines;
-    for (const std::string& line :
-         testsupport::TextLines(testsupport::ReadFile(theLog().CurrentFilePath()))) {
-        if (const size_t at = line.find("[LoadTree] "); at != std::string::npos) {
-            lines.push_back(line.substr(at));
-        }
-    }
-    return lines;
-}
 
 class PanelTree : public ::testing::Test {
 protected:
@@ -129,7 +112,7 @@ TEST_F(PanelTree, AGroupChainThousandsDeepLoadsItsFirst64Levels) {
     QVXDB_SaveHostTable(h, (dir / "Bottom.csv").c_str());
     QVXDB_CloseHostTable(h);
 
-    const size_t logged = LoadTreeLogLines().size();
+    const size_t logged = testsupport::DayLogLinesFrom("[LoadTree] ").size();
     PanelTreeModel tree;
     ASSERT_TRUE(tree.Load(dir / "Deep.csv", dir / "Bottom.csv", true));
     int depth = 0;
@@ -142,7 +125,7 @@ TEST_F(PanelTree, AGroupChainThousandsDeepLoadsItsFirst64Levels) {
     EXPECT_EQ(PanelTreeModel::GroupDepth(*node), 64);
     ASSERT_EQ(tree.Root().children.size(), 2u);
     EXPECT_EQ(tree.Root().children.back()->item->HostKey, "P9");
-    const std::vector<std::string> lines = LoadTreeLogLines();
+    const std::vector<std::string> lines = testsupport::DayLogLinesFrom("[LoadTree] ");
     ASSERT_EQ(lines.size(), logged + 1);
     EXPECT_EQ(lines.back(),
               "[LoadTree] " + (dir / "Deep.csv") +
@@ -179,10 +162,10 @@ TEST_F(PanelTree, TheLogOfAChainCutAtItsLimitSaysHowManyGroupsWereLeftOut) {
         QVXDB_SaveGroupTable(g, table.c_str());
         QVXDB_CloseGroupTable(g);
 
-        const size_t before = LoadTreeLogLines().size();
+        const size_t before = testsupport::DayLogLinesFrom("[LoadTree] ").size();
         PanelTreeModel tree;
         ASSERT_TRUE(tree.Load(table, dir / "Missing.csv", true)) << table;
-        const std::vector<std::string> lines = LoadTreeLogLines();
+        const std::vector<std::string> lines = testsupport::DayLogLinesFrom("[LoadTree] ");
         if (!*c.counted) {
             EXPECT_EQ(lines.size(), before) << table;
             continue;
