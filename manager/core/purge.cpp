@@ -286,9 +286,33 @@ std::string CPurge::TrashFolder() const {
     return trash;
 }
 
-void CPurge::Splash(int id, const char* english) {
-    if (m_splash) {
-        m_splash->SetText(id, english);
+const std::vector<LoadText>& CPurge::SplashTexts() {
+    static const std::vector<LoadText> texts{
+        {583, "Unwanted data is deleted (message from Ferrow)..."},
+        {584, "Unwanted data is deleted(Last status monitoring result)..."},
+        {585, "Unwanted data is deleted(Panel side schedule data retrieved last time)..."},
+        {586, "Unwanted data is deleted(Reserved data)..."},
+        {587, "Unwanted data is deleted(Interruption reserved data)..."},
+        {588, "Unwanted data is deleted(Command reserved data)..."},
+        {589, "IP address with old update date and time is cleared..."},
+        {590, "Unwanted data is deleted(Schedule package file)..."},
+        {591, "Unwanted data is deleted(Program package file)..."},
+        {592, "Unwanted data is deleted(Scroll message file)..."},
+        {593, "Unwanted data is deleted(System file)..."},
+        {594, "Unwanted data is deleted(Log file)..."},
+    };
+    return texts;
+}
+
+void CPurge::Splash(int id) {
+    if (!m_splash) {
+        return;
+    }
+    for (const LoadText& text : SplashTexts()) {
+        if (text.id == id) {
+            m_splash->SetText(id, text.text);
+            return;
+        }
     }
 }
 
@@ -339,7 +363,7 @@ void CPurge::PurgeInvalidData() {
 
     // Changes reported while the manager was not running are dropped unread;
     // the refresh after the purge asks for every held request instead.
-    Splash(583, "Unwanted data is deleted (message from Ferrow)...");
+    Splash(583);
     {
         std::vector<QVXDIST_RESERVE_DATA> reserves(
             size_t(std::max(0, QVXDIST_GetAllChangedReserveArray(nullptr, 0))));
@@ -357,9 +381,9 @@ void CPurge::PurgeInvalidData() {
         DeleteUnusedFiles();
     }
 
-    Splash(584, "Unwanted data is deleted(Last status monitoring result)...");
+    Splash(584);
     MoveToTrashAndRemake("panelwatch");
-    Splash(585, "Unwanted data is deleted(Panel side schedule data retrieved last time)...");
+    Splash(585);
     MoveToTrashAndRemake("fromviewer");
 
     if (!unreadable) {
@@ -421,7 +445,7 @@ void CPurge::PurgeStoreEntries() {
         commandAnySide.insert(p->ControlRequestId);
     }
 
-    Splash(586, "Unwanted data is deleted(Reserved data)...");
+    Splash(586);
     for (const int side : {QVXDIST_SIDE_PULL, QVXDIST_SIDE_PUSH}) {
         QueueUnheld<QVXDIST_RESERVE_DATA>(
             QVXDIST_EnumReserveData, side, [&](int id) { return reserveHeld[side].count(id) > 0; },
@@ -429,7 +453,7 @@ void CPurge::PurgeStoreEntries() {
     }
     queue.FlushDeleteReserve(CMessageQueue::kNoNotice);
 
-    Splash(587, "Unwanted data is deleted(Interruption reserved data)...");
+    Splash(587);
     for (const int side : {QVXDIST_SIDE_PULL, QVXDIST_SIDE_PUSH}) {
         QueueUnheld<QVXDIST_INTERRUPT_DATA>(
             QVXDIST_EnumInterruptData, side,
@@ -440,7 +464,7 @@ void CPurge::PurgeStoreEntries() {
 
     // A data request's entry is not held: its result folder went to the
     // trash with "fromviewer".
-    Splash(588, "Unwanted data is deleted(Command reserved data)...");
+    Splash(588);
     for (const int side : {QVXDIST_SIDE_PULL, QVXDIST_SIDE_PUSH}) {
         QueueUnheld<QVXDIST_COMMAND_DATA>(
             QVXDIST_EnumCommandData, side,
@@ -486,7 +510,7 @@ void CPurge::PurgeViewerInfo() {
         QVXSQLITE_FreeViewerInfoTable(table);
     }
 
-    Splash(589, "IP address with old update date and time is cleared...");
+    Splash(589);
     std::string ini = m_programIni;
     if (ini.empty()) {
         ini = os::JoinPath(m_doc.DataFolder(), "Marvik.ini");
@@ -507,7 +531,7 @@ void CPurge::DeleteInvalidFiles() {
 void CPurge::DeleteUnusedFiles() {
     DeletionBatch batch(*this);
     DeletePackageFolders(batch);
-    Splash(594, "Unwanted data is deleted(Log file)...");
+    Splash(594);
     DeleteRetrievedFiles(batch);
 }
 
@@ -517,16 +541,15 @@ void CPurge::DeletePackageFolders(DeletionBatch& batch) {
     struct Kind {
         PackageKind kind;
         int splash;
-        const char* text;
     };
     const Kind kinds[] = {
-        {PackageKind::Schedule, 590, "Unwanted data is deleted(Schedule package file)..."},
-        {PackageKind::Interrupt, 591, "Unwanted data is deleted(Program package file)..."},
-        {PackageKind::Telop, 592, "Unwanted data is deleted(Scroll message file)..."},
-        {PackageKind::Updater, 593, "Unwanted data is deleted(System file)..."},
+        {PackageKind::Schedule, 590},
+        {PackageKind::Interrupt, 591},
+        {PackageKind::Telop, 592},
+        {PackageKind::Updater, 593},
     };
     for (const Kind& k : kinds) {
-        Splash(k.splash, k.text);
+        Splash(k.splash);
         os::TextSet held;
         for (const auto& p : m_doc.Panels()) {
             if (p) {

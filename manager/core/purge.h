@@ -26,6 +26,7 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "manager/core/initialload.h"
 
@@ -68,8 +69,12 @@ public:
     // are 14 digits of a nonzero number; that number orders the folders.
     static bool DatedFolderNumber(const std::string& name, uint64_t* number);
 
+    // The splash texts of the purge's steps (string numbers and English).
+    static const std::vector<LoadText>& SplashTexts();
+
 private:
-    void Splash(int id, const char* english);
+    // The step's text (one of SplashTexts) on the splash, when there is one.
+    void Splash(int id);
     // True when the panel table exists but cannot be read: the panel
     // records are then not the operator's panels (logged).
     bool PanelTableUnreadable() const;

@@ -1,7 +1,8 @@
 // Under a Japanese locale the manager's questions read in Japanese: every
-// message of its prompt tables has a Japanese text in the catalog, and the
-// questions of a forced cancel, the 2 GB rule, a failed package and a
-// duplicate plug-in ID reach the program's message box in Japanese.
+// message of its prompt tables and every step the start-up purge shows on
+// the splash has a Japanese text in the catalog, and the questions of a
+// forced cancel, the 2 GB rule, a failed package and a duplicate plug-in ID
+// reach the program's message box in Japanese.
 #include <gtest/gtest.h>
 
 #include <wx/modalhook.h>
@@ -17,6 +18,7 @@
 #include "manager/core/optionpages.h"
 #include "manager/core/packagebuilder.h"
 #include "manager/core/prompttexts.h"
+#include "manager/core/purge.h"
 #include "manager/timechart/core/texts.h"
 #include "shared/filefuncs.h"
 #include "shared/gui/i18n.h"
@@ -57,6 +59,9 @@ TEST(JapaneseCatalog, EveryMessageThePromptShowsHasAJapaneseText) {
     for (int id : options::MessageIds()) {
         EXPECT_TRUE(HasJapanese(options::MessageText(id)))
             << id << ": " << options::MessageText(id);
+    }
+    for (const marvik::LoadText& t : marvik::CPurge::SplashTexts()) {
+        EXPECT_TRUE(HasJapanese(t.text)) << t.id << ": " << t.text;
     }
     for (int id : timechart::TextIds()) {
         EXPECT_TRUE(HasJapanese(timechart::EnglishText(id)))
