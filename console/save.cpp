@@ -74,21 +74,25 @@ bool CopyPlain(const std::string& source, const std::string& target) {
 }
 
 // A panel table with its FTP passwords emptied; the format stays. A table the
-// database layer cannot read is not copied, so no password leaves with it.
+// database layer cannot read is not copied, so no password leaves with it;
+// nor is one with a panel it will not store again, such as one whose host
+// key another panel of a hand-edited file has too.
 bool CopyPanelTable(const std::string& source, const std::string& target) {
     const QVXDB_HANDLE table = QVXDB_OpenHostTable(source.c_str());
     if (table == 0) {
         return false;
     }
     const int count = QVXDB_GetHostCount(table);
-    for (int i = 0; i < count; ++i) {
+    bool emptied = true;
+    for (int i = 0; emptied && i < count; ++i) {
         QVXDB_HOST_DATA host{};
-        if (QVXDB_GetHost(table, i, &host)) {
+        emptied = QVXDB_GetHost(table, i, &host) != 0;
+        if (emptied) {
             std::memset(host.FtpPassword, 0, sizeof host.FtpPassword);
-            QVXDB_SetHost(table, i, &host);
+            emptied = QVXDB_SetHost(table, i, &host) != 0;
         }
     }
-    const bool ok = QVXDB_SaveHostTable(table, target.c_str()) != 0;
+    const bool ok = emptied && QVXDB_SaveHostTable(table, target.c_str()) != 0;
     QVXDB_CloseHostTable(table);
     return ok && ::chmod(target.c_str(), 0600) == 0;
 }

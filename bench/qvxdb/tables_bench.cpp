@@ -20,6 +20,12 @@
 // set. Goals: crafted within 2 times ordinary at 16,000 rows; 16,000 rows
 // within 20 times 1,000 rows, but for the finds by host key and MAC address,
 // which reach the rows in random order, 32 times as above.
+//
+// BM_OpenFileOfOneShape opens files of 256 KiB and 4 MiB: an ordinary group
+// table, and a group table and a schedule of one line of commas (every
+// comma a field) and a schedule of line ends, which are refused. Goals: each
+// refusal within 2 times the open of the ordinary table of the same size,
+// and each shape at 4 MiB within 20 times its figure at 256 KiB.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -33,6 +39,7 @@
 #include <vector>
 
 #include "bench/support/smoke.h"
+#include "os/logsink.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/support/craftedkeys.h"
 
@@ -507,5 +514,61 @@ void BM_FindEveryReserveById(benchmark::State& state) {
     QVXDB_CloseReserveTable(t);
 }
 BENCHMARK(BM_FindEveryReserveById)->Apply(RowsAndKeys);
+
+enum FileShape { kGroups, kGroupsOfCommas, kScheduleOfCommas, kScheduleOfLineEnds };
+
+void BM_OpenFileOfOneShape(benchmark::State& state) {
+    const auto bytes = size_t(state.range(0));
+    const auto shape = FileShape(state.range(1));
+    std::string text;
+    switch (shape) {
+        case kGroups:
+            for (size_t i = 0; text.size() < bytes; ++i) {
+                text += std::to_string(i + 1) + ",Group " + std::to_string(i) + "," +
+                        std::to_string(i / 2) + ",\r\n";
+            }
+            break;
+        case kGroupsOfCommas:
+            text.assign(bytes, ',');
+            break;
+        case kScheduleOfCommas:
+            text = "LUMELLE SCHEDULE,1,\r\nNAME,S,\r\n" + std::string(bytes, ',');
+            break;
+        case kScheduleOfLineEnds:
+            text = "LUMELLE SCHEDULE,1,\r\nNAME,S,\r\n" + std::string(bytes, '\n') + "ZZ,\r\n";
+            break;
+    }
+    Scratch scratch;
+    const std::string path = scratch.Path("file.csv");
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    // Each refusal logs its reason; the log is not what is measured.
+    os::SetLogSink([](os::LogLevel, const std::string&) {});
+    const bool schedule = shape == kScheduleOfCommas || shape == kScheduleOfLineEnds;
+    for (auto _ : state) {
+        const QVXDB_HANDLE t =
+            schedule ? QVXDB_OpenSchedule(path.c_str()) : QVXDB_OpenGroupTable(path.c_str());
+        if ((t != 0) != (shape == kGroups)) {
+            state.SkipWithError(t ? "a hostile file opened" : "the table did not open");
+        }
+        if (t != 0 && schedule) {
+            QVXDB_CloseSchedule(t);
+        } else if (t != 0) {
+            QVXDB_CloseGroupTable(t);
+        }
+    }
+    os::SetLogSink(nullptr);
+    const char* const names[] = {"groups", "groups of commas", "schedule of commas",
+                                 "schedule of line ends"};
+    state.SetLabel(names[shape]);
+}
+BENCHMARK(BM_OpenFileOfOneShape)
+    ->ArgNames({"bytes", "shape"})
+    ->ArgsProduct({benchsupport::SmokeOr(std::vector<int64_t>{256 << 10, 4 << 20},
+                                         std::vector<int64_t>{64 << 10}),
+                   {kGroups, kGroupsOfCommas, kScheduleOfCommas, kScheduleOfLineEnds}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

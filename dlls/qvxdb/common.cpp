@@ -123,34 +123,26 @@ std::string JoinCsvLine(const std::vector<std::string>& fields) {
     return line;
 }
 
-std::vector<std::string> SplitCsvLine(std::string_view line) {
-    std::vector<std::string> fields;
-    std::string text;
-    SplitCsvLine(line, fields, text);
-    return fields;
-}
-
-void SplitCsvLine(std::string_view line, std::vector<std::string>& fields, std::string& text) {
+size_t SplitCsvLine(std::string_view line, std::vector<std::string>& fields, std::string& text,
+                    size_t most) {
     size_t count = 0;
+    const char* cursor = nullptr;
     if (!line.empty()) {
         text.assign(line);  // ReadCsvField reads up to a terminating zero
-        for (const char* cursor = text.c_str(); cursor; ++count) {
-            if (count == fields.size()) {
-                fields.emplace_back();
-            }
-            cursor = ReadCsvField(fields[count], cursor);
+        cursor = text.c_str();
+    }
+    for (; cursor && count < most; ++count) {
+        if (count == fields.size()) {
+            fields.emplace_back();
         }
+        cursor = ReadCsvField(fields[count], cursor);
     }
     fields.resize(count);
-}
-
-bool SplitLines(const std::string& text, std::vector<std::string_view>& lines) {
-    lines.clear();
-    if (text.find('\0') != std::string::npos) {
-        return false;
+    std::string skipped;  // each field past `most` in turn
+    for (; cursor; ++count) {
+        cursor = ReadCsvField(skipped, cursor);
     }
-    os::ForEachLine(text, [&](std::string_view line) { lines.push_back(line); });
-    return true;
+    return count;
 }
 
 bool ParseU32(std::string_view text, uint32_t& value) {

@@ -100,11 +100,11 @@ void AppendLine(std::string& out, const char* row, const std::vector<FieldSpec>&
     out += "\r\n";
 }
 
-bool FieldsToRow(const std::vector<std::string>& fields, const std::vector<FieldSpec>& specs,
-                 std::string& row, std::string& error) {
-    if (fields.size() != specs.size()) {
-        error = "expected " + std::to_string(specs.size()) + " fields, found " +
-                std::to_string(fields.size());
+bool FieldsToRow(const std::vector<std::string>& fields, size_t count,
+                 const std::vector<FieldSpec>& specs, std::string& row, std::string& error) {
+    if (count != specs.size() || fields.size() != specs.size()) {
+        error =
+            "expected " + std::to_string(specs.size()) + " fields, found " + std::to_string(count);
         return false;
     }
     row.clear();

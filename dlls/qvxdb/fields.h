@@ -68,9 +68,10 @@ inline std::string_view TextAt(const char* row, const std::vector<FieldSpec>& sp
 void AppendLine(std::string& out, const char* row, const std::vector<FieldSpec>& specs,
                 std::string& scratch);
 
-// The packed row of one line's fields; error tells why there is none.
-bool FieldsToRow(const std::vector<std::string>& fields, const std::vector<FieldSpec>& specs,
-                 std::string& row, std::string& error);
+// The packed row of a line of `count` fields, of which `fields` holds the
+// first specs.size() or all; error tells why there is none.
+bool FieldsToRow(const std::vector<std::string>& fields, size_t count,
+                 const std::vector<FieldSpec>& specs, std::string& row, std::string& error);
 
 void NormalizeRecord(void* record, const std::vector<FieldSpec>& specs);
 

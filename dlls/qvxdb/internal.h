@@ -61,12 +61,12 @@ std::string Locate(const std::string& storeFolder, const std::string& besideFold
 // ',', ended with ','. SplitCsvLine is the exact inverse (a final ',' ends
 // the line rather than starting an empty field).
 std::string JoinCsvLine(const std::vector<std::string>& fields);
-std::vector<std::string> SplitCsvLine(std::string_view line);
-// The same into `fields`, whose strings keep their memory from one line to
-// the next; text is scratch space.
-void SplitCsvLine(std::string_view line, std::vector<std::string>& fields, std::string& text);
-// The lines of a text file, CR LF or LF; false when the text holds a NUL.
-bool SplitLines(const std::string& text, std::vector<std::string_view>& lines);
+// The first `most` fields of the line into `fields`, whose strings keep
+// their memory from one line to the next; text is scratch space. Fields past
+// those are only counted, so a line of a million commas costs no million
+// strings. Returns how many fields the line has.
+size_t SplitCsvLine(std::string_view line, std::vector<std::string>& fields, std::string& text,
+                    size_t most);
 
 bool ParseU32(std::string_view text, uint32_t& value);
 bool ParseI32(std::string_view text, int32_t& value);

@@ -9,6 +9,7 @@
 
 #include "os/datetime.h"
 #include "os/fileio.h"
+#include "os/text.h"
 
 namespace qvxdb {
 namespace {
@@ -17,6 +18,9 @@ namespace {
 constexpr int64_t kMaxStoreFile = 64 * 1024 * 1024;
 
 using Fields = std::vector<std::string>;
+
+// The most fields an entry of a store file has (an interrupt ITEM).
+constexpr size_t kMostFields = 11;
 
 // Walks the lines of a store file: magic and version first, "END" last; the
 // handler gets every line between them. Truncated files lack "END".
@@ -39,47 +43,69 @@ bool ReadStoreLines(const std::string& path, const char* magic,
         error = "the file cannot be read";
         return false;
     }
-    std::vector<std::string_view> lines;
-    if (!SplitLines(text, lines)) {
+    if (text.find('\0') != std::string::npos) {
         error = "the file holds a zero byte";
         return false;
     }
-    if (lines.empty()) {
+    // Line by line, and no line split into more fields than an entry has:
+    // a view of every line, or a string of every field, would take many
+    // times the file for a file of line ends or of commas.
+    Fields f;
+    std::string scratch;
+    size_t number = 0;  // of the line, from 1
+    bool ended = false;
+    bool failed = false;
+    os::ForEachLine(text, [&](std::string_view line) {
+        ++number;
+        if (failed) {
+            return;
+        }
+        if (number == 1) {
+            int32_t version = 0;
+            if (SplitCsvLine(line, f, scratch, 2) != 2 || f[0] != magic) {
+                error = std::string("the file is not a ") + magic + " file";
+                failed = true;
+            } else if (!ParseI32(f[1], version) || version != kFormatVersion) {
+                error = "the file's format version \"" + f[1] + "\" is not known";
+                failed = true;
+            }
+            return;
+        }
+        if (line.empty()) {
+            return;
+        }
+        if (ended) {
+            error = "line " + std::to_string(number) + " follows the end";
+            failed = true;
+            return;
+        }
+        const size_t count = SplitCsvLine(line, f, scratch, kMostFields);
+        if (f[0] == "END") {
+            ended = true;
+            return;
+        }
+        std::string why;
+        if (count > kMostFields) {
+            why = "\"" + f[0] + "\" has " + std::to_string(count - 1) +
+                  " values, more than any entry";
+        } else if (handle(f, why)) {
+            return;
+        }
+        error = "line " + std::to_string(number) + ": " + why;
+        failed = true;
+    });
+    if (failed) {
+        return false;
+    }
+    if (number == 0) {
         error = "the file is empty";
         return false;
     }
-    Fields head = SplitCsvLine(lines[0]);
-    if (head.size() != 2 || head[0] != magic) {
-        error = std::string("the file is not a ") + magic + " file";
+    if (!ended) {
+        error = "the file is truncated (no END line)";
         return false;
     }
-    int32_t version = 0;
-    if (!ParseI32(head[1], version) || version != kFormatVersion) {
-        error = "the file's format version \"" + head[1] + "\" is not known";
-        return false;
-    }
-    for (size_t n = 1; n < lines.size(); ++n) {
-        if (lines[n].empty()) {
-            continue;
-        }
-        Fields f = SplitCsvLine(lines[n]);
-        if (!f.empty() && f[0] == "END") {
-            for (size_t rest = n + 1; rest < lines.size(); ++rest) {
-                if (!lines[rest].empty()) {
-                    error = "line " + std::to_string(rest + 1) + " follows the end";
-                    return false;
-                }
-            }
-            return true;
-        }
-        std::string why;
-        if (!handle(f, why)) {
-            error = "line " + std::to_string(n + 1) + ": " + why;
-            return false;
-        }
-    }
-    error = "the file is truncated (no END line)";
-    return false;
+    return true;
 }
 
 bool Expect(const Fields& f, size_t count, std::string& why) {

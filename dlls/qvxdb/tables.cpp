@@ -188,8 +188,8 @@ QVXDB_HANDLE OpenTable(const char* path) {
                 if (line.empty()) {
                     return true;  // a blank line, e.g. after the last record
                 }
-                SplitCsvLine(line, fields, scratch);
-                if (!FieldsToRow(fields, Specs<T>(), row, error)) {
+                const size_t count = SplitCsvLine(line, fields, scratch, Specs<T>().size());
+                if (!FieldsToRow(fields, count, Specs<T>(), row, error)) {
                     return false;
                 }
                 table->rows.Append(row);

@@ -93,15 +93,21 @@ bool PutField(char* field, size_t width, const std::string& text) {
     return true;
 }
 
+// A column's text with every byte the store holds: a zero byte in it stays,
+// so PutField refuses the text instead of taking it cut at the zero.
+std::string WholeText(const Stmt& row, int column) {
+    return std::string(row.ColumnBlob(column));
+}
+
 // Fills a record from a row (tenant_no, tenant_id, name, data_folder).
 // False when the row cannot describe a usable tenant.
 bool FillRecord(const Stmt& row, QVXMV_TENANT_DATA& out) {
     out = QVXMV_TENANT_DATA{};
     out.TenantNo = int32_t(row.ColumnInt(0));
-    std::string id = row.ColumnText(1);
-    std::string folder = row.ColumnText(3);
+    std::string id = WholeText(row, 1);
+    std::string folder = WholeText(row, 3);
     return IsValidTenantId(id.c_str()) && PutField(out.TenantId, sizeof out.TenantId, id) &&
-           PutField(out.TenantName, sizeof out.TenantName, row.ColumnText(2)) && !folder.empty() &&
+           PutField(out.TenantName, sizeof out.TenantName, WholeText(row, 2)) && !folder.empty() &&
            folder[0] == '/' && PutField(out.DataFolder, sizeof out.DataFolder, folder);
 }
 
@@ -138,12 +144,15 @@ bool ListTenants(std::vector<QVXMV_TENANT_DATA>& list) {
         QVXMV_TENANT_DATA record{};
         if (!FillRecord(rows, record)) {
             // Listed by ID only, so the caller can say which tenant it could
-            // not read; an ID that does not fit its field is left out.
-            std::string id = rows.ColumnText(1);
+            // not read; an ID that does not fit its field, or would be
+            // another tenant's when cut at a zero byte, is left out.
+            std::string id = WholeText(rows, 1);
             record = QVXMV_TENANT_DATA{};
             record.TenantNo = int32_t(rows.ColumnInt(0));
             if (!PutField(record.TenantId, sizeof record.TenantId, id)) {
-                os::LogError("[QVXMarvik] a tenant ID longer than 255 bytes is left out");
+                os::LogError(
+                    "[QVXMarvik] a tenant ID longer than 255 bytes or holding a zero byte is left "
+                    "out");
                 continue;
             }
         }

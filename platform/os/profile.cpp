@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 
@@ -558,6 +559,7 @@ bool ProfileBatch::DeleteSection(const std::string& section, size_t copies) {
 }
 
 bool ProfileBatch::Commit(std::optional<mode_t> fileMode, WriteSync sync) {
+    constexpr size_t kAllCopies = std::numeric_limits<size_t>::max();
     if (m_changes.empty()) {
         return true;
     }
@@ -572,7 +574,9 @@ bool ProfileBatch::Commit(std::optional<mode_t> fileMode, WriteSync sync) {
             for (size_t i = 0; i < changes.size(); ++i) {
                 const Change& c = changes[i];
                 if (c.copies > 0) {
-                    deleted[AsciiLower(c.deleted)] += c.copies;
+                    // Saturated: a sum that wrapped round would delete none.
+                    size_t& copies = deleted[AsciiLower(c.deleted)];
+                    copies = c.copies > kAllCopies - copies ? kAllCopies : copies + c.copies;
                 }
                 if (!deleted.empty() &&
                     (i + 1 == changes.size() || changes[i + 1].deleted.empty())) {

@@ -193,6 +193,28 @@ TEST_F(SaveTest, TenantInfoCopiesTablesWithoutPasswordsAndViewerStatusWithAFileL
     }
 }
 
+// A panel table whose passwords cannot all be emptied is left out of the
+// export; the tenant's other files are copied.
+TEST_F(SaveTest, APanelTableThatCannotBeCopiedWithoutItsPasswordsIsLeftOut) {
+    const struct {
+        const char* what;
+        std::string hosts;
+    } cases[] = {
+        {"a line the table cannot read", HostLine("pc-1", "secret") + "not,a,panel\r\n"},
+        {"one host key twice, in two cases",
+         HostLine("pc-1", "secret") + HostLine("pc-2", "x") + HostLine("PC-1", "secret")},
+    };
+    const std::string tenant = AddFullTenant("shop1");
+    for (const auto& c : cases) {
+        Put(tenant + "/Data/ETC/Hosts.csv", c.hosts);
+        testsupport::TempFolder target;
+        Command("save_t shop1 " + target.Path(), "y\nn\n");
+        const std::string out = target.Path() + "/GroupData/shop1";
+        EXPECT_FALSE(os::PathExists(out + "/Data/ETC/Hosts.csv")) << c.what;
+        EXPECT_EQ(ReadFile(out + "/Data/ETC/Groups.csv"), "1,Hall,0,\r\n") << c.what;
+    }
+}
+
 TEST_F(SaveTest, WithoutViewerStatusThereIsNoPublishFolderAndNoFileList) {
     AddFullTenant("shop1");
     for (int variant = 0; variant < 3; ++variant) {

@@ -213,4 +213,39 @@ TEST(QvxdbStores, BadStoreFilesAreRefusedWithAReason) {
     EXPECT_EQ(QVXDB_OpenSchedule(nullptr), 0u);
 }
 
+// The reason names the line by its number in the file, blank lines counted,
+// and a line of more fields than any entry has is refused with its count.
+TEST(QvxdbStores, ARefusedLineIsNamedByItsNumberAndCount) {
+    TempFolder dir;
+    const std::string head = "LUMELLE SCHEDULE,1,\r\nNAME,S,\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"an unknown entry", head + "COLOR,red,\r\nEND,\r\n", "line 4: unknown entry \"COLOR\""},
+        {"a line after the end", head + "END,\r\n\nDEFAULT,a.ltt,\r\n", "line 6 follows the end"},
+        {"too few values", head + "DAY,2026,5,a.ltt,\r\nEND,\r\n",
+         "line 4: \"DAY\" needs 4 values, found 3"},
+        {"more fields than any entry has", head + "DAY" + std::string(12, ',') + "\r\nEND,\r\n",
+         "line 4: \"DAY\" has 11 values, more than any entry"},
+        {"a line of commas", head + std::string(100000, ',') + "\r\nEND,\r\n",
+         "line 4: \"\" has 99999 values, more than any entry"},
+        {"a head of commas", std::string(100000, ','), "not a LUMELLE SCHEDULE file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(dir / "s.lsch", c.text);
+        EXPECT_EQ(QVXDB_OpenSchedule((dir / "s.lsch").c_str()), 0u);
+        const std::string error = QVXDB_GetLastErrorMessage();
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    // Line ends by the hundred thousand before the end are passed over.
+    WriteFile(dir / "s.lsch", head + std::string(100000, '\n') + "DEFAULT,a.ltt,\r\nEND,\r\n");
+    const QVXDB_HANDLE s = QVXDB_OpenSchedule((dir / "s.lsch").c_str());
+    EXPECT_NE(s, 0u) << QVXDB_GetLastErrorMessage();
+    QVXDB_CloseSchedule(s);
+}
+
 }  // namespace

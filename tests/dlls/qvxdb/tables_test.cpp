@@ -472,6 +472,35 @@ TEST(QvxdbTables, BadTableFilesFailWithAReasonAndALogLine) {
     QVXDB_CloseGroupTable(t);
 }
 
+// A line of more fields than a record has is refused with the number it
+// has, counted past the record's fields as they are split: escaped commas
+// join a field, a last comma ends the line.
+TEST(QvxdbTables, ALineOfTooManyFieldsIsRefusedWithItsCount) {
+    TempFolder dir;
+    const std::string path = dir / "Groups.csv";
+    struct Case {
+        const char* what;
+        std::string line;
+        const char* found;
+    };
+    const Case cases[] = {
+        {"one field more", "2,Long,0,9,", "found 4."},
+        {"escaped commas after the last field", "2,N,0,x\\,y\\\\,z,w", "found 6."},
+        {"no last comma", "2,N,0,,x", "found 5."},
+        {"a line of commas", std::string(100000, ','), "found 100000."},
+        {"a line of escaped commas", "2,N,0," + std::string(100000, '\\') + ",", "found 4."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(path, "1,Top,0,\r\n" + c.line + "\r\n");
+        EXPECT_EQ(QVXDB_OpenGroupTable(path.c_str()), 0u);
+        const std::string error = QVXDB_GetLastErrorMessage();
+        EXPECT_NE(error.find("at line 2: expected 3 fields, " + std::string(c.found)),
+                  std::string::npos)
+            << error;
+    }
+}
+
 TEST(QvxdbTables, HandlesOfOneKindAreRefusedByTheOthers) {
     QVXDB_HANDLE hosts = QVXDB_OpenHostTable(nullptr);
     QVXDB_GROUP_DATA g{};

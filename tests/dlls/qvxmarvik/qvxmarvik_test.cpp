@@ -108,6 +108,36 @@ TEST_F(TenantStoreTest, AnIdThatIsNotOneFolderNameIsNeitherStoredNorUsed) {
     EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, nullptr));
 }
 
+// Texts of hand-written rows may hold a zero byte. Cut there, the first row
+// would be tenant shop1 with another folder, listed before the real one,
+// and the next ones would have folders they were not given.
+TEST_F(TenantStoreTest, ARowWithAZeroByteInATextIsNotReadAsTheTextCutThere) {
+    ASSERT_TRUE(QVXMV_Configuration_Initialize());
+    Query(Store(),
+          "INSERT INTO tenant(tenant_id, name, data_folder)"
+          " VALUES(CAST(X'73686f70310078' AS TEXT), 'Evil', '/srv/evil');"  // "shop1\0x"
+          "INSERT INTO tenant(tenant_id, name, data_folder) VALUES('shop1', 'Shop 1', '/srv/s1');"
+          "INSERT INTO tenant(tenant_id, name, data_folder)"
+          " VALUES('cut', 'c', CAST(X'2f7372762f63002f78' AS TEXT));"  // "/srv/c\0/x"
+          "INSERT INTO tenant(tenant_id, name, data_folder)"
+          " VALUES('named', CAST(X'6e0078' AS TEXT), '/srv/n');");  // "n\0x"
+    QVXMV_TENANT_DATA* list = nullptr;
+    ASSERT_EQ(QVXMV_TenantDB_EnumTenants(&list), 3) << "the ID with a zero byte is left out";
+    EXPECT_STREQ(list[0].TenantId, "shop1");
+    EXPECT_STREQ(list[0].DataFolder, "/srv/s1");
+    // Listed by ID only, as rows that cannot describe a usable tenant are.
+    EXPECT_STREQ(list[1].TenantId, "cut");
+    EXPECT_STREQ(list[1].DataFolder, "");
+    EXPECT_STREQ(list[2].TenantId, "named");
+    EXPECT_STREQ(list[2].TenantName, "");
+    QVXMV_TenantDB_FreeTenantData(list);
+    QVXMV_TENANT_DATA t{};
+    ASSERT_TRUE(QVXMV_TenantDB_GetTenant(&t, "shop1"));
+    EXPECT_STREQ(t.TenantName, "Shop 1");
+    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "cut"));
+    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "named"));
+}
+
 // A store that carries a check, a trigger or an index the store does not
 // make (each could keep a call busy for minutes) is not used at all.
 TEST_F(TenantStoreTest, AStoreWithSchemaOfItsOwnIsNotUsed) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <random>
 #include <thread>
 #include <utility>
@@ -363,6 +364,10 @@ TEST_F(ProfileTest, ABatchWritesTheseBytesIntoFilesOfEveryShape) {
          {Deletion{"A", 1}, Deletion{"b", 1}, Deletion{"A", 1}, os::ProfileEntry{"C", "k", "1"},
           os::ProfileEntry{"B", "z", "2"}, Deletion{"B", 3}, os::ProfileEntry{"B", "z", "3"}},
          "[C]\r\nk=1\r\n[B]\r\nz=3\r\n"},
+        {"every copy deleted when the copies asked for add up past the largest count",
+         "[A]\r\nk=1\r\n[B]\r\nx=1\r\n[a]\r\nk=2\r\n",
+         {Deletion{"A", SIZE_MAX}, Deletion{"a", 1}, Deletion{"B", 0}},
+         "[B]\r\nx=1\r\n"},
         {"an empty file",
          "",
          {os::ProfileEntry{"A", "k", "1"}, os::ProfileSection{"B", {}}, Deletion{"A", 1},
