@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "feededitor/ui/aboutdlg.h"
 #include "feededitor/ui/feedview.h"
 #include "feededitor/ui/mainframe.h"
 #include "feededitor/ui/newsloomapp.h"
@@ -74,6 +75,9 @@ TEST_F(NewsloomFirstStart, BothViewsHoldEveryControlWholeInAFixedFrame) {
 TEST_F(NewsloomFirstStartJapanese, BothViewsAreWholeAndJapanese) {
     EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8("無題 - Newsloom"));
     CheckViews("firststart-newsloom-ja", true);
+    // The product's Japanese name, as the other programs' about boxes give it.
+    CAboutDlg about(frame);
+    EXPECT_EQ(about.ProductLine()->GetLabel(), "Lumelle");
 }
 
 // The Japanese default face is a Windows one: the item keeps its name for the
