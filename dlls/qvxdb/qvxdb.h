@@ -12,10 +12,17 @@
 // - every call works without QVXDB_Initialize;
 // - a table lives in the file at the path it is opened from and saved to,
 //   replaced atomically, so readers that take no lock never see half a file.
-// - on an open table, finds, the group tree walk, replacements and appends
-//   take about constant time and deletions time logarithmic in the table's
-//   size, so a loop over every row is linear or close to it; the first find
-//   of a kind, and an insert before the last row, cost a pass over the table.
+// - on an open table, finds, the group tree walk and appends take about
+//   constant time, and deletions time logarithmic in the table's size; a
+//   replacement takes about constant time when it keeps the row's indexed
+//   values (host key, MAC, group, parent or reservation ID), or moves the
+//   row to a value few rows share. A row moved into the middle of a value
+//   that many rows share (empty host keys, one MAC, one reservation ID) is
+//   placed in table order by walking that value's rows from both ends, up to
+//   half of them: changing each of 64,000 such rows and back costs about
+//   1.6 s. A loop that reads or replaces every row without such moves is
+//   linear or close to it; the first find of a kind, and an insert before
+//   the last row, cost a pass over the table.
 //
 // File formats: dlls/qvxdb/FORMAT.md.
 #pragma once

@@ -14,11 +14,12 @@ struct SipKey {
     uint64_t k1;
 };
 
-// Drawn once; a machine without getrandom still gets a key no file can
-// predict (the clock and an address the loader placed).
+// Drawn once, never waiting: a program started early at boot, before the
+// kernel's pool is ready, or a machine without getrandom, still gets a key
+// no file can predict (the clock and an address the loader placed).
 SipKey DrawKey() {
     SipKey key{};
-    if (getrandom(&key, sizeof key, 0) != static_cast<ssize_t>(sizeof key)) {
+    if (getrandom(&key, sizeof key, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof key)) {
         const auto now =
             static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
         key.k0 = now ^ reinterpret_cast<uintptr_t>(&key);
