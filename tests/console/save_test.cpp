@@ -308,6 +308,30 @@ TEST_F(SaveTest, WhatCannotBeWrittenInTheTargetIsPassedOverSilently) {
     EXPECT_TRUE(os::IsRegularFile(T() + "/MarvikTenants.db")) << "the rest is saved";
 }
 
+// The name of a tenant is shown up to a zero byte a hand edit left in it;
+// the tenant is found and saved.
+TEST_F(SaveTest, ATenantWhoseNameHoldsAZeroByteIsSaved) {
+    AddFullTenant("shop1");
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((m_data + "/MarvikTenants.db").c_str(), &store), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(store,
+                     "UPDATE tenant SET name=CAST(X'53686f70004f6e65' AS TEXT)"  // "Shop\0One"
+                     " WHERE tenant_id='shop1'",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(store);
+    for (const std::string id : {"shop1", "*"}) {
+        testsupport::TempFolder target;
+        const std::string out = Command("save_t " + id + " " + target.Path(), "y\nn\n");
+        EXPECT_NE(out.find(" - Now exporting data from the tenant ID shop1 (Shop) ...\n\nAll files "
+                           "have been exported.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_TRUE(os::IsRegularFile(target / "GroupData/shop1/PanelDB.db")) << id;
+    }
+}
+
 TEST_F(SaveTest, KilobyteTextsAreRoundedUpAndGrouped) {
     const struct {
         size_t bytes;
