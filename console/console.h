@@ -108,21 +108,33 @@ bool CmdSaveServerInfo(Console& console, const std::string& args, bool offerToOp
 bool CmdSaveTenantInfo(Console& console, const std::string& args, bool offerToOpen);
 bool CmdSaveAll(Console& console, const std::string& args);
 
+// Why a save left a file out.
+enum class LeftOutReason {
+    kCannotRead,           // the file (or the folder holding it) cannot be read
+    kCannotWrite,          // it cannot be written into the target folder
+    kPasswordsNotEmptied,  // a panel table whose passwords cannot all be emptied
+};
+struct LeftOutFile {
+    std::string path;  // the source file or folder; a file written anew: its target
+    LeftOutReason reason;
+};
+
 // "serverinfo.txt": OSVer, AppVer, UtilVer lines.
 bool WriteServerInfo(const std::string& path);
 // Windows event logs have no counterpart here: nothing is written.
 void ExportEventLogs(const std::string& folder);
 // Copies the files directly in source whose names match a mask (ignoring
-// case) into target, replacing files there. Links are passed over; so is a
-// file that cannot be copied. Copies are mode 0600; INI files keep their
-// password keys with empty values, panel tables ("Hosts*.csv") with empty FTP
-// passwords.
-void CopyFilesByMasks(const std::string& source, const std::string& target,
-                      const std::vector<std::string>& masks);
+// case) into target, replacing files there. Links are passed over. Copies
+// are mode 0600; INI files keep their password keys with empty values, panel
+// tables ("Hosts*.csv") with empty FTP passwords. Returns the files that were
+// not copied (a source folder that exists but cannot be read stands for its
+// files); a missing source folder has nothing to copy.
+std::vector<LeftOutFile> CopyFilesByMasks(const std::string& source, const std::string& target,
+                                          const std::vector<std::string>& masks);
 // The viewer status of a tenant: source's "*.access" files, and for each
 // folder whose name begins with '@' (links passed over) its "*.xml" files in
-// a folder of the same name.
-void CopyViewerStatusXml(const std::string& source, const std::string& target);
+// a folder of the same name. Returns what was not copied, as above.
+std::vector<LeftOutFile> CopyViewerStatusXml(const std::string& source, const std::string& target);
 // Lists folder and everything below it (linked folders are not entered)
 // into listFile, names sorted, lines written as they are found.
 bool WriteFileList(const std::string& folder, const std::string& listFile);

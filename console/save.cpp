@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "console/internal.h"
 #include "crash/crashsafe.h"
@@ -40,13 +42,14 @@ bool Matches(const char* name, const std::string& mask) {
 }
 
 // The names of the entries of a folder that pass `keep` (given the entry's
-// lstat), sorted.
+// lstat), sorted. False when the folder exists but cannot be read; a missing
+// folder has no entries.
 template <class Keep>
-std::vector<std::string> Entries(const std::string& folder, Keep keep) {
-    std::vector<std::string> names;
+bool Entries(const std::string& folder, Keep keep, std::vector<std::string>& names) {
+    names.clear();
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) {
-        return names;
+        return errno == ENOENT || errno == ENOTDIR;
     }
     const int fd = ::dirfd(dir);
     while (dirent* e = ::readdir(dir)) {
@@ -57,30 +60,43 @@ std::vector<std::string> Entries(const std::string& folder, Keep keep) {
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
-    return names;
+    return true;
 }
 
+// A copy that failed, told apart after the fact: a source that does not
+// open for reading, or else `otherwise`.
+LeftOutReason WhyNotCopied(const std::string& source, LeftOutReason otherwise) {
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return LeftOutReason::kCannotRead;
+    }
+    ::close(fd);
+    return otherwise;
+}
+
+using CopyResult = std::optional<LeftOutReason>;
+
 // A plain copy: written beside the target at mode 0600, then renamed over it.
-bool CopyPlain(const std::string& source, const std::string& target) {
+CopyResult CopyPlain(const std::string& source, const std::string& target) {
     const std::string temp = os::TempPathBeside(target);
     if (!os::CopyFileNoReplace(source, temp)) {
-        return false;
+        return WhyNotCopied(source, LeftOutReason::kCannotWrite);
     }
     if (::chmod(temp.c_str(), 0600) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
-        return false;
+        return LeftOutReason::kCannotWrite;
     }
-    return true;
+    return std::nullopt;
 }
 
 // A panel table with its FTP passwords emptied; the format stays. A table the
 // database layer cannot read is not copied, so no password leaves with it;
 // nor is one with a panel it will not store again, such as one whose host
 // key another panel of a hand-edited file has too.
-bool CopyPanelTable(const std::string& source, const std::string& target) {
+CopyResult CopyPanelTable(const std::string& source, const std::string& target) {
     const QVXDB_HANDLE table = QVXDB_OpenHostTable(source.c_str());
     if (table == 0) {
-        return false;
+        return WhyNotCopied(source, LeftOutReason::kPasswordsNotEmptied);
     }
     const int count = QVXDB_GetHostCount(table);
     bool emptied = true;
@@ -92,25 +108,66 @@ bool CopyPanelTable(const std::string& source, const std::string& target) {
             emptied = QVXDB_SetHost(table, i, &host) != 0;
         }
     }
-    const bool ok = emptied && QVXDB_SaveHostTable(table, target.c_str()) != 0;
+    const bool saved = emptied && QVXDB_SaveHostTable(table, target.c_str()) != 0;
     QVXDB_CloseHostTable(table);
-    return ok && ::chmod(target.c_str(), 0600) == 0;
+    if (!emptied) {
+        return LeftOutReason::kPasswordsNotEmptied;
+    }
+    if (!saved || ::chmod(target.c_str(), 0600) != 0) {
+        return LeftOutReason::kCannotWrite;
+    }
+    return std::nullopt;
 }
 
-void CopyOne(const std::string& source, const std::string& target, const std::string& name) {
-    const std::string from = os::JoinPath(source, name);
-    const std::string to = os::JoinPath(target, name);
+CopyResult CopyOne(const std::string& from, const std::string& to, const std::string& name) {
     if (Matches(name.c_str(), "*.ini")) {
         // Keys naming a password keep an empty value, as in crash snapshots.
-        if (crash::CopySnapshot(from.c_str(), to.c_str(), true)) {
-            ::chmod(to.c_str(), 0600);
+        if (!crash::CopySnapshot(from.c_str(), to.c_str(), true)) {
+            return WhyNotCopied(from, LeftOutReason::kCannotWrite);
         }
-    } else if (Matches(name.c_str(), "Hosts*.csv")) {
-        CopyPanelTable(from, to);
-    } else {
-        CopyPlain(from, to);
+        ::chmod(to.c_str(), 0600);
+        return std::nullopt;
     }
+    if (Matches(name.c_str(), "Hosts*.csv")) {
+        return CopyPanelTable(from, to);
+    }
+    return CopyPlain(from, to);
 }
+
+// The files one save leaves out, each named in the transcript with its
+// reason as it is found, and the closing line that says whether every file
+// was exported.
+class ExportReport {
+public:
+    explicit ExportReport(Console& c) : m_console(c) {}
+
+    void LeftOut(const std::vector<LeftOutFile>& files) {
+        for (const LeftOutFile& file : files) {
+            LeftOut(file);
+        }
+    }
+    void LeftOut(const LeftOutFile& file) {
+        Say(m_console, texts::kFileLeftOut, file.path.c_str(), Pick(ReasonText(file.reason)));
+        ++m_leftOut;
+    }
+    void Close() { Say(m_console, m_leftOut == 0 ? texts::kAllExported : texts::kNotAllExported); }
+
+private:
+    static const Text& ReasonText(LeftOutReason reason) {
+        switch (reason) {
+            case LeftOutReason::kCannotRead:
+                return texts::kLeftOutCannotRead;
+            case LeftOutReason::kPasswordsNotEmptied:
+                return texts::kLeftOutPasswords;
+            case LeftOutReason::kCannotWrite:
+                break;
+        }
+        return texts::kLeftOutCannotWrite;
+    }
+
+    Console& m_console;
+    size_t m_leftOut = 0;
+};
 
 // Asks to open the folder and opens it on yes; false when the input ended.
 bool OfferToOpen(Console& c, const std::string& folder) {
@@ -151,18 +208,21 @@ std::string ViewerStatusFolder(const std::string& dataFolder, const std::string&
 }
 
 void SaveTenant(const QVXMV_TENANT_DATA& tenant, const std::string& target,
-                const std::string& dataFolder) {
+                const std::string& dataFolder, ExportReport& report) {
     const std::string source = tenant.DataFolder;
-    CopyFilesByMasks(source, target, {"*.db", "*.ini"});
+    report.LeftOut(CopyFilesByMasks(source, target, {"*.db", "*.ini"}));
     const std::string tables = os::JoinPath(target, kPanelTableFolder);
     CreateFolderPath(tables);
-    CopyFilesByMasks(os::JoinPath(source, kPanelTableFolder), tables, {"*.csv"});
+    report.LeftOut(CopyFilesByMasks(os::JoinPath(source, kPanelTableFolder), tables, {"*.csv"}));
     const std::string status = ViewerStatusFolder(dataFolder, tenant.TenantId);
     if (!status.empty()) {
         const std::string publish = os::JoinPath(target, "publish");
         CreateFolderPath(publish);
-        CopyViewerStatusXml(status, publish);
-        WriteFileList(source, os::JoinPath(target, "filelist"));
+        report.LeftOut(CopyViewerStatusXml(status, publish));
+        const std::string list = os::JoinPath(target, "filelist");
+        if (!WriteFileList(source, list)) {
+            report.LeftOut({list, LeftOutReason::kCannotWrite});
+        }
     }
 }
 
@@ -189,28 +249,50 @@ bool RefuseTarget(Console& c, const std::string& target,
 
 }  // namespace
 
-void CopyFilesByMasks(const std::string& source, const std::string& target,
-                      const std::vector<std::string>& masks) {
-    const auto names = Entries(source, [&](const char* name, const struct stat& st) {
-        return S_ISREG(st.st_mode) && std::any_of(masks.begin(), masks.end(),
-                                                  [&](auto& mask) { return Matches(name, mask); });
-    });
-    for (const std::string& name : names) {
-        CopyOne(source, target, name);
+std::vector<LeftOutFile> CopyFilesByMasks(const std::string& source, const std::string& target,
+                                          const std::vector<std::string>& masks) {
+    std::vector<LeftOutFile> leftOut;
+    std::vector<std::string> names;
+    const bool listed = Entries(
+        source,
+        [&](const char* name, const struct stat& st) {
+            return S_ISREG(st.st_mode) && std::any_of(masks.begin(), masks.end(), [&](auto& mask) {
+                       return Matches(name, mask);
+                   });
+        },
+        names);
+    if (!listed) {
+        leftOut.push_back({source, LeftOutReason::kCannotRead});
     }
-}
-
-void CopyViewerStatusXml(const std::string& source, const std::string& target) {
-    CopyFilesByMasks(source, target, {"*.access"});
-    const auto folders = Entries(source, [](const char* name, const struct stat& st) {
-        return name[0] == '@' && S_ISDIR(st.st_mode);
-    });
-    for (const std::string& name : folders) {
-        const std::string folder = os::JoinPath(target, name);
-        if (CreateFolderPath(folder) == os::S_OK) {
-            CopyFilesByMasks(os::JoinPath(source, name), folder, {"*.xml"});
+    for (const std::string& name : names) {
+        const std::string from = os::JoinPath(source, name);
+        if (const CopyResult failed = CopyOne(from, os::JoinPath(target, name), name)) {
+            leftOut.push_back({from, *failed});
         }
     }
+    return leftOut;
+}
+
+std::vector<LeftOutFile> CopyViewerStatusXml(const std::string& source, const std::string& target) {
+    std::vector<LeftOutFile> leftOut = CopyFilesByMasks(source, target, {"*.access"});
+    std::vector<std::string> folders;
+    // The folder's own failure to list was named by the copy above.
+    Entries(
+        source,
+        [](const char* name, const struct stat& st) {
+            return name[0] == '@' && S_ISDIR(st.st_mode);
+        },
+        folders);
+    for (const std::string& name : folders) {
+        // A folder that cannot be made fails each copy into it, which names
+        // the file.
+        const std::string folder = os::JoinPath(target, name);
+        CreateFolderPath(folder);
+        for (LeftOutFile& file : CopyFilesByMasks(os::JoinPath(source, name), folder, {"*.xml"})) {
+            leftOut.push_back(std::move(file));
+        }
+    }
+    return leftOut;
 }
 
 bool WriteServerInfo(const std::string& path) {
@@ -249,14 +331,18 @@ bool CmdSaveServerInfo(Console& c, const std::string& args, bool offerToOpen) {
     const std::string dist = os::JoinPath(target, "DistDB");
     CreateFolderPath(logs);
     CreateFolderPath(dist);
+    ExportReport report(c);
     if (!data.empty()) {
-        CopyFilesByMasks(data, target, {"*.db", "*.ini"});
-        CopyFilesByMasks(os::JoinPath(data, "Log"), logs, {"*"});
-        CopyFilesByMasks(os::JoinPath(data, "DistDB"), dist, {"*"});
+        report.LeftOut(CopyFilesByMasks(data, target, {"*.db", "*.ini"}));
+        report.LeftOut(CopyFilesByMasks(os::JoinPath(data, "Log"), logs, {"*"}));
+        report.LeftOut(CopyFilesByMasks(os::JoinPath(data, "DistDB"), dist, {"*"}));
     }
-    WriteServerInfo(os::JoinPath(target, "serverinfo.txt"));
+    const std::string serverInfo = os::JoinPath(target, "serverinfo.txt");
+    if (!WriteServerInfo(serverInfo)) {
+        report.LeftOut({serverInfo, LeftOutReason::kCannotWrite});
+    }
     ExportEventLogs(target);
-    Say(c, texts::kAllExported);
+    report.Close();
     std::fputs("\n", c.out);
     return !offerToOpen || OfferToOpen(c, target);
 }
@@ -316,6 +402,7 @@ bool CmdSaveTenantInfo(Console& c, const std::string& args, bool offerToOpen) {
     }
     std::fputs("\n", c.out);
     const std::string data = DataFolderOrEmpty();
+    ExportReport report(c);
     for (const std::string& tenantId : ids) {
         // An ID that is not one folder name gets no folder: it could point
         // anywhere.
@@ -330,11 +417,11 @@ bool CmdSaveTenantInfo(Console& c, const std::string& args, bool offerToOpen) {
         }
         Say(c, texts::kExportingTenant, tenantId.c_str(), tenant.TenantName);
         std::fflush(c.out);
-        SaveTenant(tenant, out, data);
+        SaveTenant(tenant, out, data, report);
     }
     QVXMV_TenantDB_FreeTenantData(list);
     std::fputs("\n", c.out);
-    Say(c, texts::kAllExported);
+    report.Close();
     std::fputs("\n", c.out);
     return !offerToOpen || OfferToOpen(c, all ? groupData : os::JoinPath(groupData, id));
 }

@@ -95,6 +95,17 @@ inline constexpr Text kFilesWillBeExported{"Files will be exported into '%s'.\n"
 inline constexpr Text kAskExport{"Do you want to export? (y/n)", "実行しますか？ (y/n)"};
 inline constexpr Text kNowExporting{"Now exporting ...\n", "集積中･･･\n"};
 inline constexpr Text kAllExported{"All files have been exported.\n", "集積が完了しました。\n"};
+// The closing line of a save that left a file out, and the line naming each
+// such file with its reason (ReasonText).
+inline constexpr Text kNotAllExported{"Not every file has been exported.\n",
+                                      "集積できなかったファイルがあります。\n"};
+inline constexpr Text kFileLeftOut{" - '%s' has not been exported: %s\n",
+                                   " - '%s'は集積されませんでした: %s\n"};
+inline constexpr Text kLeftOutCannotRead{"it cannot be read.", "読み取れません。"};
+inline constexpr Text kLeftOutCannotWrite{"it cannot be written into the target folder.",
+                                          "保存先のフォルダに書き込めません。"};
+inline constexpr Text kLeftOutPasswords{"its passwords cannot be emptied.",
+                                        "パスワードを空にできません。"};
 inline constexpr Text kAskOpenFolder{"Do you want to open the exported folder? (y/n)",
                                      "集積したフォルダを開きますか？ (y/n)"};
 inline constexpr Text kCannotOpenFolder{"\nThe exported folder cannot be opened.\n",

@@ -4,10 +4,12 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "os/fileio.h"
 #include "os/logsink.h"
+#include "os/text.h"
 #include "qvxmarvik/internal.h"
 #include "qvxmarvik/qvxmarvik.h"
 #include "shared/datafolder.h"
@@ -99,16 +101,52 @@ std::string WholeText(const Stmt& row, int column) {
     return std::string(row.ColumnBlob(column));
 }
 
+// A row for the log: its tenant number and as much of its ID as can be
+// shown on one line, control bytes, quotes and backslashes escaped.
+std::string RowName(const Stmt& row) {
+    constexpr size_t kShown = 64;
+    const std::string_view id = row.ColumnBlob(1);
+    const size_t shown = os::Utf8CutLength(id, kShown);
+    std::string out = "row " + std::to_string(row.ColumnInt(0)) + " (ID \"";
+    for (const char c : id.substr(0, shown)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\') {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out + (shown < id.size() ? "...\")" : "\")");
+}
+
 // Fills a record from a row (tenant_no, tenant_id, name, data_folder).
-// False when the row cannot describe a usable tenant.
-bool FillRecord(const Stmt& row, QVXMV_TENANT_DATA& out) {
+// Returns why the row cannot describe a usable tenant, or nullptr. The ID
+// and the folder name files, so they are taken whole; the name is only
+// shown, and is read up to a zero byte as any text of a record is.
+const char* FillRecord(const Stmt& row, QVXMV_TENANT_DATA& out) {
     out = QVXMV_TENANT_DATA{};
     out.TenantNo = int32_t(row.ColumnInt(0));
-    std::string id = WholeText(row, 1);
-    std::string folder = WholeText(row, 3);
-    return IsValidTenantId(id.c_str()) && PutField(out.TenantId, sizeof out.TenantId, id) &&
-           PutField(out.TenantName, sizeof out.TenantName, WholeText(row, 2)) && !folder.empty() &&
-           folder[0] == '/' && PutField(out.DataFolder, sizeof out.DataFolder, folder);
+    const std::string id = WholeText(row, 1);
+    const std::string folder = WholeText(row, 3);
+    if (!PutField(out.TenantId, sizeof out.TenantId, id)) {
+        return "its ID is longer than 255 bytes or holds a zero byte";
+    }
+    if (!IsValidTenantId(id.c_str())) {
+        return "its ID is not one folder name";
+    }
+    if (!PutField(out.TenantName, sizeof out.TenantName, row.ColumnText(2))) {
+        return "its name is longer than 511 bytes";
+    }
+    if (folder.empty() || folder[0] != '/') {
+        return "its folder is not an absolute path";
+    }
+    if (!PutField(out.DataFolder, sizeof out.DataFolder, folder)) {
+        return "its folder is longer than 519 bytes or holds a zero byte";
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -142,7 +180,7 @@ bool ListTenants(std::vector<QVXMV_TENANT_DATA>& list) {
     int rc;
     while ((rc = rows.Step()) == SQLITE_ROW) {
         QVXMV_TENANT_DATA record{};
-        if (!FillRecord(rows, record)) {
+        if (FillRecord(rows, record)) {
             // Listed by ID only, so the caller can say which tenant it could
             // not read; an ID that does not fit its field, or would be
             // another tenant's when cut at a zero byte, is left out.
@@ -150,9 +188,8 @@ bool ListTenants(std::vector<QVXMV_TENANT_DATA>& list) {
             record = QVXMV_TENANT_DATA{};
             record.TenantNo = int32_t(rows.ColumnInt(0));
             if (!PutField(record.TenantId, sizeof record.TenantId, id)) {
-                os::LogError(
-                    "[QVXMarvik] a tenant ID longer than 255 bytes or holding a zero byte is left "
-                    "out");
+                os::LogError("[QVXMarvik] the tenant " + RowName(rows) +
+                             " is left out: its ID is longer than 255 bytes or holds a zero byte");
                 continue;
             }
         }
@@ -199,9 +236,9 @@ int QVXMV_TenantDB_GetTenant(QVXMV_TENANT_DATA* tenant, const char* tenantId) {
         return 0;
     }
     QVXMV_TENANT_DATA record{};
-    if (!FillRecord(row, record)) {
-        os::LogError(std::string("[QVXMarvik] the record of tenant \"") + tenantId +
-                     "\" cannot be read");
+    if (const char* why = FillRecord(row, record)) {
+        os::LogError("[QVXMarvik] the record of the tenant " + RowName(row) +
+                     " cannot be read: " + why);
         return 0;
     }
     *tenant = record;

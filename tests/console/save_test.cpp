@@ -292,20 +292,159 @@ TEST_F(SaveTest, LinksAreNeitherCopiedNorEntered) {
     EXPECT_EQ(list.find("[" + tenant + "/Contents/loop]"), std::string::npos) << list;
 }
 
-TEST_F(SaveTest, WhatCannotBeWrittenInTheTargetIsPassedOverSilently) {
+// What cannot be written in the target is named, one line a file, and the
+// rest is saved; each save ends saying that not every file was exported.
+TEST_F(SaveTest, WhatCannotBeWrittenInTheTargetIsNamedAndTheRestIsSaved) {
     AddFullTenant("shop1");
     AddViewerStatus("shop1");
     ASSERT_EQ(CreateFolderPath(T() + "/serverinfo.txt"), os::S_OK);
     Put(T() + "/GroupData", "a file where the folder should be");
     const std::string out = Command("save_all " + T(), "y\ny\nn\n");
     EXPECT_TRUE(m_result);
-    EXPECT_NE(out.find(" - Now exporting data from the tenant ID shop1 (Name of shop1) ...\n\nAll "
-                       "files have been exported.\n"),
+    const std::string cannotWrite =
+        "' has not been exported: it cannot be written into the "
+        "target folder.\n";
+    EXPECT_NE(out.find("Now exporting ...\n - '" + T() + "/serverinfo.txt" + cannotWrite +
+                       "Not every file has been exported.\n"),
               std::string::npos)
         << out;
+    EXPECT_NE(out.find(" - '" + T() + "/GroupData/shop1/filelist" + cannotWrite +
+                       "\nNot every file has been exported.\n\nDo you want to open"),
+              std::string::npos)
+        << out;
+    for (const char* file : {"/PanelDB.db", "/Tenant.INI", "/Data/ETC/Hosts.csv",
+                             "/Data/ETC/Groups.csv", "/pc-1.access", "/@pc-1/status.xml"}) {
+        EXPECT_NE(out.find(file + cannotWrite), std::string::npos) << file << "\n" << out;
+    }
+    EXPECT_EQ(out.find("All files have been exported."), std::string::npos) << out;
     EXPECT_TRUE(os::IsFolder(T() + "/serverinfo.txt"));
     EXPECT_EQ(ReadFile(T() + "/GroupData"), "a file where the folder should be");
     EXPECT_TRUE(os::IsRegularFile(T() + "/MarvikTenants.db")) << "the rest is saved";
+}
+
+// Each way a copy fails names the file with its reason, in the user's
+// language, and the save closes saying that not every file was exported;
+// the other files are still copied.
+TEST_F(SaveTest, AFileLeftOutIsNamedWithItsReasonAndTheSaveSaysSo) {
+    const std::string tenant = AddFullTenant("shop1");
+    Put(m_data + "/Marvik.ini", "[Install]\r\nDefaultFtpPassword=secret\r\n");
+    const struct {
+        const char* what;
+        std::string hostsTable;  // the tenant's, when set
+        const char* inTheWay;    // a folder made where the copy should go
+        const char* command;
+        std::string file;  // named as left out
+        const char* en;
+        const char* ja;
+        const char* copied;  // a file of the same save still copied
+    } cases[] = {
+        {"two panels of one host key",
+         HostLine("pc-1", "secret") + HostLine("pc-2", "x") + HostLine("PC-1", "secret"), nullptr,
+         "save_t shop1 ", tenant + "/Data/ETC/Hosts.csv", "its passwords cannot be emptied.",
+         "パスワードを空にできません。", "GroupData/shop1/Data/ETC/Groups.csv"},
+        {"an INI snapshot that cannot be written", "", "Marvik.ini", "save_s ",
+         m_data + "/Marvik.ini", "it cannot be written into the target folder.",
+         "保存先のフォルダに書き込めません。", "MarvikTenants.db"},
+        {"a plain copy that cannot be written", "", "GroupData/shop1/PanelDB.db", "save_t shop1 ",
+         tenant + "/PanelDB.db", "it cannot be written into the target folder.",
+         "保存先のフォルダに書き込めません。", "GroupData/shop1/Tenant.INI"},
+    };
+    for (const auto& c : cases) {
+        for (const bool japanese : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (japanese ? ", Japanese" : ", English"));
+            setenv("LANG", japanese ? "ja_JP.UTF-8" : "C.UTF-8", 1);
+            Put(tenant + "/Data/ETC/Hosts.csv",
+                c.hostsTable.empty() ? HostLine("pc-1", "secret") : c.hostsTable);
+            testsupport::TempFolder target;
+            if (c.inTheWay) {
+                ASSERT_EQ(CreateFolderPath(target / c.inTheWay), os::S_OK);
+            }
+            const std::string out = Command(c.command + target.Path(), "y\nn\n");
+            const std::string named =
+                japanese ? " - '" + c.file + "'は集積されませんでした: " + c.ja + "\n"
+                         : " - '" + c.file + "' has not been exported: " + c.en + "\n";
+            EXPECT_NE(out.find(named), std::string::npos) << out;
+            EXPECT_NE(out.find(japanese ? "集積できなかったファイルがあります。\n\n集積したフォ"
+                                          "ルダを開きますか？ (y/n)"
+                                        : "Not every file has been exported.\n\nDo you want to "
+                                          "open the exported folder? (y/n)"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(out.find(japanese ? "集積が完了しました。" : "All files have been exported."),
+                      std::string::npos)
+                << out;
+            EXPECT_TRUE(os::IsRegularFile(target / c.copied)) << c.copied;
+            // Only the file named is left out.
+            EXPECT_EQ(out.find(" - '"), out.rfind(" - '" + c.file)) << out;
+        }
+    }
+}
+
+// A source the user cannot read, a file or the folder that holds the files,
+// is named as unreadable. Run as a user whom permissions bind (root reads
+// every file).
+TEST_F(SaveTest, ASourceThatCannotBeReadIsNamedAsUnreadable) {
+    testsupport::UnprivilegedFolder dir;
+    // 0: named as expected; 1: not; 2: the files were not made.
+    const int outcome = testsupport::RunUnprivileged([&] {
+        const std::string source = dir / "source";
+        const std::string locked = dir / "locked";
+        const std::string target = dir / "target";
+        for (const std::string& folder : {source, locked, target}) {
+            if (::mkdir(folder.c_str(), 0700) != 0) {
+                return 2;
+            }
+        }
+        for (const char* name : {"/a.db", "/Hosts.csv", "/b.ini", "/c.db"}) {
+            testsupport::WriteFile(source + name, "x");
+        }
+        testsupport::WriteFile(locked + "/d.db", "x");
+        for (const std::string& path :
+             {source + "/a.db", source + "/Hosts.csv", source + "/b.ini", locked}) {
+            if (::chmod(path.c_str(), 0) != 0) {
+                return 2;
+            }
+        }
+        using R = console::LeftOutReason;
+        const auto fromSource =
+            console::CopyFilesByMasks(source, target, {"*.db", "*.ini", "*.csv"});
+        const auto fromLocked = console::CopyFilesByMasks(locked, target, {"*.db"});
+        ::chmod(locked.c_str(), 0700);
+        const auto is = [](const console::LeftOutFile& f, const std::string& path) {
+            return f.path == path && f.reason == R::kCannotRead;
+        };
+        return fromSource.size() == 3 && is(fromSource[0], source + "/Hosts.csv") &&
+                       is(fromSource[1], source + "/a.db") &&
+                       is(fromSource[2], source + "/b.ini") && fromLocked.size() == 1 &&
+                       is(fromLocked[0], locked) && os::IsRegularFile(target + "/c.db")
+                   ? 0
+                   : 1;
+    });
+    EXPECT_EQ(outcome, 0);
+}
+
+// The name of a tenant is shown up to a zero byte a hand edit left in it;
+// the tenant is found and saved.
+TEST_F(SaveTest, ATenantWhoseNameHoldsAZeroByteIsSaved) {
+    AddFullTenant("shop1");
+    sqlite3* store = nullptr;
+    ASSERT_EQ(sqlite3_open((m_data + "/MarvikTenants.db").c_str(), &store), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(store,
+                     "UPDATE tenant SET name=CAST(X'53686f70004f6e65' AS TEXT)"  // "Shop\0One"
+                     " WHERE tenant_id='shop1'",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(store);
+    for (const std::string id : {"shop1", "*"}) {
+        testsupport::TempFolder target;
+        const std::string out = Command("save_t " + id + " " + target.Path(), "y\nn\n");
+        EXPECT_NE(out.find(" - Now exporting data from the tenant ID shop1 (Shop) ...\n\nAll files "
+                           "have been exported.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_TRUE(os::IsRegularFile(target / "GroupData/shop1/PanelDB.db")) << id;
+    }
 }
 
 TEST_F(SaveTest, KilobyteTextsAreRoundedUpAndGrouped) {

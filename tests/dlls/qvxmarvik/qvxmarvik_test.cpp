@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/fileio.h"
+#include "os/logsink.h"
 #include "os/process.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/datafolder.h"
@@ -108,10 +109,30 @@ TEST_F(TenantStoreTest, AnIdThatIsNotOneFolderNameIsNeitherStoredNorUsed) {
     EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, nullptr));
 }
 
+// Collects the store's error lines for the scope of the object.
+class ErrorLines {
+public:
+    ErrorLines() {
+        Lines().clear();
+        os::SetLogSink([](os::LogLevel level, const std::string& message) {
+            if (level == os::LogLevel::kError) {
+                Lines().push_back(message);
+            }
+        });
+    }
+    ~ErrorLines() { os::SetLogSink(nullptr); }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+};
+
 // Texts of hand-written rows may hold a zero byte. Cut there, the first row
 // would be tenant shop1 with another folder, listed before the real one,
-// and the next ones would have folders they were not given.
-TEST_F(TenantStoreTest, ARowWithAZeroByteInATextIsNotReadAsTheTextCutThere) {
+// and the third would have a folder it was not given: such IDs and folders
+// are refused, and the log names the row. A name is only shown: it is read
+// up to the zero byte and the tenant stays usable.
+TEST_F(TenantStoreTest, AZeroByteRefusesARowsIdOrFolderButCutsItsName) {
     ASSERT_TRUE(QVXMV_Configuration_Initialize());
     Query(Store(),
           "INSERT INTO tenant(tenant_id, name, data_folder)"
@@ -120,7 +141,10 @@ TEST_F(TenantStoreTest, ARowWithAZeroByteInATextIsNotReadAsTheTextCutThere) {
           "INSERT INTO tenant(tenant_id, name, data_folder)"
           " VALUES('cut', 'c', CAST(X'2f7372762f63002f78' AS TEXT));"  // "/srv/c\0/x"
           "INSERT INTO tenant(tenant_id, name, data_folder)"
-          " VALUES('named', CAST(X'6e0078' AS TEXT), '/srv/n');");  // "n\0x"
+          " VALUES('named', CAST(X'4e616d65006f6666' AS TEXT), '/srv/n');"  // "Name\0off"
+          "INSERT INTO tenant(tenant_id, name, data_folder)"
+          " VALUES(replace(hex(zeroblob(150)), '0', 'a'), 'long', '/srv/l');");  // 300 bytes
+    ErrorLines errors;
     QVXMV_TENANT_DATA* list = nullptr;
     ASSERT_EQ(QVXMV_TenantDB_EnumTenants(&list), 3) << "the ID with a zero byte is left out";
     EXPECT_STREQ(list[0].TenantId, "shop1");
@@ -129,13 +153,28 @@ TEST_F(TenantStoreTest, ARowWithAZeroByteInATextIsNotReadAsTheTextCutThere) {
     EXPECT_STREQ(list[1].TenantId, "cut");
     EXPECT_STREQ(list[1].DataFolder, "");
     EXPECT_STREQ(list[2].TenantId, "named");
-    EXPECT_STREQ(list[2].TenantName, "");
+    EXPECT_STREQ(list[2].TenantName, "Name");
+    EXPECT_STREQ(list[2].DataFolder, "/srv/n");
     QVXMV_TenantDB_FreeTenantData(list);
+    EXPECT_EQ(errors.Lines(),
+              (std::vector<std::string>{
+                  "[QVXMarvik] the tenant row 1 (ID \"shop1\\x00x\") is left out: its ID is "
+                  "longer than 255 bytes or holds a zero byte",
+                  "[QVXMarvik] the tenant row 5 (ID \"" + std::string(64, 'a') +
+                      "...\") is left out: its ID is longer than 255 bytes or holds a zero byte"}));
+
     QVXMV_TENANT_DATA t{};
     ASSERT_TRUE(QVXMV_TenantDB_GetTenant(&t, "shop1"));
     EXPECT_STREQ(t.TenantName, "Shop 1");
+    ASSERT_TRUE(QVXMV_TenantDB_GetTenant(&t, "named"));
+    EXPECT_STREQ(t.TenantName, "Name");
+    EXPECT_STREQ(t.DataFolder, "/srv/n");
+    errors.Lines().clear();
     EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "cut"));
-    EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "named"));
+    EXPECT_EQ(errors.Lines(),
+              std::vector<std::string>{"[QVXMarvik] the record of the tenant row 3 (ID \"cut\") "
+                                       "cannot be read: its folder is longer than 519 bytes or "
+                                       "holds a zero byte"});
 }
 
 // A store that carries a check, a trigger or an index the store does not
