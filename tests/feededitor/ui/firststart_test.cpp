@@ -6,11 +6,15 @@
 // Screenshots of both languages.
 #include <gmock/gmock.h>
 
+#include <wx/accel.h>
 #include <wx/fontenum.h>
+#include <wx/menu.h>
 #include <wx/settings.h>
 
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "feededitor/ui/aboutdlg.h"
 #include "feededitor/ui/feedview.h"
@@ -27,6 +31,22 @@
 namespace {
 
 using ::testing::IsEmpty;
+
+// The text a menu item shows: its label before the key, the '&' of its
+// mnemonic dropped (the toolkit underlines the next letter; "&&" shows one
+// '&'). The toolkit's own label text drops a Japanese "(&N)" whole, which the
+// menu shows.
+std::string ShownText(const wxMenuItem* item) {
+    const wxString label = item->GetItemLabel().BeforeFirst('\t');
+    wxString text;
+    for (size_t i = 0; i < label.length(); ++i) {
+        if (label[i] == '&' && ++i == label.length()) {
+            break;
+        }
+        text += label[i];
+    }
+    return text.utf8_string();
+}
 
 // Names, units and abbreviations a Japanese screen keeps.
 const std::set<std::string> kNames{"Newsloom", "RSS", "URL", "CSS", "pt"};
@@ -61,6 +81,49 @@ protected:
             EXPECT_NE(guitest::SaveScreenshot(frame, shot + (basic ? "" : "-advanced")), "");
         }
     }
+
+    // Every item of the three menus, in order, with the text and the key it
+    // shows (the mnemonic's '&' is the underline under its letter).
+    void CheckMenus(bool japanese) {
+        const struct {
+            size_t menu;
+            int id;
+            const char* english;
+            const char* japanese;
+            const char* key;
+        } items[] = {
+            {0, wxID_NEW, "New", "新規作成(N)", "Ctrl+N"},
+            {0, wxID_OPEN, "Open...", "開く(O)...", "Ctrl+O"},
+            {0, wxID_SAVE, "Save", "上書き保存(S)", "Ctrl+S"},
+            {0, wxID_SAVEAS, "Save As...", "名前を付けて保存(A)...", ""},
+            {0, CMainFrame::ID_APP_EXIT, "Exit", "終了(X)", ""},
+            {1, CMainFrame::ID_VIEW_BASIC, "Basic", "基本(B)", ""},
+            {1, CMainFrame::ID_VIEW_ADVANCED, "Advanced", "詳細(A)", ""},
+            {1, CMainFrame::ID_VIEW_PREVIEW, "Preview", "プレビュー(P)", "F5"},
+            {2, wxID_ABOUT, "About Newsloom...", "バージョン情報 Newsloom(A)...", ""},
+        };
+        wxMenuBar* bar = frame->GetMenuBar();
+        ASSERT_EQ(bar->GetMenuCount(), 3u);
+        std::vector<const wxMenuItem*> shown;
+        for (size_t menu = 0; menu < bar->GetMenuCount(); ++menu) {
+            for (const wxMenuItem* item : bar->GetMenu(menu)->GetMenuItems()) {
+                if (!item->IsSeparator()) {
+                    shown.push_back(item);
+                }
+            }
+        }
+        ASSERT_EQ(shown.size(), std::size(items));
+        for (size_t i = 0; i < shown.size(); ++i) {
+            const wxMenuItem* item = shown[i];
+            SCOPED_TRACE(items[i].english);
+            EXPECT_EQ(item->GetMenu(), bar->GetMenu(items[i].menu));
+            EXPECT_EQ(item->GetId(), items[i].id);
+            EXPECT_EQ(ShownText(item), japanese ? items[i].japanese : items[i].english);
+            std::unique_ptr<wxAcceleratorEntry> key(item->GetAccel());
+            EXPECT_EQ(key ? key->ToString().utf8_string() : std::string(), items[i].key)
+                << item->GetItemLabel().utf8_string();
+        }
+    }
 };
 
 using NewsloomFirstStartJapanese = guitest::JapaneseSuite<NewsloomFirstStart>;
@@ -70,6 +133,14 @@ using NewsloomFirstStartJapanese = guitest::JapaneseSuite<NewsloomFirstStart>;
 TEST_F(NewsloomFirstStart, BothViewsHoldEveryControlWholeInAFixedFrame) {
     EXPECT_EQ(frame->GetTitle(), "Untitled - Newsloom");
     CheckViews("firststart-newsloom-en", false);
+}
+
+TEST_F(NewsloomFirstStart, TheMenusShowEveryItemWithItsKey) {
+    CheckMenus(false);
+}
+
+TEST_F(NewsloomFirstStartJapanese, TheMenusShowEveryItemWithItsKeyInJapanese) {
+    CheckMenus(true);
 }
 
 TEST_F(NewsloomFirstStartJapanese, BothViewsAreWholeAndJapanese) {
