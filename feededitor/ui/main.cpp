@@ -49,6 +49,7 @@ private:
 wxIMPLEMENT_APP_NO_MAIN(CNewsloomApp);
 
 int main(int argc, char** argv) {
+    ChooseWebViewRenderer();
     Arguments().folders = feed::FeedFolders::FromSystem();
     Arguments().argument = argc > 1 && argv[1] ? argv[1] : "";
     const int result = wxEntry(argc, argv);

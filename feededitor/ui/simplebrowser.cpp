@@ -1,32 +1,13 @@
 #include "feededitor/ui/simplebrowser.h"
 
-#include <cstdlib>
-
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
 #include "feedshared/feedtext.h"
 
-namespace {
-
-// WebKitGTK's DMA-BUF renderer, where it gets no GPU buffers (software GL, a
-// virtual or remote display), repaints a part of the view that a dialog, a
-// menu or another window uncovered into the rectangle mirrored top to
-// bottom: the part stays grey until the whole page is painted again. Its
-// other renderer repaints any part. WebKit takes the choice once, from the
-// environment, when the process makes its first web view; one the user made
-// is kept. The feed viewer started from the editor inherits it.
-void UseRendererThatRepaintsUncoveredParts() {
-    static const bool chosen = setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0) == 0;
-    (void)chosen;
-}
-
-}  // namespace
-
 SimpleBrowser::SimpleBrowser(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                              const wxSize& size)
     : wxPanel(parent, id, pos, size, wxBORDER_SUNKEN) {
-    UseRendererThatRepaintsUncoveredParts();
     m_web = wxWebView::New(this, wxID_ANY);
     m_web->EnableContextMenu(false);
     m_web->EnableAccessToDevTools(false);

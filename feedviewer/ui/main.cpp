@@ -6,8 +6,10 @@
 #include "crash/crashdump.h"
 #include "feedviewer/ui/newsglassapp.h"
 #include "shared/datafolder.h"
+#include "shared/gui/programstart.h"
 
 int main(int argc, char** argv) {
+    ChooseWebViewRenderer();
     std::string data;
     GetDataFolder(data, os::MAX_PATH_LONG, true);
     // Both live as long as the process; the crash handler is never deleted.

@@ -1,6 +1,7 @@
 #include "shared/gui/programstart.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <wx/debug.h>
 #include <wx/log.h>
@@ -34,4 +35,8 @@ bool InitWindowProgram(const std::string& name) {
     wxSetAssertHandler(&PrintAssert);
     ShowDialogsInPlace();
     return InitProgramTranslations(name);
+}
+
+void ChooseWebViewRenderer() {
+    setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }

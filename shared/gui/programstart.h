@@ -14,3 +14,13 @@
 
 // True when a Japanese catalog was loaded.
 bool InitWindowProgram(const std::string& name);
+
+// For a program that shows web pages: call first in main(), while the process
+// has one thread (the environment is changed). WebKitGTK's DMA-BUF renderer,
+// where it gets no GPU buffers (software GL, a virtual or remote display),
+// repaints a part of a view that a dialog, a menu or another window uncovered
+// into the rectangle mirrored top to bottom, so the part stays grey until the
+// whole page is painted again; its other renderer repaints any part. WebKit
+// takes the choice once, when the process makes its first web view, and
+// programs it starts inherit it. A choice the user made is kept.
+void ChooseWebViewRenderer();

@@ -21,6 +21,7 @@
 #include "feededitor/ui/basicview.h"
 #include "feededitor/ui/mainframe.h"
 #include "feededitor/ui/simplebrowser.h"
+#include "shared/gui/programstart.h"
 #include "startedframe.h"
 #include "tests/feededitor/core/feedtest.h"
 #include "tests/support/guisuite.h"
@@ -119,7 +120,11 @@ private:
 class NewsloomPreviewUncovered
     : public StartedFrame<guitest::WindowManagerSuite<feedtest::FeedTest>> {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartFramedWithThemes()); }
+    void SetUp() override {
+        // As Newsloom's main() does before any web view is made.
+        ChooseWebViewRenderer();
+        ASSERT_NO_FATAL_FAILURE(StartFramedWithThemes());
+    }
 
     // Opens a dialog by the keys `open`, looks at it over the pane, closes
     // it by `close`, and then expects the pane as it was.
