@@ -72,6 +72,27 @@ int LastFieldWidthFor(wxStatusBar* bar, const wxString& text) {
     return bar->GetTextExtent(text).x + 2 * margin + grip;
 }
 
+// The frame's status bar, through which every text of its fields goes. A
+// changed field is redrawn at once, but a field has no size of its own
+// until the frame has one: the window manager may frame the window late, or
+// size it to a few pixels first, and the queued texts of the start come
+// before that. The redraw of a field of negative size would hand the drawing
+// library an invalid rectangle; such a field keeps its text, which the bar's
+// paint shows once the frame is sized (the bar repaints whole on resize).
+class CMainStatusBar : public wxStatusBar {
+public:
+    CMainStatusBar(wxWindow* parent, wxWindowID id, long style, const wxString& name)
+        : wxStatusBar(parent, id, style, name) {}
+
+protected:
+    void DoUpdateStatusText(int field) override {
+        wxRect rect;
+        if (GetFieldRect(field, rect) && rect.width > 0 && rect.height > 0) {
+            wxStatusBar::DoUpdateStatusText(field);
+        }
+    }
+};
+
 // A launch bar image: the caption on a light button face.
 wxBitmap LaunchImage(const wxString& label) {
     wxBitmap bitmap(kLaunchImageWidth, kLaunchImageHeight);
@@ -307,6 +328,13 @@ void CMainFrame::CreateLaunchBar() {
         bar->AddTool(tool.id, tool.label, LaunchImage(tool.label), tool.label);
     }
     bar->Realize();
+}
+
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long style, wxWindowID id,
+                                           const wxString& name) {
+    auto* bar = new CMainStatusBar(this, id, style, name);
+    bar->SetFieldsCount(number);
+    return bar;
 }
 
 void CMainFrame::CreateStatusBarFields() {

@@ -98,6 +98,11 @@ public:
     void ViewerAddressesDone() override;
     void Log(const std::string& line) override;
 
+protected:
+    // The bar that redraws a field only while the field has a size.
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id,
+                                   const wxString& name) override;
+
 private:
     void CreateLaunchBar();
     void CreateStatusBarFields();

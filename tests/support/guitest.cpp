@@ -178,10 +178,20 @@ WindowManager::~WindowManager() {
     const pid_t pid = m_pid;
     const auto gone = [pid] { return ::kill(pid, 0) != 0 && errno == ESRCH; };
     ::kill(pid, SIGTERM);
+    // A paused one ends too.
+    ::kill(pid, SIGCONT);
     if (!PumpUntil(gone, 5000)) {
         ::kill(pid, SIGKILL);
         PumpUntil(gone, 5000);
     }
+}
+
+bool WindowManager::Pause() {
+    return m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0;
+}
+
+bool WindowManager::Resume() {
+    return m_pid > 0 && ::kill(m_pid, SIGCONT) == 0;
 }
 
 wxSize OffCentre(const wxRect& placed, const wxRect& owner) {

@@ -71,6 +71,10 @@ public:
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
     bool Ok() const { return m_ok; }
+    // A slow window manager: stopped, it frames and sizes nothing until it
+    // goes on. False when the window manager is not this object's.
+    bool Pause();
+    bool Resume();
 
 private:
     pid_t m_pid = -1;

@@ -124,6 +124,39 @@ void RemoveFoldersOfEndedProcesses(const std::string& base, const std::string& s
     }
 }
 
+StderrCapture::StderrCapture() : m_path(m_folder / "stderr.txt") {
+    std::fflush(stderr);
+    const int file = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) {
+        return;
+    }
+    m_saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (m_saved >= 0) {
+        ::dup2(file, STDERR_FILENO);
+    }
+    ::close(file);
+}
+
+StderrCapture::~StderrCapture() {
+    Restore();
+}
+
+std::string StderrCapture::Text() {
+    Restore();
+    const std::string text = ReadFile(m_path);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return text;
+}
+
+void StderrCapture::Restore() {
+    if (m_saved >= 0) {
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+}
+
 TempFolder::TempFolder() : TempFolder(TempBase()) {}
 
 TempFolder::TempFolder(const std::string& base, const std::string& stem)

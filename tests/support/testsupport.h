@@ -42,6 +42,26 @@ std::vector<std::string> ListFolder(const std::string& folder);
 // ELF file (a module, or a program that exports names to its modules).
 std::set<std::string> DefinedDynamicSymbols(const std::string& path);
 
+// What this process writes to its standard error (the toolkit's and the
+// drawing libraries' own warnings among it) while the object lives.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    // Ends the capture: what was written, which goes on to the real
+    // standard error too.
+    std::string Text();
+
+private:
+    void Restore();
+
+    TempFolder m_folder;
+    std::string m_path;
+    int m_saved = -1;
+};
+
 // ASAN_OPTIONS for a child whose own crash handler is under test: this
 // process's options, then the sanitizer leaves SIGSEGV, SIGABRT and the
 // other crash signals to the program, as in a build without it, and checks
