@@ -61,8 +61,8 @@ const std::string* HardErrorText(const PanelStatusTextTable& table, const std::s
 int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& section,
                          const std::string& iniPath, std::string& text, int* powerState,
                          int* inputNumber, std::string* signalText, std::string* firstHardError) {
-    return ReadPanelStatusTexts(table, section, os::Profile(iniPath), text, powerState, inputNumber,
-                                signalText, firstHardError);
+    return ReadPanelStatusTexts(table, section, os::Profile(iniPath, os::kOutsideProfileBytes),
+                                text, powerState, inputNumber, signalText, firstHardError);
 }
 
 int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& section,
