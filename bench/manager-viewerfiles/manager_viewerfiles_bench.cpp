@@ -1,8 +1,8 @@
 // The status update of one panel whose status watch brought its files back:
 // ordinary files against a broken or hostile viewer's PanelStatus.ini,
-// OnAirProgram.ini and FileVersion.ini of 16 MiB of line ends each. Each
-// benchmark reports the peak of resident memory it rose to ("peak_MiB",
-// over the resident size before it).
+// OnAirProgram.ini and FileVersion.ini of 16 MiB of line ends each, and of
+// short keys up to the bound. Each benchmark reports the peak of resident
+// memory it rose to ("peak_MiB", over the resident size before it).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "manager/core/panelcommands.h"
 #include "manager/core/viewerfiles.h"
 #include "os/logsink.h"
+#include "os/profile.h"
 #include "shared/filefuncs.h"
 #include "tests/support/testsupport.h"
 
@@ -88,5 +89,22 @@ void BM_FilesOfLineEnds(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FilesOfLineEnds)->Unit(benchmark::kMillisecond);
+
+// Files just under the bound, all short keys: what a file read whole costs
+// beside its size.
+void BM_FilesOfShortKeys(benchmark::State& state) {
+    WatchResult watch;
+    const size_t size = benchsupport::SmokeOr<size_t>(os::kOutsideProfileBytes, 64u << 10);
+    std::string keys = "[Panel Control]\r\n";
+    while (keys.size() + 3 <= size) {
+        keys += "k=\n";
+    }
+    for (const char* name : {"PanelStatus.ini", "OnAirProgram.ini", kFileVersionFile}) {
+        watch.Write(name, keys);
+    }
+    Run(state, watch);
+    state.counters["file_MiB"] = double(keys.size()) / (1 << 20);
+}
+BENCHMARK(BM_FilesOfShortKeys)->Unit(benchmark::kMillisecond);
 
 }  // namespace
