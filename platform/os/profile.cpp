@@ -669,6 +669,12 @@ struct Profile::Lines {
         if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
             rest.remove_prefix(kByteOrderMark.size());
         }
+        // Counted first, so the entries take no more room than they need.
+        size_t count = 0;
+        ForEachLine(rest, [&](std::string_view raw) {
+            count += ParseLine(raw).kind != Line::kOther ? 1 : 0;
+        });
+        entries.reserve(count);
         const char* base = text.data();
         auto at = [base](std::string_view part) { return uint32_t(part.data() - base); };
         ForEachLine(rest, [&](std::string_view raw) {
@@ -681,7 +687,6 @@ struct Profile::Lines {
                                    uint32_t(line.value.size())});
             }
         });
-        entries.shrink_to_fit();
         auto before = [this](uint32_t a, uint32_t b) {
             return CompareNoCaseAscii(Name(entries[a]), Name(entries[b])) < 0;
         };
