@@ -10,17 +10,13 @@
 
 namespace {
 
-using Keys = std::vector<std::pair<std::string, std::string>>;
-
 // The first key of that name, as the profile reader finds it, cut to the
-// limit of the value buffers.
-std::string KeyOf(const Keys& keys, std::string_view name) {
-    for (const auto& [key, value] : keys) {
-        if (os::EqualsNoCaseAscii(key, name)) {
-            return value.substr(0, os::Utf8CutLength(value, kPanelStatusValueLimit));
-        }
-    }
-    return std::string();
+// limit of the value buffers. Looked up key by key: a copy of the section
+// would cost a viewer's section of many keys many times its size.
+std::string KeyOf(const os::Profile& ini, const std::string& section, const char* name) {
+    std::string value = ini.GetString(section, name, "");
+    value.resize(os::Utf8CutLength(value, kPanelStatusValueLimit));
+    return value;
 }
 
 std::string Format(const std::string& format, const std::string& value) {
@@ -61,18 +57,17 @@ const std::string* HardErrorText(const PanelStatusTextTable& table, const std::s
 int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& section,
                          const std::string& iniPath, std::string& text, int* powerState,
                          int* inputNumber, std::string* signalText, std::string* firstHardError) {
-    return ReadPanelStatusTexts(table, section, os::Profile(iniPath), text, powerState, inputNumber,
-                                signalText, firstHardError);
+    return ReadPanelStatusTexts(table, section, os::Profile(iniPath, os::kOutsideProfileBytes),
+                                text, powerState, inputNumber, signalText, firstHardError);
 }
 
 int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& section,
                          const os::Profile& ini, std::string& text, int* powerState,
                          int* inputNumber, std::string* signalText, std::string* firstHardError) {
-    const Keys keys = ini.Section(section);
-    const std::string model = KeyOf(keys, "model");
-    const std::string power = KeyOf(keys, "power");
-    const std::string input = KeyOf(keys, "input");
-    const std::string signal = KeyOf(keys, "signal");
+    const std::string model = KeyOf(ini, section, "model");
+    const std::string power = KeyOf(ini, section, "power");
+    const std::string input = KeyOf(ini, section, "input");
+    const std::string signal = KeyOf(ini, section, "signal");
 
     std::string modelText, powerPart, inputText, signalOut;
     int powerCode = kPanelPowerUnknown;
@@ -126,7 +121,7 @@ int ReadPanelStatusTexts(const PanelStatusTextTable& table, const std::string& s
 
     text = Format(table.modelLine, modelText) + powerPart + Format(table.inputLine, inputText);
     int result = 1;
-    if (const std::string* error = HardErrorText(table, KeyOf(keys, "hard"))) {
+    if (const std::string* error = HardErrorText(table, KeyOf(ini, section, "hard"))) {
         text += Format(table.hardErrorLine, *error);
         if (firstHardError && firstHardError->empty()) {
             *firstHardError = *error;

@@ -12,6 +12,26 @@ namespace {
 
 constexpr int kReceptionIntervalField = 18;
 
+// A theme's page and style sheet come with the package: no real one comes
+// near this bound. One past it is refused whole, as one that cannot be
+// read: a page or style sheet cut short would lay the feed out wrong.
+constexpr size_t kMaxThemeFileBytes = size_t(1) << 20;
+
+bool ReadThemeFile(const std::string& path, std::string& bytes, CLog& log) {
+    bool cut = false;
+    if (!os::ReadFileBounded(path, kMaxThemeFileBytes, bytes, &cut)) {
+        return false;
+    }
+    if (cut) {
+        log.Error(path + " holds " + std::to_string(os::FileSize(path)) +
+                  " bytes, more than a theme file may (" + std::to_string(kMaxThemeFileBytes) +
+                  ")");
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string PagePlanScript(const PagePlan& plan) {
@@ -240,7 +260,7 @@ std::optional<std::string> CFeedViewer::ThemeLayoutTable(const LayoutNumbers& nu
     const std::string styleCss = os::JoinPath(m_start.themeStyleFolder, "style.css");
     const std::string themeCss = os::JoinPath(m_start.themeStyleFolder, "theme.css");
     std::string bytes;
-    if (!os::ReadWholeFile(styleCss, bytes)) {
+    if (!ReadThemeFile(styleCss, bytes, m_log)) {
         m_log.Error("Unable to read " + styleCss + "; the feed is shown in the built-in layout");
         m_themeUnavailable = true;
         return std::nullopt;
@@ -254,7 +274,7 @@ std::optional<std::string> CFeedViewer::ThemeLayoutTable(const LayoutNumbers& nu
         return std::nullopt;
     }
     std::string html;
-    if (!os::ReadWholeFile(os::JoinPath(m_start.themeFolder, "themes.html"), html)) {
+    if (!ReadThemeFile(os::JoinPath(m_start.themeFolder, "themes.html"), html, m_log)) {
         m_log.Error("Unable to read " + os::JoinPath(m_start.themeFolder, "themes.html"));
         endProgram = true;
         return std::nullopt;

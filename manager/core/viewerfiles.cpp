@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "manager/core/marvikdocmodel.h"
 #include "manager/core/panelcommands.h"
@@ -73,14 +72,13 @@ std::string Value(const os::Profile& ini, const std::string& section, const std:
     return value;
 }
 
-// At most `limit` bytes from the start of the file.
-std::string ReadFileHead(const std::string& path, size_t limit) {
-    std::string text;
-    std::ifstream in(path, std::ios::binary);
-    text.resize(limit);
-    in.read(text.data(), std::streamsize(limit));
-    text.resize(size_t(std::max<std::streamsize>(in.gcount(), 0)));
-    return text;
+// The viewer's files are read no further than a bound no real one comes
+// near: one that is cut is read as far as its whole lines go, which gives
+// what the whole file would for every key found there (the first of a name
+// counts); what lies past reads as missing, as in a file the viewer wrote
+// short.
+os::Profile ViewerIni(const std::string& path) {
+    return os::Profile(path, os::kOutsideProfileBytes);
 }
 
 void ClearReport(CPanelStatus& p) {
@@ -164,7 +162,7 @@ std::string CViewerFiles::SourceFolder(const CPanelStatus& p) const {
 
 void CViewerFiles::ReadMonitorStatus(CPanelStatus& p, const std::string& path) {
     // One read of the file for all its sections and keys.
-    const os::Profile ini(path);
+    const os::Profile ini = ViewerIni(path);
     p.PanelModel = Value(ini, "Panel Control", "model");
     if (p.PanelModel == "UNKNOWN") {
         const std::string model = p.PanelModel;
@@ -310,7 +308,7 @@ void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_D
         if (kind & WATCH_ITEM_PROGRAM) {
             const std::string onAir = file(kOnAirFile);
             if (!onAir.empty()) {
-                p.OnAirProgram = Value(os::Profile(onAir), "On Air", "Program");
+                p.OnAirProgram = Value(ViewerIni(onAir), "On Air", "Program");
             }
         }
         if (kind & WATCH_ITEM_PANEL_STATUS) {
@@ -323,14 +321,8 @@ void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_D
             const std::string info = file(kSystemInfoFile);
             if (!info.empty()) {
                 // Read once, and no further than the report keeps.
-                const int64_t size = os::FileSize(info);
-                std::string text = ReadFileHead(info, kMaxSystemInfoBytes + 1);
-                if (size > int64_t(kMaxSystemInfoBytes)) {
-                    theLog().Error("[Status] " + info + " holds " + std::to_string(size) +
-                                   " bytes; the first " + std::to_string(kMaxSystemInfoBytes) +
-                                   " are kept");
-                    text.resize(os::Utf8CutLength(text, kMaxSystemInfoBytes));
-                }
+                std::string text;
+                os::ReadFileBounded(info, kMaxSystemInfoBytes, text);
                 const os::Profile ini = os::Profile::FromText(text);
                 p.MemoryTotal = Value(ini, "PhysicalMemory", "Total");
                 p.CpuUsage = Value(ini, "CPU", "Usage");
@@ -342,7 +334,7 @@ void CViewerFiles::ReadWatchResultFiles(CPanelStatus& p, const QVXDIST_COMMAND_D
         if (kind & WATCH_ITEM_FILE_VERSION) {
             const std::string version = file(kFileVersionFile);
             if (!version.empty()) {
-                p.FileVersion = Value(os::Profile(version), kFileVersionSection, kFileVersionKey);
+                p.FileVersion = Value(ViewerIni(version), kFileVersionSection, kFileVersionKey);
             }
         }
         p.WatchSlot = p.WatchSlot + 1 > 1 ? 0 : p.WatchSlot + 1;

@@ -29,7 +29,8 @@ class CPanelStatus;
 class CDistributionStatus;
 
 // At most this many monitors of a MULTI PanelStatus.ini are read, and this
-// much of SystemInformation.ini; more is cut and logged.
+// much of SystemInformation.ini (of the other files os::kOutsideProfileBytes);
+// more is cut and logged, a file as far as its whole lines go.
 constexpr int kMaxViewerMonitors = 64;
 constexpr size_t kMaxSystemInfoBytes = 65536;
 

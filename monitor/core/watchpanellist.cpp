@@ -315,7 +315,11 @@ bool CWatchPanelList::WritePanelInfo(CWatchPanel& panel) {
 
 std::string CWatchPanelList::ReadProgramName(CWatchPanel& panel) {
     const std::string path = os::JoinPath(panel.CacheFolder, kOnAirProgramFile);
-    panel.ProgramName = Cut(os::GetProfileString("On Air", "Program", "", path), kMaxProgramName);
+    // The fetched files come from the viewer PC: read no further than a
+    // bound, whatever the fetch allowed.
+    panel.ProgramName =
+        Cut(os::Profile(path, os::kOutsideProfileBytes).GetString("On Air", "Program", ""),
+            kMaxProgramName);
     return panel.ProgramName;
 }
 
@@ -335,7 +339,8 @@ std::string CWatchPanelList::ReadPanelStatus(CWatchPanel& panel) {
     panel.PanelStatus.clear();
     panel.Abnormal = 0;
     // One read of the file for all its sections.
-    const os::Profile ini(os::JoinPath(panel.CacheFolder, kPanelStatusFile));
+    const os::Profile ini(os::JoinPath(panel.CacheFolder, kPanelStatusFile),
+                          os::kOutsideProfileBytes);
     const std::string model = Cut(ini.GetString("Panel Control", "Model", ""), kMaxModel);
     if (model.empty() || m_settings.Setup().GetPanelStatus == 0) {
         return panel.PanelStatus;

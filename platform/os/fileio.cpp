@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -23,6 +24,8 @@
 #include <set>
 #include <string_view>
 #include <thread>
+
+#include "os/logsink.h"
 
 namespace os {
 
@@ -756,6 +759,42 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
         out.clear();
     }
     return read;
+}
+
+bool ReadFileBounded(const std::string& path, size_t maxBytes, std::string& out, bool* cut) {
+    out.clear();
+    if (cut) {
+        *cut = false;
+    }
+    // One byte past the bound tells that the file goes on.
+    const size_t wanted = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+    uint64_t fileSize = 0;
+    const bool read = ReadInPieces(
+        path,
+        [&](size_t size) {
+            fileSize = size;
+            out.reserve(std::min(size, wanted));
+        },
+        [&](std::string_view piece) {
+            out.append(piece.substr(0, wanted - out.size()));
+            return out.size() < wanted;
+        });
+    if (!read) {
+        out.clear();
+        return false;
+    }
+    if (out.size() > maxBytes) {
+        // A file that grew while read is at least as long as what was read.
+        fileSize = std::max<uint64_t>(fileSize, out.size());
+        const size_t lineEnd = maxBytes == 0 ? std::string::npos : out.rfind('\n', maxBytes - 1);
+        out.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+        if (cut) {
+            *cut = true;
+        }
+        LogError(path + " holds " + std::to_string(fileSize) + " bytes, more than the " +
+                 std::to_string(maxBytes) + " read; the lines past them are ignored");
+    }
+    return true;
 }
 
 bool ForEachFileLine(const std::string& path,

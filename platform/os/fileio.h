@@ -64,6 +64,15 @@ void DropStageFolder(const std::string& stage);
 // Reads a whole regular file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& out);
 
+// Reads a regular file that comes from outside (a viewer PC, another
+// program, a package) no further than maxBytes, so a broken or hostile one
+// costs no more than the bound. A longer file is read as far as its last
+// line end within the bound (the line the bound cuts is dropped), an error
+// line in the log names the file and its size, and *cut (when given) is
+// set. False when it cannot be opened or read.
+bool ReadFileBounded(const std::string& path, size_t maxBytes, std::string& out,
+                     bool* cut = nullptr);
+
 // Reads a regular file in pieces and calls onLine with each line, without
 // its LF or CR LF, blank lines included (an empty last line after the final
 // LF is no line), so a large file is never held whole. onLine returns false

@@ -35,6 +35,39 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kLockRetries = 1000;
 constexpr int kLockDelayMs = 10;
 
+// How a reader takes one line without its line end: a "[section]" header,
+// a "key=value" line (name trimmed, value trimmed and unquoted) or neither.
+// The views point into the line.
+struct ParsedLine {
+    Line::Kind kind = Line::kOther;
+    std::string_view name;
+    std::string_view value;
+};
+
+ParsedLine ParseLine(std::string_view raw) {
+    ParsedLine line;
+    std::string_view t = TrimBlanks(raw);
+    if (!t.empty() && t.front() == '[') {
+        size_t close = t.find(']');
+        if (close != std::string_view::npos) {
+            line.kind = Line::kSection;
+            line.name = TrimBlanks(t.substr(1, close - 1));
+        }
+    } else if (!t.empty() && t.front() != ';') {
+        size_t eq = t.find('=');
+        if (eq != std::string_view::npos && eq > 0) {
+            line.kind = Line::kKey;
+            line.name = TrimBlanks(t.substr(0, eq));
+            std::string_view v = TrimBlanks(t.substr(eq + 1));
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+                v = v.substr(1, v.size() - 2);
+            }
+            line.value = v;
+        }
+    }
+    return line;
+}
+
 // `byteOrderMark` (optional) tells whether the file began with one.
 std::vector<Line> ParseLines(std::string_view rest, bool* byteOrderMark = nullptr) {
     std::vector<Line> lines;
@@ -47,28 +80,12 @@ std::vector<Line> ParseLines(std::string_view rest, bool* byteOrderMark = nullpt
     }
     lines.reserve(size_t(std::count(rest.begin(), rest.end(), '\n')) + 1);
     ForEachLine(rest, [&](std::string_view raw) {
+        const ParsedLine parsed = ParseLine(raw);
         Line line;
+        line.kind = parsed.kind;
         line.text = std::string(raw);
-        std::string_view t = TrimBlanks(raw);
-        if (!t.empty() && t.front() == '[') {
-            size_t close = t.find(']');
-            if (close != std::string_view::npos) {
-                line.kind = Line::kSection;
-                line.name = std::string(TrimBlanks(t.substr(1, close - 1)));
-            }
-        } else if (!t.empty() && t.front() != ';') {
-            size_t eq = t.find('=');
-            if (eq != std::string_view::npos && eq > 0) {
-                line.kind = Line::kKey;
-                line.name = std::string(TrimBlanks(t.substr(0, eq)));
-                std::string_view v = TrimBlanks(t.substr(eq + 1));
-                if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') &&
-                    v.back() == v.front()) {
-                    v = v.substr(1, v.size() - 2);
-                }
-                line.value = std::string(v);
-            }
-        }
+        line.name = std::string(parsed.name);
+        line.value = std::string(parsed.value);
         lines.push_back(std::move(line));
     });
     return lines;
@@ -97,16 +114,6 @@ size_t SectionEnd(const std::vector<Line>& lines, size_t start) {
         ++i;
     }
     return i;
-}
-
-// The first key of the name in the section whose header is line `s`.
-const Line* FindKey(const std::vector<Line>& lines, size_t s, const std::string& key) {
-    for (size_t i = s + 1; i < lines.size() && lines[i].kind != Line::kSection; ++i) {
-        if (lines[i].kind == Line::kKey && EqualsNoCaseAscii(lines[i].name, key)) {
-            return &lines[i];
-        }
-    }
-    return nullptr;
 }
 
 // A name the reader takes as it is: not empty, and no blank at either end
@@ -596,28 +603,129 @@ bool ProfileBatch::Commit(std::optional<mode_t> fileMode, WriteSync sync) {
         sync);
 }
 
-struct Profile::Lines {
-    std::vector<Line> lines;
-    // The first header of each section name, by the name in lower case, so
-    // a reader that asks many keys never walks the file for a section.
-    TextMap<size_t> sections;
-    bool exists = false;
+namespace {
 
-    void Index() {
-        sections.clear();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (lines[i].kind == Line::kSection) {
-                sections.emplace(AsciiLower(lines[i].name), i);
-            }
+// The most of a file a Profile reads: the places in its text are 32 bits.
+constexpr size_t kMaxProfileBytes = std::numeric_limits<uint32_t>::max() - 1;
+
+int LowerByte(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
+}
+
+int CompareNoCaseAscii(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int x = LowerByte(a[i]);
+        const int y = LowerByte(b[i]);
+        if (x != y) {
+            return x < y ? -1 : 1;
         }
     }
-    const Line* Key(const std::string& section, const std::string& key) const {
-        const auto s = sections.find(AsciiLower(section));
-        return s == sections.end() ? nullptr : FindKey(lines, s->second, key);
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+}  // namespace
+
+// What a Profile keeps: the bytes read and, as places in them, only its
+// section and key lines, so a file costs little more than its size
+// whatever its lines are (blank lines and comments cost nothing).
+struct Profile::Lines {
+    // A section header (value kHeader) or a key line: name and value as
+    // places in text.
+    static constexpr uint32_t kHeader = std::numeric_limits<uint32_t>::max();
+    struct Entry {
+        uint32_t name = 0;
+        uint32_t nameSize = 0;
+        uint32_t value = kHeader;
+        uint32_t valueSize = 0;
+    };
+
+    std::string text;
+    std::vector<Entry> entries;
+    // The first header of each section name, as indexes into entries
+    // ordered by name without regard to ASCII case, so a reader that asks
+    // many keys never walks the file for a section.
+    std::vector<uint32_t> sections;
+    bool exists = false;
+    bool cut = false;
+
+    std::string_view Name(const Entry& e) const {
+        return std::string_view(text).substr(e.name, e.nameSize);
+    }
+    std::string_view Value(const Entry& e) const {
+        return std::string_view(text).substr(e.value, e.valueSize);
+    }
+    static bool IsHeader(const Entry& e) { return e.value == kHeader; }
+
+    void Parse() {
+        entries.clear();
+        sections.clear();
+        if (text.size() > kMaxProfileBytes) {
+            const size_t lineEnd = text.rfind('\n', kMaxProfileBytes - 1);
+            text.resize(lineEnd == std::string::npos ? 0 : lineEnd + 1);
+        }
+        std::string_view rest(text);
+        if (rest.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+            rest.remove_prefix(kByteOrderMark.size());
+        }
+        // Counted first, so the entries take no more room than they need.
+        size_t count = 0;
+        ForEachLine(rest, [&](std::string_view raw) {
+            count += ParseLine(raw).kind != Line::kOther ? 1 : 0;
+        });
+        entries.reserve(count);
+        const char* base = text.data();
+        auto at = [base](std::string_view part) { return uint32_t(part.data() - base); };
+        ForEachLine(rest, [&](std::string_view raw) {
+            const ParsedLine line = ParseLine(raw);
+            if (line.kind == Line::kSection) {
+                sections.push_back(uint32_t(entries.size()));
+                entries.push_back({at(line.name), uint32_t(line.name.size()), kHeader, 0});
+            } else if (line.kind == Line::kKey) {
+                entries.push_back({at(line.name), uint32_t(line.name.size()), at(line.value),
+                                   uint32_t(line.value.size())});
+            }
+        });
+        auto before = [this](uint32_t a, uint32_t b) {
+            return CompareNoCaseAscii(Name(entries[a]), Name(entries[b])) < 0;
+        };
+        // Stable, so the first header of a name leads its run.
+        std::stable_sort(sections.begin(), sections.end(), before);
+        sections.erase(std::unique(sections.begin(), sections.end(),
+                                   [&](uint32_t a, uint32_t b) { return !before(a, b); }),
+                       sections.end());
+        sections.shrink_to_fit();
+    }
+
+    // The index of the section's first header, or entries.size().
+    size_t FindSection(std::string_view section) const {
+        const auto s = std::lower_bound(sections.begin(), sections.end(), section,
+                                        [this](uint32_t e, std::string_view name) {
+                                            return CompareNoCaseAscii(Name(entries[e]), name) < 0;
+                                        });
+        return s != sections.end() && CompareNoCaseAscii(Name(entries[*s]), section) == 0
+                   ? *s
+                   : entries.size();
+    }
+
+    const Entry* Key(const std::string& section, const std::string& key) const {
+        for (size_t i = FindSection(section) + 1; i < entries.size() && !IsHeader(entries[i]);
+             ++i) {
+            if (EqualsNoCaseAscii(Name(entries[i]), key)) {
+                return &entries[i];
+            }
+        }
+        return nullptr;
     }
 };
 
-Profile::Profile(std::string file) : m_file(std::move(file)), m_lines(std::make_unique<Lines>()) {
+Profile::Profile(std::string file) : Profile(std::move(file), kMaxProfileBytes) {}
+
+Profile::Profile(std::string file, size_t maxBytes)
+    : m_file(std::move(file)),
+      m_maxBytes(std::min(maxBytes, kMaxProfileBytes)),
+      m_lines(std::make_unique<Lines>()) {
     Reload();
 }
 
@@ -626,35 +734,39 @@ Profile::Profile(Profile&&) noexcept = default;
 Profile& Profile::operator=(Profile&&) noexcept = default;
 
 Profile Profile::FromText(std::string_view text) {
-    Profile profile{std::string()};
-    profile.m_lines->lines = ParseLines(text);
+    Profile profile{std::string(), 0};
+    profile.m_lines->text = std::string(text);
     profile.m_lines->exists = true;
-    profile.m_lines->Index();
+    profile.m_lines->Parse();
     return profile;
 }
 
 void Profile::Reload() {
-    m_lines->lines = ReadLines(m_file, &m_lines->exists);
-    m_lines->Index();
+    m_lines->exists = ReadFileBounded(m_file, m_maxBytes, m_lines->text, &m_lines->cut);
+    m_lines->Parse();
 }
 
 bool Profile::Exists() const {
     return m_lines->exists;
 }
 
+bool Profile::Cut() const {
+    return m_lines->cut;
+}
+
 std::string Profile::GetString(const std::string& section, const std::string& key,
                                const std::string& defaultValue) const {
-    const Line* line = m_lines->Key(section, key);
-    return line ? line->value : defaultValue;
+    const Lines::Entry* line = m_lines->Key(section, key);
+    return line ? std::string(m_lines->Value(*line)) : defaultValue;
 }
 
 int Profile::GetInt(const std::string& section, const std::string& key, int defaultValue) const {
-    const Line* line = m_lines->Key(section, key);
+    const Lines::Entry* line = m_lines->Key(section, key);
     if (!line) {
         return defaultValue;
     }
     int value = defaultValue;
-    ReadLeadingInt(line->value, value);
+    ReadLeadingInt(m_lines->Value(*line), value);
     return value;
 }
 
@@ -664,9 +776,9 @@ bool Profile::HasKey(const std::string& section, const std::string& key) const {
 
 std::vector<std::string> Profile::SectionNames() const {
     std::vector<std::string> names;
-    for (const Line& line : m_lines->lines) {
-        if (line.kind == Line::kSection) {
-            names.push_back(line.name);
+    for (const Lines::Entry& e : m_lines->entries) {
+        if (Lines::IsHeader(e)) {
+            names.emplace_back(m_lines->Name(e));
         }
     }
     return names;
@@ -674,16 +786,11 @@ std::vector<std::string> Profile::SectionNames() const {
 
 std::vector<std::pair<std::string, std::string>> Profile::Section(
     const std::string& section) const {
-    const std::vector<Line>& lines = m_lines->lines;
+    const std::vector<Lines::Entry>& entries = m_lines->entries;
     std::vector<std::pair<std::string, std::string>> out;
-    const auto s = m_lines->sections.find(AsciiLower(section));
-    if (s == m_lines->sections.end()) {
-        return out;
-    }
-    for (size_t i = s->second + 1; i < lines.size() && lines[i].kind != Line::kSection; ++i) {
-        if (lines[i].kind == Line::kKey) {
-            out.emplace_back(lines[i].name, lines[i].value);
-        }
+    for (size_t i = m_lines->FindSection(section) + 1;
+         i < entries.size() && !Lines::IsHeader(entries[i]); ++i) {
+        out.emplace_back(m_lines->Name(entries[i]), m_lines->Value(entries[i]));
     }
     return out;
 }

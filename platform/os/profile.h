@@ -124,15 +124,29 @@ std::vector<std::string> GetProfileSectionNames(const std::string& file);
 std::vector<std::pair<std::string, std::string>> GetProfileSection(const std::string& section,
                                                                    const std::string& file);
 
+// The bound of a profile file that comes from outside: a viewer PC's
+// result files, files fetched over the network, handed over by another
+// program or unpacked from a package. No real one comes near it.
+constexpr size_t kOutsideProfileBytes = size_t(1) << 20;
+
 // A profile file read once, for a reader that asks many keys: the readers
 // above read the whole file on every call. It answers as they do for the
-// file as it was when read; Reload reads it again (after a write).
+// file as it was when read; Reload reads it again (after a write). It keeps
+// the bytes read and a few words for each section and key line, nothing for
+// other lines.
 //
 //   os::Profile ini("/data/Tapwell.ini");
 //   int mode = ini.GetInt("Application", "Mode", -1);
+//
+// A file from outside is read with a bound (ReadFileBounded in
+// os/fileio.h): what lies past it, and the line it cuts, read as missing,
+// and the log names the file and its size.
+//
+//   os::Profile status(resultFolder + "/PanelStatus.ini", os::kOutsideProfileBytes);
 class Profile {
 public:
     explicit Profile(std::string file);
+    Profile(std::string file, size_t maxBytes);
     // A profile of text already read; it has no file to reload.
     static Profile FromText(std::string_view text);
     ~Profile();
@@ -142,6 +156,8 @@ public:
     void Reload();
     // Whether the file could be read at the last (re)load.
     bool Exists() const;
+    // Whether the file was longer than the bound at the last (re)load.
+    bool Cut() const;
 
     std::string GetString(const std::string& section, const std::string& key,
                           const std::string& defaultValue) const;
@@ -153,6 +169,7 @@ public:
 private:
     struct Lines;
     std::string m_file;
+    size_t m_maxBytes;
     std::unique_ptr<Lines> m_lines;
 };
 

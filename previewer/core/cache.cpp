@@ -55,8 +55,10 @@ bool FindCacheFolder(const std::string& cacheFolder, const std::string& cacheId,
             return true;
         }
         std::string path = os::JoinPath(cacheFolder, name);
-        if (os::GetProfileString("DOWNLOAD", "CacheID", "", os::JoinPath(path, kCacheIdFile)) !=
-            cacheId) {
+        // The file lies among what a downloaded package unpacked: read no
+        // further than a bound.
+        const os::Profile ids(os::JoinPath(path, kCacheIdFile), os::kOutsideProfileBytes);
+        if (ids.GetString("DOWNLOAD", "CacheID", "") != cacheId) {
             return true;
         }
         found = path.size() <= kCachePathLimit;
@@ -85,8 +87,11 @@ bool MakeCacheFolderName(const std::string& cacheFolder, std::string& folder) {
 }
 
 bool WriteCacheID(const std::string& folder, const std::string& cacheId) {
-    return os::WriteProfileString("Download", "CacheID", cacheId,
-                                  os::JoinPath(folder, kCacheIdFile));
+    // A file of the name that the package brought is not ours to edit (nor
+    // to read whole): ours replaces it.
+    const std::string path = os::JoinPath(folder, kCacheIdFile);
+    ::unlink(path.c_str());
+    return os::WriteProfileString("Download", "CacheID", cacheId, path);
 }
 
 bool ExtractSchedule(const std::string& packagePath, const std::string& folder,

@@ -69,7 +69,8 @@ void SplitPlayTerm(std::string_view text, std::string& date, std::string& start,
 }
 
 bool ReadDownloadInfo(const std::string& path, DownloadInfo& info) {
-    const os::Profile file(path);
+    // Written by the web application's side: read no further than a bound.
+    const os::Profile file(path, os::kOutsideProfileBytes);
     SplitServer(ReadValue(file, "Server"), info.host, info.port);
     info.sessionId = ReadValue(file, "SessionID");
     info.tenantId = ReadValue(file, "TenantID");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "os/profile.h"
 #include "tests/previewer/peeker_fixture.h"
 #include "tests/support/testsupport.h"
 
@@ -109,6 +110,18 @@ TEST(DownloadInfo, MissingOrMalformedFileIsIncomplete) {
     const char junk[] = "\0\xff[DOWN\nServer=\x01";
     WriteFile(folder / "junk.ini", std::string(junk, sizeof junk - 1));
     EXPECT_FALSE(ReadDownloadInfo(folder / "junk.ini", info));
+}
+
+TEST(DownloadInfo, AFileIsReadNoFurtherThanTheBound) {
+    TempFolder folder;
+    DownloadInfo info;
+    const std::string text = DownloadInfoText();
+    const std::string past(os::kOutsideProfileBytes, '\n');
+    WriteFile(folder / "info.ini", text + past);
+    EXPECT_TRUE(ReadDownloadInfo(folder / "info.ini", info)) << "the keys before the bound count";
+    const size_t header = text.find('\n') + 1;
+    WriteFile(folder / "info.ini", text.substr(0, header) + past + text.substr(header));
+    EXPECT_FALSE(ReadDownloadInfo(folder / "info.ini", info)) << "the keys past it are missing";
 }
 
 }  // namespace

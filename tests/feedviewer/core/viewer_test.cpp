@@ -306,6 +306,27 @@ TEST_F(ViewerTest, AThemeWithoutItsStyleSheetIsShownInTheBuiltInLayout) {
     EXPECT_TRUE(builtIn);
 }
 
+TEST_F(ViewerTest, AThemeStyleSheetPastTheBoundIsRefusedAndLogged) {
+    m_package.fields[2] = "Plain";
+    m_package.fields[18] = "1";
+    m_package.AddTheme("Plain");
+    const size_t size = (size_t(1) << 20) + 1;
+    for (auto& [name, bytes] : m_package.members) {
+        if (name == "Plain/Css/style.css") {
+            bytes = std::string(size, '\n');
+        }
+    }
+    Start();
+    RunUntil(2010 + 60000 * 2);
+    EXPECT_TRUE(m_viewer->PageBuilt());
+    EXPECT_EQ(CountLogged("style.css holds " + std::to_string(size) + " bytes"), 1u);
+    bool builtIn = false;
+    for (const PagePlan& plan : m_page.applied) {
+        builtIn = builtIn || plan.bodyAttribute.has_value();
+    }
+    EXPECT_TRUE(builtIn) << "shown in the built-in layout";
+}
+
 TEST_F(ViewerTest, AThemeWithoutItsTemplateEndsTheViewerAndCleansUp) {
     m_package.fields[2] = "Plain";
     m_package.AddTheme("Plain");

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+
 #include "cab/cab.h"
 #include "manager/core/panelcommands.h"
 #include "manager/core/statusupdates.h"
 #include "os/fileio.h"
+#include "os/logsink.h"
+#include "os/profile.h"
 #include "package_fixture.h"
 #include "shared/imagekit.h"
 
@@ -211,6 +216,63 @@ TEST_F(ViewerFiles, WatchResultFillsTheReportAndMovesTheSlotOnlyOnSuccess) {
     EXPECT_EQ(hall.OnAirProgram, "");
     EXPECT_FALSE(os::PathExists(outside));
     EXPECT_TRUE(os::PathExists(pullFolder + "/OnAirProgram.ini"));
+}
+
+TEST_F(ViewerFiles, FilesOverTheBoundAreReadAsFarAsTheirWholeLinesAndLogged) {
+    static std::vector<std::string> errors;
+    errors.clear();
+    os::SetLogSink([](os::LogLevel level, const std::string& message) {
+        if (level == os::LogLevel::kError) {
+            errors.push_back(message);
+        }
+    });
+    struct Restore {
+        ~Restore() { os::SetLogSink(nullptr); }
+    } restore;
+    CPanelStatus& push = *Panel("10.0.0.1");
+    const std::string folder = work + "/panelwatch/10.0.0.1-1/0";
+    CreateFolderPath(folder);
+    // What lies past the bound, and the line it cuts, is not read; what
+    // comes before it is.
+    const std::string past(os::kOutsideProfileBytes, '\n');
+    // Comment lines of 100 bytes: the bound of 65,536 falls inside one.
+    std::string comments;
+    for (int i = 0; i < 700; ++i) {
+        comments += "; " + std::string(96, 'x') + "\r\n";
+    }
+    const std::map<std::string, std::string> texts = {
+        {"PanelStatus.ini", "[Panel Control]\r\nmodel=LX\r\npower=1\r\n" + past + "input=7\r\n"},
+        {"OnAirProgram.ini", "[On Air]\r\n" + past + "Program=Late\r\n"},
+        {kFileVersionFile, "[Lumelle]\r\nFileVersion=5.2\r\n" + past},
+        {"SystemInformation.ini",
+         "[CPU]\r\nUsage=12%\r\n" + comments + "[PhysicalMemory]\r\nTotal=8192MB\r\n"},
+    };
+    for (const auto& [name, text] : texts) {
+        testsupport::WriteFile(folder + "/" + name, text);
+    }
+    files.ReadWatchResultFiles(push, Record(QVXDIST_STATUS_SUCCESS, 0x360, folder));
+    EXPECT_EQ(push.PanelModel, "LX");
+    EXPECT_EQ(push.PanelPower, "1");
+    EXPECT_EQ(push.PanelInput, "") << "a key past the bound reads as missing";
+    EXPECT_EQ(push.OnAirProgram, "");
+    EXPECT_EQ(push.FileVersion, "5.2");
+    EXPECT_EQ(push.CpuUsage, "12%");
+    EXPECT_EQ(push.MemoryTotal, "");
+    const std::string& info = texts.at("SystemInformation.ini");
+    EXPECT_LE(push.SystemInfoText.size(), kMaxSystemInfoBytes);
+    EXPECT_EQ(info.compare(0, push.SystemInfoText.size(), push.SystemInfoText), 0);
+    EXPECT_TRUE(push.SystemInfoText.ends_with("\r\n")) << "the cut line is dropped";
+    EXPECT_EQ(push.WatchSlot, 0) << "the watch still counts as done";
+
+    // One line for each file, naming it and its size.
+    EXPECT_EQ(errors.size(), texts.size());
+    for (const auto& [name, text] : texts) {
+        const std::string named =
+            folder + "/" + name + " holds " + std::to_string(text.size()) + " bytes";
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [&](const std::string& e) {
+            return e.find(named) == 0;
+        })) << named;
+    }
 }
 
 TEST_F(ViewerFiles, LogFilesAreSortedIntoADatedFolderAndCancelsDeleteWhatIsLeft) {

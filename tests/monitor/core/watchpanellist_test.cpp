@@ -151,6 +151,10 @@ TEST_F(WatchPanelList, ProgramNameAndCaptureComeFromTheCacheFiles) {
     WriteFile(panel.CacheFolder + "/OnAirProgram.ini",
               "[On Air]\r\nProgram=" + std::string(600, 'p') + "\r\n");
     EXPECT_EQ(m_list->ReadProgramName(panel).size(), 519u);
+    // A fetched file is read no further than the bound.
+    WriteFile(panel.CacheFolder + "/OnAirProgram.ini",
+              "[On Air]\r\n" + std::string(os::kOutsideProfileBytes, '\n') + "Program=Late\r\n");
+    EXPECT_EQ(m_list->ReadProgramName(panel), "");
 
     // Without the imaging kit (or with a file it cannot read) no image.
     WriteFile(panel.CacheFolder + "/Capture.jpg", "not a jpeg");

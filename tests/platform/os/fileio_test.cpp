@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "os/logsink.h"
 #include "tests/support/testsupport.h"
 
 using testsupport::ReadFile;
@@ -238,6 +239,63 @@ TEST(FileIo, FileLinesAreWalkedAcrossReadPieces) {
     EXPECT_EQ(calls, 2) << "a false answer stops the walk";
     EXPECT_FALSE(os::ForEachFileLine(tmp / "missing.csv", [](std::string_view) { return true; }));
     EXPECT_FALSE(os::ForEachFileLine(tmp.Path(), [](std::string_view) { return true; }));
+}
+
+TEST(FileIo, ABoundedReadKeepsTheWholeLinesWithinTheBoundAndLogsACutFile) {
+    testsupport::TempFolder tmp;
+    static std::vector<std::string> errors;
+    errors.clear();
+    os::SetLogSink([](os::LogLevel level, const std::string& message) {
+        if (level == os::LogLevel::kError) {
+            errors.push_back(message);
+        }
+    });
+    struct Restore {
+        ~Restore() { os::SetLogSink(nullptr); }
+    } restore;
+    // Pieces of 64 KiB are read: the bound falls inside, at and past one.
+    const std::string piece(65535, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t bound;
+        std::string kept;  // what is read when it is cut
+    };
+    const Case cases[] = {
+        {"under the bound", "a=1\r\nb=2\r\n", 64, ""},
+        {"at the bound", "a=1\r\nb=2\r\n", 10, ""},
+        {"a line cut by the bound is dropped", "a=1\r\nb=22\r\n", 9, "a=1\r\n"},
+        {"a bound after a line end keeps the line", "a=1\r\nb=22\r\n", 5, "a=1\r\n"},
+        {"a CR LF cut between its bytes", "a=1\r\nb=22\r\n", 4, ""},
+        {"no line end within the bound", "abcdef\n", 3, ""},
+        {"a bound of nothing", "a\n", 0, ""},
+        {"line ends past a piece", piece + "\n" + std::string(100000, '\n'), 70000,
+         piece + "\n" + std::string(70000 - 65536, '\n')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = tmp / "PanelStatus.ini";
+        WriteFile(path, c.text);
+        errors.clear();
+        std::string out = "old";
+        bool cut = false;
+        ASSERT_TRUE(os::ReadFileBounded(path, c.bound, out, &cut));
+        EXPECT_EQ(cut, c.text.size() > c.bound);
+        if (!cut) {
+            EXPECT_EQ(out, c.text);
+            EXPECT_TRUE(errors.empty());
+            continue;
+        }
+        EXPECT_EQ(out, c.kept);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(path + " holds " + std::to_string(c.text.size()) + " bytes"),
+                  std::string::npos)
+            << errors[0];
+    }
+    std::string out = "old";
+    EXPECT_FALSE(os::ReadFileBounded(tmp / "missing.ini", 10, out));
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(os::ReadFileBounded(tmp.Path(), 10, out)) << "a folder is no file";
 }
 
 TEST(FileIo, MoveNeverReplacesTheTarget) {

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "os/logsink.h"
 #include "tests/support/testsupport.h"
 
 using testsupport::ReadFile;
@@ -105,6 +106,49 @@ TEST_F(ProfileTest, AProfileOfTextReadsLikeOneOfAFile) {
             << section << " " << key;
     }
     EXPECT_EQ(fromText.GetInt("CPU", "Usage", 0), 12);
+}
+
+TEST_F(ProfileTest, ABoundedProfileReadsTheKeysOfTheWholeLinesWithinItsBound) {
+    os::SetLogSink([](os::LogLevel, const std::string&) {});
+    struct Restore {
+        ~Restore() { os::SetLogSink(nullptr); }
+    } restore;
+    // Lines of 5, 5, 9, 5 and 5 bytes: [S] A=1 B=22222 [T] C=3.
+    const std::string text = "[S]\r\nA=1\r\nB=22222\r\n[T]\r\nC=3\r\n";
+    struct Case {
+        size_t bound;
+        const char* a;
+        const char* b;
+        const char* c;
+    };
+    const Case cases[] = {
+        {29, "1", "22222", "3"},  // nothing cut
+        {26, "1", "22222", "-"},  // "C=" cut: missing, not empty
+        {21, "1", "22222", "-"},  // "[T" cut: no section
+        {15, "1", "-", "-"},      // "B=222" cut: missing, not "222"
+        {3, "-", "-", "-"},       // "[S]" cut before its line end
+    };
+    WriteFile(ini, text);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bound);
+        os::Profile profile(ini, c.bound);
+        EXPECT_TRUE(profile.Exists());
+        EXPECT_EQ(profile.Cut(), c.bound < text.size());
+        EXPECT_EQ(profile.GetString("S", "A", "-"), c.a);
+        EXPECT_EQ(profile.GetString("S", "B", "-"), c.b);
+        EXPECT_EQ(profile.GetString("T", "C", "-"), c.c);
+    }
+    // The bound holds for a reload too.
+    os::Profile profile(ini, 15);
+    WriteFile(ini, "[S]\r\nA=4\r\nB=5\r\n");
+    profile.Reload();
+    EXPECT_FALSE(profile.Cut());
+    EXPECT_EQ(profile.GetString("S", "B", "-"), "5");
+    WriteFile(ini, "[S]\r\nA=4\r\nB=55555\r\n");
+    profile.Reload();
+    EXPECT_TRUE(profile.Cut());
+    EXPECT_EQ(profile.GetString("S", "A", "-"), "4");
+    EXPECT_EQ(profile.GetString("S", "B", "-"), "-");
 }
 
 TEST_F(ProfileTest, MissingFileGivesDefaults) {
