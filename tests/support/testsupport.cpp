@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
+#include "os/logsink.h"
 #include "os/process.h"
 #include "os/text.h"
 #include "shared/dailylog.h"
@@ -122,6 +124,39 @@ void RemoveFoldersOfEndedProcesses(const std::string& base, const std::string& s
             RemoveTree(path);
         }
     }
+}
+
+namespace {
+
+std::mutex g_errorLinesMutex;
+std::vector<std::string> g_errorLines;
+
+void KeepErrorLine(os::LogLevel level, const std::string& message) {
+    if (level == os::LogLevel::kError) {
+        std::lock_guard<std::mutex> guard(g_errorLinesMutex);
+        g_errorLines.push_back(message);
+    }
+}
+
+}  // namespace
+
+ErrorLogLines::ErrorLogLines() {
+    Clear();
+    os::SetLogSink(&KeepErrorLine);
+}
+
+ErrorLogLines::~ErrorLogLines() {
+    os::SetLogSink(nullptr);
+}
+
+std::vector<std::string> ErrorLogLines::Lines() const {
+    std::lock_guard<std::mutex> guard(g_errorLinesMutex);
+    return g_errorLines;
+}
+
+void ErrorLogLines::Clear() {
+    std::lock_guard<std::mutex> guard(g_errorLinesMutex);
+    g_errorLines.clear();
 }
 
 StderrCapture::StderrCapture() : m_path(m_folder / "stderr.txt") {

@@ -62,6 +62,18 @@ private:
     int m_saved = -1;
 };
 
+// The error lines of the platform log (os::LogError) while the object lives,
+// in order, from any thread; the log goes back to standard error as it ends.
+class ErrorLogLines {
+public:
+    ErrorLogLines();
+    ~ErrorLogLines();
+    ErrorLogLines(const ErrorLogLines&) = delete;
+    ErrorLogLines& operator=(const ErrorLogLines&) = delete;
+    std::vector<std::string> Lines() const;
+    void Clear();
+};
+
 // ASAN_OPTIONS for a child whose own crash handler is under test: this
 // process's options, then the sanitizer leaves SIGSEGV, SIGABRT and the
 // other crash signals to the program, as in a build without it, and checks

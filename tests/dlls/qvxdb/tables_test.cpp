@@ -6,12 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "os/logsink.h"
 #include "os/text.h"
 #include "qvxdb/qvxdb.h"
 #include "tests/support/craftedkeys.h"
@@ -61,23 +59,6 @@ QVXDB_HOST_DATA MakeHost(int n) {
     h.ClockSyncSecond = 0;
     return h;
 }
-
-// Captures log lines for the length of a test.
-std::mutex g_logMutex;
-std::vector<std::string> g_errors;
-void CaptureSink(os::LogLevel level, const std::string& message) {
-    if (level == os::LogLevel::kError) {
-        std::lock_guard<std::mutex> guard(g_logMutex);
-        g_errors.push_back(message);
-    }
-}
-struct LogCapture {
-    LogCapture() {
-        g_errors.clear();
-        os::SetLogSink(&CaptureSink);
-    }
-    ~LogCapture() { os::SetLogSink(nullptr); }
-};
 
 TEST(QvxdbTables, HostRecordsRoundTripByteExactThroughSaveAndOpen) {
     TempFolder dir;
@@ -455,10 +436,10 @@ TEST(QvxdbTables, BadTableFilesFailWithAReasonAndALogLine) {
         if (!c.text.empty()) {
             WriteFile(path, c.text);
         }
-        LogCapture log;
+        testsupport::ErrorLogLines log;
         EXPECT_EQ(QVXDB_OpenGroupTable(path.c_str()), 0u);
         EXPECT_NE(std::string(QVXDB_GetLastErrorMessage()), "");
-        EXPECT_EQ(g_errors.size(), 1u);
+        EXPECT_EQ(log.Lines().size(), 1u);
         if (!c.text.empty()) {
             EXPECT_EQ(ReadFile(path), c.text) << "the file must stay untouched";
         }
@@ -517,9 +498,9 @@ TEST(QvxdbTables, AFailedSaveIsReportedAndLogged) {
     QVXDB_HANDLE t = QVXDB_OpenHostTable(nullptr);
     QVXDB_HOST_DATA h = MakeHost(1);
     QVXDB_InsertHost(t, -1, &h);
-    LogCapture log;
+    testsupport::ErrorLogLines log;
     EXPECT_FALSE(QVXDB_SaveHostTable(t, (dir / "no/such/folder/Hosts.csv").c_str()));
-    EXPECT_EQ(g_errors.size(), 1u);
+    EXPECT_EQ(log.Lines().size(), 1u);
     QVXDB_CloseHostTable(t);
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "os/fileio.h"
-#include "os/logsink.h"
 #include "os/process.h"
 #include "qvxdb/qvxdb.h"
 #include "shared/datafolder.h"
@@ -110,23 +109,6 @@ TEST_F(TenantStoreTest, AnIdThatIsNotOneFolderNameIsNeitherStoredNorUsed) {
 }
 
 // Collects the store's error lines for the scope of the object.
-class ErrorLines {
-public:
-    ErrorLines() {
-        Lines().clear();
-        os::SetLogSink([](os::LogLevel level, const std::string& message) {
-            if (level == os::LogLevel::kError) {
-                Lines().push_back(message);
-            }
-        });
-    }
-    ~ErrorLines() { os::SetLogSink(nullptr); }
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-};
-
 // Texts of hand-written rows may hold a zero byte. Cut there, the first row
 // would be tenant shop1 with another folder, listed before the real one,
 // and the third would have a folder it was not given: such IDs and folders
@@ -144,7 +126,7 @@ TEST_F(TenantStoreTest, AZeroByteRefusesARowsIdOrFolderButCutsItsName) {
           " VALUES('named', CAST(X'4e616d65006f6666' AS TEXT), '/srv/n');"  // "Name\0off"
           "INSERT INTO tenant(tenant_id, name, data_folder)"
           " VALUES(replace(hex(zeroblob(150)), '0', 'a'), 'long', '/srv/l');");  // 300 bytes
-    ErrorLines errors;
+    testsupport::ErrorLogLines errors;
     QVXMV_TENANT_DATA* list = nullptr;
     ASSERT_EQ(QVXMV_TenantDB_EnumTenants(&list), 3) << "the ID with a zero byte is left out";
     EXPECT_STREQ(list[0].TenantId, "shop1");
@@ -169,7 +151,7 @@ TEST_F(TenantStoreTest, AZeroByteRefusesARowsIdOrFolderButCutsItsName) {
     ASSERT_TRUE(QVXMV_TenantDB_GetTenant(&t, "named"));
     EXPECT_STREQ(t.TenantName, "Name");
     EXPECT_STREQ(t.DataFolder, "/srv/n");
-    errors.Lines().clear();
+    errors.Clear();
     EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, "cut"));
     EXPECT_EQ(errors.Lines(),
               std::vector<std::string>{"[QVXMarvik] the record of the tenant row 3 (ID \"cut\") "

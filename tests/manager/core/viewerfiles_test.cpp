@@ -12,7 +12,6 @@
 #include "manager/core/panelcommands.h"
 #include "manager/core/statusupdates.h"
 #include "os/fileio.h"
-#include "os/logsink.h"
 #include "os/profile.h"
 #include "package_fixture.h"
 #include "shared/imagekit.h"
@@ -219,16 +218,7 @@ TEST_F(ViewerFiles, WatchResultFillsTheReportAndMovesTheSlotOnlyOnSuccess) {
 }
 
 TEST_F(ViewerFiles, FilesOverTheBoundAreReadAsFarAsTheirWholeLinesAndLogged) {
-    static std::vector<std::string> errors;
-    errors.clear();
-    os::SetLogSink([](os::LogLevel level, const std::string& message) {
-        if (level == os::LogLevel::kError) {
-            errors.push_back(message);
-        }
-    });
-    struct Restore {
-        ~Restore() { os::SetLogSink(nullptr); }
-    } restore;
+    testsupport::ErrorLogLines log;
     CPanelStatus& push = *Panel("10.0.0.1");
     const std::string folder = work + "/panelwatch/10.0.0.1-1/0";
     CreateFolderPath(folder);
@@ -265,6 +255,7 @@ TEST_F(ViewerFiles, FilesOverTheBoundAreReadAsFarAsTheirWholeLinesAndLogged) {
     EXPECT_EQ(push.WatchSlot, 0) << "the watch still counts as done";
 
     // One line for each file, naming it and its size.
+    const std::vector<std::string> errors = log.Lines();
     EXPECT_EQ(errors.size(), texts.size());
     for (const auto& [name, text] : texts) {
         const std::string named =

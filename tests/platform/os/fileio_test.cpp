@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "os/logsink.h"
 #include "tests/support/testsupport.h"
 
 using testsupport::ReadFile;
@@ -243,16 +242,7 @@ TEST(FileIo, FileLinesAreWalkedAcrossReadPieces) {
 
 TEST(FileIo, ABoundedReadKeepsTheWholeLinesWithinTheBoundAndLogsACutFile) {
     testsupport::TempFolder tmp;
-    static std::vector<std::string> errors;
-    errors.clear();
-    os::SetLogSink([](os::LogLevel level, const std::string& message) {
-        if (level == os::LogLevel::kError) {
-            errors.push_back(message);
-        }
-    });
-    struct Restore {
-        ~Restore() { os::SetLogSink(nullptr); }
-    } restore;
+    testsupport::ErrorLogLines log;
     // Pieces of 64 KiB are read: the bound falls inside, at and past one.
     const std::string piece(65535, 'x');
     struct Case {
@@ -276,17 +266,18 @@ TEST(FileIo, ABoundedReadKeepsTheWholeLinesWithinTheBoundAndLogsACutFile) {
         SCOPED_TRACE(c.what);
         const std::string path = tmp / "PanelStatus.ini";
         WriteFile(path, c.text);
-        errors.clear();
+        log.Clear();
         std::string out = "old";
         bool cut = false;
         ASSERT_TRUE(os::ReadFileBounded(path, c.bound, out, &cut));
         EXPECT_EQ(cut, c.text.size() > c.bound);
         if (!cut) {
             EXPECT_EQ(out, c.text);
-            EXPECT_TRUE(errors.empty());
+            EXPECT_TRUE(log.Lines().empty());
             continue;
         }
         EXPECT_EQ(out, c.kept);
+        const std::vector<std::string> errors = log.Lines();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(path + " holds " + std::to_string(c.text.size()) + " bytes"),
                   std::string::npos)
