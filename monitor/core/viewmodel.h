@@ -84,11 +84,6 @@ struct PowerRecords {
 PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& plugins,
                                const std::vector<CWatchPanel*>& selected, int kind);
 
-// A power command's result text as the communication DLL wrote it, in the
-// program's language when it is one of the DLL's known forms (a failed
-// transfer's short reason too); any other text as it is.
-std::string PowerResultText(const char* text);
-
 // A result text on one line: every CR and LF a blank, at most 519 bytes
 // (cut at a character boundary).
 std::string FlattenResultText(const char* text);
