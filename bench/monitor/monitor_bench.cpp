@@ -244,11 +244,15 @@ void BM_GroupNameLookups(benchmark::State& state) {
         all.push_back(list->GetPanel(i));
     }
     size_t named = 0;
+    monitor::PowerRecords records;
     for (auto _ : state) {
         named = 0;
         if (power) {
-            for (const auto& r :
-                 monitor::BuildPowerRecords(*list, loaded.plugins, all, QVXCOM_POWER_ON).records) {
+            // Each command gets the last one's records back, as the window
+            // hands them back.
+            records = monitor::BuildPowerRecords(*list, loaded.plugins, all, QVXCOM_POWER_ON,
+                                                 std::move(records.records));
+            for (const auto& r : records.records) {
                 named += r.GroupName[0] != 0;
             }
         } else {

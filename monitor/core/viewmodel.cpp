@@ -117,8 +117,11 @@ PanelProperty ReadPanelProperty(CWatchPanelList& list, CWatchPanel& panel) {
 }
 
 PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& plugins,
-                               const std::vector<CWatchPanel*>& selected, int kind) {
+                               const std::vector<CWatchPanel*>& selected, int kind,
+                               std::vector<QVXCOM_POWER_CONTROL_DATA> storage) {
     PowerRecords out;
+    out.records = std::move(storage);
+    out.records.clear();
     out.records.reserve(selected.size());
     for (const CWatchPanel* panel : selected) {
         if (!panel->PluginId.empty()) {
@@ -139,8 +142,10 @@ PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& p
                 return out;
             }
         }
-        QVXCOM_POWER_CONTROL_DATA r{};
-        QVXCOM_SetText(r.GroupName, list.GetGroupName(panel->GroupId).c_str());
+        // Made in place, zeroed: no byte of an earlier command's records stays.
+        QVXCOM_POWER_CONTROL_DATA& r = out.records.emplace_back();
+        const CWatchGroup* group = list.GetGroup(panel->GroupIndex);
+        QVXCOM_SetText(r.GroupName, group ? group->Name.c_str() : "");
         QVXCOM_SetText(r.PanelName, panel->Name.c_str());
         QVXCOM_SetText(r.Host, panel->Host.c_str());
         QVXCOM_SetText(r.MacAddress, panel->MacAddress.c_str());
@@ -149,7 +154,6 @@ PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& p
         r.FtpPort = panel->FtpPort;
         r.Next = panel->Next;
         QVXCOM_SetText(r.TerminalKind, panel->TerminalKind().c_str());
-        out.records.push_back(r);
     }
     return out;
 }

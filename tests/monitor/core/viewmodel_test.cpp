@@ -167,8 +167,9 @@ TEST_F(ViewModelPanels, PowerRecordsOrARefusalBeforeAnythingIsSent) {
     m_folder.AddXml("on", PluginInfo("ON-ONLY", "<POWERON>1</POWERON>"));
     WriteGroups("1,Tokyo,0,\r\n");
     WriteHosts({{"h1", "Front", 1, 2121, "", "", "0011223344AA", "pw", 9},
-                {"h2", "Term", 0, 21, "ON-ONLY", "x"}});
-    ASSERT_EQ(LoadAll(), 2);
+                {"h2", "Term", 0, 21, "ON-ONLY", "x"},
+                {"h3", "Hall", 7}});
+    ASSERT_EQ(LoadAll(), 3);
     const std::vector<CWatchPanel*> both{Panel("h1"), Panel("h2")};
 
     PowerRecords power = BuildPowerRecords(*m_list, *m_plugins, both, QVXCOM_POWER_ON);
@@ -182,8 +183,27 @@ TEST_F(ViewModelPanels, PowerRecordsOrARefusalBeforeAnythingIsSent) {
     EXPECT_EQ(r.FtpPort, 2121);
     EXPECT_EQ(r.Next, 9);
     EXPECT_STREQ(power.records[1].TerminalKind, "ON-ONLY:x");
+    EXPECT_STREQ(power.records[1].GroupName, "");
 
-    power = BuildPowerRecords(*m_list, *m_plugins, both, QVXCOM_POWER_OFF);
+    // Made again in the room of an earlier command's records: byte for
+    // byte what a fresh command makes, nothing of the earlier texts after
+    // the new ones. An unknown group ID names no group.
+    const std::vector<CWatchPanel*> others{Panel("h3"), Panel("h1")};
+    const PowerRecords fresh = BuildPowerRecords(*m_list, *m_plugins, others, QVXCOM_POWER_ON);
+    const QVXCOM_POWER_CONTROL_DATA* room = power.records.data();
+    power =
+        BuildPowerRecords(*m_list, *m_plugins, others, QVXCOM_POWER_ON, std::move(power.records));
+    ASSERT_EQ(power.records.size(), 2u);
+    EXPECT_EQ(power.records.data(), room) << "the room was used again";
+    EXPECT_STREQ(power.records[0].GroupName, "");
+    EXPECT_STREQ(power.records[1].GroupName, "Tokyo");
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(std::memcmp(&power.records[i], &fresh.records[i], sizeof fresh.records[i]), 0)
+            << i;
+    }
+
+    power =
+        BuildPowerRecords(*m_list, *m_plugins, both, QVXCOM_POWER_OFF, std::move(power.records));
     EXPECT_EQ(power.refusal, 1180);
     EXPECT_TRUE(power.records.empty()) << "nothing for any of the panels";
     m_plugins->RemoveAll();
