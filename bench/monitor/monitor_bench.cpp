@@ -252,15 +252,22 @@ void BM_GroupNameLookups(benchmark::State& state) {
             // hands them back.
             records = monitor::BuildPowerRecords(*list, loaded.plugins, all, QVXCOM_POWER_ON,
                                                  std::move(records.records));
-            for (const auto& r : records.records) {
-                named += r.GroupName[0] != 0;
-            }
+            benchmark::DoNotOptimize(records.records.data());
+            named = records.records.size();
         } else {
             for (const CWatchPanel* panel : all) {
                 named += !list->GetGroupName(panel->GroupId).empty();
             }
         }
         benchmark::DoNotOptimize(named);
+    }
+    if (power) {
+        // Checked once, outside the timing: a second pass over the records
+        // would be timed as if it were the command's own.
+        named = 0;
+        for (const auto& r : records.records) {
+            named += r.GroupName[0] != 0;
+        }
     }
     if (list->GetGroupCount() != panels || named != size_t(panels)) {
         state.SkipWithError("every panel should have its group's name");

@@ -5,6 +5,7 @@
 #include "monitor/core/texts.h"
 #include "monitor/core/watchpanellist.h"
 #include "os/fileio.h"
+#include "os/memory.h"
 #include "os/text.h"
 #include "pluginhost/pluginlist/pluginlist.h"
 #include "pluginhost/xmlplugin.h"
@@ -122,7 +123,12 @@ PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& p
     PowerRecords out;
     out.records = std::move(storage);
     out.records.clear();
-    out.records.reserve(selected.size());
+    if (out.records.capacity() < selected.size()) {
+        out.records.reserve(selected.size());
+        // Before the first write, which is when the kernel chooses the pages.
+        os::AdviseLargePages(out.records.data(),
+                             out.records.capacity() * sizeof(QVXCOM_POWER_CONTROL_DATA));
+    }
     for (const CWatchPanel* panel : selected) {
         if (!panel->PluginId.empty()) {
             const CXmlPlugin* plugin = plugins.FindById(panel->PluginId);
