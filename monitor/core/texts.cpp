@@ -1,6 +1,10 @@
 #include "monitor/core/texts.h"
 
 #include <atomic>
+#include <vector>
+
+#include "qvxcom/qvxcom.h"
+#include "shared/prompt.h"
 
 namespace monitor {
 
@@ -8,6 +12,100 @@ namespace {
 
 // Read by the watch thread as well.
 std::atomic<Translator> g_translator{nullptr};
+
+// What the communication DLL writes as a failure of the calls the monitor
+// makes (echo, the three fetches, power control) and as a power command's
+// result, in English: each form is a key of the catalog, its "%s" the parts
+// it fills in. A form that wraps another comes before it. Reboot and power
+// off store a request by FTP, so their failures are the FTP client's.
+constexpr const char* kForms[] = {
+    // echo
+    "%s No ICMP socket could be opened, so a TCP connect was tried.",
+    "The host %s cannot be resolved (%s).",
+    "ICMP echo to %s could not be sent: %s",
+    "The viewer PC %s did not answer the ICMP echo within %s s (%s tries).",
+    "The viewer PC %s did not accept a connection on port %s (%s tries): %s.",
+    "no answer within %s s",
+    // fetches
+    "No local file was given for the fetch from %s.",
+    "Fetching %s from %s failed: %s cannot be written (%s).",
+    "Fetching %s from %s failed: the file is larger than %s bytes and was not kept.",
+    "Fetching %s from %s failed: %s cannot be written.",
+    "Fetching %s from %s failed: %s cannot be replaced (%s).",
+    "Fetching %s from %s failed: %s",
+    // power control
+    "The power-on packet was sent.",
+    "The reboot request was stored on the viewer PC.",
+    "The power-off request was stored on the viewer PC.",
+    "The MAC address \"%s\" is not 12 hexadecimal digits; no power-on packet was sent.",
+    "The power-on target \"%s\" of QVXCom.ini is not a host name or an IP address.",
+    "The power-on target %s cannot be resolved (%s).",
+    "The power-on packet to %s could not be sent: %s",
+    "Unknown power control %s.",
+    "Storing %s on %s failed: %s",
+    // any FTP call
+    "The host \"%s\" is not a host name or an IP address.",
+    "The FTP port %s of %s is not a port number.",
+};
+
+// The parts of text that fill the "%s" of form, or false when text is not of
+// that form. Each part ends at the first place where the rest of the form
+// follows, the last one at the form's own end.
+bool MatchForm(const std::string& form, const std::string& text, std::vector<std::string>& parts) {
+    std::vector<std::string> pieces;
+    for (size_t from = 0;;) {
+        const size_t at = form.find("%s", from);
+        pieces.push_back(form.substr(from, at == std::string::npos ? at : at - from));
+        if (at == std::string::npos) {
+            break;
+        }
+        from = at + 2;
+    }
+    parts.clear();
+    if (pieces.size() == 1) {
+        return text == form;  // a form without parts is the whole text
+    }
+    const std::string& head = pieces.front();
+    const std::string& tail = pieces.back();
+    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
+        return false;
+    }
+    size_t at = head.size();
+    const size_t end = text.size() - tail.size();
+    for (size_t i = 1; i + 1 < pieces.size(); ++i) {
+        const size_t next = text.find(pieces[i], at);
+        if (next == std::string::npos || next > end) {
+            return false;
+        }
+        parts.push_back(text.substr(at, next - at));
+        at = next + pieces[i].size();
+    }
+    if (at > end) {
+        return false;
+    }
+    parts.push_back(text.substr(at, end - at));
+    return true;
+}
+
+// Every part is shorter than the text it came from, so the walk ends.
+std::string Translate(const std::string& english) {
+    for (const char* reason : qvxcom::kTransferReasons) {
+        if (english == reason) {
+            return Text(0, reason);
+        }
+    }
+    std::vector<std::string> parts;
+    for (const char* form : kForms) {
+        if (MatchForm(form, english, parts)) {
+            for (std::string& part : parts) {
+                part = Translate(part);
+            }
+            return prompt::FormatText(Text(0, form), parts);
+        }
+    }
+    return english;
+}
 
 }  // namespace
 
@@ -18,6 +116,10 @@ std::string Text(int, const char* english) {
 
 void SetTranslator(Translator translator) {
     g_translator = translator;
+}
+
+std::string CommunicationText(const char* text) {
+    return Translate(text ? text : "");
 }
 
 }  // namespace monitor

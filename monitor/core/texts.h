@@ -15,4 +15,12 @@ using Translator = std::string (*)(const char* english);
 // Installs the catalog lookup; null restores English.
 void SetTranslator(Translator translator);
 
+// A text of the communication DLL (the last error of a failed call, a power
+// command's result) in the program's language when it is one of the DLL's
+// known forms: its words translate, the parts it fills in (a file, a host, a
+// number, the system's own reason) stay as they are, and a part that is
+// itself one of the forms (a failed transfer's short reason, say)
+// translates too. Any other text as it is.
+std::string CommunicationText(const char* text);
+
 }  // namespace monitor

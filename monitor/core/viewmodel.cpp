@@ -5,6 +5,7 @@
 #include "monitor/core/texts.h"
 #include "monitor/core/watchpanellist.h"
 #include "os/fileio.h"
+#include "os/memory.h"
 #include "os/text.h"
 #include "pluginhost/pluginlist/pluginlist.h"
 #include "pluginhost/xmlplugin.h"
@@ -111,15 +112,23 @@ PanelProperty ReadPanelProperty(CWatchPanelList& list, CWatchPanel& panel) {
     p.response = panel.Responding ? Text(33007, "Active") : Text(33008, "No reply");
     p.program = list.ReadProgramName(panel);
     p.status = list.ReadPanelStatus(panel);
-    p.lastError = panel.LastError;
+    p.lastError = CommunicationText(panel.LastError.c_str());
     p.capturePath = os::JoinPath(panel.CacheFolder, CWatchPanelList::kCaptureFile);
     return p;
 }
 
 PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& plugins,
-                               const std::vector<CWatchPanel*>& selected, int kind) {
+                               const std::vector<CWatchPanel*>& selected, int kind,
+                               std::vector<QVXCOM_POWER_CONTROL_DATA> storage) {
     PowerRecords out;
-    out.records.reserve(selected.size());
+    out.records = std::move(storage);
+    out.records.clear();
+    if (out.records.capacity() < selected.size()) {
+        out.records.reserve(selected.size());
+        // Before the first write, which is when the kernel chooses the pages.
+        os::AdviseLargePages(out.records.data(),
+                             out.records.capacity() * sizeof(QVXCOM_POWER_CONTROL_DATA));
+    }
     for (const CWatchPanel* panel : selected) {
         if (!panel->PluginId.empty()) {
             const CXmlPlugin* plugin = plugins.FindById(panel->PluginId);
@@ -139,8 +148,10 @@ PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& p
                 return out;
             }
         }
-        QVXCOM_POWER_CONTROL_DATA r{};
-        QVXCOM_SetText(r.GroupName, list.GetGroupName(panel->GroupId).c_str());
+        // Made in place, zeroed: no byte of an earlier command's records stays.
+        QVXCOM_POWER_CONTROL_DATA& r = out.records.emplace_back();
+        const CWatchGroup* group = list.GetGroup(panel->GroupIndex);
+        QVXCOM_SetText(r.GroupName, group ? group->Name.c_str() : "");
         QVXCOM_SetText(r.PanelName, panel->Name.c_str());
         QVXCOM_SetText(r.Host, panel->Host.c_str());
         QVXCOM_SetText(r.MacAddress, panel->MacAddress.c_str());
@@ -149,90 +160,8 @@ PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& p
         r.FtpPort = panel->FtpPort;
         r.Next = panel->Next;
         QVXCOM_SetText(r.TerminalKind, panel->TerminalKind().c_str());
-        out.records.push_back(r);
     }
     return out;
-}
-
-namespace {
-
-// What the communication DLL writes into a power command's result, in
-// English: each form is a key of the catalog, its "%s" the parts it fills in.
-// Reboot and power off store a request by FTP, so their failures are the FTP
-// client's.
-constexpr const char* kPowerResultForms[] = {
-    "The power-on packet was sent.",
-    "The reboot request was stored on the viewer PC.",
-    "The power-off request was stored on the viewer PC.",
-    "The MAC address \"%s\" is not 12 hexadecimal digits; no power-on packet was sent.",
-    "The power-on target \"%s\" of QVXCom.ini is not a host name or an IP address.",
-    "The power-on target %s cannot be resolved (%s).",
-    "The power-on packet to %s could not be sent: %s",
-    "Unknown power control %s.",
-    "The host \"%s\" is not a host name or an IP address.",
-    "The FTP port %s of %s is not a port number.",
-    "Storing %s on %s failed: %s",
-};
-
-// The parts of text that fill the "%s" of form, or false when text is not of
-// that form. Each part ends at the first place where the rest of the form
-// follows, the last one at the form's own end.
-bool MatchForm(const std::string& form, const std::string& text, std::vector<std::string>& parts) {
-    std::vector<std::string> pieces;
-    for (size_t from = 0;;) {
-        const size_t at = form.find("%s", from);
-        pieces.push_back(form.substr(from, at == std::string::npos ? at : at - from));
-        if (at == std::string::npos) {
-            break;
-        }
-        from = at + 2;
-    }
-    parts.clear();
-    if (pieces.size() == 1) {
-        return text == form;  // a form without parts is the whole text
-    }
-    const std::string& head = pieces.front();
-    const std::string& tail = pieces.back();
-    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
-        text.compare(text.size() - tail.size(), tail.size(), tail) != 0) {
-        return false;
-    }
-    size_t at = head.size();
-    const size_t end = text.size() - tail.size();
-    for (size_t i = 1; i + 1 < pieces.size(); ++i) {
-        const size_t next = text.find(pieces[i], at);
-        if (next == std::string::npos || next > end) {
-            return false;
-        }
-        parts.push_back(text.substr(at, next - at));
-        at = next + pieces[i].size();
-    }
-    if (at > end) {
-        return false;
-    }
-    parts.push_back(text.substr(at, end - at));
-    return true;
-}
-
-}  // namespace
-
-std::string PowerResultText(const char* text) {
-    const std::string english = text ? text : "";
-    std::vector<std::string> parts;
-    for (const char* form : kPowerResultForms) {
-        if (MatchForm(form, english, parts)) {
-            for (std::string& part : parts) {
-                // A failed transfer's reason is a key of the catalog too.
-                for (const char* reason : qvxcom::kTransferReasons) {
-                    if (part == reason) {
-                        part = Text(0, reason);
-                    }
-                }
-            }
-            return prompt::FormatText(Text(0, form), parts);
-        }
-    }
-    return english;
 }
 
 std::string FlattenResultText(const char* text) {

@@ -77,17 +77,16 @@ PanelProperty ReadPanelProperty(CWatchPanelList& list, CWatchPanel& panel);
 // A power command's records for the selected panels, in their order. A
 // plug-in panel whose plug-in is not loaded refuses the whole command with
 // 1172, one whose plug-in lacks the function with 1180: nothing is sent.
+// The records are made in `storage`, an earlier command's records handed
+// back: its room is used again, as a command for thousands of panels would
+// otherwise take tens of megabytes of fresh pages each time.
 struct PowerRecords {
     int refusal = 0;  // 0, 1172 or 1180
     std::vector<QVXCOM_POWER_CONTROL_DATA> records;
 };
 PowerRecords BuildPowerRecords(const CWatchPanelList& list, const CPluginList& plugins,
-                               const std::vector<CWatchPanel*>& selected, int kind);
-
-// A power command's result text as the communication DLL wrote it, in the
-// program's language when it is one of the DLL's known forms (a failed
-// transfer's short reason too); any other text as it is.
-std::string PowerResultText(const char* text);
+                               const std::vector<CWatchPanel*>& selected, int kind,
+                               std::vector<QVXCOM_POWER_CONTROL_DATA> storage = {});
 
 // A result text on one line: every CR and LF a blank, at most 519 bytes
 // (cut at a character boundary).

@@ -147,6 +147,7 @@ int CWatchPanelList::Load(const std::string& watcherFolder) {
         }
         auto panel = std::make_unique<CWatchPanel>();
         panel->GroupId = record.GroupId;
+        panel->GroupIndex = FirstGroupOf(panel->GroupId);
         panel->Name = Field(record.Name, sizeof record.Name);
         panel->Host = Field(record.HostKey, sizeof record.HostKey);
         panel->MacAddress = Field(record.MacAddress, sizeof record.MacAddress);

@@ -43,6 +43,10 @@ class CWatchPanel {
 public:
     // Identity, from the panel table.
     uint32_t GroupId = 0;  // 0: no group
+    // The list's index of the group (the first with GroupId), -1 for none:
+    // a power command names the group of every panel it is for without a
+    // lookup each.
+    int GroupIndex = -1;
     std::string Name;
     std::string Host;
     std::string MacAddress;

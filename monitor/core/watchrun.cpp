@@ -158,7 +158,7 @@ private:
         Record(panel, responding, error);
         m_list.WritePanelInfo(panel);
         m_list.Unlock();
-        m_log.Error(Format(texts.errorId, texts.error, error));
+        m_log.Error(Format(texts.errorId, texts.error, monitor::CommunicationText(error.c_str())));
         m_state.PanelChanged(panel);
     }
 

@@ -18,6 +18,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "monitor/core/texts.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/ui/art.h"
 #include "monitor/ui/mainframe.h"
@@ -433,7 +434,8 @@ void CDialogResult::Fill() {
         const long item = m_list->InsertItem(long(row), U(monitor::PanelLabel(r)), sent ? 0 : 1);
         m_list->SetItem(item, 1, sent ? _("Sent") : _("Failed"));
         m_list->SetItem(
-            item, 2, U(monitor::FlattenResultText(monitor::PowerResultText(r.ResultText).c_str())));
+            item, 2,
+            U(monitor::FlattenResultText(monitor::CommunicationText(r.ResultText).c_str())));
         m_list->SetItemData(item, order[row]);
         if (order[row] == selectedRecord) {
             m_list->SetItemState(item, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);

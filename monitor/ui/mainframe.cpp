@@ -720,8 +720,11 @@ void CMainFrame::PowerControl(int kind) {
     if (answer != prompt::Answer::Yes) {
         return;
     }
-    monitor::PowerRecords power =
-        monitor::BuildPowerRecords(*m_objects.panels, *m_objects.plugins, selected, kind);
+    monitor::PowerRecords power = monitor::BuildPowerRecords(
+        *m_objects.panels, *m_objects.plugins, selected, kind, std::move(m_spareRecords));
+    if (power.refusal != 0) {
+        m_spareRecords = std::move(power.records);
+    }
     if (power.refusal == 1172) {
         Tell(m_objects.Prompt(), 1172, "You cannot control the panel managed by this plugin.");
         return;
@@ -746,11 +749,14 @@ void CMainFrame::PowerControl(int kind) {
 void CMainFrame::OnPowerControlDone() {
     m_power->thread.join();
     const int reached = m_power->reached;
-    const monitor::PowerRecords power = std::move(m_power->power);
+    monitor::PowerRecords power = std::move(m_power->power);
     m_power.reset();
-    CDialogResult result(this, _("Distribution process of control command has been completed."),
-                         reached, int(power.records.size()) - reached, power.records);
-    result.ShowModal();
+    {
+        CDialogResult result(this, _("Distribution process of control command has been completed."),
+                             reached, int(power.records.size()) - reached, power.records);
+        result.ShowModal();
+    }
+    m_spareRecords = std::move(power.records);
 }
 
 void CMainFrame::RunSetupDialog() {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -15,6 +16,7 @@
 #include "monitor/core/watchrun.h"
 #include "monitor/ui/objects.h"
 #include "oswx/window_endpoint.h"
+#include "qvxcom/qvxcom.h"
 #include "shared/prompt.h"
 
 class CPanelListView;
@@ -138,5 +140,7 @@ private:
     std::unique_ptr<CWatchWorker> m_worker;
     std::unique_ptr<Sink> m_sink;
     std::unique_ptr<PowerCall> m_power;  // while the power command's worker runs
+    // The last power command's records, whose room the next one uses again.
+    std::vector<QVXCOM_POWER_CONTROL_DATA> m_spareRecords;
     os::WindowEndpoint m_endpoint;
 };

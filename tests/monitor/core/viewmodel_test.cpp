@@ -1,15 +1,24 @@
 #include "monitor/core/viewmodel.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 
+#include "archive/log.h"
 #include "monitor/core/texts.h"
+#include "monitor/core/watchrun.h"
 #include "os/fileio.h"
 #include "qvxcom/internal.h"
+#include "shared/filefuncs.h"
+#include "shared/prompt.h"
 #include "tests/monitor/core/monitorfixture.h"
 #include "viewer/fake_viewer.h"
 
@@ -158,8 +167,9 @@ TEST_F(ViewModelPanels, PowerRecordsOrARefusalBeforeAnythingIsSent) {
     m_folder.AddXml("on", PluginInfo("ON-ONLY", "<POWERON>1</POWERON>"));
     WriteGroups("1,Tokyo,0,\r\n");
     WriteHosts({{"h1", "Front", 1, 2121, "", "", "0011223344AA", "pw", 9},
-                {"h2", "Term", 0, 21, "ON-ONLY", "x"}});
-    ASSERT_EQ(LoadAll(), 2);
+                {"h2", "Term", 0, 21, "ON-ONLY", "x"},
+                {"h3", "Hall", 7}});
+    ASSERT_EQ(LoadAll(), 3);
     const std::vector<CWatchPanel*> both{Panel("h1"), Panel("h2")};
 
     PowerRecords power = BuildPowerRecords(*m_list, *m_plugins, both, QVXCOM_POWER_ON);
@@ -173,8 +183,27 @@ TEST_F(ViewModelPanels, PowerRecordsOrARefusalBeforeAnythingIsSent) {
     EXPECT_EQ(r.FtpPort, 2121);
     EXPECT_EQ(r.Next, 9);
     EXPECT_STREQ(power.records[1].TerminalKind, "ON-ONLY:x");
+    EXPECT_STREQ(power.records[1].GroupName, "");
 
-    power = BuildPowerRecords(*m_list, *m_plugins, both, QVXCOM_POWER_OFF);
+    // Made again in the room of an earlier command's records: byte for
+    // byte what a fresh command makes, nothing of the earlier texts after
+    // the new ones. An unknown group ID names no group.
+    const std::vector<CWatchPanel*> others{Panel("h3"), Panel("h1")};
+    const PowerRecords fresh = BuildPowerRecords(*m_list, *m_plugins, others, QVXCOM_POWER_ON);
+    const QVXCOM_POWER_CONTROL_DATA* room = power.records.data();
+    power =
+        BuildPowerRecords(*m_list, *m_plugins, others, QVXCOM_POWER_ON, std::move(power.records));
+    ASSERT_EQ(power.records.size(), 2u);
+    EXPECT_EQ(power.records.data(), room) << "the room was used again";
+    EXPECT_STREQ(power.records[0].GroupName, "");
+    EXPECT_STREQ(power.records[1].GroupName, "Tokyo");
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(std::memcmp(&power.records[i], &fresh.records[i], sizeof fresh.records[i]), 0)
+            << i;
+    }
+
+    power =
+        BuildPowerRecords(*m_list, *m_plugins, both, QVXCOM_POWER_OFF, std::move(power.records));
     EXPECT_EQ(power.refusal, 1180);
     EXPECT_TRUE(power.records.empty()) << "nothing for any of the panels";
     m_plugins->RemoveAll();
@@ -222,13 +251,27 @@ std::string Japanese(const char* english) {
     return it != JapaneseCatalog().end() && !it->second.empty() ? it->second : english;
 }
 
+// A TCP port of the address that nothing listens on.
+int UnusedPort(const char* address) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address, &addr.sin_addr);
+    socklen_t length = sizeof addr;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+    ::close(fd);
+    return bound ? ntohs(addr.sin_port) : 0;
+}
+
 }  // namespace
 
-// Every text the communication DLL leaves in a power command's result, made
-// by the DLL itself wherever a loopback viewer can bring it about, shows in
-// the program's language: as it is in English, through the catalog in
-// Japanese. Texts of no known form stay as they are.
-class PowerResultTexts : public MonitorFixture {
+// Every text the communication DLL gives, a power command's result or the
+// last error of an echo or a fetch, made by the DLL itself wherever a
+// loopback viewer can bring it about, shows in the program's language: as it
+// is in English, through the catalog in Japanese with its files, hosts and
+// numbers as they were. Texts of no known form stay as they are.
+class CommunicationTexts : public MonitorFixture {
 protected:
     void SetUp() override {
         ASSERT_TRUE(LoadJapaneseCatalog());
@@ -253,7 +296,7 @@ protected:
     std::unique_ptr<fakes::FakeViewer> m_fake;
 };
 
-TEST_F(PowerResultTexts, EveryFormInEnglishAndInJapanese) {
+TEST_F(CommunicationTexts, EveryPowerResultInEnglishAndInJapanese) {
     struct Case {
         int kind;          // 0: `text` as the DLL writes it, not made here
         const char* host;  // the viewer PC, or the wake target of QVXCom.ini
@@ -355,9 +398,9 @@ TEST_F(PowerResultTexts, EveryFormInEnglishAndInJapanese) {
         EXPECT_EQ(record.Result, c.result);
         const std::string written = record.ResultText;
         SetTranslator(nullptr);
-        const std::string english = PowerResultText(written.c_str());
+        const std::string english = CommunicationText(written.c_str());
         SetTranslator(Japanese);
-        const std::string japanese = PowerResultText(written.c_str());
+        const std::string japanese = CommunicationText(written.c_str());
         SetTranslator(nullptr);
         EXPECT_EQ(written, c.english);
         EXPECT_EQ(english, c.english);
@@ -370,15 +413,163 @@ TEST_F(PowerResultTexts, EveryFormInEnglishAndInJapanese) {
         const std::string reason = qvxcom::TransferFailureReason(code);
         SCOPED_TRACE(reason);
         EXPECT_NE(Japanese(reason.c_str()), reason);
-        EXPECT_EQ(PowerResultText(("Storing Control/Reboot.req on h failed: " + reason).c_str()),
+        EXPECT_EQ(CommunicationText(("Storing Control/Reboot.req on h failed: " + reason).c_str()),
                   "Control/Reboot.req を h に置けませんでした: " + Japanese(reason.c_str()));
     }
+}
+
+TEST_F(CommunicationTexts, EveryFailureOfACheckInEnglishAndInJapanese) {
+    const std::string port = std::to_string(m_fake->Port());
+    const std::string fetched = DataFolder() + "/Fetched.ini";
+    const std::string noFolder = DataFolder() + "/missing/Fetched.ini";
+    const std::string taken = DataFolder() + "/Taken.ini";  // a folder with a file in it
+    CreateFolderPath(taken);
+    WriteFile(taken + "/keep", "");
+    m_fake->PutStatusFile(kLive, "OnAirProgram.ini", "[On Air]\r\nProgram=News\r\n");
+    auto fetch = [this](const std::string& path, const char* host, int ftpPort = 0) {
+        return [this, path, host, ftpPort] {
+            return QVXCOM_GetOnAirProgram(path.c_str(), host, "viewer", "Pw-0f-viewer",
+                                          ftpPort ? ftpPort : m_fake->Port(), 0);
+        };
+    };
+    auto echo = [](const char* host) { return [host] { return QVXCOM_Echo(host, 1, 1); }; };
+    struct Case {
+        std::function<int()> call;  // null: `english` as the DLL writes it, not made here
+        std::string english;        // the last error as the DLL gave it
+        std::string japanese;       // as the property dialog and the log show it
+        std::string settings = std::string();  // more of QVXCom.ini's [FTP] for this case
+    };
+    const Case cases[] = {
+        {echo(kOff),
+         "The viewer PC 127.0.0.3 did not accept a connection on port " + port +
+             " (1 tries): Connection refused.",
+         "ビューアPC 127.0.0.3 はポート " + port +
+             " への接続を受け付けませんでした（1 回試行）: Connection refused。"},
+        {echo("bad host"), "The host \"bad host\" is not a host name or an IP address.",
+         "ホスト「bad host」はホスト名でもIPアドレスでもありません。"},
+        {fetch(fetched, kOff),
+         "Fetching Status/OnAirProgram.ini from 127.0.0.3 failed: cannot connect to the viewer PC.",
+         "Status/OnAirProgram.ini を 127.0.0.3 から取得できませんでした: "
+         "ビューアPCに接続できません。"},
+        {fetch(fetched, kNoLogin),
+         "Fetching Status/OnAirProgram.ini from 127.0.0.5 failed: the viewer PC refused the "
+         "login.",
+         "Status/OnAirProgram.ini を 127.0.0.5 から取得できませんでした: "
+         "ビューアPCがログインを拒否しました。"},
+        {fetch(fetched, kLive2),
+         "Fetching Status/OnAirProgram.ini from 127.0.0.4 failed: the file is not on the viewer "
+         "PC.",
+         "Status/OnAirProgram.ini を 127.0.0.4 から取得できませんでした: "
+         "ファイルがビューアPCにありません。"},
+        {fetch(fetched, kLive),
+         "Fetching Status/OnAirProgram.ini from 127.0.0.2 failed: the file is larger than 8 bytes "
+         "and was not kept.",
+         "Status/OnAirProgram.ini を 127.0.0.2 から取得できませんでした: "
+         "ファイルが 8 バイトを超えるため保存しませんでした。",
+         "MaxStatusBytes=8\r\n"},
+        {fetch(noFolder, kLive),
+         "Fetching Status/OnAirProgram.ini from 127.0.0.2 failed: " + noFolder +
+             " cannot be written (No such file or directory).",
+         "Status/OnAirProgram.ini を 127.0.0.2 から取得できませんでした: " + noFolder +
+             " に書き込めません（No such file or directory）。"},
+        {fetch(taken, kLive),
+         "Fetching Status/OnAirProgram.ini from 127.0.0.2 failed: " + taken +
+             " cannot be replaced (Is a directory).",
+         "Status/OnAirProgram.ini を 127.0.0.2 から取得できませんでした: " + taken +
+             " を置き換えられません（Is a directory）。"},
+        {fetch("", kLive), "No local file was given for the fetch from 127.0.0.2.",
+         "127.0.0.2 から取得するファイルの保存先が指定されていません。"},
+        {fetch(fetched, kLive, -1), "The FTP port -1 of 127.0.0.2 is not a port number.",
+         "FTPポート -1（127.0.0.2）はポート番号ではありません。"},
+        // What a loopback viewer cannot bring about, as the DLL writes it.
+        {nullptr, "The host viewer.invalid cannot be resolved (Name or service not known).",
+         "ホスト viewer.invalid の名前を解決できません（Name or service not known）。"},
+        {nullptr, "ICMP echo to 192.0.2.1 could not be sent: Network is unreachable",
+         "192.0.2.1 へのICMPエコーを送信できませんでした: Network is unreachable"},
+        {nullptr, "The viewer PC 192.0.2.1 did not answer the ICMP echo within 2 s (3 tries).",
+         "ビューアPC 192.0.2.1 は 2 秒以内にICMPエコーに応答しませんでした（3 回試行）。"},
+        {nullptr,
+         "The viewer PC 192.0.2.1 did not accept a connection on port 21 (3 tries): no answer "
+         "within 2 s. No ICMP socket could be opened, so a TCP connect was tried.",
+         "ビューアPC 192.0.2.1 はポート 21 への接続を受け付けませんでした（3 回試行）: "
+         "2 秒以内に応答がありません。 ICMPソケットを開けなかったため、TCP接続を試しました。"},
+        {nullptr,
+         "Fetching Status/Capture.jpg from 127.0.0.2 failed: /data/Watcher/127.0.0.2/Capture.jpg "
+         "cannot be written.",
+         "Status/Capture.jpg を 127.0.0.2 から取得できませんでした: "
+         "/data/Watcher/127.0.0.2/Capture.jpg に書き込めません。"},
+        // A reason of no known form (an older DLL's) as it came.
+        {nullptr, "Fetching Status/Capture.jpg from h failed: Login denied",
+         "Status/Capture.jpg を h から取得できませんでした: Login denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        std::string written = c.english;
+        if (c.call) {
+            m_fake->WriteQvxComIni(DataFolder(), c.settings);
+            EXPECT_EQ(c.call(), 0);
+            written = QVXCOM_GetErrorMessage();
+        }
+        SetTranslator(nullptr);
+        EXPECT_EQ(CommunicationText(written.c_str()), c.english);
+        SetTranslator(Japanese);
+        EXPECT_EQ(CommunicationText(written.c_str()), c.japanese);
+        SetTranslator(nullptr);
+        EXPECT_EQ(written, c.english);
+    }
+    EXPECT_FALSE(os::PathExists(fetched)) << "no fetch above succeeded";
+
+    // Every reason the DLL may give for a failed fetch has its Japanese.
+    SetTranslator(Japanese);
+    for (int code = 1; code < CURL_LAST; ++code) {
+        const std::string reason = qvxcom::TransferFailureReason(code);
+        SCOPED_TRACE(reason);
+        EXPECT_EQ(
+            CommunicationText(("Fetching Status/Capture.jpg from h failed: " + reason).c_str()),
+            "Status/Capture.jpg を h から取得できませんでした: " + Japanese(reason.c_str()));
+    }
+}
+
+// A Japanese screen's check of a panel that answers the echo while nothing
+// answers on its FTP port: the property dialog's newest error and the log's
+// error line say why in Japanese, with the file and the address as they are.
+TEST_F(CommunicationTexts, ACheckThatFailsSaysWhyInJapaneseInThePropertyAndTheLog) {
+    const int closed = UnusedPort(kLive);
+    ASSERT_GT(closed, 0);
+    WriteHosts({{kLive, "Lobby", 0, closed}});
+    WriteFile(DataFolder() + "/VGsetup.ini",
+              "[Setup]\r\nEcho Timeout=1\r\nEcho Retry=1\r\nGet Program Info=1\r\n");
+    ASSERT_EQ(LoadAll(), 1);
+    CWatchPanel& panel = *Panel(kLive);
+    panel.Marked = 1;
+    auto log = std::make_shared<CLog>(CLog::Base::kDataFolder);
+    log->SetFilePath("Log/Vigilo.log");
+    SetTranslator(Japanese);
+    WatchRunState state;
+    ASSERT_EQ(WatchThreadProc(WatchContext{m_settings, m_plugins, log, m_list}, state), 0);
+
+    EXPECT_EQ(panel.Responding, 1) << "the echo was answered";
+    const std::string why =
+        "Status/OnAirProgram.ini を 127.0.0.2 から取得できませんでした: "
+        "ビューアPCに接続できません。";
+    m_list->Lock();
+    const PanelProperty property = ReadPanelProperty(*m_list, panel);
+    m_list->Unlock();
+    EXPECT_EQ(property.lastError, why);
+    std::string line =
+        prompt::FormatText(Japanese("Acquisition error of program information:\n%s"), {why});
+    ASSERT_NE(line.find('\n'), std::string::npos);
+    line.replace(line.find('\n'), 1, "\r\n");
+    const std::string text = testsupport::ReadFile(DataFolder() + "/Log/Vigilo.log");
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("cannot connect to the viewer PC."), std::string::npos)
+        << "no English reason in the log: " << text;
 }
 
 // What the result list shows in short, the program's log has in full: the
 // DLL writes libcurl's account of the failure to the log that takes the
 // platform's lines, as Vigilo's does.
-TEST_F(PowerResultTexts, TheLogHasTheNetworkLibrarysDetailOfAFailure) {
+TEST_F(CommunicationTexts, TheLogHasTheNetworkLibrarysDetailOfAFailure) {
     CLog log(CLog::Base::kDataFolder);
     log.SetFilePath("Log/Vigilo.log");
     log.TakePlatformLines();
