@@ -15,7 +15,6 @@
 
 #include "cab/cab.h"
 #include "os/fileio.h"
-#include "os/logsink.h"
 #include "os/profile.h"
 #include "qvxcom/internal.h"
 #include "shared/datafolder.h"
@@ -278,17 +277,7 @@ TEST_F(QvxComTest, SendsTellARefusedLoginFromOtherFailures) {
 // translate; libcurl's own account goes to the log, once and without the
 // password.
 TEST_F(QvxComTest, ACommonFailureEndsInItsReasonAndLogsLibcurlsDetail) {
-    static std::vector<std::string> logged;
-    logged.clear();
-    os::SetLogSink([](os::LogLevel level, const std::string& message) {
-        if (level == os::LogLevel::kError) {
-            logged.push_back(message);
-        }
-    });
-    // The sink goes back to stderr however the test ends.
-    struct RestoreSink {
-        ~RestoreSink() { os::SetLogSink(nullptr); }
-    } restore;
+    testsupport::ErrorLogLines log;
     WriteFile(DataFolder() + "/QVXCom.ini",
               "[Echo]\r\nMethod=tcp\r\n[FTP]\r\nResponseTimeout=1\r\nFetchTimeout=2\r\n");
     const struct {
@@ -303,11 +292,12 @@ TEST_F(QvxComTest, ACommonFailureEndsInItsReasonAndLogsLibcurlsDetail) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.host);
-        logged.clear();
+        log.Clear();
         EXPECT_EQ(QVXCOM_PowerOff("Group", "Panel", c.host, "viewer", kPassword, Port(), 0), 0);
         const std::string failed =
             "Storing Control/PowerOff.req on " + std::string(c.host) + " failed: ";
         EXPECT_EQ(QVXCOM_GetErrorMessage(), failed + c.reason);
+        const std::vector<std::string> logged = log.Lines();
         ASSERT_EQ(logged.size(), 1u);
         const std::string& line = logged[0];
         EXPECT_EQ(line.rfind(failed, 0), 0u) << line;

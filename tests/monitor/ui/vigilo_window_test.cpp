@@ -1,10 +1,7 @@
 // The status monitor's main window over a fixture data folder and
 // fake_viewer: what a user sees after an acquisition, a close while one
 // runs, and a power command with its result list.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -51,6 +48,7 @@
 using guitest::Pump;
 using guitest::PumpUntil;
 using testsupport::ReadFile;
+using testsupport::StderrCapture;
 using testsupport::WriteFile;
 
 namespace {
@@ -246,39 +244,6 @@ testing::AssertionResult PaneShowsWhole(CMainFrame* frame, int pane) {
     }
     return testing::AssertionSuccess();
 }
-
-// What the process writes to stderr (the toolkit's and the drawing
-// libraries' own warnings among it) while the object lives.
-class StderrCapture {
-public:
-    StderrCapture() {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int file = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ::dup2(file, STDERR_FILENO);
-        ::close(file);
-    }
-    ~StderrCapture() { Restore(); }
-    // Ends the capture; what was written.
-    std::string Text() {
-        Restore();
-        return ReadFile(m_path);
-    }
-
-private:
-    void Restore() {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
-            m_saved = -1;
-        }
-    }
-
-    testsupport::TempFolder m_folder;
-    const std::string m_path = m_folder.Path() + "/stderr.txt";
-    int m_saved = -1;
-};
 
 }  // namespace
 
