@@ -1,12 +1,15 @@
 #include "tests/support/testsupport.h"
 #include "tests/support/runhelper.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <elf.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <malloc.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +142,18 @@ void KeepErrorLine(os::LogLevel level, const std::string& message) {
 }
 
 }  // namespace
+
+int UnusedPort(const char* address) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address, &addr.sin_addr);
+    socklen_t length = sizeof addr;
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+    ::close(fd);
+    return bound ? ntohs(addr.sin_port) : 0;
+}
 
 ErrorLogLines::ErrorLogLines() {
     Clear();

@@ -62,6 +62,10 @@ private:
     int m_saved = -1;
 };
 
+// A TCP port of the IPv4 address that nothing listens on (0 when none can
+// be had): a peer there refuses at once.
+int UnusedPort(const char* address);
+
 // The error lines of the platform log (os::LogError) while the object lives,
 // in order, from any thread; the log goes back to standard error as it ends.
 class ErrorLogLines {

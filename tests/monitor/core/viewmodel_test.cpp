@@ -1,11 +1,7 @@
 #include "monitor/core/viewmodel.h"
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -249,19 +245,6 @@ bool LoadJapaneseCatalog() {
 std::string Japanese(const char* english) {
     const auto it = JapaneseCatalog().find(english);
     return it != JapaneseCatalog().end() && !it->second.empty() ? it->second : english;
-}
-
-// A TCP port of the address that nothing listens on.
-int UnusedPort(const char* address) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    ::inet_pton(AF_INET, address, &addr.sin_addr);
-    socklen_t length = sizeof addr;
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                       ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
-    ::close(fd);
-    return bound ? ntohs(addr.sin_port) : 0;
 }
 
 }  // namespace
@@ -534,7 +517,7 @@ TEST_F(CommunicationTexts, EveryFailureOfACheckInEnglishAndInJapanese) {
 // answers on its FTP port: the property dialog's newest error and the log's
 // error line say why in Japanese, with the file and the address as they are.
 TEST_F(CommunicationTexts, ACheckThatFailsSaysWhyInJapaneseInThePropertyAndTheLog) {
-    const int closed = UnusedPort(kLive);
+    const int closed = testsupport::UnusedPort(kLive);
     ASSERT_GT(closed, 0);
     WriteHosts({{kLive, "Lobby", 0, closed}});
     WriteFile(DataFolder() + "/VGsetup.ini",

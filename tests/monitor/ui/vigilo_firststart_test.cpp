@@ -4,10 +4,7 @@
 // control whole, a Japanese screen keeps no English, and a plug-in folder
 // without its module and a missing desktop opener say why in the log and
 // the status bar. Screenshots of both languages.
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -163,7 +160,7 @@ protected:
         std::vector<QVXCOM_POWER_CONTROL_DATA> records(1);
         std::snprintf(records[0].PanelName, sizeof records[0].PanelName, "Lobby");
         std::snprintf(records[0].Host, sizeof records[0].Host, "127.0.0.9");
-        records[0].FtpPort = UnusedPort("127.0.0.9");
+        records[0].FtpPort = testsupport::UnusedPort("127.0.0.9");
         ASSERT_GT(records[0].FtpPort, 0);
         QVXCOM_PowerControlArray(nullptr, QVXCOM_REBOOT, records.data(), 1);
         ASSERT_EQ(records[0].Result, 0);
@@ -211,19 +208,6 @@ protected:
         guitest::SaveScreenRect(area.x, area.y, area.width, area.height,
                                 "vigilo-power-failure-tip-" + language);
         result->Destroy();
-    }
-
-    // A TCP port of the address that nothing listens on.
-    static int UnusedPort(const char* address) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address, &addr.sin_addr);
-        socklen_t length = sizeof addr;
-        const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                           ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
-        ::close(fd);
-        return bound ? ntohs(addr.sin_port) : 0;
     }
 
     // The pointer rests on a row's cell (the first row's detail unless
