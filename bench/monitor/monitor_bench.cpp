@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "archive/log.h"
+#include "monitor/core/texts.h"
 #include "monitor/core/viewmodel.h"
 #include "monitor/core/watchpanellist.h"
 #include "monitor/core/watchrun.h"
@@ -350,5 +351,25 @@ BENCHMARK(BM_WatchRunOverLoopback)
     ->Arg(3)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+// A text of the communication DLL put in the user's language: an ordinary
+// failure against one crafted as forms inside forms, of the same length.
+// Both should grow with the length alone.
+void BM_CommunicationText(benchmark::State& state) {
+    const size_t length = size_t(state.range(0));
+    const bool nested = state.range(1) != 0;
+    const std::string unit = nested ? "Fetching a from b failed: "
+                                    : "Fetching Status/Capture.jpg from 10.0.0.1 failed: reason ";
+    std::string text;
+    while (text.size() < length) {
+        text += unit;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(monitor::CommunicationText(text.c_str()));
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.SetLabel(nested ? "forms inside forms" : "ordinary");
+}
+BENCHMARK(BM_CommunicationText)->ArgsProduct({{256, 4096}, {0, 1}});
 
 }  // namespace

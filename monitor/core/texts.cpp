@@ -48,22 +48,44 @@ constexpr const char* kForms[] = {
     "The FTP port %s of %s is not a port number.",
 };
 
+// A form cut at its "%s": the literal pieces around the parts, one more
+// than the parts.
+struct Form {
+    const char* text;
+    std::vector<std::string> pieces;
+};
+
+// The forms, cut once: every text the monitor shows from the DLL is
+// matched against each of them.
+const std::vector<Form>& Forms() {
+    static const std::vector<Form> forms = [] {
+        std::vector<Form> cut;
+        for (const char* text : kForms) {
+            Form form{text, {}};
+            const std::string whole = text;
+            for (size_t from = 0;;) {
+                const size_t at = whole.find("%s", from);
+                form.pieces.push_back(whole.substr(from, at == std::string::npos ? at : at - from));
+                if (at == std::string::npos) {
+                    break;
+                }
+                from = at + 2;
+            }
+            cut.push_back(std::move(form));
+        }
+        return cut;
+    }();
+    return forms;
+}
+
 // The parts of text that fill the "%s" of form, or false when text is not of
 // that form. Each part ends at the first place where the rest of the form
 // follows, the last one at the form's own end.
-bool MatchForm(const std::string& form, const std::string& text, std::vector<std::string>& parts) {
-    std::vector<std::string> pieces;
-    for (size_t from = 0;;) {
-        const size_t at = form.find("%s", from);
-        pieces.push_back(form.substr(from, at == std::string::npos ? at : at - from));
-        if (at == std::string::npos) {
-            break;
-        }
-        from = at + 2;
-    }
+bool MatchForm(const Form& form, const std::string& text, std::vector<std::string>& parts) {
+    const std::vector<std::string>& pieces = form.pieces;
     parts.clear();
     if (pieces.size() == 1) {
-        return text == form;  // a form without parts is the whole text
+        return text == pieces.front();  // a form without parts is the whole text
     }
     const std::string& head = pieces.front();
     const std::string& tail = pieces.back();
@@ -88,20 +110,27 @@ bool MatchForm(const std::string& form, const std::string& text, std::vector<std
     return true;
 }
 
-// Every part is shorter than the text it came from, so the walk ends.
-std::string Translate(const std::string& english) {
+// The DLL puts a form inside another at most three deep (a TCP echo's
+// failure, its reason, the seconds in it). Parts below that stay as they
+// are, so a text crafted as forms inside forms costs no more than one pass
+// over it per level.
+constexpr int kMaxNesting = 4;
+
+std::string Translate(const std::string& english, int depth) {
     for (const char* reason : qvxcom::kTransferReasons) {
         if (english == reason) {
             return Text(0, reason);
         }
     }
     std::vector<std::string> parts;
-    for (const char* form : kForms) {
+    for (const Form& form : Forms()) {
         if (MatchForm(form, english, parts)) {
-            for (std::string& part : parts) {
-                part = Translate(part);
+            if (depth + 1 < kMaxNesting) {
+                for (std::string& part : parts) {
+                    part = Translate(part, depth + 1);
+                }
             }
-            return prompt::FormatText(Text(0, form), parts);
+            return prompt::FormatText(Text(0, form.text), parts);
         }
     }
     return english;
@@ -119,7 +148,7 @@ void SetTranslator(Translator translator) {
 }
 
 std::string CommunicationText(const char* text) {
-    return Translate(text ? text : "");
+    return Translate(text ? text : "", 0);
 }
 
 }  // namespace monitor

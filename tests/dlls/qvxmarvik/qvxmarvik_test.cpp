@@ -108,7 +108,6 @@ TEST_F(TenantStoreTest, AnIdThatIsNotOneFolderNameIsNeitherStoredNorUsed) {
     EXPECT_FALSE(QVXMV_TenantDB_GetTenant(&t, nullptr));
 }
 
-// Collects the store's error lines for the scope of the object.
 // Texts of hand-written rows may hold a zero byte. Cut there, the first row
 // would be tenant shop1 with another folder, listed before the real one,
 // and the third would have a folder it was not given: such IDs and folders
